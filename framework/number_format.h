@@ -1,0 +1,46 @@
+// Number texts by the rules of the original programs, whatever the C or C++
+// locale of the process: one process-wide decimal separator (the user's
+// "regional" separator, a comma by default), FloatToStr's general format with
+// 15 significant digits, and strict reading of integers and floats.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lhp {
+
+// The decimal separator used for formatting and for strict reading; ',' until
+// a program sets another (for instance from the system locale at start).
+char DecimalSeparator();
+void SetDecimalSeparator(char c);
+
+// General format with 15 significant digits (halves of the exact decimal
+// expansion go to the even digit). Fixed notation when the rounded value has
+// at most 15 digits before the separator and is at least 0.0001; otherwise
+// "d[,ddd]E[-]n" without '+' and without leading zeros ("1E20", "1,5E-6").
+// Trailing zeros and a bare separator are dropped; -0 prints as "0".
+// Infinities print as "INF" and "-INF", a NaN as "NAN".
+std::string FloatToStr(double v);
+
+// Strict float reading with DecimalSeparator(): blanks (spaces) before and
+// after, an optional sign, digits with at most one separator (at least one
+// digit in all), an optional exponent "E"/"e" with optional sign and at least
+// one digit. No thousands separators, no "INF"/"NAN". A value beyond the
+// double range fails; one below it reads as 0. out is set only on success.
+bool TryStrToFloat(std::string_view s, double& out);
+
+// Strict 32-bit integer reading as Val does it: leading spaces, an optional
+// sign, then decimal digits or a hexadecimal number after "$", "x", "X", "0x"
+// or "0X". Nothing may follow (not even a blank). Decimal values must fit
+// the signed 32-bit range; hexadecimal ones may use all 32 bits and are taken
+// as the two's complement ("$FFFFFFFF" is -1). out is set only on success.
+bool TryStrToInt(std::string_view s, std::int32_t& out);
+
+// Fixed notation with exactly `decimals` digits after DecimalSeparator()
+// (negative counts as 0), halves of the exact expansion to the even digit,
+// no thousands separators; a value that rounds to zero has no minus sign.
+// Infinities and NaN as in FloatToStr.
+std::string FormatFixed(double v, int decimals);
+
+}  // namespace lhp
