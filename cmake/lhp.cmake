@@ -2,6 +2,11 @@
 # one static library, its Qt ui library and their test programs.
 
 set(LHP_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports impossible overlaps in inlined std::string concatenation
+  # at -O2 and above (a known false positive of that release).
+  list(APPEND LHP_WARNINGS -Wno-restrict)
+endif()
 if(LHP_WERROR)
   list(APPEND LHP_WARNINGS -Werror)
 endif()
