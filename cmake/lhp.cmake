@@ -16,6 +16,11 @@ if(LHP_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(LHP_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Coverage for the fuzz targets reaches into the libraries they call.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(LHP_UI)
   find_package(Qt6 COMPONENTS Core Gui Widgets PrintSupport Test QUIET)
   if(NOT Qt6_FOUND)
