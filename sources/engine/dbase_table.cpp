@@ -89,6 +89,23 @@ std::unique_ptr<DbaseTable> DbaseTable::open(const std::filesystem::path& path, 
   t->h_ = std::make_unique<Handle>();
   t->h_->dbf = DBFOpen(path.c_str(), readOnly ? "rb" : "rb+");
   if (!t->h_->dbf) throw EngineError(readOnly ? "Not a dBASE table or damaged header" : "Cannot open table for writing", name);
+  {
+    // shapelib trusts the header's counts; check them against the file so
+    // that a damaged table fails here with one clear error.
+    const DBFInfo* info = t->h_->dbf;
+    std::uintmax_t size = std::filesystem::file_size(path, ec);
+    std::uintmax_t need = static_cast<std::uintmax_t>(info->nHeaderLength) +
+                          static_cast<std::uintmax_t>(info->nRecords) * static_cast<std::uintmax_t>(info->nRecordLength);
+    if (ec || info->nRecordLength <= 0 || info->nRecords < 0 || info->nFields <= 0 || size < need) {
+      throw EngineError("Damaged dBASE table: header length " + std::to_string(info->nHeaderLength) + ", " +
+                            std::to_string(info->nRecords) + " records of " + std::to_string(info->nRecordLength) +
+                            " bytes do not fit the file of " + std::to_string(size) + " bytes",
+                        name);
+    }
+    int sum = 1;  // the deletion flag
+    for (int i = 0; i < info->nFields; ++i) sum += info->panFieldSize[i];
+    if (sum > info->nRecordLength) throw EngineError("Damaged dBASE table: fields longer than the record", name);
+  }
   t->path_ = path;
   t->name_ = name;
   t->readOnly_ = readOnly;
