@@ -13,6 +13,7 @@
  *     creates an unkeyed table (ID long, NAME alpha 20 in cp1250 with Czech
  *     letters, CNT short, AMOUNT number, DAY date, OK logical) with N records.
  */
+#include <iconv.h>
 #include <paradox.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +24,33 @@ static void on_error(pxdoc_t *p, int type, const char *msg, void *data) {
 	(void)p; (void)data;
 	if (type != PX_Warning) errors++;
 	fprintf(stderr, "pxlib: %s\n", msg);
+}
+
+/* pxlib's PX_set_blob_file() overflows a stack buffer on every .MB file
+ * (build_mb_block_list reads a 12-byte block header into a 9-byte struct),
+ * so the peer opens the memo file the way PX_open_blob_fp() does, without
+ * that block list (it is needed for writing only). These are exported. */
+extern pxstream_t *px_stream_new_file(pxdoc_t *pxdoc, int mode, int close, FILE *fp);
+extern size_t px_mb_read(pxblob_t *p, pxstream_t *stream, size_t len, void *buffer);
+extern int px_mb_seek(pxblob_t *p, pxstream_t *stream, long offset, int whence);
+extern long px_mb_tell(pxblob_t *p, pxstream_t *stream);
+extern size_t px_mb_write(pxblob_t *p, pxstream_t *stream, size_t len, void *buffer);
+extern mbhead_t *get_mb_head(pxblob_t *pxblob, pxstream_t *pxs);
+
+static int open_memo(pxdoc_t *doc, const char *path) {
+	pxblob_t *b;
+	FILE *fp = fopen(path, "rb");
+	if (!fp) return -1;
+	b = PX_new_blob(doc);
+	b->mb_stream = px_stream_new_file(doc, pxfFileRead, 1, fp);
+	b->read = px_mb_read;
+	b->seek = px_mb_seek;
+	b->tell = px_mb_tell;
+	b->write = px_mb_write;
+	b->mb_head = get_mb_head(b, b->mb_stream);
+	if (!b->mb_head) return -1;
+	doc->px_blob = b;
+	return 0;
 }
 
 static void hex(const unsigned char *d, int n) {
@@ -37,7 +65,7 @@ static int dump(int argc, char **argv) {
 	char *rec;
 	if (PX_open_file(doc, argv[2]) < 0) { fprintf(stderr, "cannot open\n"); return 2; }
 	if (argc > 3 && argv[3][0]) {
-		if (PX_set_blob_file(doc, argv[3]) < 0) { fprintf(stderr, "cannot open blob file\n"); return 2; }
+		if (open_memo(doc, argv[3]) < 0) { fprintf(stderr, "cannot open blob file\n"); return 2; }
 	}
 	if (argc > 4 && argv[4][0]) {
 		pxdoc_t *idx = PX_new2(on_error, NULL, NULL, NULL);
@@ -121,6 +149,16 @@ static int dump(int argc, char **argv) {
 	return errors ? 1 : 0;
 }
 
+/* UTF-8 to cp1250 (pxlib stores what it is given). */
+static void to_cp1250(const char *in, char *out, size_t outlen) {
+	iconv_t cd = iconv_open("CP1250", "UTF-8");
+	char *ip = (char *)in, *op = out;
+	size_t il = strlen(in), ol = outlen - 1;
+	iconv(cd, &ip, &il, &op, &ol);
+	*op = '\0';
+	iconv_close(cd);
+}
+
 static int create(char **argv) {
 	static const char *names[] = {"Dub letní", "Smrk ztepilý", "Buk lesní", "Borovice lesní", "Jedle bělokorá"};
 	pxdoc_t *doc = PX_new2(on_error, NULL, NULL, NULL);
@@ -138,14 +176,17 @@ static int create(char **argv) {
 	}
 	if (PX_create_file(doc, f, 6, argv[2], pxfFileTypNonIndexDB) < 0) return 2;
 	PX_set_value(doc, "codepage", 1250);
-	PX_set_parameter(doc, "inputencoding", "UTF-8");
 	PX_set_tablename(doc, "PEER");
 	rs = PX_get_recordsize(doc);
 	rec = malloc(rs);
 	for (i = 0; i < n; i++) {
 		memset(rec, 0, rs);
 		PX_put_data_long(doc, rec, 4, i + 1);
-		PX_put_data_alpha(doc, rec + 4, 20, (char *)names[i % 5]);
+		{
+			char cp[64];
+			to_cp1250(names[i % 5], cp, sizeof cp);
+			PX_put_data_alpha(doc, rec + 4, 20, cp);
+		}
 		if (i % 7 != 3) PX_put_data_short(doc, rec + 24, 2, (short)(i % 1000 - 500));
 		PX_put_data_double(doc, rec + 26, 8, i * 1.25 - 3.5);
 		PX_put_data_long(doc, rec + 34, 4, (int)PX_GregorianToSdn(1998, 1 + i % 12, 1 + i % 28) - 1721425);
