@@ -12,6 +12,7 @@ extern "C" backend_factory const* factory_odbc();
 }
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -53,9 +54,47 @@ struct Bindings {
   std::vector<std::string> names;
 };
 
-void bindParams(soci::statement& st, Bindings& b, const Params& params) {
-  for (const auto& [rawName, v] : params) {
-    std::string name = !rawName.empty() && rawName[0] == ':' ? rawName.substr(1) : rawName;
+// The names of the ":name" placeholders of a statement as written (outside
+// quotes; "::" casts are not placeholders).
+std::vector<std::string> placeholderNames(const std::string& sql) {
+  std::vector<std::string> names;
+  auto identChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {
+      for (++i; i < sql.size() && sql[i] != c; ++i) {
+      }
+      continue;
+    }
+    if (c == ':' && i + 1 < sql.size() && sql[i + 1] == ':') {
+      ++i;
+      continue;
+    }
+    if (c == ':' && i + 1 < sql.size() && identChar(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
+      std::size_t j = i + 1;
+      while (j < sql.size() && identChar(sql[j])) ++j;
+      names.push_back(sql.substr(i + 1, j - i - 1));
+      i = j - 1;
+    }
+  }
+  return names;
+}
+
+void bindParams(soci::statement& st, Bindings& b, const std::string& sql, const Params& all) {
+  // Bind exactly the placeholders of the statement, each once.
+  Params params;
+  for (const std::string& n : placeholderNames(sql)) {
+    bool done = false;
+    for (const auto& p : params) done = done || p.first == n;
+    if (done) continue;
+    auto it = std::find_if(all.begin(), all.end(), [&](const auto& kv) {
+      std::string k = !kv.first.empty() && kv.first[0] == ':' ? kv.first.substr(1) : kv.first;
+      return equalsIgnoreCase(k, n);
+    });
+    if (it == all.end()) throw EngineError("No value for parameter :" + n);
+    params.emplace_back(n, it->second);
+  }
+  for (const auto& [name, v] : params) {
     b.names.push_back(name);
     const std::string& n = b.names.back();
     b.inds.push_back(soci::i_ok);
@@ -135,9 +174,9 @@ soci::session& ServerConnection::session() { return *session_; }
 std::int64_t ServerConnection::execute(const std::string& sql, const Params& params) {
   try {
     soci::statement st(*session_);
-    Bindings b(params.size());
+    Bindings b(params.size() + placeholderNames(sql).size());
     st.alloc();
-    bindParams(st, b, params);
+    bindParams(st, b, sql, params);
     st.prepare(sql);
     st.define_and_bind();
     st.execute(true);
@@ -152,9 +191,9 @@ std::unique_ptr<MemoryTable> ServerConnection::query(const std::string& sql, con
   try {
     soci::row r;
     soci::statement st(*session_);
-    Bindings b(params.size());
+    Bindings b(params.size() + placeholderNames(sql).size());
     st.alloc();
-    bindParams(st, b, params);
+    bindParams(st, b, sql, params);
     st.exchange(soci::into(r));
     st.prepare(sql);
     st.define_and_bind();
