@@ -4,6 +4,7 @@
 
 #include "framework/class_registry.h"
 #include "framework/codepage.h"
+#include "framework/messages.h"
 #include "framework/ui_services.h"
 
 namespace lhp {
@@ -127,10 +128,45 @@ void TElement::PassToOwners(TGremoMessage* message, bool& handled) {
   for (int i = 0; i < n && i < OwnersCount(); ++i) {
     TEntity* owner = GetOwner(i);
     if (!owner) continue;
-    owner->HandleMessage(message, handled);
+    try {
+      owner->HandleMessage(message, handled);
+    } catch (...) {
+      // The failing owner is reported by the message code; the next one follows.
+      ShowMessage(std::to_string(message ? message->Message : 0));
+      if (!message) break;
+    }
     if (handled) break;
   }
   handled = true;
+}
+
+void TElement::SendTo(std::int32_t code, TElement* receiver, TElement* data) {
+  (new TGremoMessage(code, this, receiver, data))->Send();
+}
+
+void TElement::PostTo(std::int32_t code, TElement* receiver, TElement* data) {
+  (new TGremoMessage(code, this, receiver, data))->Post();
+}
+
+void TElement::SendToOwners(std::int32_t code, TElement* data) {
+  // The owners are taken first: a handler may change the owner list.
+  std::vector<WeakRef<TElement>> owners;
+  for (int i = 0; i < OwnersCount(); ++i) owners.emplace_back(GetOwner(i));
+  WeakRef<TElement> self(this);
+  for (auto& owner : owners) {
+    if (!self.get()) return;
+    if (TElement* o = owner.get()) (new TGremoMessage(code, this, o, data))->Send();
+  }
+}
+
+void TElement::PostToOwners(std::int32_t code, TElement* data) {
+  for (int i = 0; i < OwnersCount(); ++i) {
+    if (TEntity* owner = GetOwner(i)) (new TGremoMessage(code, this, owner, data))->Post();
+  }
+}
+
+void TElement::PostTextMessage(std::int32_t code, const std::string& text, TElement* receiver) {
+  (new TGremoTextMessage(code, this, receiver, text))->Post();
 }
 
 void TElement::NotifySubtree() {}
@@ -589,6 +625,7 @@ LHP_DEFINE_CLASS_NOPROPS(TEnvelopeEntity)
 void TEnvelopeEntity::HandleMessage(TGremoMessage*& message, bool& handled) {
   TElement* target = wrapped_.get();
   if (!target) return;
+  if (message) message->SetReceiver(target);
   target->HandleMessage(message, handled);
 }
 

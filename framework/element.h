@@ -32,6 +32,8 @@ namespace lhp {
 class TEntity;
 class TGremoMessage;
 class TStringList;
+class ComponentWriter;
+class ComponentReader;
 
 class TElement : public Object {
  public:
@@ -58,7 +60,17 @@ class TElement : public Object {
   // A copy of the element for wrapping: same class, ID 0, name "Obálka: " + name.
   virtual TElement* CreateEnvelope() const;
   virtual void HandleMessage(TGremoMessage*& message, bool& handled);
+  // Offers the message to each owner in turn until one handles it. The flag
+  // is true afterwards in every case: the owners consumed the message.
   virtual void PassToOwners(TGremoMessage* message, bool& handled);
+  // Framework messages with this element as sender (messages.h); their data
+  // stays with its owner (KillData false).
+  void SendTo(std::int32_t code, TElement* receiver, TElement* data);
+  void PostTo(std::int32_t code, TElement* receiver, TElement* data);
+  // One message per owner, in owner order, with that owner as receiver.
+  void SendToOwners(std::int32_t code, TElement* data);
+  void PostToOwners(std::int32_t code, TElement* data);
+  void PostTextMessage(std::int32_t code, const std::string& text, TElement* receiver);
   virtual void NotifySubtree();
   virtual void AddOwner(TEntity* owner);
   virtual void RemoveOwner(TEntity* owner);
@@ -70,6 +82,11 @@ class TElement : public Object {
   virtual bool CanBeFreed() const;
   void ResetVisit();
   virtual void MarkVisited();
+  // The element's own record in a component stream (framework/component_stream.h):
+  // the class name and the element's number, then what the class adds.
+  virtual void WriteData(ComponentWriter& writer) const;
+  // Reads the record after the class name (the reader made the element from it).
+  virtual void ReadData(ComponentReader& reader);
 
   // ---- property access by name and path expressions ----
   virtual std::string GetValueByPath(std::string_view path);
@@ -144,6 +161,8 @@ class TNameElement : public TElement {
   std::string Name() const override;
   void SetName(const std::string& name) override;
   bool IsNameStored() const override;
+  void WriteData(ComponentWriter& writer) const override;
+  void ReadData(ComponentReader& reader) override;
 
  private:
   NameStore name_;
@@ -190,6 +209,8 @@ class TEntity : public TElement {
   void HandleMessage(TGremoMessage*& message, bool& handled) override;
   void NotifySubtree() override;
   void MarkVisited() override;
+  void WriteData(ComponentWriter& writer) const override;
+  void ReadData(ComponentReader& reader) override;
 
   // ---- the entity's own operations, in table order ----
   std::int32_t Count() const;
@@ -286,6 +307,8 @@ class TNameEntity : public TEntity {
   std::string Name() const override;
   void SetName(const std::string& name) override;
   bool IsNameStored() const override;
+  void WriteData(ComponentWriter& writer) const override;
+  void ReadData(ComponentReader& reader) override;
 
  private:
   NameStore name_;

@@ -2,6 +2,11 @@
 // that the class IDs of the registry are the same in every run.
 
 #include "framework/class_registry.h"
+#include "framework/messages.h"
+#include "framework/models.h"
+#include "framework/string_list_element.h"
+#include "framework/tools.h"
+#include "framework/typed_values.h"
 
 namespace lhp {
 
@@ -11,6 +16,11 @@ void RegisterFrameworkClasses() {
   done = true;
   RegisterClassRegistryClasses();  // TGremoClass, TGremoClassProperty
   RegisterElementClasses();        // TElement ... TEnvelopeEntity
+  RegisterMessageClasses();        // TGremoMessage
+  RegisterTypedValueClasses();     // TTypeElement ... TPathElement
+  RegisterStringListClasses();     // TStringListElement, TPropertyList, TIntegerListElement
+  RegisterModelClasses();          // TElementModel, TPropertyModel, TToolModel
+  RegisterToolClasses();           // TTool ... TSelectTechnology
   // The units that follow register theirs here, in this order: messages,
   // typed values, models and the system register, tools, the object model and
   // the world, then the remaining framework units.
