@@ -1,0 +1,34 @@
+#pragma once
+// Loading a framework stream file of either layout, told apart by its first
+// four bytes: "GMX0" is a model file (gmx_reader.h), "TPF0" a component
+// stream (component_stream.h).
+//
+// File-level errors:
+//   empty file name              EBadStreamName "Chybné jméno souboru :  !"
+//   no such file                 EBadStream "Soubor <file> neexistuje!"
+//   fewer than 4 bytes           EReadError "Stream read error"
+//   other first four bytes       EBadStream "<file> ... neznámý typ souboru"
+//   damaged model file           EReadError naming the file and the byte offset
+// A damaged component stream shows its message box and gives an empty result.
+//
+// The file name is looked up ignoring the case of A..Z when the name as
+// given does not exist (data directories from Windows mix letter cases).
+
+#include <string>
+#include <string_view>
+
+#include "framework/gmx_reader.h"
+#include "framework/warning_sink.h"
+
+namespace lhp {
+
+// The caller owns the result (FreeLoadedTree). Warnings of a model file go
+// to warnings; show them before the user can save over the file.
+LoadedTree LoadStreamFile(const std::string& fileName, WarningSink* warnings = nullptr,
+                          ProgressSink* progress = nullptr);
+
+// The same for a file already in memory; fileName only names it in messages.
+LoadedTree LoadStreamBytes(std::string_view bytes, const std::string& fileName, WarningSink* warnings = nullptr,
+                           ProgressSink* progress = nullptr);
+
+}  // namespace lhp
