@@ -607,11 +607,15 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
   std::vector<std::pair<std::string, std::string>> refs;
   std::string rewritten = rewriteTables(sql, refs);
 
+  // A query only reads: its tables open read only (read-only media, tables
+  // another program writes).
+  std::string first = toUpperAscii(sql.substr(0, sql.find_first_of(" \t\r\n(")));
+  bool readOnly = first == "SELECT" || first == "WITH";
   SqlContext ctx;
   for (const auto& [name, sqlName] : refs) {
     MountedTable mt;
     mt.sqlName = sqlName;
-    mt.table = session.openTable(database.name(), name, false, false);
+    mt.table = session.openTable(database.name(), name, readOnly, false);
     ctx.tables.push_back(std::move(mt));
   }
 

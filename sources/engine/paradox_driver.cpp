@@ -30,6 +30,7 @@ class ParadoxDriver : public TableDriver {
   void sync() override { t_->sync(); }
   bool isReadOnly() const override { return t_->isReadOnly(); }
   bool locksItself() const override { return true; }
+  std::shared_ptr<void> holdWriteLock() override { return std::make_shared<paradox::ParadoxTable::WriteLock>(*t_); }
 
  private:
   std::unique_ptr<paradox::ParadoxTable> t_;

@@ -262,6 +262,30 @@ TEST_F(PlanTables, EmptyingAClosedTableThenRefilling) {
   EXPECT_EQ(hs.recordCount(), 1);
 }
 
+TEST_F(PlanTables, CounterUpdateUnderTheTableLock) {
+  db_->createTable("ID.DB", {{"TABULKA", FieldType::Alpha, 8}, {"ID", FieldType::Number, 0}}, 1);
+  Table id(&session_);
+  id.setDatabaseName("DB_QK98");
+  id.setTableName("ID.DB");
+  id.open();
+  for (int round = 0; round < 3; ++round) {
+    auto lock = id.lockForUpdate();  // our writes inside do not wait on it
+    id.setRange({S("NAVRH")}, {S("NAVRH")});
+    if (id.isEmpty()) {
+      id.append();
+      id.setString("TABULKA", "NAVRH");
+      id.setFloat("ID", 0);
+      id.post();
+    }
+    std::int64_t n = id.asInteger("ID") + 1;
+    id.edit();
+    id.setFloat("ID", static_cast<double>(n));
+    id.post();
+    id.flushBuffers();
+  }
+  EXPECT_EQ(id.asInteger("ID"), 3);
+}
+
 TEST_F(PlanTables, EncryptedTableNeedsTheRegisteredPassword) {
   createTableFile(dir_ / "TAJNA.DB", {{"KOD", FieldType::Long, 0}, {"POPIS", FieldType::Alpha, 20}}, 1, "heslo98");
   {

@@ -134,6 +134,27 @@ TEST(SessionTest, ExclusiveTableRefusesOtherCursors) {
   EXPECT_NO_THROW(b.open());
 }
 
+TEST(SessionTest, WritesInsideAnUpdateLockDoNotWaitOnIt) {
+  TempDir dir;
+  writePlots(dir / "ID.DBF");
+  Session s;
+  Table t(&s);
+  t.setDatabaseName(dir.path().string());
+  t.setTableName("ID.DBF");
+  t.open();
+  {
+    auto lock = t.lockForUpdate();
+    t.edit();
+    t.setInteger("ODDELENI", 42);
+    t.post();
+  }
+  t.first();
+  t.edit();
+  t.setInteger("ODDELENI", 43);
+  t.post();
+  EXPECT_EQ(openTableFile(dir / "ID.DBF", true, {})->readRecord(0)[0], Value{std::int64_t{43}});
+}
+
 TEST(SessionTest, CorruptDbaseTablesFailClearly) {
   // One defect per file; each must fail with the table's name, without a crash.
   std::filesystem::path corpus = std::filesystem::path(LHP_SOURCE_DIR) / "tests/data/dbase/corrupt";

@@ -54,26 +54,41 @@ void SharedTable::record(TableChange c) {
 }
 
 std::int64_t SharedTable::insert(const std::vector<Value>& row) {
-  WriteLock lock(driver_->locksItself() ? std::filesystem::path() : path_);
+  WriteLock lock(driver_->locksItself() || *updateLocks_ > 0 ? std::filesystem::path() : path_);
   std::int64_t at = driver_->insert(row);
   record({TableChange::Kind::Insert, -1, at, driver_->readRecord(at)});
   return at;
 }
 
 std::int64_t SharedTable::update(std::int64_t index, const std::vector<Value>& row) {
-  WriteLock lock(driver_->locksItself() ? std::filesystem::path() : path_);
+  WriteLock lock(driver_->locksItself() || *updateLocks_ > 0 ? std::filesystem::path() : path_);
   std::int64_t at = driver_->update(index, row);
   record({TableChange::Kind::Update, index, at, driver_->readRecord(at)});
   return at;
 }
 
 void SharedTable::remove(std::int64_t index) {
-  WriteLock lock(driver_->locksItself() ? std::filesystem::path() : path_);
+  WriteLock lock(driver_->locksItself() || *updateLocks_ > 0 ? std::filesystem::path() : path_);
   driver_->remove(index);
   record({TableChange::Kind::Remove, index, -1, {}});
 }
 
 void SharedTable::sync() { driver_->sync(); }
+
+std::shared_ptr<void> SharedTable::lockForUpdate() {
+  if (driver_->locksItself()) return driver_->holdWriteLock();
+  if (path_.empty()) return nullptr;
+  // flock locks of one open file description nest; writes made while this
+  // is held lock another description of the same file and would wait on
+  // it, so single writes skip their own lock while an update lock is held.
+  auto lock = std::make_shared<WriteLock>(path_);
+  auto counter = updateLocks_;
+  ++*counter;
+  return std::shared_ptr<void>(new int(0), [counter, lock](int* p) {
+    --*counter;
+    delete p;
+  });
+}
 
 void SharedTable::invalidate() {
   ++generation_;

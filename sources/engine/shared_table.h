@@ -46,6 +46,10 @@ class SharedTable {
   std::int64_t update(std::int64_t index, const std::vector<Value>& row);
   void remove(std::int64_t index);
   void sync();
+  // Holds the table's write lock until the answer is released: our other
+  // programs' writes to the table wait meanwhile (a counter row read,
+  // incremented and written back). Nests with the locks of single writes.
+  std::shared_ptr<void> lockForUpdate();
   // Forces every cursor to rebuild (the table was changed behind the journal).
   void invalidate();
 
@@ -61,6 +65,7 @@ class SharedTable {
   std::uint64_t generation_ = 0;
   std::uint64_t journalStart_ = 0;  // generation before the first journal entry
   std::deque<TableChange> journal_;
+  std::shared_ptr<int> updateLocks_ = std::make_shared<int>(0);  // lockForUpdate() locks held
 };
 
 }  // namespace lhp::engine

@@ -663,6 +663,11 @@ void Table::remove() {
   if (lo_ >= hi_) bof_ = eof_ = true;
 }
 
+std::shared_ptr<void> Table::lockForUpdate() {
+  checkActive();
+  return shared_->lockForUpdate();
+}
+
 void Table::flushBuffers() {
   checkActive();
   shared_->sync();

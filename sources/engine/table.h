@@ -153,6 +153,10 @@ class Table {
   // Deletes the current record; the cursor moves to the record after it.
   void remove();
   void flushBuffers();
+  // Holds the table's advisory write lock until the answer is released, so
+  // that a read-modify-write (the identifier counter) is not interleaved
+  // with another of our programs writing the same table.
+  std::shared_ptr<void> lockForUpdate();
 
   // --- index searches, ranges, bookmarks ----------------------------
   void setRange(const std::vector<Value>& start, const std::vector<Value>& end);

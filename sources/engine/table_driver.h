@@ -18,6 +18,7 @@
 // Every failure is an EngineError naming the table.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class TableDriver {
   // True when the driver takes its own advisory lock around each write
   // (the cursor layer then takes none, which would deadlock with it).
   virtual bool locksItself() const { return false; }
+  // For drivers that lock themselves: holds their write lock until the
+  // answer is released (a read-modify-write across several calls).
+  virtual std::shared_ptr<void> holdWriteLock() { return nullptr; }
 };
 
 }  // namespace lhp::engine
