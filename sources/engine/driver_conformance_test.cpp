@@ -7,6 +7,11 @@
 #include "sources/engine/dbase_table.h"
 #include "sources/engine/engine_error.h"
 #include "sources/engine/memory_table.h"
+#include "sources/engine/server_table.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
 #include "sources/engine/table_files.h"
 #include "sources/engine/test_support.h"
 #include "sources/engine/value_util.h"
@@ -51,6 +56,30 @@ std::vector<DriverKind> driverKinds() {
                  return openTableFile(d / "PLOTS.DBF", false, {});
                },
                [](const TempDir& d) { return openTableFile(d / "PLOTS.DBF", false, {}); }});
+  k.push_back({"sqlite_server", 0,
+               [](const TempDir& d, const std::vector<FieldDef>& f, int) {
+                 auto c = std::make_shared<ServerConnection>("sqlite3", (d / "plots.sqlite").string(), "LHP");
+                 ServerTable::create(*c, "PLOTS", f);
+                 return std::unique_ptr<TableDriver>(ServerTable::open(c, "PLOTS", false));
+               },
+               [](const TempDir& d) {
+                 auto c = std::make_shared<ServerConnection>("sqlite3", (d / "plots.sqlite").string(), "LHP");
+                 return std::unique_ptr<TableDriver>(ServerTable::open(c, "PLOTS", false));
+               }});
+  if (const char* pg = std::getenv("LHP_TEST_PG"); pg && *pg) {
+    static const std::string table = "plots_" + std::to_string(::getpid());
+    k.push_back({"postgresql_server", 0,
+                 [](const TempDir&, const std::vector<FieldDef>& f, int) {
+                   auto c = std::make_shared<ServerConnection>("postgresql", std::getenv("LHP_TEST_PG"), "LHP");
+                   c->execute("DROP TABLE IF EXISTS " + table);
+                   ServerTable::create(*c, table, f);
+                   return std::unique_ptr<TableDriver>(ServerTable::open(c, table, false));
+                 },
+                 [](const TempDir&) {
+                   auto c = std::make_shared<ServerConnection>("postgresql", std::getenv("LHP_TEST_PG"), "LHP");
+                   return std::unique_ptr<TableDriver>(ServerTable::open(c, table, false));
+                 }});
+  }
   if (paradoxAvailable()) {
     for (int key : {0, 1}) {
       k.push_back({key ? "paradox_keyed" : "paradox", key,

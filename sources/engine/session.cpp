@@ -6,6 +6,7 @@
 
 #include "sources/engine/engine_error.h"
 #include "sources/engine/memory_table.h"
+#include "sources/engine/server_table.h"
 #include "sources/engine/table_files.h"
 #include "sources/engine/value_util.h"
 
@@ -121,7 +122,7 @@ void Database::open() {
       std::vector<std::string> secrets;
       if (!password.empty()) secrets.push_back(password);
       secrets.push_back(profile->connectString);
-      server_ = std::make_unique<ServerConnection>(profile->backend, conn, name_, secrets);
+      server_ = std::make_shared<ServerConnection>(profile->backend, conn, name_, secrets);
       break;
     }
   }
@@ -137,6 +138,11 @@ ServerConnection& Database::server() {
   if (kind() != DatabaseKind::Alias) fail("Not a server database");
   if (!connected_) open();
   return *server_;
+}
+
+std::shared_ptr<ServerConnection> Database::sharedServer() {
+  server();
+  return server_;
 }
 
 std::filesystem::path Database::tablePath(std::string_view tableName) const {
@@ -267,10 +273,8 @@ std::shared_ptr<SharedTable> Session::openTable(std::string_view databaseName, s
   Database& db = database(databaseName);
   if (!db.connected()) db.open();
   if (db.kind() == DatabaseKind::Alias) {
-    // A server table as a cursor: a snapshot of its rows (read only).
     if (!isPlainIdentifier(tableName)) throw EngineError("Invalid table name", std::string(tableName));
-    auto rows = db.server().query("SELECT * FROM " + std::string(tableName), {}, std::string(tableName));
-    return std::make_shared<SharedTable>(std::move(rows));
+    return std::make_shared<SharedTable>(ServerTable::open(db.sharedServer(), std::string(tableName), readOnly));
   }
   std::filesystem::path p = db.tablePath(tableName);
   std::string key = canonicalKey(p);

@@ -82,6 +82,7 @@ class Database {
 
   // --- alias databases ------------------------------------------------
   ServerConnection& server();
+  std::shared_ptr<ServerConnection> sharedServer();
   void startTransaction() { server().startTransaction(); }
   void commit() { server().commit(); }
   void rollback() { server().rollback(); }
@@ -96,7 +97,7 @@ class Database {
   std::string alias_;
   std::vector<std::string> params_;
   bool connected_ = false;
-  std::unique_ptr<ServerConnection> server_;
+  std::shared_ptr<ServerConnection> server_;
 };
 
 class Session {
