@@ -213,7 +213,8 @@ class TEntity : public TElement {
   void ReadData(ComponentReader& reader) override;
 
   // ---- the entity's own operations, in table order ----
-  std::int32_t Count() const;
+  // Virtual: entities over tables count rows they do not hold.
+  virtual std::int32_t Count() const;
   std::int32_t LastIndex() const { return Count() - 1; }
   // The child at i; EListError outside 0..Count-1; nil for an entity without children yet.
   virtual TElement* GetElement(int index) const;
