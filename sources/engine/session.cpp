@@ -157,7 +157,11 @@ bool Database::tableExists(std::string_view tableName) const {
 }
 
 void Database::createTable(std::string_view tableName, const std::vector<FieldDef>& fields, int keyFieldCount) {
-  if (kind() == DatabaseKind::Alias) fail("Not a directory database");
+  if (kind() == DatabaseKind::Alias) {
+    if (!isPlainIdentifier(tableName)) throw EngineError("Invalid table name", std::string(tableName));
+    ServerTable::create(server(), std::string(tableName), fields);
+    return;
+  }
   std::filesystem::path p = newTableFilePath(directory(), tableName);
   if (session_.isOpen(p)) throw EngineError("Table is busy", std::string(tableName));
   createTableFile(p, fields, keyFieldCount);

@@ -195,6 +195,16 @@ TEST(SessionTest, AliasDatabaseThroughTheSqliteBackend) {
   t.open();
   EXPECT_EQ(t.recordCount(), 1);
   EXPECT_EQ(t.asString("lhc_naz"), "Křivoklát");
+  // the cursor writes through to the server
+  t.edit();
+  t.setString("LHC_NAZ", "Žďár");
+  t.post();
+  t.append();
+  t.setInteger("LHC_KOD", 102);
+  t.post();
+  auto rows = db.server().query("SELECT LHC_NAZ FROM LHC WHERE LHC_KOD = :k", {{"k", std::int64_t{101}}});
+  EXPECT_EQ(std::get<std::string>(rows->readField(0, 0)), "Žďár");
+  EXPECT_EQ(db.server().query("SELECT * FROM LHC")->recordCount(), 2);
   Table bad(&s);
   bad.setDatabaseName("LHP_ORAC");
   bad.setTableName("lhc; drop table lhc");
