@@ -1357,7 +1357,7 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
   int upperCount = b.count - lowerCount;
   bool intoUpper = slot >= mid;
   std::size_t newSlot = intoUpper ? slot - mid : slot;
-  std::memcpy(nb.data.data() + kBlockHeader, upper.data(), upper.size());
+  if (!upper.empty()) std::memcpy(nb.data.data() + kBlockHeader, upper.data(), upper.size());
   nb.count = upperCount;
   // Lower block: keep records [0, mid).
   std::vector<std::uint8_t> lowerData = b.data;
