@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "sources/engine/engine_error.h"
+#include "sources/engine/table_files.h"
 #include "sources/engine/value_util.h"
 
 namespace lhp::engine {
@@ -71,6 +72,41 @@ void addFields(DBFHandle h, const std::vector<FieldDef>& fields, const std::stri
   }
 }
 
+// shapelib opens "<name without extension>.dbf" or ".DBF" itself; these
+// hooks let it open the file we found (whatever the case of its
+// extension) and collect its error texts for our message.
+thread_local const std::filesystem::path* tRealFile = nullptr;
+thread_local std::string tShapelibError;
+
+SAFile hookOpen(const char* filename, const char* access) {
+  std::filesystem::path want(filename);
+  if (tRealFile && equalsIgnoreCase(want.extension().string(), ".dbf") && want.stem() == tRealFile->stem())
+    return reinterpret_cast<SAFile>(std::fopen(tRealFile->c_str(), access));
+  if (tRealFile && equalsIgnoreCase(want.extension().string(), ".cpg")) {
+    auto found = findEntryNoCase(tRealFile->parent_path(), tRealFile->stem().string() + ".cpg");
+    if (!found) return nullptr;
+    return reinterpret_cast<SAFile>(std::fopen(found->c_str(), access));
+  }
+  return reinterpret_cast<SAFile>(std::fopen(filename, access));
+}
+
+void hookError(const char* message) {
+  if (!tShapelibError.empty()) tShapelibError += "; ";
+  tShapelibError += message ? message : "";
+}
+
+DBFHandle openWithHooks(const std::filesystem::path& path, const char* access) {
+  SAHooks hooks;
+  SASetupDefaultHooks(&hooks);
+  hooks.FOpen = hookOpen;
+  hooks.Error = hookError;
+  tRealFile = &path;
+  tShapelibError.clear();
+  DBFHandle h = DBFOpenLL(path.c_str(), access, &hooks);
+  tRealFile = nullptr;
+  return h;
+}
+
 // shapelib derives the file name from the name it is given by replacing
 // its extension with .dbf, so scratch files end in .dbf too.
 std::filesystem::path scratchName(const std::filesystem::path& path, const char* tag) {
@@ -87,8 +123,11 @@ std::unique_ptr<DbaseTable> DbaseTable::open(const std::filesystem::path& path, 
   if (!std::filesystem::is_regular_file(path, ec)) throw EngineError("Table does not exist", name);
   std::unique_ptr<DbaseTable> t(new DbaseTable());
   t->h_ = std::make_unique<Handle>();
-  t->h_->dbf = DBFOpen(path.c_str(), readOnly ? "rb" : "rb+");
-  if (!t->h_->dbf) throw EngineError(readOnly ? "Not a dBASE table or damaged header" : "Cannot open table for writing", name);
+  t->h_->dbf = openWithHooks(path, readOnly ? "rb" : "rb+");
+  if (!t->h_->dbf) {
+    std::string why = tShapelibError.empty() ? std::string() : " (" + tShapelibError + ")";
+    throw EngineError((readOnly ? "Not a dBASE table or damaged header" : "Cannot open table for writing") + why, name);
+  }
   {
     // shapelib trusts the header's counts; check them against the file so
     // that a damaged table fails here with one clear error.

@@ -31,12 +31,13 @@ TEST(SessionTest, DirectoryDatabaseFindsTablesWhateverTheirCase) {
   std::filesystem::create_directories(dir / "Sub");
   writePlots(dir / "P0110.DBF");
   writePlots(dir / "Sub" / "p0135.dbf");
+  writePlots(dir / "Mixed.Dbf");
   Session s;
   Database& db = s.addDatabase("DB_QK98");
   db.setParams({"PATH=" + dir.path().string()});
   db.open();
   EXPECT_EQ(db.kind(), DatabaseKind::Directory);
-  for (const char* name : {"p0110.dbf", "P0110.DBF", "p0110", "P0110.dbf", "sub/P0135.DBF", "SUB\\p0135"}) {
+  for (const char* name : {"p0110.dbf", "P0110.DBF", "p0110", "P0110.dbf", "sub/P0135.DBF", "SUB\\p0135", "mixed.dbf"}) {
     Table t(&s);
     t.setDatabaseName("db_qk98");
     t.setTableName(name);
