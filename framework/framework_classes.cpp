@@ -2,11 +2,14 @@
 // that the class IDs of the registry are the same in every run.
 
 #include "framework/class_registry.h"
+#include "framework/coordinates.h"
 #include "framework/messages.h"
 #include "framework/models.h"
 #include "framework/string_list_element.h"
+#include "framework/system_register.h"
 #include "framework/tools.h"
 #include "framework/typed_values.h"
+#include "framework/world.h"
 
 namespace lhp {
 
@@ -20,7 +23,10 @@ void RegisterFrameworkClasses() {
   RegisterTypedValueClasses();     // TTypeElement ... TPathElement
   RegisterStringListClasses();     // TStringListElement, TPropertyList, TIntegerListElement
   RegisterModelClasses();          // TElementModel, TPropertyModel, TToolModel
+  RegisterSystemRegisterClasses(); // TSystemRegister ... TRegisterPropertyModel
   RegisterToolClasses();           // TTool ... TSelectTechnology
+  RegisterWorldClasses();          // TObjectModel, TWorld
+  RegisterGeometryClasses();       // T2DCoordinate ... TSelectedElement
   // The units that follow register theirs here, in this order: messages,
   // typed values, models and the system register, tools, the object model and
   // the world, then the remaining framework units.
