@@ -225,6 +225,25 @@ INSTANTIATE_TEST_SUITE_P(Tables, PxlibReadsOurTables,
                                            PeerCase{"KeyedEncrypted", 1, "Heslo", 1250, 400, 4}),
                          [](const auto& info) { return info.param.name; });
 
+TEST(PxlibPeer, TheIndexIsCurrentAfterCloseWithoutSync) {
+  if (peerProgram().empty()) GTEST_SKIP() << "pxlib peer not built";
+  TempDir dir;
+  const fs::path db = dir / "KLIC.DB";
+  CreateOptions o;
+  o.keyFieldCount = 2;
+  o.blockSizeKb = 1;
+  ParadoxTable::create(db, {{"A", FieldType::Alpha, 6}, {"B", FieldType::Long, 0}, {"C", FieldType::Number, 0}}, o);
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    for (int i = 0; i < 2000; ++i) t->insert({std::string("k") + std::to_string(i % 37), std::int64_t{i}, i * 0.5});
+  }
+  PeerRun run = runPeer("dump '" + db.string() + "' '' '" + (dir / "KLIC.PX").string() + "'");
+  ASSERT_EQ(run.status, 0);
+  ASSERT_GT(run.lines.size(), 1u);
+  EXPECT_EQ(run.lines[0], "index ok");
+  EXPECT_EQ(run.lines[1], "records 2000");
+}
+
 TEST(PxlibPeer, WeReadTablesPxlibWrites) {
   if (peerProgram().empty()) GTEST_SKIP() << "pxlib peer not built";
   TempDir dir;

@@ -35,6 +35,10 @@
 //                12 (7.x)
 //   0x3A   2     maximum blocks (we write the blocks in the file)
 //   0x49   4     last AutoInc value given
+//   0x4D   2     first free block (we write 0 and take every block outside
+//                the chain as free)
+//   0x4F   1     index update required: 1 while the .PX lags behind the
+//                records (set by our writes, cleared when the .PX is written)
 //   0x51   2     bytes of the header actually used
 //   -- data files of version 4.x and later only:
 //   0x5C   4     password checksum (0: not encrypted)
@@ -1240,6 +1244,8 @@ void ParadoxTable::State::writeHeader() {
   putU16(h + 0x10, chain.empty() ? 0 : chain.back().number);
   putU16(h + 0x3A, fileBlocks);
   putU32(h + 0x49, static_cast<std::uint32_t>(autoInc));
+  putU16(h + 0x4D, 0);  // no list of free blocks: the blocks outside the chain are free
+  h[0x4F] = keyFields > 0 && indexDirty ? 1 : 0;
   std::size_t n = 0x58;
   if (versionId >= 5) {
     putU32(h + 0x60, static_cast<std::uint32_t>(std::time(nullptr)));
@@ -1556,6 +1562,7 @@ void ParadoxTable::State::writeIndex() {
     ioError(name, "cannot replace index", px);
   }
   indexDirty = false;
+  if (header[0x4F] != 0 && writable) writeHeader();  // the index is up to date again
 }
 
 // ---- create ------------------------------------------------------------------------
@@ -1714,7 +1721,14 @@ ParadoxTable::ParadoxTable(std::unique_ptr<State> state) : s_(std::move(state)) 
 ParadoxTable::~ParadoxTable() {
   if (s_ && s_->writable && s_->indexDirty) {
     try {
-      s_->writeIndex();
+      s_->beginWrite();
+      try {
+        if (s_->indexDirty) s_->writeIndex();
+      } catch (...) {
+        s_->endWrite();
+        throw;
+      }
+      s_->endWrite();
     } catch (const std::exception&) {
       // The table stays readable; the index is rewritten on the next open for writing.
     }
@@ -1765,7 +1779,7 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
       valid = in.gcount() == sizeof h && h[0x04] == 1 && getU16(h) == s->keyBytes + 6 &&
               static_cast<std::int64_t>(getU32(h + 0x06)) >= static_cast<std::int64_t>(s->chain.empty() ? 0 : 1);
     }
-    s->indexDirty = !valid;
+    s->indexDirty = !valid || s->header[0x4F] != 0;
   }
   return std::unique_ptr<ParadoxTable>(new ParadoxTable(std::move(s)));
 }
@@ -1886,9 +1900,8 @@ std::int64_t ParadoxTable::insert(const std::vector<Value>& row) {
     }
     s.storeMemos(rec.data(), pending);
     bumpAutoInc(s, rec);
-    std::int64_t at = s.insertRecord(rec, pos);
     if (s.keyFields > 0) s.indexDirty = true;
-    return at;
+    return s.insertRecord(rec, pos);
   });
 }
 
@@ -1906,6 +1919,7 @@ std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& 
         throw EngineError("key violation: a record with the key (" + keyText(s, rec) + ") already exists", s.name);
       s.storeMemos(rec.data(), pending);
       bumpAutoInc(s, rec);
+      s.indexDirty = true;
       std::int64_t at = s.insertRecord(rec, pos);  // first the new record, then the old one goes
       std::int64_t oldIndex = at <= index ? index + 1 : index;
       s.removeRecord(oldIndex);
@@ -1922,7 +1936,6 @@ std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& 
     s.writeBlockRange(b, off, rec.size());
     s.releaseMemos(old.data(), rec.data());
     s.writeHeader();
-    if (s.keyFields > 0 && index == s.starts[bi]) s.indexDirty = true;
     return index;
   });
 }
@@ -1932,9 +1945,9 @@ void ParadoxTable::remove(std::int64_t index) {
   guardedWrite(s, [&] {
     const std::uint8_t* oldPtr = s.recordPtr(index);
     std::vector<std::uint8_t> old(oldPtr, oldPtr + s.recordSize);
+    if (s.keyFields > 0) s.indexDirty = true;
     s.removeRecord(index);
     s.releaseMemos(old.data(), nullptr);
-    if (s.keyFields > 0) s.indexDirty = true;
     return 0;
   });
 }
