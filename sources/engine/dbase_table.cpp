@@ -175,6 +175,14 @@ std::unique_ptr<DbaseTable> DbaseTable::open(const std::filesystem::path& path, 
   return t;
 }
 
+bool DbaseTable::reload() {
+  auto fresh = open(path_, readOnly_);
+  if (fresh->fields_.size() != fields_.size()) throw EngineError("Table structure changed by another program", name_);
+  h_ = std::move(fresh->h_);
+  live_ = std::move(fresh->live_);
+  return true;
+}
+
 int DbaseTable::recordAt(std::int64_t index) const {
   if (index < 0 || index >= recordCount()) throw EngineError("Record position out of range", name_);
   return live_[static_cast<std::size_t>(index)];

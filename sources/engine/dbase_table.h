@@ -37,6 +37,7 @@ class DbaseTable : public TableDriver {
   void remove(std::int64_t index) override;
   void sync() override;
   bool isReadOnly() const override { return readOnly_; }
+  bool reload() override;
 
  private:
   DbaseTable() = default;

@@ -30,6 +30,11 @@ class ParadoxDriver : public TableDriver {
   void sync() override { t_->sync(); }
   bool isReadOnly() const override { return t_->isReadOnly(); }
   bool locksItself() const override { return true; }
+  bool reload() override {
+    t_->refresh();
+    return true;
+  }
+  std::string keyCodePage() const override { return "CP" + std::to_string(t_->codePage()); }
   std::shared_ptr<void> holdWriteLock() override { return std::make_shared<paradox::ParadoxTable::WriteLock>(*t_); }
 
  private:

@@ -286,6 +286,42 @@ TEST_F(PlanTables, CounterUpdateUnderTheTableLock) {
   EXPECT_EQ(id.asInteger("ID"), 3);
 }
 
+TEST_F(PlanTables, RefreshShowsWhatAnotherProgramWrote) {
+  Table t(&session_);
+  t.setDatabaseName("DB_QK98");
+  t.setTableName("ETAZ.DB");
+  t.open();
+  t.findKey({I(12)});
+  {
+    auto other = openTableFile(dir_ / "ETAZ.DB", false, {});  // as another program would
+    other->insert({I(10), I(5), S("0"), I(1)});
+    other->sync();
+  }
+  t.refresh();
+  EXPECT_EQ(t.recordCount(), 4);
+  EXPECT_EQ(t.asInteger("ID"), 12);  // still on its record
+  t.first();
+  EXPECT_EQ(t.asInteger("ID"), 10);
+}
+
+TEST_F(PlanTables, KeySearchesOnCzechTextKeys) {
+  // the table's order is that of the CP1250 bytes (Š 0x8A before Č 0xC8),
+  // unlike the UTF-8 bytes (Č C4 8C before Š C5 A0)
+  make("CIS_DREV.DB", {{"CKOD", FieldType::Alpha, 3}, {"POPIS_CS", FieldType::Alpha, 30}}, 1,
+       {{S("Čáp"), S("a")}, {S("Šum"), S("b")}, {S("Zub"), S("c")}, {S("abc"), S("d")}, {S("Žit"), S("e")}});
+  Table t(&session_);
+  t.setDatabaseName("DB_QK98");
+  t.setTableName("cis_drev.db");
+  t.open();
+  for (const char* k : {"Čáp", "Šum", "Zub", "abc", "Žit"}) {
+    EXPECT_TRUE(t.findKey({S(k)})) << k;
+    EXPECT_EQ(t.asString("CKOD"), k);
+  }
+  t.setRange({S("Šum")}, {S("Šum")});
+  EXPECT_EQ(t.recordCount(), 1);
+  EXPECT_EQ(t.asString("POPIS_CS"), "b");
+}
+
 TEST_F(PlanTables, EncryptedTableNeedsTheRegisteredPassword) {
   createTableFile(dir_ / "TAJNA.DB", {{"KOD", FieldType::Long, 0}, {"POPIS", FieldType::Alpha, 20}}, 1, "heslo98");
   {

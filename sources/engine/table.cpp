@@ -163,6 +163,7 @@ void Table::resolveIndex() {
   const TableDriver& d = shared_->driver();
   indexFields_.clear();
   ordered_ = false;
+  keyCodePage_ = d.keyCodePage();
   std::string spec = !indexFieldNames_.empty() ? indexFieldNames_ : indexName_;
   std::vector<std::string> names = splitFieldList(spec);
   if (names.empty()) {
@@ -217,11 +218,35 @@ std::vector<Value> Table::seqKey(std::int64_t pos) const {
   return k;
 }
 
+// Compares a record's key with a search key (over the search key's
+// fields) in the order of the sequence: our own order for an ordered
+// cursor, the driver's for one in the table's order (text keys of a
+// Paradox table order by their bytes in the table's code page).
+std::strong_ordering Table::compareSeqKey(const std::vector<Value>& rec, const std::vector<Value>& key) const {
+  if (ordered_ || keyCodePage_.empty()) return compareKeys(rec, key, key.size());
+  std::size_t n = std::min(rec.size(), key.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto* a = std::get_if<std::string>(&rec[i]);
+    auto* b = std::get_if<std::string>(&key[i]);
+    std::strong_ordering c = std::strong_ordering::equal;
+    if (a && b) {
+      std::string x = convertCodePage(*a, "UTF-8", keyCodePage_.c_str());
+      std::string y = convertCodePage(*b, "UTF-8", keyCodePage_.c_str());
+      int r = x.compare(y);
+      c = r < 0 ? std::strong_ordering::less : r > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    } else {
+      c = compareValues(rec[i], key[i]);
+    }
+    if (c != 0) return c;
+  }
+  return std::strong_ordering::equal;
+}
+
 std::int64_t Table::lowerBound(const std::vector<Value>& key) const {
   std::int64_t a = 0, b = seqSize();
   while (a < b) {
     std::int64_t m = a + (b - a) / 2;
-    if (compareKeys(seqKey(m), key, key.size()) < 0)
+    if (compareSeqKey(seqKey(m), key) < 0)
       a = m + 1;
     else
       b = m;
@@ -233,7 +258,7 @@ std::int64_t Table::upperBound(const std::vector<Value>& key) const {
   std::int64_t a = 0, b = seqSize();
   while (a < b) {
     std::int64_t m = a + (b - a) / 2;
-    if (compareKeys(seqKey(m), key, key.size()) <= 0)
+    if (compareSeqKey(seqKey(m), key) <= 0)
       a = m + 1;
     else
       b = m;
@@ -398,11 +423,11 @@ void Table::applyChanges() {
   }
 }
 
-void Table::refresh() {
+void Table::catchUp() {
   checkActive();
   applyChanges();
   if (master_) {
-    master_->refresh();
+    master_->catchUp();
     if (master_->stamp_ != masterStampSeen_) {
       masterStampSeen_ = master_->stamp_;
       if (state_ != TableState::Browse) {
@@ -429,7 +454,7 @@ void Table::checkBrowseMode() {
 // --- navigation ---------------------------------------------------------
 
 void Table::first() {
-  refresh();
+  catchUp();
   checkBrowseMode();
   setPos(lo_);
   bof_ = true;
@@ -437,7 +462,7 @@ void Table::first() {
 }
 
 void Table::last() {
-  refresh();
+  catchUp();
   checkBrowseMode();
   setPos(hi_ - 1);
   eof_ = true;
@@ -445,7 +470,7 @@ void Table::last() {
 }
 
 void Table::next() {
-  refresh();
+  catchUp();
   checkBrowseMode();
   if (hasCurrent() && pos_ + 1 < hi_) {
     setPos(pos_ + 1);
@@ -457,7 +482,7 @@ void Table::next() {
 }
 
 void Table::prior() {
-  refresh();
+  catchUp();
   checkBrowseMode();
   if (hasCurrent() && pos_ - 1 >= lo_) {
     setPos(pos_ - 1);
@@ -469,27 +494,27 @@ void Table::prior() {
 }
 
 bool Table::eof() {
-  refresh();
+  catchUp();
   return eof_ || !hasCurrent();
 }
 
 bool Table::bof() {
-  refresh();
+  catchUp();
   return bof_ || !hasCurrent();
 }
 
 bool Table::isEmpty() {
-  refresh();
+  catchUp();
   return lo_ >= hi_ && state_ != TableState::Insert;
 }
 
 std::int64_t Table::recordCount() {
-  refresh();
+  catchUp();
   return hi_ - lo_;
 }
 
 std::int64_t Table::recNo() {
-  refresh();
+  catchUp();
   return hasCurrent() ? pos_ - lo_ + 1 : 0;
 }
 
@@ -518,7 +543,7 @@ const FieldDef& Table::fieldDef(int index) const {
 }
 
 Value Table::value(int field) {
-  refresh();
+  catchUp();
   fieldDef(field);
   if (state_ == TableState::Edit || state_ == TableState::Insert) return buffer_[static_cast<std::size_t>(field)];
   if (!hasCurrent()) return Value{};
@@ -526,7 +551,7 @@ Value Table::value(int field) {
 }
 
 std::vector<Value> Table::record() {
-  refresh();
+  catchUp();
   if (state_ == TableState::Edit || state_ == TableState::Insert) return buffer_;
   if (!hasCurrent()) return std::vector<Value>(fields().size());
   return shared_->driver().readRecord(curIndex_);
@@ -573,7 +598,7 @@ bool Table::asBoolean(std::string_view name) {
 bool Table::isNull(std::string_view name) { return engine::isNull(value(fieldNo(name))); }
 
 void Table::setValue(int field, const Value& v) {
-  refresh();
+  catchUp();
   const FieldDef& def = fieldDef(field);
   if (state_ != TableState::Edit && state_ != TableState::Insert) fail("Table is not in edit or insert mode");
   try {
@@ -587,7 +612,7 @@ void Table::setValue(int field, const Value& v) {
 // --- editing ------------------------------------------------------------
 
 void Table::edit() {
-  refresh();
+  catchUp();
   if (state_ == TableState::Edit || state_ == TableState::Insert) return;
   if (readOnly_ || shared_->driver().isReadOnly()) fail("Table is read only");
   if (!hasCurrent()) {
@@ -600,7 +625,7 @@ void Table::edit() {
 }
 
 void Table::insert() {
-  refresh();
+  catchUp();
   checkBrowseMode();
   if (readOnly_ || shared_->driver().isReadOnly()) fail("Table is read only");
   buffer_.assign(fields().size(), Value{});
@@ -611,7 +636,7 @@ void Table::insert() {
 void Table::append() { insert(); }
 
 void Table::post() {
-  refresh();
+  catchUp();
   if (state_ != TableState::Edit && state_ != TableState::Insert) return;
   std::int64_t at = -1;
   try {
@@ -649,7 +674,7 @@ void Table::cancel() {
 }
 
 void Table::remove() {
-  refresh();
+  catchUp();
   if (state_ == TableState::Insert) {
     cancel();
     return;
@@ -668,6 +693,17 @@ std::shared_ptr<void> Table::lockForUpdate() {
   return shared_->lockForUpdate();
 }
 
+void Table::refresh() {
+  checkActive();
+  checkBrowseMode();
+  Bookmark here = bookmark();
+  if (shared_->driver().reload()) {
+    shared_->invalidate();
+    catchUp();
+    if (!here.empty() && bookmarkValid(here)) gotoBookmark(here);
+  }
+}
+
 void Table::flushBuffers() {
   checkActive();
   shared_->sync();
@@ -676,7 +712,7 @@ void Table::flushBuffers() {
 // --- keys, ranges, bookmarks ----------------------------------------------
 
 void Table::setRange(const std::vector<Value>& start, const std::vector<Value>& end) {
-  refresh();
+  catchUp();
   checkBrowseMode();
   rangeStart_ = coerceKey(start);
   rangeEnd_ = coerceKey(end);
@@ -688,7 +724,7 @@ void Table::setRange(const std::vector<Value>& start, const std::vector<Value>& 
 }
 
 void Table::cancelRange() {
-  refresh();
+  catchUp();
   checkBrowseMode();
   hasRange_ = false;
   computeBounds();
@@ -698,11 +734,11 @@ void Table::cancelRange() {
 }
 
 bool Table::findKey(const std::vector<Value>& key) {
-  refresh();
+  catchUp();
   checkBrowseMode();
   std::vector<Value> k = coerceKey(key);
   std::int64_t p = std::max(lo_, lowerBound(k));
-  if (p < hi_ && compareKeys(seqKey(p), k, k.size()) == 0) {
+  if (p < hi_ && compareSeqKey(seqKey(p), k) == 0) {
     setPos(p);
     bof_ = eof_ = false;
     return true;
@@ -711,7 +747,7 @@ bool Table::findKey(const std::vector<Value>& key) {
 }
 
 void Table::findNearest(const std::vector<Value>& key) {
-  refresh();
+  catchUp();
   checkBrowseMode();
   std::vector<Value> k = coerceKey(key);
   std::int64_t p = std::max(lo_, lowerBound(k));
@@ -722,7 +758,7 @@ void Table::findNearest(const std::vector<Value>& key) {
 }
 
 bool Table::locate(std::string_view fieldNames, const std::vector<Value>& values, LocateOptions options) {
-  refresh();
+  catchUp();
   checkBrowseMode();
   std::vector<std::string> names = splitFieldList(fieldNames);
   if (names.size() != values.size()) fail("Locate needs one value per field");
@@ -763,7 +799,7 @@ bool Table::locate(std::string_view fieldNames, const std::vector<Value>& values
 }
 
 Bookmark Table::bookmark() {
-  refresh();
+  catchUp();
   if (!hasCurrent()) return {};
   return Bookmark{curIndex_, shared_->driver().readRecord(curIndex_)};
 }
@@ -779,7 +815,7 @@ std::int64_t findBookmark(const TableDriver& d, const Bookmark& m) {
 }  // namespace
 
 bool Table::bookmarkValid(const Bookmark& mark) {
-  refresh();
+  catchUp();
   std::int64_t idx = findBookmark(shared_->driver(), mark);
   if (idx < 0) return false;
   std::int64_t p = positionOfIndex(idx);
@@ -787,7 +823,7 @@ bool Table::bookmarkValid(const Bookmark& mark) {
 }
 
 void Table::gotoBookmark(const Bookmark& mark) {
-  refresh();
+  catchUp();
   checkBrowseMode();
   std::int64_t idx = findBookmark(shared_->driver(), mark);
   if (idx < 0) fail("Record not found");

@@ -25,6 +25,7 @@
 //
 // Every failure is an EngineError carrying the table's name.
 
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -153,6 +154,9 @@ class Table {
   // Deletes the current record; the cursor moves to the record after it.
   void remove();
   void flushBuffers();
+  // Re-reads the table when another program changed it since it was read
+  // (the current record is kept when it still exists).
+  void refresh();
   // Holds the table's advisory write lock until the answer is released, so
   // that a read-modify-write (the identifier counter) is not interleaved
   // with another of our programs writing the same table.
@@ -187,7 +191,7 @@ class Table {
 
   [[noreturn]] void fail(const std::string& message) const;
   void checkActive() const;
-  void refresh();
+  void catchUp();  // follow writes of other cursors and the master
   void applyChanges();
   void rebuildOrder();
   void resolveIndex();
@@ -199,6 +203,7 @@ class Table {
   std::int64_t seqSize() const;
   std::int64_t seqIndex(std::int64_t pos) const;
   std::vector<Value> seqKey(std::int64_t pos) const;
+  std::strong_ordering compareSeqKey(const std::vector<Value>& rec, const std::vector<Value>& key) const;
   std::int64_t lowerBound(const std::vector<Value>& key) const;
   std::int64_t upperBound(const std::vector<Value>& key) const;
   std::int64_t entryPosition(std::int64_t index, const std::vector<Value>& key) const;
@@ -221,6 +226,7 @@ class Table {
   std::uint64_t seenGen_ = 0;
   std::vector<int> indexFields_;   // fields of the order / key searches
   bool ordered_ = false;           // order_ holds the order (else the table's own)
+  std::string keyCodePage_;        // the driver's key text order (see TableDriver::keyCodePage)
   std::vector<Entry> order_;
 
   bool hasRange_ = false;

@@ -45,6 +45,12 @@ class TableDriver {
   virtual void remove(std::int64_t index) = 0;
   virtual void sync() = 0;
   virtual bool isReadOnly() const { return false; }
+  // Re-reads the table if another program changed it; true when the
+  // records may have changed (positions are then no longer valid).
+  virtual bool reload() { return false; }
+  // The code page whose bytes order the text of a keyed table's keys
+  // ("CP1250"); empty when keys are in the order of their UTF-8 bytes.
+  virtual std::string keyCodePage() const { return {}; }
   // True when the driver takes its own advisory lock around each write
   // (the cursor layer then takes none, which would deadlock with it).
   virtual bool locksItself() const { return false; }
