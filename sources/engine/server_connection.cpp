@@ -133,8 +133,8 @@ void bindParams(soci::statement& st, Bindings& b, const std::string& sql, const 
 }  // namespace
 
 ServerConnection::ServerConnection(const std::string& backend, const std::string& connectString, std::string name,
-                                   std::vector<std::string> secrets)
-    : backend_(toLowerAscii(backend)), name_(std::move(name)), secrets_(std::move(secrets)) {
+                                   std::vector<std::string> secrets, bool autoCommit)
+    : backend_(toLowerAscii(backend)), name_(std::move(name)), secrets_(std::move(secrets)), autoCommit_(autoCommit) {
   secrets_.push_back(connectString);
   const soci::backend_factory* f = factoryFor(backend);
   if (!f) throw EngineError("Unknown database backend " + backend, name_);
@@ -171,7 +171,19 @@ void ServerConnection::fail(const std::string& what, const std::string& table) c
 
 soci::session& ServerConnection::session() { return *session_; }
 
+void ServerConnection::beginImplicit() {
+  if (autoCommit_ || inTransaction_) return;
+  try {
+    session_->begin();
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+  inTransaction_ = true;
+  implicit_ = true;
+}
+
 std::int64_t ServerConnection::execute(const std::string& sql, const Params& params) {
+  beginImplicit();
   try {
     soci::statement st(*session_);
     Bindings b(params.size() + placeholderNames(sql).size());
@@ -188,6 +200,7 @@ std::int64_t ServerConnection::execute(const std::string& sql, const Params& par
 
 std::unique_ptr<MemoryTable> ServerConnection::query(const std::string& sql, const Params& params,
                                                      const std::string& resultName) {
+  beginImplicit();
   try {
     soci::row r;
     soci::statement st(*session_);
@@ -271,6 +284,10 @@ std::unique_ptr<MemoryTable> ServerConnection::query(const std::string& sql, con
 }
 
 void ServerConnection::startTransaction() {
+  if (inTransaction_ && implicit_) {
+    implicit_ = false;
+    return;
+  }
   if (inTransaction_) fail("A transaction is already active");
   try {
     session_->begin();
@@ -278,11 +295,13 @@ void ServerConnection::startTransaction() {
     fail(e.what());
   }
   inTransaction_ = true;
+  implicit_ = false;
 }
 
 void ServerConnection::commit() {
   if (!inTransaction_) fail("No transaction is active");
   inTransaction_ = false;
+  implicit_ = false;
   try {
     session_->commit();
   } catch (const std::exception& e) {
@@ -293,6 +312,7 @@ void ServerConnection::commit() {
 void ServerConnection::rollback() {
   if (!inTransaction_) fail("No transaction is active");
   inTransaction_ = false;
+  implicit_ = false;
   try {
     session_->rollback();
   } catch (const std::exception& e) {

@@ -30,8 +30,12 @@ class ServerConnection {
   // `name` names the connection in errors (the database name, never the
   // connection string). Throws EngineError when the backend is unknown or
   // the connection fails.
+  // autoCommit false (the databases' "NOAUTOCOMMIT"): every statement
+  // outside a transaction opens one implicitly, and its changes wait for
+  // commit() (or are rolled back by rollback() or when the connection is
+  // closed).
   ServerConnection(const std::string& backend, const std::string& connectString, std::string name,
-                   std::vector<std::string> secrets = {});
+                   std::vector<std::string> secrets = {}, bool autoCommit = true);
   ~ServerConnection();
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;
@@ -46,10 +50,13 @@ class ServerConnection {
   std::unique_ptr<MemoryTable> query(const std::string& sql, const Params& params = {},
                                      const std::string& resultName = "query");
 
+  // Starting a transaction while an implicit one is open takes it over.
   void startTransaction();
   void commit();
   void rollback();
+  // True while changes wait for commit (an explicit or implicit transaction).
   bool inTransaction() const { return inTransaction_; }
+  bool autoCommit() const { return autoCommit_; }
 
   soci::session& session();
 
@@ -61,7 +68,11 @@ class ServerConnection {
   std::string name_;
   std::vector<std::string> secrets_;
   std::unique_ptr<soci::session> session_;
+  void beginImplicit();
+
   bool inTransaction_ = false;
+  bool implicit_ = false;
+  bool autoCommit_ = true;
 };
 
 }  // namespace lhp::engine

@@ -90,6 +90,27 @@ TEST_P(ServerTest, TransactionsCommitAndRollBack) {
   EXPECT_THROW(conn_->commit(), EngineError);
 }
 
+TEST_P(ServerTest, WithoutAutocommitChangesWaitForCommit) {
+  std::string connect = GetParam().name == "postgresql" ? std::string(std::getenv("LHP_TEST_PG")) : (dir_ / "lhp.sqlite").string();
+  conn_.reset();  // one connection at a time on the SQLite file
+  ServerConnection c(GetParam().name, connect, "LHP_ORAC", {}, false);
+  std::string ins = "INSERT INTO " + table_ + " (LHC_KOD, ODD) VALUES (:k, :o)";
+  c.execute(ins, {{"k", std::int64_t{1}}, {"o", std::int64_t{1}}});
+  EXPECT_TRUE(c.inTransaction());
+  c.rollback();
+  EXPECT_EQ(c.query("SELECT * FROM " + table_)->recordCount(), 0);
+  c.rollback();
+  c.execute(ins, {{"k", std::int64_t{1}}, {"o", std::int64_t{2}}});
+  c.startTransaction();  // takes the implicit transaction over
+  c.execute(ins, {{"k", std::int64_t{1}}, {"o", std::int64_t{3}}});
+  c.commit();
+  EXPECT_FALSE(c.inTransaction());
+  EXPECT_EQ(c.query("SELECT * FROM " + table_)->recordCount(), 2);
+  c.commit();
+  c.execute("DROP TABLE " + table_);
+  c.commit();
+}
+
 TEST_P(ServerTest, ErrorsCarryTheMessageAndTheDatabase) {
   try {
     conn_->execute("SELECT * FROM no_such_table_here");

@@ -122,7 +122,10 @@ void Database::open() {
       std::vector<std::string> secrets;
       if (!password.empty()) secrets.push_back(password);
       secrets.push_back(profile->connectString);
-      server_ = std::make_shared<ServerConnection>(profile->backend, conn, name_, secrets);
+      bool autoCommit = true;
+      for (const std::string& line : params_)
+        if (toUpperAscii(line).find("NOAUTOCOMMIT") != std::string::npos) autoCommit = false;
+      server_ = std::make_shared<ServerConnection>(profile->backend, conn, name_, secrets, autoCommit);
       break;
     }
   }

@@ -54,7 +54,8 @@ class Database {
   void setName(std::string name);
   // Parameter lines: "PATH=dir" for a directory database; for an alias
   // database "USER NAME=", "PASSWORD=", "SQLPASSTHRU MODE=..." (the last is
-  // accepted: statements always pass through).
+  // accepted: statements always pass through; with NOAUTOCOMMIT changes
+  // wait for an explicit commit, see ServerConnection).
   void setParams(std::vector<std::string> lines);
   const std::vector<std::string>& params() const { return params_; }
   void setAliasName(std::string alias);
