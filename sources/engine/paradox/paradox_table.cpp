@@ -133,10 +133,14 @@
 //    overwritten by the next new block.
 // 6. A changed key is written by inserting the new record before removing the
 //    old one, so that a crash in between leaves both, never neither.
-// 7. Restructure and empty write a complete new table under other names,
-//    keep hard links of the old files and a journal, then rename the new files
-//    over the old ones; opening a table whose journal is still there puts the
-//    old files back.
+// 7. Restructure and empty write a complete new table under other names
+//    (NAME~new.DB/.MB/.PX), keep hard links of the old files (NAME~old.*) and
+//    a journal (NAME~rewrite, listing which old files there were), then
+//    rename the new files over the old ones (.MB, .PX, .DB last) and remove
+//    the journal, which is the moment the new table counts. A failure before
+//    that puts the old files back at once; after a crash, the next open does
+//    (with the journal) or removes the leftovers (without it). Rewrites and
+//    recoveries of one directory hold a lock of the directory.
 
 #include "sources/engine/paradox/paradox_table.h"
 
