@@ -1771,20 +1771,6 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
     throw;
   }
   ::flock(s->fd, LOCK_UN);
-  if (s->writable && s->keyFields > 0) {
-    // An index that is missing or does not cover the records is rewritten.
-    fs::path px = companionFile(path, ".PX");
-    std::error_code ec;
-    bool valid = false;
-    if (fs::exists(px, ec)) {
-      std::ifstream in(px, std::ios::binary);
-      std::uint8_t h[0x58] = {};
-      in.read(reinterpret_cast<char*>(h), sizeof h);
-      valid = in.gcount() == sizeof h && h[0x04] == 1 && getU16(h) == s->keyBytes + 6 &&
-              static_cast<std::int64_t>(getU32(h + 0x06)) >= static_cast<std::int64_t>(s->chain.empty() ? 0 : 1);
-    }
-    s->indexDirty = !valid || s->header[0x4F] != 0;
-  }
   return std::unique_ptr<ParadoxTable>(new ParadoxTable(std::move(s)));
 }
 
