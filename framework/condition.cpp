@@ -214,9 +214,4 @@ bool EvaluateCondition(TElement* element, TCondition* condition) {
   return condition->IsTrue();
 }
 
-void RegisterConditionClasses() {
-  RegisterElementClass(TExpression::staticClass());
-  RegisterElementClass(TCondition::staticClass());
-}
-
 }  // namespace lhp

@@ -96,6 +96,5 @@ std::unique_ptr<TExpression> CreateExpression(std::string_view text);
 // True for no condition at all; otherwise the condition on the element.
 bool EvaluateCondition(TElement* element, TCondition* condition);
 
-void RegisterConditionClasses();
 
 }  // namespace lhp

@@ -3,8 +3,10 @@
 
 #include "framework/class_registry.h"
 #include "framework/coordinates.h"
+#include "framework/file_elements.h"
 #include "framework/messages.h"
 #include "framework/models.h"
+#include "framework/selectors.h"
 #include "framework/recursor.h"
 #include "framework/string_list_element.h"
 #include "framework/system_register.h"
@@ -29,6 +31,8 @@ void RegisterFrameworkClasses() {
   RegisterWorldClasses();          // TObjectModel, TWorld
   RegisterGeometryClasses();       // T2DCoordinate ... TSelectedElement
   RegisterRecursorClasses();       // TRecursorWithTools, TGroupper, TPropsAndClass
+  RegisterFileElementClasses();    // TFileElement ... TPascalUnits
+  RegisterConditionClasses();      // TExpression, TCondition, the creators and selectors
   // The units that follow register theirs here, in this order: messages,
   // typed values, models and the system register, tools, the object model and
   // the world, then the remaining framework units.
