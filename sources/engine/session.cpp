@@ -288,10 +288,11 @@ std::shared_ptr<SharedTable> Session::openTable(std::string_view databaseName, s
   if (auto it = open_.find(key); it != open_.end()) {
     if (auto sp = it->second.lock()) {
       if (sp->exclusive || (exclusive && sp->users > 0)) throw EngineError("Table is busy", std::string(tableName));
-      bool wantWrite = !readOnly;
-      if (!wantWrite || !sp->driver().isReadOnly()) return sp;
-      // opened read-only before and now wanted for writing: only when unused
-      if (sp->users > 0) throw EngineError("Table is open read only", std::string(tableName));
+      if (readOnly || !sp->driver().isReadOnly()) return sp;
+      // opened read only before and now wanted for writing: the cursors
+      // share a driver opened for writing from now on
+      sp->replaceDriver(openTableFile(p, false, passwords_));
+      return sp;
     }
   }
   std::unique_ptr<TableDriver> driver = openTableFile(p, readOnly, passwords_);

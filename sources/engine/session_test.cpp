@@ -119,6 +119,27 @@ TEST(SessionTest, RenamedDatabaseKeepsItsDirectoryAndTablesFollowIt) {
   EXPECT_EQ(st.recordCount(), 3);
 }
 
+TEST(SessionTest, ReadOnlyAndWritingCursorsShareATable) {
+  TempDir dir;
+  writePlots(dir / "CIS.DBF");
+  Session s;
+  Table reader(&s), writer(&s);
+  for (Table* t : {&reader, &writer}) {
+    t->setDatabaseName(dir.path().string());
+    t->setTableName("cis.dbf");
+  }
+  reader.setReadOnly(true);
+  reader.open();
+  reader.last();
+  EXPECT_THROW(reader.edit(), EngineError);
+  writer.open();
+  writer.append();
+  writer.setInteger("ODDELENI", 3);
+  writer.post();
+  EXPECT_EQ(reader.recordCount(), 3);
+  EXPECT_EQ(reader.asInteger("ODDELENI"), 2);
+}
+
 TEST(SessionTest, ExclusiveTableRefusesOtherCursors) {
   TempDir dir;
   writePlots(dir / "TB_CHYBY.DBF");

@@ -90,6 +90,11 @@ std::shared_ptr<void> SharedTable::lockForUpdate() {
   });
 }
 
+void SharedTable::replaceDriver(std::unique_ptr<TableDriver> driver) {
+  driver_ = std::move(driver);
+  invalidate();
+}
+
 void SharedTable::invalidate() {
   ++generation_;
   journal_.clear();

@@ -50,6 +50,9 @@ class SharedTable {
   // programs' writes to the table wait meanwhile (a counter row read,
   // incremented and written back). Nests with the locks of single writes.
   std::shared_ptr<void> lockForUpdate();
+  // Puts another driver of the same table in place (opened for writing
+  // where the first was read only); cursors rebuild.
+  void replaceDriver(std::unique_ptr<TableDriver> driver);
   // Forces every cursor to rebuild (the table was changed behind the journal).
   void invalidate();
 
