@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "framework/message_queue.h"
 #include "framework/message_test_support.h"
 #include "framework/ui_services.h"
@@ -216,6 +218,34 @@ TEST(Messages, WithoutDispatcherTheReceiverStillGetsIt) {
   EXPECT_EQ(target.calls, 1);
   EXPECT_EQ(queue.PendingCount(), 0u);
   SetMessageQueue(previous);
+}
+
+// Lets pending messages run from inside its own handler.
+class TReentrant : public TOwnerEntity {
+  LHP_CLASS(TReentrant, TOwnerEntity)
+ public:
+  void HandleMessage(TGremoMessage*& m, bool&) override {
+    ++depth;
+    maxDepth = std::max(maxDepth, depth);
+    ++calls;
+    PostTo(1, this, nullptr);
+    ProcessPendingMessages();  // must not deliver into this handler again
+    --depth;
+  }
+  int depth = 0, maxDepth = 0, calls = 0;
+};
+LHP_DEFINE_CLASS_NOPROPS(TReentrant)
+
+TEST(Messages, HandlersAreNotReenteredFromPendingEvents) {
+  MessageRecorder rec;
+  TReentrant r;
+  r.PostTo(1, &r, nullptr);
+  ProcessPendingMessages();
+  EXPECT_EQ(r.calls, 1);
+  EXPECT_EQ(r.maxDepth, 1);
+  EXPECT_EQ(rec.queue.PendingCount(), 1u);  // the message it posted waits for the next round
+  ProcessPendingMessages();
+  EXPECT_EQ(r.calls, 2);
 }
 
 TEST(Messages, TimeIsNow) {

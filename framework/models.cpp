@@ -67,7 +67,6 @@ void TInheritanceModel::SetNextItem(TInheritanceModel* m) {
   TModelItems* items = Items();
   std::vector<TElement*> snapshot;
   if (const auto* c = items->Children()) snapshot = *c;
-  WeakRef<TInheritanceModel> self(this);
   for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
     auto* item = As<TInheritanceModel>(*it);
     if (!item || item == m || items->IndexOf(item) < 0) continue;

@@ -1,0 +1,31 @@
+#include "framework/ui/world_application.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "framework/ui_services.h"
+#include "framework/world.h"
+
+namespace lhp {
+namespace {
+
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
+
+TEST(WorldApplication, EscapingErrorGoesToTheWorld) {
+  WorldApplication app(argc, argv);
+  ScopedRecordingUi ui;
+  TWorld world;
+  SetWorld(&world);
+  QTimer::singleShot(0, &app, [] { throw Exception("x"); });
+  QTimer::singleShot(0, &app, [&] { app.quit(); });
+  app.exec();
+  SetWorld(nullptr);
+  ASSERT_EQ(ui.ui.messages.size(), 1u);
+  EXPECT_EQ(ui.ui.messages[0], "World Level Error :x");
+}
+
+}  // namespace
+}  // namespace lhp
