@@ -19,25 +19,27 @@ namespace {
 // Column types as declared to SQLite; the declared type comes back through
 // sqlite3_column_decltype and gives result columns their field type.
 
+// The word after the underscore gives SQLite the column's affinity (text
+// columns compare as text with a number parameter, numbers as numbers).
 std::string declaredType(const FieldDef& f) {
   switch (f.type) {
-    case FieldType::Alpha: return "ALPHA(" + std::to_string(f.size) + ")";
-    case FieldType::Short: return "SHORT";
-    case FieldType::Long: return "LONG";
-    case FieldType::Number: return "NUMBER";
-    case FieldType::Currency: return "CURRENCY";
-    case FieldType::Date: return "DATE";
-    case FieldType::Time: return "TIME";
-    case FieldType::Timestamp: return "TIMESTAMP";
-    case FieldType::Logical: return "LOGICAL";
-    case FieldType::AutoInc: return "AUTOINC";
-    case FieldType::Bcd: return "BCD(" + std::to_string(f.size) + ")";
-    case FieldType::Bytes: return "BYTES(" + std::to_string(f.size) + ")";
-    case FieldType::Memo: return "MEMO";
-    case FieldType::FormattedMemo: return "FMTMEMO";
-    case FieldType::Blob: return "BLOB";
-    case FieldType::Graphic: return "GRAPHIC";
-    case FieldType::Ole: return "OLE";
+    case FieldType::Alpha: return "ALPHA_TEXT(" + std::to_string(f.size) + ")";
+    case FieldType::Short: return "SHORT_INT";
+    case FieldType::Long: return "LONG_INT";
+    case FieldType::Number: return "NUMBER_REAL";
+    case FieldType::Currency: return "CURRENCY_REAL";
+    case FieldType::Date: return "DATE_TEXT";
+    case FieldType::Time: return "TIME_INT";
+    case FieldType::Timestamp: return "TIMESTAMP_INT";
+    case FieldType::Logical: return "LOGICAL_INT";
+    case FieldType::AutoInc: return "AUTOINC_INT";
+    case FieldType::Bcd: return "BCD_REAL(" + std::to_string(f.size) + ")";
+    case FieldType::Bytes: return "BYTES_BLOB(" + std::to_string(f.size) + ")";
+    case FieldType::Memo: return "MEMO_TEXT";
+    case FieldType::FormattedMemo: return "FMTMEMO_BLOB";
+    case FieldType::Blob: return "BLOB_BLOB";
+    case FieldType::Graphic: return "GRAPHIC_BLOB";
+    case FieldType::Ole: return "OLE_BLOB";
   }
   return "TEXT";
 }
@@ -50,6 +52,7 @@ bool fieldFromDeclared(const char* decl, FieldDef& f) {
     size = std::atoi(d.c_str() + p + 1);
     d = d.substr(0, p);
   }
+  d = d.substr(0, d.find('_'));
   static const std::pair<const char*, FieldType> names[] = {
       {"ALPHA", FieldType::Alpha},       {"SHORT", FieldType::Short},       {"LONG", FieldType::Long},
       {"NUMBER", FieldType::Number},     {"CURRENCY", FieldType::Currency}, {"DATE", FieldType::Date},

@@ -47,6 +47,24 @@ TEST_F(LocalSqlTest, SelectByPathWithParameterAndOrder) {
   EXPECT_EQ(t.asString("POZNAMKA"), "Lesní cesta");
 }
 
+TEST_F(LocalSqlTest, ParametersCompareByTheColumnsKind) {
+  Query q(session_);
+  q.setDatabaseName("HARVO");
+  struct Case {
+    std::string sql;
+    Value param;
+    std::int64_t rows;
+  };
+  for (const Case& c : {Case{"SELECT * FROM P0110 WHERE ODDELENI = :p", std::string("12"), 2},
+                        Case{"SELECT * FROM P0110 WHERE CISLO = :p", std::int64_t{1003}, 1},
+                        Case{"SELECT * FROM P0110 WHERE PLOCHA > :p", std::string("1"), 1},
+                        Case{"SELECT * FROM P0110 WHERE SKUPINA = :p", std::int64_t{3}, 1}}) {
+    q.setSql(c.sql);
+    q.setParam("p", c.param);
+    EXPECT_EQ(q.open().recordCount(), c.rows) << c.sql;
+  }
+}
+
 TEST_F(LocalSqlTest, DistinctAndTableNamesInAnyCase) {
   Query q(session_);
   q.setDatabaseName("HARVO");
