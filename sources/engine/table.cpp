@@ -782,8 +782,8 @@ bool Table::locate(std::string_view fieldNames, const std::vector<Value>& values
       auto* hs = std::get_if<std::string>(&have);
       auto* ws = std::get_if<std::string>(&want[i]);
       if (hs && ws) {
-        std::string a = options.caseInsensitive ? toLowerAscii(*hs) : *hs;
-        std::string b = options.caseInsensitive ? toLowerAscii(*ws) : *ws;
+        std::string a = options.caseInsensitive ? foldCase(*hs) : *hs;
+        std::string b = options.caseInsensitive ? foldCase(*ws) : *ws;
         match = options.partialKey ? a.compare(0, b.size(), b) == 0 : a == b;
       } else {
         match = valuesEqual(have, want[i]);

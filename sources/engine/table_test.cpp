@@ -292,6 +292,18 @@ TEST(TableTest, LocateByValues) {
   EXPECT_EQ(t.asInteger("ID"), 9);
 }
 
+TEST(TableTest, LocateIgnoresTheCaseOfCzechLetters) {
+  auto m = std::make_unique<MemoryTable>("OBCE", std::vector<FieldDef>{{"NAZEV", FieldType::Alpha, 30}});
+  for (const char* n : {"Český Krumlov", "Žďár nad Sázavou", "Ústí nad Orlicí"}) m->insert({std::string(n)});
+  Table t;
+  t.open(std::make_shared<SharedTable>(std::move(m)));
+  EXPECT_TRUE(t.locate("NAZEV", {std::string("ŽĎÁR NAD SÁZAVOU")}, {true, false}));
+  EXPECT_EQ(t.recNo(), 2);
+  EXPECT_TRUE(t.locate("NAZEV", {std::string("ústí")}, {true, true}));
+  EXPECT_EQ(t.recNo(), 3);
+  EXPECT_FALSE(t.locate("NAZEV", {std::string("český krumlov")}, {false, false}));
+}
+
 TEST(TableTest, TextFormsOfValues) {
   auto m = std::make_unique<MemoryTable>("V", std::vector<FieldDef>{{"N", FieldType::Number, 0},
                                                                     {"D", FieldType::Date, 0},

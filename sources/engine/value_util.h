@@ -36,6 +36,10 @@ std::string valueToText(const Value& v, FieldType type);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 std::string toUpperAscii(std::string_view s);
 std::string toLowerAscii(std::string_view s);
+// Lower case of UTF-8 text for case-insensitive matching of values:
+// ASCII, Latin-1 and Latin Extended-A letters (all of Czech and Slovak);
+// other characters stay as they are.
+std::string foldCase(std::string_view s);
 std::string trimBlanks(std::string_view s);
 // Splits "A;B;C" into its non-empty, trimmed parts.
 std::vector<std::string> splitFieldList(std::string_view list);
