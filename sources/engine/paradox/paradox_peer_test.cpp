@@ -244,6 +244,38 @@ TEST(PxlibPeer, TheIndexIsCurrentAfterCloseWithoutSync) {
   EXPECT_EQ(run.lines[1], "records 2000");
 }
 
+TEST(PxlibPeer, WeReadMemosPxlibWritesInSharedAndOwnBlocks) {
+  if (peerProgram().empty()) GTEST_SKIP() << "pxlib peer not built";
+  TempDir dir;
+  const fs::path db = dir / "MEMO.DB";
+  ASSERT_EQ(runPeer("create-memo '" + db.string() + "' '" + (dir / "MEMO.MB").string() + "' 300").status, 0);
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+  ASSERT_EQ(t->recordCount(), 300);
+  EXPECT_EQ(t->fields()[1].type, FieldType::Memo);
+  EXPECT_EQ(t->fields()[1].size, 10);
+  for (int i = 0; i < 300; ++i) {
+    const int memoLength = (i * 37) % 1500, blobLength = (i * 101) % 9000;
+    std::string text;
+    for (int k = 0; k < memoLength; ++k) text += static_cast<char>('a' + (i + k) % 26);
+    Bytes blob;
+    for (int k = 0; k < blobLength; ++k) blob.push_back(static_cast<std::uint8_t>(k * 7 + i));
+    auto row = t->readRecord(i);
+    EXPECT_EQ(row[1], memoLength ? Value{text} : Value{}) << "record " << i;
+    EXPECT_EQ(row[2], blobLength ? Value{blob} : Value{}) << "record " << i;
+  }
+  // Our values go after pxlib's last, unpadded block, and pxlib reads them.
+  t.reset();
+  auto w = ParadoxTable::open(db, OpenMode::ReadWrite);
+  w->insert({std::int64_t{301}, std::string(5000, 'z'), Bytes(3, 7)});
+  EXPECT_EQ(w->readField(300, 1), Value{std::string(5000, 'z')});
+  EXPECT_EQ(w->readField(299, 2), ParadoxTable::open(db, OpenMode::ReadOnly)->readField(299, 2));
+  w.reset();
+  PeerRun run = runPeer("dump '" + db.string() + "' '" + (dir / "MEMO.MB").string() + "'");
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 2u + 3u + 301u);
+  EXPECT_EQ(split(run.lines.back())[1], hex(std::string(5000, 'z')));
+}
+
 TEST(PxlibPeer, WeReadTablesPxlibWrites) {
   if (peerProgram().empty()) GTEST_SKIP() << "pxlib peer not built";
   TempDir dir;

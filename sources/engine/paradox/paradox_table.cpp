@@ -571,27 +571,30 @@ class MemoFile {
     const std::string mb = path_.filename().string();
     if (fd_ < 0)
       damaged(table_, dbFile, "memo value stored in a missing .MB file", recordBlock, recordOffset);
-    if (offset == 0 || offset % kMbBlock != 0 || offset + kMbBlock > size_)
+    // pxlib does not pad the last block of the file: a value may end before
+    // a whole block.
+    if (offset == 0 || offset % kMbBlock != 0 || offset + 12 > size_)
       damaged(table_, mb, "memo reference " + hex(offset) + " outside the memo file", static_cast<std::int64_t>(offset / kMbBlock), offset);
     const std::int64_t block = static_cast<std::int64_t>(offset / kMbBlock);
-    auto head = readRange(offset, 12 + 64 * 5);
+    auto head = readRange(offset, std::min<std::uint64_t>(12 + 64 * 5, size_ - offset));
     if (head[0] == 2) {
       if (index != 0xFF) damaged(table_, mb, "memo reference with a slot into a single-value block", block, offset);
       const std::uint32_t stored = getU32(head.data() + 3);
       const std::uint32_t blocks = getU16(head.data() + 1);
       const std::uint64_t hsize = graphic ? 17 : 9;
       if (stored != length || blocks == 0 || hsize + dataLength > static_cast<std::uint64_t>(blocks) * kMbBlock ||
-          offset + static_cast<std::uint64_t>(blocks) * kMbBlock > size_)
+          offset + hsize + dataLength > size_)
         damaged(table_, mb, "memo block length " + std::to_string(stored) + " does not match the record's " + std::to_string(length), block, offset);
       auto data = readRange(offset + hsize, dataLength);
       return data;
     }
     if (head[0] == 3) {
       if (index >= 64) damaged(table_, mb, "memo slot " + std::to_string(index) + " beyond 64", block, offset);
+      if (head.size() < 12 + 64 * 5) damaged(table_, mb, "shared memo block cut short", block, offset);
       const std::uint8_t* slot = head.data() + 12 + index * 5;
       const std::uint64_t start = static_cast<std::uint64_t>(slot[0]) * 16;
       const std::uint32_t stored = slot[1] == 0 ? 0 : (static_cast<std::uint32_t>(slot[1]) - 1) * 16 + slot[4];
-      if (stored != length || slot[4] > 16 || start < 12 + 64 * 5 || start + length > kMbBlock)
+      if (stored != length || slot[4] > 16 || start < 12 + 64 * 5 || start + length > kMbBlock || offset + start + length > size_)
         damaged(table_, mb, "memo slot " + std::to_string(index) + " does not match the record", block, offset);
       auto data = readRange(offset + start + (graphic ? 8 : 0), dataLength);
       return data;
@@ -612,9 +615,9 @@ class MemoFile {
     putU32(buf.data() + 3, static_cast<std::uint32_t>(value.size()));
     putU16(buf.data() + 7, modCount_);
     if (!value.empty()) std::memcpy(buf.data() + hsize, value.data(), value.size());
-    const std::uint64_t offset = size_;
+    const std::uint64_t offset = (size_ + kMbBlock - 1) / kMbBlock * kMbBlock;
     writeBlocks(offset, buf);
-    size_ += buf.size();
+    size_ = offset + buf.size();
     // The header's modification count.
     auto head = readRange(0, 256);
     putU16(head.data() + 3, modCount_);
@@ -629,13 +632,13 @@ class MemoFile {
     if (fd_ < 0) return;
     const std::uint32_t offsetAndIndex = getU32(ref);
     const std::uint64_t offset = offsetAndIndex & 0xFFFFFF00u;
-    if ((offsetAndIndex & 0xFF) != 0xFF || offset == 0 || offset + kMbBlock > size_) return;
+    if ((offsetAndIndex & 0xFF) != 0xFF || offset == 0 || offset + 256 > size_) return;
     auto head = readRange(offset, 256);
     if (head[0] != 2) return;
     const std::uint32_t blocks = getU16(head.data() + 1);
     for (std::uint32_t i = 0; i < blocks; ++i) {
       const std::uint64_t at = offset + static_cast<std::uint64_t>(i) * kMbBlock;
-      if (at + kMbBlock > size_) break;
+      if (at + 256 > size_) break;
       auto chunk = readRange(at, 256);
       chunk[0] = 4;
       writeBlocks(at, chunk);

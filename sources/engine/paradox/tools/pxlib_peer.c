@@ -12,6 +12,11 @@
  *   lhp_pxlib_peer create TABLE.DB N
  *     creates an unkeyed table (ID long, NAME alpha 20 in cp1250 with Czech
  *     letters, CNT short, AMOUNT number, DAY date, OK logical) with N records.
+ *   lhp_pxlib_peer create-memo TABLE.DB MEMO.MB N
+ *     creates an unkeyed table (ID long, TEXT memo with a 10-byte leader,
+ *     DATA blob with a 5-byte leader) with N records whose values have the
+ *     lengths memoLength(i) and blobLength(i) below, so that pxlib puts them
+ *     in the record, in shared (type 3) blocks and in blocks of their own.
  */
 #include <iconv.h>
 #include <paradox.h>
@@ -199,10 +204,43 @@ static int create(char **argv) {
 	return errors ? 1 : 0;
 }
 
+static int memoLength(int i) { return (i * 37) % 1500; }
+static int blobLength(int i) { return (i * 101) % 9000; }
+
+static int create_memo(char **argv) {
+	pxdoc_t *doc = PX_new2(on_error, NULL, NULL, NULL);
+	pxfield_t *f = doc->malloc(doc, 3 * sizeof(pxfield_t), "fields");
+	int n = atoi(argv[4]), i, k, rs;
+	char *rec, *buf = malloc(10000);
+	f[0].px_fname = PX_strdup(doc, "ID"); f[0].px_ftype = pxfLong; f[0].px_flen = 4; f[0].px_fdc = 0;
+	f[1].px_fname = PX_strdup(doc, "TEXT"); f[1].px_ftype = pxfMemoBLOb; f[1].px_flen = 20; f[1].px_fdc = 0;
+	f[2].px_fname = PX_strdup(doc, "DATA"); f[2].px_ftype = pxfBLOb; f[2].px_flen = 15; f[2].px_fdc = 0;
+	if (PX_create_file(doc, f, 3, argv[2], pxfFileTypNonIndexDB) < 0) return 2;
+	PX_set_value(doc, "codepage", 1250);
+	if (PX_set_blob_file(doc, argv[3]) < 0) return 2;
+	rs = PX_get_recordsize(doc);
+	rec = malloc(rs);
+	for (i = 0; i < n; i++) {
+		memset(rec, 0, rs);
+		PX_put_data_long(doc, rec, 4, i + 1);
+		for (k = 0; k < memoLength(i); k++) buf[k] = (char)('a' + (i + k) % 26);
+		if (memoLength(i) > 0) PX_put_data_blob(doc, rec + 4, 20, buf, memoLength(i));
+		for (k = 0; k < blobLength(i); k++) buf[k] = (char)(k * 7 + i);
+		if (blobLength(i) > 0) PX_put_data_blob(doc, rec + 24, 15, buf, blobLength(i));
+		if (PX_put_record(doc, rec) < 0) return 2;
+	}
+	free(rec);
+	free(buf);
+	PX_close(doc);
+	PX_delete(doc);
+	return errors ? 1 : 0;
+}
+
 int main(int argc, char **argv) {
 	PX_boot();
 	if (argc >= 3 && strcmp(argv[1], "dump") == 0) return dump(argc, argv);
 	if (argc >= 4 && strcmp(argv[1], "create") == 0) return create(argv);
+	if (argc >= 5 && strcmp(argv[1], "create-memo") == 0) return create_memo(argv);
 	fprintf(stderr, "usage: lhp_pxlib_peer dump TABLE.DB [MEMO.MB] [INDEX.PX] | create TABLE.DB N\n");
 	return 2;
 }
