@@ -141,6 +141,26 @@ TEST(ServerSecretsTest, FailedLoginDoesNotShowThePassword) {
   }
 }
 
+TEST(ServerSecretsTest, AliasLoginFailureHidesThePasswordLine) {
+  const char* pg = std::getenv("LHP_TEST_PG");
+  if (!pg || !*pg) GTEST_SKIP() << "LHP_TEST_PG not set";
+  std::string conn = pg;
+  auto p = conn.find(" user=");
+  Session s;
+  s.setAlias("LHP", AliasProfile{"postgresql", conn.substr(0, p), "", ""});
+  Database& db = s.addDatabase("LHP_ORAC");
+  db.setAliasName("LHP");
+  std::string secret = "x'y\\z-Secret42";
+  db.setParams({"SQLPASSTHRU MODE=SHARED NOAUTOCOMMIT", "USER NAME=postgres", "PASSWORD=" + secret});
+  try {
+    db.open();
+    FAIL() << "connected with a wrong password";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(std::string(e.what()).find("Secret42"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(db.connected());
+}
+
 TEST(ServerAliasTest, QueryComponentPassesStatementsThroughAnAlias) {
   TempDir dir;
   Session s;

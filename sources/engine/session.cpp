@@ -120,7 +120,11 @@ void Database::open() {
         if (!password.empty()) conn += ";PWD=" + odbcQuote(password);
       }
       std::vector<std::string> secrets;
-      if (!password.empty()) secrets.push_back(password);
+      if (!password.empty()) {
+        secrets.push_back(pgQuote(password));
+        secrets.push_back(odbcQuote(password));
+        secrets.push_back(password);
+      }
       secrets.push_back(profile->connectString);
       bool autoCommit = true;
       for (const std::string& line : params_)
