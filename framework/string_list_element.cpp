@@ -15,6 +15,7 @@ LHP_DEFINE_CLASS(TStringListElement, [](auto& b) {
   b.writeOnly("NextValue", &TStringListElement::SetNextValue);
   b.writeOnly("NextName", &TStringListElement::SetNextName);
   b.writeOnly("NextNameIsValue", &TStringListElement::SetNextNameIsValue);
+  b.writeOnly("NextStringList", &TStringListElement::SetNextStringList);
   b.writeOnly("LoadFromFile", &TStringListElement::SetLoadFromFile);
   b.writeOnly("SaveToFile", &TStringListElement::SetSaveToFile);
 })

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/element.h"
+#include "framework/string_list.h"
 #include "framework/typed_values.h"
 
 namespace lhp {
@@ -46,6 +47,10 @@ class TStringListElement : public TOwnerEntity {
   // Each line in order: empty lines are skipped, a line with "=" becomes a
   // name and a value (the value may be empty), any other line a name.
   void AddLines(const std::vector<std::string>& lines);
+  // The command NextStringList: AddLines of the list's lines; nothing for nil.
+  void SetNextStringList(TStringList* list) {
+    if (list) AddLines(list->Lines);
+  }
   // A missing file changes nothing.
   void SetLoadFromFile(std::string fileName);
   // Raises Exception when the file cannot be written; the old file stays

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "framework/number_format.h"
+#include "framework/property_access.h"
 
 namespace lhp {
 namespace {
@@ -101,6 +102,17 @@ TEST(StringListElement, ItemsAsProperties) {
   list.SetValueByName("num", "12a");
   EXPECT_EQ(list.ValueByName("num"), 12);
   EXPECT_THROW(list.Item(99), EListError);
+}
+
+TEST(StringListElement, NextStringListCommand) {
+  TStringListElement list;
+  TStringList lines({"a=1", "", "b", "c="});
+  EXPECT_TRUE(WriteObjectValuedProp(&list, "NextStringList", &lines));
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.GetItemName(1), "b");
+  EXPECT_EQ(list.GetItemName(2), "c");
+  list.SetNextStringList(nullptr);
+  EXPECT_EQ(list.Count(), 3);
 }
 
 TEST(StringListElement, PropertyListNegatesAndJoins) {
