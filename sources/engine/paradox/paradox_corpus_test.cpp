@@ -142,6 +142,18 @@ TEST(ParadoxCorpus, GoodSamplesRead) {
   EXPECT_EQ(pozn->readField(5, 1), Value{std::string("Poznámka ") + std::string(120, 'x')});
   auto tajna = ParadoxTable::open(dataDir() / "TAJNA.DB", OpenMode::ReadOnly, {"Heslo"});
   EXPECT_EQ(tajna->readField(4, 1), Value{std::string("tajné 5")});
+  // Written by pxlib (lhp_pxlib_peer create-memo PXMEMO.DB PXMEMO.MB 15):
+  // memo values in the record, in shared blocks and in blocks of their own.
+  auto pxmemo = ParadoxTable::open(dataDir() / "PXMEMO.DB", OpenMode::ReadOnly);
+  ASSERT_EQ(pxmemo->recordCount(), 15);
+  for (int i = 0; i < 15; ++i) {
+    std::string text;
+    for (int k = 0; k < (i * 37) % 1500; ++k) text += static_cast<char>('a' + (i + k) % 26);
+    Bytes blob;
+    for (int k = 0; k < (i * 101) % 9000; ++k) blob.push_back(static_cast<std::uint8_t>(k * 7 + i));
+    EXPECT_EQ(pxmemo->readField(i, 1), text.empty() ? Value{} : Value{text}) << i;
+    EXPECT_EQ(pxmemo->readField(i, 2), blob.empty() ? Value{} : Value{blob}) << i;
+  }
 }
 
 TEST(ParadoxCorpus, EachCorruptSampleGivesItsOneClearError) {
