@@ -6,6 +6,7 @@
 #include "framework/file_elements.h"
 #include "framework/messages.h"
 #include "framework/models.h"
+#include "framework/stream_loader.h"
 #include "framework/selectors.h"
 #include "framework/recursor.h"
 #include "framework/string_list_element.h"
@@ -33,6 +34,7 @@ void RegisterFrameworkClasses() {
   RegisterRecursorClasses();       // TRecursorWithTools, TGroupper, TPropsAndClass
   RegisterFileElementClasses();    // TFileElement ... TPascalUnits
   RegisterConditionClasses();      // TExpression, TCondition, the creators and selectors
+  RegisterStreamClasses();         // TSave, TSaver, TLoad, TLoader
   // The units that follow register theirs here, in this order: messages,
   // typed values, models and the system register, tools, the object model and
   // the world, then the remaining framework units.

@@ -42,7 +42,9 @@ struct SetError {};
 
 class ModelReader {
  public:
-  ModelReader(std::string_view bytes, const GmxReadOptions& options) : in_(bytes), opt_(options) {}
+  ModelReader(std::string_view bytes, const GmxReadOptions& options) : in_(bytes), opt_(options) {
+    flat_.reserve(bytes.size() / 16);  // a record takes 8 bytes at least, most take more
+  }
 
   LoadedTree run() {
     BusyCursor busy;

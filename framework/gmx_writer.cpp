@@ -45,6 +45,7 @@ class ModelWriter {
 
   std::string run(TElement& root) {
     collectTree(root);
+    numbers_.reserve(inTree_.size() + 16);
     BusyCursor busy;
     std::int64_t n = As<TEntity>(&root) ? static_cast<std::int64_t>(inTree_.size()) - 1 : 500;
     if (opt_.progress && n > 500) {

@@ -212,7 +212,8 @@ TEST(TaggedValues, SkipValueStopsAtTheNestingLimit) {
   std::string deep(100, '\x01');
   TaggedReader r(deep);
   EXPECT_THROW(r.SkipValue(64), EReadError);
-  TaggedReader ok(std::string("\x01\x02\x05\x01\x00\x00", 6));
+  const std::string nested("\x01\x02\x05\x01\x00\x00", 6);
+  TaggedReader ok(nested);
   ok.SkipValue();
   EXPECT_TRUE(ok.atEnd());
 }

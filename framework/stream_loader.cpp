@@ -2,7 +2,9 @@
 
 #include "framework/component_stream.h"
 #include "framework/gmx_writer.h"
+#include "framework/class_registry.h"
 #include "framework/stream_format.h"
+#include "framework/stream_saver.h"
 
 namespace lhp {
 
@@ -27,6 +29,44 @@ LoadedTree LoadStreamFile(const std::string& fileName, WarningSink* warnings, Pr
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) throw EBadStream("Soubor " + fileName + " neexistuje!");
   return LoadStreamBytes(bytes, fileName, warnings, progress);
+}
+
+LHP_DEFINE_CLASS(TGremoLoader, [](ClassBuilder<TGremoLoader>& b) { b.field("FileName", &TGremoLoader::FileName); })
+LHP_DEFINE_CLASS_NOPROPS(TStreamLoader)
+LHP_DEFINE_CLASS_NOPROPS(TLoad)
+LHP_DEFINE_CLASS_NOPROPS(TLoader)
+
+void TStreamLoader::Execute() {
+  TTool::Execute();
+  warnings_.items.clear();
+  detached_.clear();
+  ToolReports reports(*this, warnings_);
+  LoadedTree t = LoadStreamFile(FileName, &reports, &reports);
+  detached_ = std::move(t.detached);
+  SetOutput(t.root);
+}
+
+TLoad* TLoad::CreateForFile(const std::string& fileName) {
+  auto* l = new TLoad;
+  l->afterConstruction();
+  l->FileName = fileName;
+  return l;
+}
+
+void TLoader::Execute() {
+  TTool::Execute();
+  detached_.clear();
+  SetOutput(nullptr);
+  LoadedTree t = LoadComponentStreamFile(Name());
+  detached_ = std::move(t.detached);
+  SetOutput(t.root);
+}
+
+void RegisterStreamClasses() {
+  RegisterElementClass(TSave::staticClass());
+  RegisterElementClass(TSaver::staticClass());
+  RegisterElementClass(TLoad::staticClass());
+  RegisterElementClass(TLoader::staticClass());
 }
 
 }  // namespace lhp

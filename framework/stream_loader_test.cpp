@@ -138,5 +138,48 @@ TEST_F(StreamFilesTest, AComponentStreamLoadsThroughTheFileLoader) {
   delete root;
 }
 
+TEST_F(StreamFilesTest, SaveAndLoadToolsKeepTheirWarningsForTheCaller) {
+  auto* root = new TOwnerEntity;
+  auto* a = new TStreamRow;
+  auto* b = new TStreamRow;
+  b->SetName("B");
+  a->SetRef(b);  // a forward reference: saved as nil, with a warning
+  root->SetNextElement(a);
+  root->SetNextElement(b);
+  TSave* save = TSave::CreateForFile(path("defs.gmx"));
+  save->SetInput(root);
+  save->Execute();
+  EXPECT_EQ(save->Warnings().texts(),
+            std::vector<std::string>{"TStreamRow property \"Ref\" refers to B saved later: saved as nil"});
+  delete save;
+
+  TLoad* load = TLoad::CreateForFile(path("defs.gmx"));
+  load->Execute();
+  auto* loaded = As<TEntity>(load->Output());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->Count(), 2);
+  EXPECT_TRUE(load->Warnings().empty());
+  delete load;
+  delete loaded;
+  delete root;
+
+  auto* tree = new TOwnerEntity;
+  tree->SetName("T");
+  auto* saver = new TSaver;
+  EXPECT_EQ(saver->Name(), "GREMO.GMX");
+  saver->SetName(path("c.gmx"));
+  saver->SetInput(tree);
+  saver->Execute();
+  delete saver;
+  auto* loader = new TLoader;
+  loader->SetName(path("c.gmx"));
+  loader->Execute();
+  ASSERT_TRUE(loader->Output());
+  EXPECT_EQ(loader->Output()->Name(), "T");
+  delete loader->Output();
+  delete loader;
+  delete tree;
+}
+
 }  // namespace
 }  // namespace lhp::streamtest

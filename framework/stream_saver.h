@@ -9,6 +9,8 @@
 
 #include "framework/element.h"
 #include "framework/gmx_writer.h"
+#include "framework/tools.h"
+#include "framework/warning_sink.h"
 
 namespace lhp {
 
@@ -17,5 +19,57 @@ namespace lhp {
 // a file that cannot be written raises EBadStream. Warnings (unknown
 // classes, references saved as nil) go to options.warnings.
 void SaveModelFile(TElement* input, const std::string& fileName, GmxWriteOptions options = {});
+
+// Reports of a stream tool: every warning is kept in the tool's list and
+// posted as code 8; progress goes through the tool's progress protocol.
+class ToolReports : public WarningSink, public ProgressSink {
+ public:
+  ToolReports(TTool& tool, WarningList& list) : tool_(tool), list_(list) {}
+  void Warn(int code, const std::string& text) override;
+  void Begin(const std::string& processName, std::int64_t min, std::int64_t max) override;
+  void Update(std::int64_t position) override;
+  void Text(const std::string& text) override;
+  void End() override;
+
+ private:
+  TTool& tool_;
+  WarningList& list_;
+};
+
+// The model-file saver tool: set FileName and Input, Execute.
+class TGremoSaver : public TTool {
+  LHP_CLASS(TGremoSaver, TTool)
+ public:
+  std::string GetParamName(int) const override { return "FileName"; }
+  // The warnings of the last Execute, for the caller to show.
+  const WarningList& Warnings() const { return warnings_; }
+
+  std::string FileName;
+  std::string Producer = DefaultStreamProducer();
+
+ protected:
+  WarningList warnings_;
+};
+
+class TStreamSaver : public TGremoSaver {
+  LHP_CLASS(TStreamSaver, TGremoSaver)
+ public:
+  void Execute() override;
+};
+
+// The class that callers create.
+class TSave : public TStreamSaver {
+  LHP_CLASS(TSave, TStreamSaver)
+ public:
+  static TSave* CreateForFile(const std::string& fileName);
+};
+
+// The component-stream saver: its name is the file name ("GREMO.GMX" at first).
+class TSaver : public TTool {
+  LHP_CLASS(TSaver, TTool)
+ public:
+  TSaver() { SetName("GREMO.GMX"); }
+  void Execute() override;
+};
 
 }  // namespace lhp
