@@ -780,6 +780,10 @@ struct ParadoxTable::State {
   void beginWrite();
   void endWrite();
   bool changedOnDisk();
+  // After a restructure or empty by another program the path names a new
+  // file: switch to it (locked as the old one was) and read it.
+  bool replacedOnDisk() const;
+  void reopen(int lockKind);
   void writeHeader();
   void writeBlock(const Block& b);
   void writeBlockRange(const Block& b, std::size_t from, std::size_t len);
@@ -1212,6 +1216,22 @@ void ParadoxTable::State::releaseMemos(const std::uint8_t* oldRec, const std::ui
 
 // ---- writing ------------------------------------------------------------------
 
+bool ParadoxTable::State::replacedOnDisk() const {
+  struct stat a {}, b {};
+  if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
+  return a.st_ino != b.st_ino || a.st_dev != b.st_dev;
+}
+
+void ParadoxTable::State::reopen(int lockKind) {
+  int nfd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (nfd < 0) ioError(name, "cannot open table", path);
+  while (::flock(nfd, lockKind) != 0 && errno == EINTR) {
+  }
+  ::close(fd);  // drops the lock of the old file
+  fd = nfd;
+  load();
+}
+
 bool ParadoxTable::State::changedOnDisk() {
   std::uint8_t now[0x78] = {};
   const std::size_t n = std::min<std::size_t>(0x78, header.size());
@@ -1230,7 +1250,10 @@ void ParadoxTable::State::beginWrite() {
     }
   }
   try {
-    if (changedOnDisk()) load();
+    if (replacedOnDisk())
+      reopen(LOCK_EX);
+    else if (changedOnDisk())
+      load();
   } catch (...) {
     --lockDepth;
     ::flock(fd, LOCK_UN);
@@ -1962,7 +1985,10 @@ void ParadoxTable::refresh() {
   while (::flock(s.fd, LOCK_SH) != 0 && errno == EINTR) {
   }
   try {
-    if (s.changedOnDisk()) s.load();
+    if (s.replacedOnDisk())
+      s.reopen(LOCK_SH);
+    else if (s.changedOnDisk())
+      s.load();
   } catch (...) {
     ::flock(s.fd, LOCK_UN);
     throw;

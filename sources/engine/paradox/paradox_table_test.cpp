@@ -505,6 +505,28 @@ TEST(ParadoxConcurrency, TwoProcessesWritingOneTableLoseNothing) {
   }
 }
 
+TEST(ParadoxConcurrency, AnOpenTableFollowsARestructureByAnotherProgram) {
+  TempDir dir;
+  const fs::path db = dir / "OST_POZ.DB";
+  ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"OST_VYUZ", FieldType::Alpha, 50}});
+  auto held = ParadoxTable::open(db, OpenMode::ReadWrite);
+  held->insert({std::int64_t{1}, std::string("cesta")});
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ParadoxTable::restructure(db, {{"ID", FieldType::Long, 0}, {"OST_VYUZ", FieldType::Alpha, 70}}, {0, 1});
+    ::_exit(0);
+  }
+  ::waitpid(pid, nullptr, 0);
+  held->refresh();
+  EXPECT_EQ(held->fields()[1].size, 70);
+  held->insert({std::int64_t{2}, std::string(60, 'v')});  // fits only the widened field
+  held.reset();
+  auto rows = allRows(db);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1], Value{std::string("cesta")});
+  EXPECT_EQ(rows[1][1], Value{std::string(60, 'v')});
+}
+
 TEST(ParadoxCrypt, ChecksumAndBlockCipherRoundTrip) {
   EXPECT_EQ(passwordChecksum(""), 0u);
   EXPECT_NE(passwordChecksum("a"), passwordChecksum("b"));
