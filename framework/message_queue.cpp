@@ -56,7 +56,7 @@ void SetMessageDispatcher(MessageDispatcher d) { dispatcher() = std::move(d); }
 void DefaultDispatch(QueuedMessage& queued, bool& handled) {
   if (queued.number != kGremoMessageNumber) return;
   TGremoMessage*& m = queued.message;
-  if (m) {
+  if (m && !m->Orphaned()) {
     if (TElement* receiver = m->Receiver()) receiver->HandleMessage(m, handled);
   }
   delete m;

@@ -163,7 +163,9 @@ void TWorld::DispatchMessage(QueuedMessage& queued, bool& handled) {
   if (queued.number != kGremoMessageNumber) return;
   TGremoMessage*& m = queued.message;
   if (!m) return;
-  if (TElement* receiver = m->Receiver()) {
+  if (m->Orphaned()) {
+    // Its receiver or sender died on the way: never to the main tool instead.
+  } else if (TElement* receiver = m->Receiver()) {
     receiver->HandleMessage(m, handled);
   } else if (TTechnology* tool = mainTool_.get()) {
     m->SetReceiver(tool);

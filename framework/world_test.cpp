@@ -125,6 +125,14 @@ TEST_F(WorldTest, DispatchTable) {
   EXPECT_EQ(main->lastReceiver, main);
   EXPECT_EQ(g_liveMessages, before);
 
+  // A receiver that died on the way: dropped, not handed to the main tool.
+  auto* gone = new TRecordingTool();
+  q.message = new TWorldTestMessage(gone);
+  delete gone;
+  world.DispatchMessage(q, handled);
+  EXPECT_EQ(main->calls, 1);
+  EXPECT_EQ(g_liveMessages, before);
+
   // A handler that takes the message keeps it.
   main->take = true;
   q.message = new TWorldTestMessage();
