@@ -178,6 +178,24 @@ TEST_F(PlanTables, AlterTableAddKeepsEveryValue) {
   EXPECT_EQ(db_->tableFields("ETAZ").size(), 5u);
 }
 
+TEST_F(PlanTables, UpgradeWhenTheOpenMissesAField) {
+  // the data form's pattern: open; on failure add the column and open again
+  Table t(&session_);
+  t.setDatabaseName("DB_QK98");
+  t.setTableName("ETAZ.DB");
+  t.setRequiredFields({"Id", "Vazba", "ETAZ", "VEK", "PROC_HS"});
+  try {
+    t.open();
+    FAIL();
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.table(), "ETAZ.DB");
+    EXPECT_NE(e.message().find("PROC_HS"), std::string::npos);
+  }
+  EXPECT_FALSE(t.active());
+  sql("ALTER TABLE ETAZ\nADD PROC_HS INTEGER");
+  EXPECT_NO_THROW(t.open());
+}
+
 TEST_F(PlanTables, SeveralAddsInOneStatement) {
   db_->createTable("LHC.DB", {{"ID", FieldType::Long, 0}, {"LHC_KOD", FieldType::Long, 0}, {"LHC_NAZ", FieldType::Alpha, 40}}, 0);
   {

@@ -110,6 +110,8 @@ void Table::open(std::shared_ptr<SharedTable> table) {
   if (exclusive_) shared_->exclusive = true;
   if (tableName_.empty()) tableName_ = shared_->name();
   try {
+    for (const std::string& f : requiredFields_)
+      if (fieldIndex(f) < 0) fail("Field '" + f + "' not found");
     state_ = TableState::Browse;
     modified_ = false;
     buffer_.clear();

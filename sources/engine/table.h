@@ -83,6 +83,9 @@ class Table {
   Table* masterSource() const { return master_; }
   void setMasterFields(std::string fields);
   const std::string& masterFields() const { return masterFields_; }
+  // Fields the component was designed with: open() fails with "Field 'X'
+  // not found" when the table lacks one (an older table before its upgrade).
+  void setRequiredFields(std::vector<std::string> names) { requiredFields_ = std::move(names); }
 
   // --- open and close -----------------------------------------------
   void open();
@@ -217,6 +220,7 @@ class Table {
   std::string indexFieldNames_;
   std::string indexName_;
   std::string masterFields_;
+  std::vector<std::string> requiredFields_;
   Table* master_ = nullptr;
   std::vector<Table*> details_;
   bool readOnly_ = false;
