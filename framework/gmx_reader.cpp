@@ -109,9 +109,11 @@ class ModelReader {
 
   void updateProgress() {
     std::size_t pos = in_.position();
-    if (!opt_.progress || pos % 200 != 0) return;
-    opt_.progress->Update(static_cast<std::int64_t>(pos));
-    opt_.progress->Text(std::to_string(pos) + " bytů z celkových " + std::to_string(in_.size()));
+    if (pos % 200 != 0) return;
+    if (opt_.progress) {
+      opt_.progress->Update(static_cast<std::int64_t>(pos));
+      opt_.progress->Text(std::to_string(pos) + " bytů z celkových " + std::to_string(in_.size()));
+    }
     Ui().ProcessEvents();
   }
 

@@ -185,6 +185,25 @@ TEST_F(GmxReaderTest, PropertySetErrorsGoToTheSinkAndReadingGoesOn) {
   FreeLoadedTree(t);
 }
 
+TEST_F(GmxReaderTest, TheRootIsTheLastTopLevelRecordEvenWhenItRefersOutside) {
+  // The root's own record holds the nested list, so the outside element is
+  // the last one read; the root is still the root.
+  TStreamRow root;
+  root.SetName("Root");
+  TStreamLeaf outside;
+  outside.SetName("O");
+  root.SetRef(&outside);
+  GmxWriteOptions wo;
+  LoadedTree t = load(WriteModelFile(root, wo));
+  auto* back = As<TStreamRow>(t.root);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Name(), "Root");
+  ASSERT_TRUE(back->GetRef());
+  EXPECT_EQ(back->GetRef()->Name(), "O");
+  ASSERT_EQ(t.detached.size(), 1u);
+  FreeLoadedTree(t);
+}
+
 TEST_F(GmxReaderTest, AFloatPropertyTakesAnIntegerTag) {
   LoadedTree t = load(rowFile({{"Value", 4}}, "02 00 02 00 01 02 00 02 05 00 02 00"));
   auto* row = As<TStreamRow>(t.root);

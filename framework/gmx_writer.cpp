@@ -183,9 +183,11 @@ class ModelWriter {
   void writeRecord(TElement& e) {
     std::int32_t number = counter_++;
     numbers_[&e] = number;
-    if (progressOn_ && counter_ % 500 == 0) {
-      opt_.progress->Update(counter_);
-      opt_.progress->Text("Uloženo " + std::to_string(counter_) + " elementů");
+    if (counter_ % 500 == 0) {
+      if (progressOn_) {
+        opt_.progress->Update(counter_);
+        opt_.progress->Text("Uloženo " + std::to_string(counter_) + " elementů");
+      }
       Ui().ProcessEvents();
     }
     ClassEntry& ce = classFor(e);
