@@ -429,7 +429,7 @@ void Table::catchUp() {
   checkActive();
   applyChanges();
   if (master_) {
-    master_->catchUp();
+    if (master_->active()) master_->catchUp();  // a closed master shows no children
     if (master_->stamp_ != masterStampSeen_) {
       masterStampSeen_ = master_->stamp_;
       if (state_ != TableState::Browse) {

@@ -169,6 +169,8 @@ TEST(TableTest, DetailFollowsMasterAndAppendSetsNothing) {
   master.last();
   master.next();  // past the end: still on layer 3
   EXPECT_EQ(species(), (std::vector<std::string>{"DB"}));
+  master.close();
+  EXPECT_TRUE(detail.isEmpty());
 }
 
 TEST(TableTest, EditPostCancelAndStates) {
