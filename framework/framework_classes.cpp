@@ -2,6 +2,7 @@
 // that the class IDs of the registry are the same in every run.
 
 #include "framework/class_registry.h"
+#include "framework/command_script.h"
 #include "framework/coordinates.h"
 #include "framework/file_elements.h"
 #include "framework/messages.h"
@@ -35,6 +36,7 @@ void RegisterFrameworkClasses() {
   RegisterFileElementClasses();    // TFileElement ... TPascalUnits
   RegisterConditionClasses();      // TExpression, TCondition, the creators and selectors
   RegisterStreamClasses();         // TSave, TSaver, TLoad, TLoader
+  RegisterCommandScriptClasses();  // TVar, TCommandLine
   // The units that follow register theirs here, in this order: messages,
   // typed values, models and the system register, tools, the object model and
   // the world, then the remaining framework units.
