@@ -143,6 +143,53 @@ struct MountedTable {
     for (std::size_t k = 0; k < ids.size(); ++k)
       if (static_cast<std::int64_t>(k) != except && ids[k] >= j) ++ids[k];
   }
+
+  // What the statement changed, to take back when it fails part-way: a
+  // failed statement leaves its tables as they were (a record deleted and
+  // put back goes to the end of an unkeyed table).
+  struct Undo {
+    enum class Kind { Inserted, Updated, Removed } kind;
+    std::size_t id;
+    std::vector<Value> old;
+  };
+  std::vector<Undo> undo;
+
+  // Answers false when a change could not be taken back.
+  bool rollback() {
+    bool whole = true;
+    for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
+      try {
+        std::int64_t idx = ids[u->id];
+        switch (u->kind) {
+          case Undo::Kind::Inserted:
+            if (idx >= 0) {
+              table->remove(idx);
+              afterRemove(idx);
+            }
+            break;
+          case Undo::Kind::Updated: {
+            std::int64_t at = table->update(idx, u->old);
+            if (at != idx) {
+              afterRemove(idx);
+              afterInsert(at, static_cast<std::int64_t>(u->id));
+              ids[u->id] = at;
+            }
+            break;
+          }
+          case Undo::Kind::Removed: {
+            std::int64_t at = table->insert(u->old);
+            afterInsert(at, -1);
+            ids[u->id] = at;
+            break;
+          }
+        }
+      } catch (const std::exception&) {
+        whole = false;
+      }
+    }
+    undo.clear();
+    return whole;
+  }
 };
 
 struct SqlContext {
@@ -285,23 +332,28 @@ int vtUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* row
       return std::make_pair(static_cast<std::size_t>(id), mt.ids[static_cast<std::size_t>(id)]);
     };
     mt.written = true;
+    using Kind = MountedTable::Undo::Kind;
     if (argc == 1) {  // DELETE
       auto [id, idx] = indexOf(argv[0]);
+      std::vector<Value> old = mt.table->driver().readRecord(idx);
       mt.table->remove(idx);
       mt.afterRemove(idx);
-      (void)id;
+      mt.undo.push_back({Kind::Removed, id, std::move(old)});
       return SQLITE_OK;
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {  // INSERT
       std::int64_t at = mt.table->insert(rowFromArgs());
       mt.afterInsert(at, -1);
       mt.ids.push_back(at);
+      mt.undo.push_back({Kind::Inserted, mt.ids.size() - 1, {}});
       *rowid = static_cast<sqlite3_int64>(mt.ids.size() - 1);
       return SQLITE_OK;
     }
     // UPDATE (a changed rowid is not supported: our rows have none of their own)
     auto [id, idx] = indexOf(argv[0]);
+    std::vector<Value> old = mt.table->driver().readRecord(idx);
     std::int64_t at = mt.table->update(idx, rowFromArgs());
+    mt.undo.push_back({Kind::Updated, id, std::move(old)});
     if (at != idx) {
       mt.afterRemove(idx);
       mt.afterInsert(at, static_cast<std::int64_t>(id));
@@ -639,6 +691,12 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
   auto failStmt = [&](const char* what) -> void {
     std::string table = ctx.errorTable;
     std::string message = !ctx.error.empty() ? ctx.error : std::string(what);
+    bool whole = true;
+    for (auto mt = ctx.tables.rbegin(); mt != ctx.tables.rend(); ++mt) {
+      whole = mt->rollback() && whole;
+      if (mt->written) mt->table->sync();
+    }
+    if (!whole) message += " (the statement's changes could not all be taken back)";
     if (table.empty() && refs.size() == 1) table = refs[0].first;
     throw EngineError(message, table);
   };

@@ -7,7 +7,8 @@
 // driver, so SELECT [DISTINCT] ... WHERE ... ORDER BY, INSERT, UPDATE (also
 // `UPDATE t SET a = b`) and DELETE read and write the files themselves.
 // Table names match files whatever their letter case. Values are only ever
-// bound as `:name` parameters, never put into the text.
+// bound as `:name` parameters, never put into the text. A statement that
+// fails part-way takes back the changes it made.
 //
 // ALTER TABLE runs as a restructure of the table file (a new file renamed
 // over the old one, every kept value carried over):

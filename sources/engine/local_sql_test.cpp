@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sources/engine/engine_error.h"
 #include "sources/engine/query.h"
 #include "sources/engine/session.h"
@@ -109,6 +111,22 @@ TEST_F(LocalSqlTest, InsertUpdateDeleteWriteTheFile) {
   ASSERT_EQ(t->recordCount(), 2);
   EXPECT_EQ(std::get<std::string>(t->readField(0, 6)), "1003");
   EXPECT_EQ(std::get<std::string>(t->readField(1, 6)), "1004");
+}
+
+TEST_F(LocalSqlTest, StatementFailingPartWayChangesNothing) {
+  Query q(session_);
+  q.setDatabaseName("HARVO");
+  for (const char* sql : {"UPDATE P0110 SET DILEC = CASE WHEN ODDELENI = 13 THEN 'XYZ' ELSE 'Q' END",
+                          "INSERT INTO P0110 (ODDELENI, DILEC) SELECT ODDELENI, CASE WHEN ODDELENI = 13 THEN 'XY' ELSE 'Z' END FROM P0110"}) {
+    q.setSql(sql);
+    EXPECT_THROW(q.execSql(), EngineError) << sql;
+    auto t = openTableFile(dir_ / "P0110.DBF", true, {});
+    ASSERT_EQ(t->recordCount(), 3) << sql;
+    std::vector<std::string> dil;
+    for (std::int64_t i = 0; i < 3; ++i) dil.push_back(std::get<std::string>(t->readField(i, 1)));
+    std::sort(dil.begin(), dil.end());
+    EXPECT_EQ(dil, (std::vector<std::string>{"A", "A", "B"})) << sql;
+  }
 }
 
 TEST_F(LocalSqlTest, OpenCursorSeesStatementsOfTheSession) {
