@@ -7,6 +7,7 @@
 #include "sources/engine/engine_error.h"
 #include "sources/engine/memory_table.h"
 #include "sources/engine/server_table.h"
+#include "sources/engine/table.h"
 #include "sources/engine/table_files.h"
 #include "sources/engine/value_util.h"
 
@@ -61,6 +62,19 @@ void Database::fail(const std::string& message) const { throw EngineError(messag
 void Database::setName(std::string name) {
   if (connected_) fail("Cannot rename a connected database");
   name_ = std::move(name);
+}
+
+void Database::rename(std::string newName, const std::vector<Table*>& tables) {
+  std::string old = name_;
+  close();
+  setName(std::move(newName));
+  open();
+  for (Table* t : tables) {
+    if (!t || !equalsIgnoreCase(t->databaseName(), old)) continue;
+    t->close();
+    t->setDatabaseName(name_);
+    t->open();
+  }
 }
 
 void Database::setParams(std::vector<std::string> lines) {

@@ -32,6 +32,7 @@
 namespace lhp::engine {
 
 class Session;
+class Table;
 
 struct AliasProfile {
   std::string backend;        // "sqlite3", "postgresql", "odbc"
@@ -52,6 +53,12 @@ class Database {
   const std::string& name() const { return name_; }
   // Renames a closed database (its directory or alias stays).
   void setName(std::string name);
+  // Renames the database and re-points the given tables that used it (by
+  // its old name, any letter case): the database is closed, renamed and
+  // opened again, then each such table gets the new name and is opened.
+  // The first failure ends the re-pointing; tables not reached keep the
+  // old name.
+  void rename(std::string newName, const std::vector<Table*>& tables);
   // Parameter lines: "PATH=dir" for a directory database; for an alias
   // database "USER NAME=", "PASSWORD=", "SQLPASSTHRU MODE=..." (the last is
   // accepted: statements always pass through; with NOAUTOCOMMIT changes

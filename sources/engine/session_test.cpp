@@ -99,14 +99,14 @@ TEST(SessionTest, RenamedDatabaseKeepsItsDirectoryAndTablesFollowIt) {
   tt.setDatabaseName("DB_QK98");
   tt.setTableName("ODDELENI.DBF");
   tt.open();
-  // rename: close, set the name, open; then re-point the table
-  EXPECT_THROW(tgt.setName("Bp_qkP"), EngineError);
-  tgt.close();
-  tgt.setName("Bp_qkP");
-  tgt.open();
-  tt.close();
-  tt.setDatabaseName("Bp_qkP");
-  tt.open();
+  EXPECT_THROW(tgt.setName("Bp_qkP"), EngineError);  // only while closed
+  Table other(&s);  // a table of another database stays as it is
+  other.setDatabaseName(source.path().string());
+  other.setTableName("ODDELENI.DBF");
+  tgt.rename("Bp_qkP", {&tt, &other});
+  EXPECT_EQ(tt.databaseName(), "Bp_qkP");
+  EXPECT_TRUE(tt.active());
+  EXPECT_FALSE(other.active());
   EXPECT_EQ(tt.recordCount(), 2);
   // now a second form may open its own DB_QK98 on the source directory
   Database& src = s.addDatabase("DB_QK98");
