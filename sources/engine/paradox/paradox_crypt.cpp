@@ -105,9 +105,10 @@ std::uint32_t passwordChecksum(std::string_view password) {
   return (high << 16) | partial;
 }
 
-void encryptDataBlock(std::uint8_t* data, std::size_t size, std::uint32_t checksum, std::uint32_t blockNumber) {
+void encryptDataBlock(std::uint8_t* data, std::size_t size, std::uint32_t checksum, std::uint32_t blockNumber,
+                      unsigned firstChunk) {
   for (std::size_t c = 0; c < size / 256; ++c) {
-    encryptChunk(data + c * 256, checksum & 0xFF, (checksum >> 8) & 0xFF, static_cast<unsigned>(c), blockNumber & 0xFF);
+    encryptChunk(data + c * 256, checksum & 0xFF, (checksum >> 8) & 0xFF, static_cast<unsigned>(c) + firstChunk, blockNumber & 0xFF);
   }
 }
 

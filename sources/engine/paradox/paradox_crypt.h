@@ -23,8 +23,10 @@ namespace lhp::engine::paradox {
 // The header checksum of a password (0 for an empty one).
 std::uint32_t passwordChecksum(std::string_view password);
 
-// In place; size is a multiple of 256.
-void encryptDataBlock(std::uint8_t* data, std::size_t size, std::uint32_t checksum, std::uint32_t blockNumber);
+// In place; size is a multiple of 256. firstChunk: the number of the first
+// chunk of data within its block (for writing part of a block).
+void encryptDataBlock(std::uint8_t* data, std::size_t size, std::uint32_t checksum, std::uint32_t blockNumber,
+                      unsigned firstChunk = 0);
 void decryptDataBlock(std::uint8_t* data, std::size_t size, std::uint32_t checksum, std::uint32_t blockNumber);
 void encryptMemoChunks(std::uint8_t* data, std::size_t size, std::uint32_t checksum);
 void decryptMemoChunks(std::uint8_t* data, std::size_t size, std::uint32_t checksum);

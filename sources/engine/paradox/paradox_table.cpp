@@ -146,6 +146,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -722,8 +723,29 @@ struct ParadoxTable::State {
   int lockDepth = 0;
   std::vector<std::string> passwords;
 
+  // The first page of the file mapped shared (tables open for writing): the
+  // header is compared and written through it, without a system call per
+  // write; other programs see it at once, as they see a pwrite.
+  std::uint8_t* headerMap = nullptr;
+  std::size_t headerMapLength = 0;
+
   ~State() {
+    unmapHeader();
     if (fd >= 0) ::close(fd);
+  }
+
+  void unmapHeader() {
+    if (headerMap) ::munmap(headerMap, headerMapLength);
+    headerMap = nullptr;
+  }
+
+  void mapHeader() {
+    unmapHeader();
+    if (!writable) return;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    headerMapLength = page > 0 ? static_cast<std::size_t>(page) : 4096;
+    void* p = ::mmap(nullptr, headerMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    headerMap = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
   }
 
   std::int64_t total() const { return starts.back(); }
@@ -791,6 +813,14 @@ struct ParadoxTable::State {
   std::int64_t lowerBound(const std::uint8_t* key) const;
   std::int64_t insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos);
   void removeRecord(std::int64_t index);
+  void replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec);
+  // Puts new blocks (none: unlinks) in place of chain[bi]: they are written
+  // to free blocks first, then one write of the link before them (or of the
+  // header) switches the chain over, and the old block becomes free.
+  void replaceBlocks(std::size_t bi, std::vector<Block> replacement);
+  // Whether a write of these bytes of a block lies in one page of the file,
+  // so that a killed process leaves all of it or nothing.
+  bool withinOnePage(const Block& b, std::size_t from, std::size_t len) const;
   void writeIndex();
 };
 
@@ -950,6 +980,7 @@ void ParadoxTable::State::load() {
   unlock(passwords);
   readChain(size);
   openMemo();
+  mapHeader();
 }
 
 // ---- values -------------------------------------------------------------------
@@ -1227,14 +1258,16 @@ void ParadoxTable::State::reopen(int lockKind) {
   if (nfd < 0) ioError(name, "cannot open table", path);
   while (::flock(nfd, lockKind) != 0 && errno == EINTR) {
   }
+  unmapHeader();
   ::close(fd);  // drops the lock of the old file
   fd = nfd;
   load();
 }
 
 bool ParadoxTable::State::changedOnDisk() {
-  std::uint8_t now[0x78] = {};
   const std::size_t n = std::min<std::size_t>(0x78, header.size());
+  if (headerMap) return std::memcmp(headerMap, header.data(), n) != 0;
+  std::uint8_t now[0x78] = {};
   ssize_t got = ::pread(fd, now, n, 0);
   if (got != static_cast<ssize_t>(n)) return true;
   return std::memcmp(now, header.data(), n) != 0;
@@ -1285,6 +1318,16 @@ void ParadoxTable::State::writeHeader() {
     h[0x2F] = static_cast<std::uint8_t>(h[0x2F] + 1);
   }
   ++writeCount;
+  if (headerMap) {
+    // Every byte but the first block's number, which the chain hangs on and
+    // goes as one aligned 16-bit store, so that a killed process cannot tear it.
+    std::memcpy(headerMap, h, 0x0E);
+    std::memcpy(headerMap + 0x10, h + 0x10, n - 0x10);
+    std::uint16_t first;
+    std::memcpy(&first, h + 0x0E, 2);
+    __atomic_store_n(reinterpret_cast<std::uint16_t*>(headerMap + 0x0E), first, __ATOMIC_RELEASE);
+    return;
+  }
   pwriteAll(fd, h, n, 0, name, path);
 }
 
@@ -1293,9 +1336,11 @@ void ParadoxTable::State::writeBlock(const Block& b) { writeBlockRange(b, 0, b.d
 void ParadoxTable::State::writeBlockRange(const Block& b, std::size_t from, std::size_t len) {
   ++writeCount;
   if (key != 0) {
-    std::vector<std::uint8_t> enc = b.data;
-    encryptDataBlock(enc.data(), enc.size(), key, b.number);
-    pwriteAll(fd, enc.data(), enc.size(), blockOffset(b.number), name, path);
+    // Whole 256-byte chunks, each enciphered on its own.
+    const std::size_t first = from / 256, end = std::min(b.data.size(), (from + len + 255) / 256 * 256);
+    std::vector<std::uint8_t> enc(b.data.begin() + static_cast<std::ptrdiff_t>(first * 256), b.data.begin() + static_cast<std::ptrdiff_t>(end));
+    encryptDataBlock(enc.data(), enc.size(), key, b.number, static_cast<unsigned>(first));
+    pwriteAll(fd, enc.data(), enc.size(), blockOffset(b.number) + first * 256, name, path);
     return;
   }
   pwriteAll(fd, b.data.data() + from, len, blockOffset(b.number) + from, name, path);
@@ -1337,6 +1382,68 @@ std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) const 
   return lo;
 }
 
+namespace {
+
+// A copy of a block with its records [0, count) replaced by records.
+Block blockWith(const Block& like, const std::vector<std::uint8_t>& records, int recordSize, int blockSize) {
+  Block b;
+  b.data.assign(static_cast<std::size_t>(blockSize), 0);
+  std::memcpy(b.data.data(), like.data.data(), kBlockHeader);
+  if (!records.empty()) std::memcpy(b.data.data() + kBlockHeader, records.data(), records.size());
+  b.count = static_cast<int>(records.size() / static_cast<std::size_t>(recordSize));
+  return b;
+}
+
+std::vector<std::uint8_t> recordsOf(const Block& b, int recordSize) {
+  auto first = b.data.begin() + static_cast<std::ptrdiff_t>(kBlockHeader);
+  return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(b.count) * recordSize);
+}
+
+}  // namespace
+
+bool ParadoxTable::State::withinOnePage(const Block& b, std::size_t from, std::size_t len) const {
+  if (key != 0) {  // enciphered in 256-byte chunks: the write covers whole chunks
+    const std::size_t end = (from + len + 255) & ~std::size_t{255};
+    from &= ~std::size_t{255};
+    len = end - from;
+  }
+  const std::uint64_t at = blockOffset(b.number) + from;
+  return at / 4096 == (at + len - 1) / 4096;
+}
+
+void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> replacement) {
+  const std::uint16_t oldNumber = chain[bi].number;
+  const std::uint16_t prev = bi > 0 ? chain[bi - 1].number : 0;
+  const std::uint16_t next = bi + 1 < chain.size() ? chain[bi + 1].number : 0;
+  for (Block& b : replacement) b.number = allocateBlock();  // never the old block: it is in the chain
+  for (std::size_t i = 0; i < replacement.size(); ++i)
+    setBlockHeader(replacement[i], i + 1 < replacement.size() ? replacement[i + 1].number : next,
+                   i > 0 ? replacement[i - 1].number : prev, recordSize);
+  for (const Block& b : replacement) writeBlock(b);  // not yet reachable
+  const std::uint16_t firstNew = replacement.empty() ? next : replacement.front().number;
+  const std::uint16_t lastNew = replacement.empty() ? prev : replacement.back().number;
+  const std::size_t count = replacement.size();
+  chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(bi));
+  chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(bi), std::make_move_iterator(replacement.begin()),
+               std::make_move_iterator(replacement.end()));
+  recomputeStarts(bi);
+  lastHit = 0;
+  // The one write that switches the chain to the new blocks.
+  if (bi == 0) {
+    writeHeader();
+  } else {
+    putU16(chain[bi - 1].data.data(), firstNew);
+    writeBlockRange(chain[bi - 1], 0, 2);
+  }
+  if (next != 0) {
+    Block& succ = chain[bi + count];
+    putU16(succ.data.data() + 2, lastNew);
+    writeBlockRange(succ, 2, 2);
+  }
+  freeBlocks.push_back(oldNumber);
+  std::sort(freeBlocks.begin(), freeBlocks.end(), std::greater<>());
+}
+
 std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos) {
   const std::size_t rs = static_cast<std::size_t>(recordSize);
   if (chain.empty()) {
@@ -1354,71 +1461,52 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
   }
   std::size_t bi = pos >= total() ? chain.size() - 1 : blockOf(pos);
   std::size_t slot = static_cast<std::size_t>(pos - starts[bi]);
-  if (chain[bi].count >= recsPerBlock) {
-    if (slot == 0 && bi > 0 && chain[bi - 1].count < recsPerBlock) {
-      --bi;  // the end of the previous block
-      slot = static_cast<std::size_t>(chain[bi].count);
-    }
+  if (chain[bi].count >= recsPerBlock && slot == 0 && bi > 0 && chain[bi - 1].count < recsPerBlock) {
+    --bi;  // the end of the previous block
+    slot = static_cast<std::size_t>(chain[bi].count);
   }
   Block& b = chain[bi];
-  if (b.count < recsPerBlock) {
-    std::uint8_t* base = b.data.data() + kBlockHeader;
-    const bool append = slot == static_cast<std::size_t>(b.count);
-    std::memmove(base + (slot + 1) * rs, base + slot * rs, (static_cast<std::size_t>(b.count) - slot) * rs);
-    std::memcpy(base + slot * rs, rec.data(), rs);
+  if (b.count < recsPerBlock && slot == static_cast<std::size_t>(b.count)) {
+    // At the end of a block: the record goes beyond the count, then the count takes it in.
+    std::memcpy(b.data.data() + kBlockHeader + slot * rs, rec.data(), rs);
     ++b.count;
     setCount(b, recordSize);
-    if (append && key == 0) {
-      writeBlockRange(b, kBlockHeader + slot * rs, rs);  // beyond the count: not yet part of the table
-      writeBlockRange(b, 4, 2);                           // the count takes it in
-    } else {
-      writeBlockRange(b, 0, kBlockHeader + static_cast<std::size_t>(b.count) * rs);
-    }
+    writeBlockRange(b, kBlockHeader + slot * rs, rs);
+    writeBlockRange(b, 4, 2);
     recomputeStarts(bi);
-    lastHit = bi;
     writeHeader();
     return starts[bi] + static_cast<std::int64_t>(slot);
   }
-  // The block is full: a new block takes the upper part (or only the new
-  // record when it goes at the end of the last block).
-  Block nb;
-  nb.number = allocateBlock();
-  nb.data.assign(static_cast<std::size_t>(blockSize), 0);
-  const std::uint16_t next = getU16(b.data.data());
-  std::size_t mid = (slot == static_cast<std::size_t>(b.count) && bi + 1 == chain.size()) ? static_cast<std::size_t>(b.count)
-                                                                                         : static_cast<std::size_t>(b.count) / 2;
-  std::vector<std::uint8_t> upper(b.data.begin() + static_cast<std::ptrdiff_t>(kBlockHeader + mid * rs),
-                                  b.data.begin() + static_cast<std::ptrdiff_t>(kBlockHeader + static_cast<std::size_t>(b.count) * rs));
-  const int lowerCount = static_cast<int>(mid);
-  int upperCount = b.count - lowerCount;
-  bool intoUpper = slot >= mid;
-  std::size_t newSlot = intoUpper ? slot - mid : slot;
-  if (!upper.empty()) std::memcpy(nb.data.data() + kBlockHeader, upper.data(), upper.size());
-  nb.count = upperCount;
-  // Lower block: keep records [0, mid).
-  std::vector<std::uint8_t> lowerData = b.data;
-  std::memset(lowerData.data() + kBlockHeader + mid * rs, 0, static_cast<std::size_t>(blockSize) - kBlockHeader - mid * rs);
-  Block lower{b.number, lowerCount, std::move(lowerData)};
-  Block& target = intoUpper ? nb : lower;
-  std::uint8_t* base = target.data.data() + kBlockHeader;
-  std::memmove(base + (newSlot + 1) * rs, base + newSlot * rs, (static_cast<std::size_t>(target.count) - newSlot) * rs);
-  std::memcpy(base + newSlot * rs, rec.data(), rs);
-  ++target.count;
-  setBlockHeader(nb, next, b.number, recordSize);
-  setBlockHeader(lower, nb.number, getU16(b.data.data() + 2), recordSize);
-  writeBlock(nb);     // not yet linked
-  writeBlock(lower);  // links it: the split takes effect
-  if (next != 0 && bi + 1 < chain.size()) {
-    Block& succ = chain[bi + 1];
-    putU16(succ.data.data() + 2, nb.number);
-    writeBlockRange(succ, 2, 2);
+  std::vector<std::uint8_t> records = recordsOf(b, recordSize);
+  records.insert(records.begin() + static_cast<std::ptrdiff_t>(slot * rs), rec.begin(), rec.end());
+  if (b.count < recsPerBlock) {
+    replaceBlocks(bi, {blockWith(b, records, recordSize, blockSize)});
+    writeHeader();
+    return starts[bi] + static_cast<std::int64_t>(slot);
   }
-  chain[bi] = std::move(lower);
-  chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(bi + 1), std::move(nb));
-  recomputeStarts(bi);
-  lastHit = bi;
+  if (slot == static_cast<std::size_t>(b.count) && bi + 1 == chain.size()) {
+    // The end of the last, full block: a new last block with this record.
+    Block nb;
+    nb.number = allocateBlock();
+    nb.data.assign(static_cast<std::size_t>(blockSize), 0);
+    nb.count = 1;
+    setBlockHeader(nb, 0, b.number, recordSize);
+    std::memcpy(nb.data.data() + kBlockHeader, rec.data(), rs);
+    writeBlock(nb);  // not yet linked
+    putU16(b.data.data(), nb.number);
+    writeBlockRange(b, 0, 2);  // links it
+    chain.push_back(std::move(nb));
+    recomputeStarts(bi);
+    writeHeader();
+    return starts[bi + 1];
+  }
+  // Split the full block in two new blocks.
+  const std::size_t half = (records.size() / rs / 2) * rs;
+  std::vector<std::uint8_t> lower(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(half));
+  std::vector<std::uint8_t> upper(records.begin() + static_cast<std::ptrdiff_t>(half), records.end());
+  replaceBlocks(bi, {blockWith(b, lower, recordSize, blockSize), blockWith(b, upper, recordSize, blockSize)});
   writeHeader();
-  return starts[bi] + static_cast<std::int64_t>(intoUpper ? mid + newSlot : newSlot);
+  return starts[bi] + static_cast<std::int64_t>(slot);
 }
 
 void ParadoxTable::State::removeRecord(std::int64_t index) {
@@ -1426,41 +1514,34 @@ void ParadoxTable::State::removeRecord(std::int64_t index) {
   std::size_t bi = blockOf(index);
   Block& b = chain[bi];
   const std::size_t slot = static_cast<std::size_t>(index - starts[bi]);
-  const std::size_t oldUsed = kBlockHeader + static_cast<std::size_t>(b.count) * rs;
-  std::uint8_t* base = b.data.data() + kBlockHeader;
-  std::memmove(base + slot * rs, base + (slot + 1) * rs, (static_cast<std::size_t>(b.count) - slot - 1) * rs);
-  --b.count;
-  std::memset(base + static_cast<std::size_t>(b.count) * rs, 0, rs);
-  setCount(b, recordSize);
-  writeBlockRange(b, 0, oldUsed);
-  if (b.count == 0 && chain.size() > 1) {
-    // Unlink the empty block.
-    const std::uint16_t next = getU16(b.data.data());
-    const std::uint16_t prev = getU16(b.data.data() + 2);
-    const std::uint16_t number = b.number;
-    if (bi == 0) {
-      chain.erase(chain.begin());
-      writeHeader();  // the header names the new first block
-      Block& first = chain.front();
-      putU16(first.data.data() + 2, 0);
-      writeBlockRange(first, 2, 2);
-    } else {
-      Block& p = chain[bi - 1];
-      putU16(p.data.data(), next);
-      writeBlockRange(p, 0, 2);
-      if (bi + 1 < chain.size()) {
-        Block& s = chain[bi + 1];
-        putU16(s.data.data() + 2, prev);
-        writeBlockRange(s, 2, 2);
-      }
-      chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(bi));
-    }
-    freeBlocks.push_back(number);
-    std::sort(freeBlocks.begin(), freeBlocks.end(), std::greater<>());
-    recomputeStarts();
-    lastHit = 0;
-  } else {
+  if (slot + 1 == static_cast<std::size_t>(b.count) && (b.count > 1 || chain.size() == 1)) {
+    // The last record of a block: lowering the count drops it.
+    --b.count;
+    setCount(b, recordSize);
+    writeBlockRange(b, 4, 2);
+    std::memset(b.data.data() + kBlockHeader + slot * rs, 0, rs);
     recomputeStarts(bi);
+  } else if (b.count == 1) {
+    replaceBlocks(bi, {});  // unlink the block that would be empty
+  } else {
+    std::vector<std::uint8_t> records = recordsOf(b, recordSize);
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(slot * rs), records.begin() + static_cast<std::ptrdiff_t>((slot + 1) * rs));
+    replaceBlocks(bi, {blockWith(b, records, recordSize, blockSize)});
+  }
+  writeHeader();
+}
+
+void ParadoxTable::State::replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec) {
+  std::size_t bi = blockOf(index);
+  Block& b = chain[bi];
+  const std::size_t off = kBlockHeader + static_cast<std::size_t>(index - starts[bi]) * static_cast<std::size_t>(recordSize);
+  if (withinOnePage(b, off, rec.size())) {
+    std::memcpy(b.data.data() + off, rec.data(), rec.size());
+    writeBlockRange(b, off, rec.size());  // one page: all or nothing
+  } else {
+    std::vector<std::uint8_t> records = recordsOf(b, recordSize);
+    std::memcpy(records.data() + (off - kBlockHeader), rec.data(), rec.size());
+    replaceBlocks(bi, {blockWith(b, records, recordSize, blockSize)});
   }
   writeHeader();
 }
@@ -1945,13 +2026,8 @@ std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& 
     }
     s.storeMemos(rec.data(), pending);
     bumpAutoInc(s, rec);
-    std::size_t bi = s.blockOf(index);
-    Block& b = s.chain[bi];
-    const std::size_t off = kBlockHeader + static_cast<std::size_t>(index - s.starts[bi]) * static_cast<std::size_t>(s.recordSize);
-    std::memcpy(b.data.data() + off, rec.data(), rec.size());
-    s.writeBlockRange(b, off, rec.size());
+    s.replaceRecord(index, rec);
     s.releaseMemos(old.data(), rec.data());
-    s.writeHeader();
     return index;
   });
 }

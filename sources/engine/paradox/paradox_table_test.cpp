@@ -450,8 +450,11 @@ TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
       auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
       for (std::int64_t i = 0;; ++i) {
         std::int64_t k = keys ? (i * 7919) % 1000003 : i;
-        t->insert({k, std::string("záznam ") + std::to_string(k), std::string(static_cast<std::size_t>(k % 50), 'm')});
-        if (::write(fds[1], &k, sizeof k) != sizeof k) ::_exit(1);
+        std::int64_t at = t->insert({k, std::string("záznam ") + std::to_string(k), std::string(static_cast<std::size_t>(k % 50), 'm')});
+        t->update(at, {k, std::string("upraveno ") + std::to_string(k), std::string(static_cast<std::size_t>(k % 70), 'u')});
+        if (i % 4 == 3) t->remove(at);  // posted as removed
+        std::int64_t ack = i % 4 == 3 ? -k - 1 : k;
+        if (::write(fds[1], &ack, sizeof ack) != sizeof ack) ::_exit(1);
       }
     }
     ::close(fds[1]);
@@ -463,16 +466,26 @@ TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
     while (::read(fds[0], &k, sizeof k) == sizeof k) posted.push_back(k);
     ::close(fds[0]);
     auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
-    ASSERT_GE(t->recordCount(), static_cast<std::int64_t>(posted.size()));
-    ASSERT_LE(t->recordCount(), static_cast<std::int64_t>(posted.size()) + 1);
     std::map<std::int64_t, bool> present;
+    int unposted = 0;
+    std::map<std::int64_t, bool> kept, removed;
+    for (auto p : posted) (p >= 0 ? kept : removed)[p >= 0 ? p : -p - 1] = true;
     for (std::int64_t i = 0; i < t->recordCount(); ++i) {
       auto row = t->readRecord(i);
+      ASSERT_TRUE(std::holds_alternative<std::int64_t>(row[0])) << "damaged record " << i;
       auto key = std::get<std::int64_t>(row[0]);
-      EXPECT_EQ(row[1], Value{std::string("záznam ") + std::to_string(key)});
+      EXPECT_FALSE(removed.count(key)) << "removed record " << key << " is back";
+      if (kept.count(key)) {
+        EXPECT_EQ(row[1], Value{std::string("upraveno ") + std::to_string(key)});
+        EXPECT_EQ(row[2], static_cast<std::size_t>(key % 70) ? Value{std::string(static_cast<std::size_t>(key % 70), 'u')} : Value{});
+      } else {
+        ++unposted;  // the post the kill interrupted, in either state
+        EXPECT_TRUE(row[1] == Value{std::string("upraveno ") + std::to_string(key)} || row[1] == Value{std::string("záznam ") + std::to_string(key)});
+      }
       present[key] = true;
     }
-    for (auto p : posted) EXPECT_TRUE(present.count(p)) << "lost record " << p;
+    EXPECT_LE(unposted, 1);
+    for (auto& [k, _] : kept) EXPECT_TRUE(present.count(k)) << "lost record " << k;
     t->insert({std::int64_t{-1}, std::string("po havárii"), Value{}});  // the table takes writes again
   }
 }
