@@ -48,6 +48,7 @@ TEST_F(StreamFilesTest, FileLevelErrors) {
   writeBytes("x.gmx", "XXXX and more");
   writeBytes("short.gmx", "GMX");
   std::string missing = path("missing.gmx");
+  std::string corrupt = std::string(LHP_SOURCE_DIR) + "/tests/data/gmx/corrupt/";
   struct Case {
     std::string name;
     bool component;
@@ -57,6 +58,8 @@ TEST_F(StreamFilesTest, FileLevelErrors) {
       {missing, false, "Soubor " + missing + " neexistuje!"},
       {path("x.gmx"), false, path("x.gmx") + " ... neznámý typ souboru"},
       {path("short.gmx"), false, "Stream read error"},
+      {corrupt + "unknown_magic.gmx", false, corrupt + "unknown_magic.gmx ... neznámý typ souboru"},
+      {corrupt + "three_bytes.gmx", false, "Stream read error"},
       {"", true, "Chybné jméno streamu :  !"},
   };
   for (const auto& c : cases) {
