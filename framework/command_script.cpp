@@ -1,5 +1,7 @@
 #include "framework/command_script.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -164,10 +166,12 @@ void TCommandLine::Execute() {
     } else if (script_.empty() && !fileName_.empty()) {
       std::string path = !fileName_.empty() && fileName_[0] == '/' ? fileName_ : actualDirectory_ + fileName_;
       std::ifstream in(path, std::ios::binary);
-      if (!in) {
+      struct stat st {};
+      if (!in || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         reportError(1, "Skriptový soubor " + path + " nenalezen !");
         return;
       }
+      if (st.st_size > kMaxScriptFileSize) throw Exception("Skriptový soubor " + path + " je příliš velký");
       std::stringstream buffer;
       buffer << in.rdbuf();
       std::istringstream lines(Cp1250ToUtf8(buffer.str()));

@@ -27,7 +27,8 @@
 // Variables and the active element refer to their elements weakly: freeing
 // an element empties them. FREE refuses the world, the tool itself and the
 // entities it belongs to; scripts call scripts at most kMaxScriptNesting
-// deep. Elements made by CREATE that nobody took over die with the tool.
+// deep; a script file must be a regular file of at most kMaxScriptFileSize
+// bytes (so a device or a pipe named as a script cannot stall the run). Elements made by CREATE that nobody took over die with the tool.
 
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@
 namespace lhp {
 
 inline constexpr int kMaxScriptNesting = 16;
+// Script files are regular files of at most this many bytes.
+inline constexpr long kMaxScriptFileSize = 16L * 1024 * 1024;
 
 // A script variable, named in capitals; Element empties when its element dies.
 class TVar : public TOwnerElement {

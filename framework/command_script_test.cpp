@@ -243,6 +243,7 @@ TEST_F(CommandScriptTest, RefusesToFreeItselfAndNestsBoundedly) {
   Lines nested = run("CALL(" + self + ")");
   EXPECT_EQ(nested.size(), static_cast<std::size_t>(kMaxScriptNesting));
   EXPECT_NE(nested[0].find("Příliš hluboké vnoření skriptů"), std::string::npos);
+  EXPECT_EQ(run("CALL(/dev/zero)")[0], "ERROR 1: Skriptový soubor /dev/zero nenalezen !");
   EXPECT_NE(run("NoSuchTool()")[0].find("chybná funkce: NoSuchTool"), std::string::npos);
   EXPECT_NE(run("FINDELEMENTBYNAME(A")[0].find("očekávám \")\""), std::string::npos);
   EXPECT_NE(run("FINDELEMENTBYNAME(A) X")[0].find("očekávám \".\""), std::string::npos);
