@@ -37,7 +37,6 @@ LHP_DEFINE_CLASS_NOPROPS(TLoad)
 LHP_DEFINE_CLASS_NOPROPS(TLoader)
 
 void TStreamLoader::Execute() {
-  TTool::Execute();
   warnings_.items.clear();
   detached_.clear();
   ToolReports reports(*this, warnings_);
@@ -54,7 +53,6 @@ TLoad* TLoad::CreateForFile(const std::string& fileName) {
 }
 
 void TLoader::Execute() {
-  TTool::Execute();
   detached_.clear();
   SetOutput(nullptr);
   LoadedTree t = LoadComponentStreamFile(Name());

@@ -32,7 +32,6 @@ LHP_DEFINE_CLASS_NOPROPS(TSave)
 LHP_DEFINE_CLASS_NOPROPS(TSaver)
 
 void TStreamSaver::Execute() {
-  TTool::Execute();
   warnings_.items.clear();
   ToolReports reports(*this, warnings_);
   GmxWriteOptions options;
@@ -50,7 +49,6 @@ TSave* TSave::CreateForFile(const std::string& fileName) {
 }
 
 void TSaver::Execute() {
-  TTool::Execute();
   if (TElement* input = Input()) SaveComponentStreamFile(*input, Name());
 }
 
