@@ -74,6 +74,12 @@ TEST_F(DatabaseClassTest, RowPropertiesAreReadByAddressNotByCursor) {
   EXPECT_EQ(list.ReadFieldByAddress("MISSING", "3;"), "");
 }
 
+TEST_F(DatabaseClassTest, PathExpressionsReadFieldsOfRows) {
+  EXPECT_EQ(list.GetValueByPath("FINDELEMENTBYNAME(3).NAZEV"), "Žluťoučký kůň");
+  EXPECT_EQ(list.GetValueByPath("FINDELEMENTBYNAME(1).ElementAdress"), "1;");
+  EXPECT_THROW(list.GetValueByPath("FINDELEMENTBYNAME(9).NAZEV"), Exception);
+}
+
 TEST_F(DatabaseClassTest, AnUntakenRowElementIsReusedATakenOneIsNot) {
   TElement* a = list.GetElement(0);
   TElement* b = list.GetElement(0);

@@ -4,11 +4,13 @@
 #include "framework/class_registry.h"
 #include "framework/command_script.h"
 #include "framework/coordinates.h"
+#include "framework/database_class.h"
 #include "framework/file_elements.h"
+#include "framework/ini_tool.h"
 #include "framework/messages.h"
 #include "framework/models.h"
-#include "framework/stream_loader.h"
 #include "framework/selectors.h"
+#include "framework/stream_loader.h"
 #include "framework/recursor.h"
 #include "framework/string_list_element.h"
 #include "framework/system_register.h"
@@ -37,6 +39,8 @@ void RegisterFrameworkClasses() {
   RegisterConditionClasses();      // TExpression, TCondition, the creators and selectors
   RegisterStreamClasses();         // TSave, TSaver, TLoad, TLoader
   RegisterCommandScriptClasses();  // TVar, TCommandLine
+  RegisterDatabaseClassClasses();  // TDatabaseClass
+  RegisterIniToolClasses();        // TIniFileTool
   // The units that follow register theirs here, in this order: messages,
   // typed values, models and the system register, tools, the object model and
   // the world, then the remaining framework units.
