@@ -117,20 +117,26 @@
 //
 // Writing (the invariants a crash must not break)
 // ----------------------------------------------
-// 1. A record becomes part of the table by one write that raises a block's
-//    record count (the record bytes are written before, beyond the count)
-//    or by one write of the whole used part of a block.
-// 2. A new block is written whole before the write that links it into the
-//    chain; blocks are unlinked by rewriting their predecessor (or the header).
-//    So the chain read from the first block always holds every record posted.
+// 1. Every change is committed by one write that lies in one page of the
+//    file (the kernel copies a write page by page, so a killed process
+//    leaves such a write whole or not at all): a block's 2-byte record count,
+//    a block's 2-byte next link, or the header's first-block field (an
+//    aligned 16-bit store through the shared mapping of the header page).
+// 2. Appending at the end of a block writes the record beyond the count,
+//    then the count. Every other change of a block (an insert in the middle,
+//    a remove, an update that crosses a page, a split) writes new blocks into
+//    free blocks, which nothing links yet, then switches the chain to them by
+//    the link of the block before (or the header); the old block becomes
+//    free. A new last block is written whole before the link to it. So the
+//    chain read from the first block always holds every record posted, each
+//    whole.
 // 3. The reader takes the record count from the blocks, not from the header,
 //    and does not rely on the previous-block links, which a crash may leave
 //    stale; the next write repairs the header.
 // 4. A memo value is written to the .MB file before the record that refers
 //    to it; a replaced value's blocks are marked free afterwards.
-// 5. Block numbers above the header's block count that the chain does not
-//    use are free: a block written before a crash but never linked is
-//    overwritten by the next new block.
+// 5. Blocks the chain does not reach are free, whatever they hold: a block
+//    written before a crash but never linked is reused by a later write.
 // 6. A changed key is written by inserting the new record before removing the
 //    old one, so that a crash in between leaves both, never neither.
 // 7. Restructure and empty write a complete new table under other names
