@@ -1807,11 +1807,17 @@ NewTable buildTable(const fs::path& path, const std::vector<FieldDef>& fields, c
   return NewTable{std::move(h), hasMemo};
 }
 
+// Writes a file whole. An existing file is overwritten and then cut to size
+// rather than emptied first, so that a program holding a table of that name
+// open (with its header page mapped) never finds the file shorter than a header.
 void writeNewFile(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) ioError(table, "cannot create", file);
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {  // not in the middle of another program's write
+  }
   try {
     pwriteAll(fd, data.data(), data.size(), 0, table, file);
+    if (::ftruncate(fd, static_cast<off_t>(data.size())) != 0) ioError(table, "cannot write", file);
     if (::fsync(fd) != 0) ioError(table, "cannot sync", file);
   } catch (...) {
     ::close(fd);

@@ -540,6 +540,21 @@ TEST(ParadoxConcurrency, AnOpenTableFollowsARestructureByAnotherProgram) {
   EXPECT_EQ(rows[1][1], Value{std::string(60, 'v')});
 }
 
+TEST(ParadoxConcurrency, ATableHeldOpenSurvivesItsRecreation) {
+  // The error table is created anew at every check run while a grid may hold it.
+  TempDir dir;
+  const fs::path db = dir / "TB_CHYBY.DB";
+  ParadoxTable::create(db, {{"CISLO", FieldType::Short, 0}, {"TEXT", FieldType::Alpha, 40}});
+  auto held = ParadoxTable::open(db, OpenMode::ReadWrite);
+  for (int i = 0; i < 500; ++i) held->insert({std::int64_t{i}, std::string("nález")});
+  ParadoxTable::create(db, {{"CISLO", FieldType::Short, 0}, {"TEXT", FieldType::Alpha, 40}});
+  held->insert({std::int64_t{1}, std::string("po znovuvytvoření")});
+  held.reset();
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+  ASSERT_EQ(t->recordCount(), 1);
+  EXPECT_EQ(t->readField(0, 1), Value{std::string("po znovuvytvoření")});
+}
+
 TEST(ParadoxCrypt, ChecksumAndBlockCipherRoundTrip) {
   EXPECT_EQ(passwordChecksum(""), 0u);
   EXPECT_NE(passwordChecksum("a"), passwordChecksum("b"));
