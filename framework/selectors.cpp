@@ -74,6 +74,14 @@ void TSelector::Init() {
   creator->SetOutput(nullptr);
 }
 
+void TSelector::Execute() {
+  TRecursor::Execute();
+  TCondition* c = condition_.get();
+  if (c && c->FaultCount() > 0) {
+    PostWarning("Podmínka " + c->Text() + ": " + c->LastFault() + " (" + std::to_string(c->FaultCount()) + "x)");
+  }
+}
+
 bool TSelector::Holds(TElement* e) {
   TCondition* c = condition_.get();
   if (!c) return false;

@@ -13,6 +13,8 @@
 // to the output entity "Selected elements" (NextElement: the element stays
 // where it is and gains one more owner); the caller owns that entity. Every
 // Execute parses Condition anew and appends to what the output already holds.
+// A walk in which the condition met a division by zero or an overflow posts
+// one warning (code 8) naming the condition, the fault and how often it came.
 
 #include <string>
 
@@ -50,6 +52,7 @@ class TSelector : public TRecursor {
   void SetConditionTree(TCondition* condition);
   TCondition* ConditionTree() const { return condition_.get(); }
 
+  void Execute() override;
   bool WantBefore(TElement*) override { return true; }
   bool WantAfter(TElement*) override { return false; }
   void Init() override;

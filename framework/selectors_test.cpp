@@ -10,6 +10,7 @@
 
 #include "framework/class_registry.h"
 #include "framework/file_elements.h"
+#include "framework/message_queue.h"
 #include "framework/ui_services.h"
 
 namespace lhp {
@@ -115,6 +116,23 @@ TEST_F(SelectorsTest, RunsAppendAndConditionsAreCheckedFirst) {
   none.Condition = "";
   none.Execute();  // no input: nothing parsed, no output
   EXPECT_EQ(none.Output(), nullptr);
+}
+
+TEST_F(SelectorsTest, FaultsOfTheConditionAreReportedOnce) {
+  PlainMessageQueue queue;
+  MessageQueue* previous = SetMessageQueue(&queue);
+  TAllSelector s;
+  s.Condition = "1 / (V - 1) > 0";  // divides by zero on every node with V = 1
+  s.SetInput(root_.get());
+  s.Execute();
+  EXPECT_EQ(names(As<TOwnerEntity>(s.Output())), Names{});
+  FreeSelection(As<TOwnerEntity>(s.Output()));
+  s.SetOutput(nullptr);
+  EXPECT_EQ(queue.PendingCount(), 1u);
+  EXPECT_EQ(s.ConditionTree()->FaultCount(), 5);
+  EXPECT_EQ(s.ConditionTree()->LastFault(), "Deleni nulou");
+  queue.DiscardAll();
+  SetMessageQueue(previous);
 }
 
 TEST_F(SelectorsTest, LargeTreeMatchesAHandWrittenWalk) {
