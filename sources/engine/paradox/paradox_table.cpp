@@ -1289,10 +1289,13 @@ void ParadoxTable::State::beginWrite() {
     }
   }
   try {
-    if (replacedOnDisk())
-      reopen(LOCK_EX);
-    else if (changedOnDisk())
-      load();
+    // A rewrite by another program also changes the old file's header.
+    if (changedOnDisk()) {
+      if (replacedOnDisk())
+        reopen(LOCK_EX);
+      else
+        load();
+    }
   } catch (...) {
     --lockDepth;
     ::flock(fd, LOCK_UN);
@@ -2073,10 +2076,12 @@ void ParadoxTable::refresh() {
   while (::flock(s.fd, LOCK_SH) != 0 && errno == EINTR) {
   }
   try {
-    if (s.replacedOnDisk())
-      s.reopen(LOCK_SH);
-    else if (s.changedOnDisk())
-      s.load();
+    if (s.changedOnDisk()) {
+      if (s.replacedOnDisk())
+        s.reopen(LOCK_SH);
+      else
+        s.load();
+    }
   } catch (...) {
     ::flock(s.fd, LOCK_UN);
     throw;
@@ -2385,6 +2390,7 @@ void ParadoxTable::empty(const fs::path& path, const std::vector<std::string>& p
   old->s_->beginWrite();
   try {
     rewriteTable(path, defs, o, [](ParadoxTable&) {});
+    old->s_->writeHeader();  // programs holding the old file see a change and find the new one
   } catch (...) {
     old->s_->endWrite();
     throw;
@@ -2421,6 +2427,7 @@ void ParadoxTable::restructure(const fs::path& path, const std::vector<FieldDef>
         t.insert(row);
       }
     });
+    old->s_->writeHeader();  // programs holding the old file see a change and find the new one
   } catch (...) {
     old->s_->endWrite();
     throw;
