@@ -132,6 +132,35 @@ struct MethodRef {
 
 enum class StoredKind : std::uint8_t { Never, Always, PerObject };
 
+// The class of a class-kind property, found on first use: a class may publish
+// a property of its own class (or of a class that refers back to it), whose
+// class information is still being built when the property is declared.
+class ClassRef {
+ public:
+  ClassRef() = default;
+  ClassRef(const ClassInfo* c) : resolved_(c) {}  // NOLINT: implicit by design
+  ClassRef& operator=(const ClassInfo* c) {
+    resolved_ = c;
+    resolver_ = nullptr;
+    return *this;
+  }
+  void setResolver(const ClassInfo& (*resolver)()) {
+    resolver_ = resolver;
+    resolved_ = nullptr;
+  }
+  const ClassInfo* get() const {
+    if (!resolved_ && resolver_) resolved_ = &resolver_();
+    return resolved_;
+  }
+  operator const ClassInfo*() const { return get(); }  // NOLINT: implicit by design
+  const ClassInfo* operator->() const { return get(); }
+  const ClassInfo& operator*() const { return *get(); }
+
+ private:
+  mutable const ClassInfo* resolved_ = nullptr;
+  const ClassInfo& (*resolver_)() = nullptr;
+};
+
 // One published property. Accessors are type-erased per value family; the
 // family is fixed by the kind: ordinal kinds (integer, char, enumeration, set,
 // class handles are not ordinal here: class has its own), float, string
@@ -142,7 +171,7 @@ struct PropInfo {
   OrdType ordType = OrdType::SLong;
   FloatType floatType = FloatType::Double;
   const EnumType* enumType = nullptr;    // enumeration values; for a set, its member type
-  const ClassInfo* classType = nullptr;  // class of a class-kind property
+  ClassRef classType;                    // class of a class-kind property
   int index = -1;                        // position in the owning class's flattened table
   StoredKind stored = StoredKind::Always;
   std::function<bool(const Object&)> storedTest;  // StoredKind::PerObject
@@ -396,7 +425,7 @@ void describe(PropInfo& p) {
     p.kind = TypeKind::Method;
   } else if constexpr (IsObjectPtr<T>::value) {
     p.kind = TypeKind::Class;
-    p.classType = &IsObjectPtr<T>::Pointee::staticClass();
+    p.classType.setResolver(&IsObjectPtr<T>::Pointee::staticClass);
   } else {
     static_assert(sizeof(T) == 0, "no published kind for this type");
   }
