@@ -86,6 +86,8 @@ TEST_F(EngineCodeList, RowsFoundByCompositeKeyAndNamedByTheirNameField) {
   EXPECT_EQ(list.ReadFieldByAddress("NAZEV", "A;1;"), "Smrk ztepilý");
   EXPECT_EQ(list.ReadFieldByAddress("NAZEV", "A;3;"), "Ďáblík");
   EXPECT_EQ(list.ReadFieldByAddress("NAZEV", "B;2;"), "");
+  EXPECT_EQ(list.ReadFieldByAddress("NAZEV", "A;01;"), "");  // key texts match exactly
+  EXPECT_EQ(list.ReadFieldByAddress("NAZEV", "A;x;"), "");   // no number: no row, no error
   auto* buk = As<TVirtualElement>(list.FindElementByName("a;2"));
   ASSERT_NE(buk, nullptr);
   EXPECT_EQ(buk->Name(), "Buk lesní");

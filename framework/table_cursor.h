@@ -8,11 +8,13 @@
 //   SetDataSourceOpener(TableCursorOpener<engine::Table>(session));
 
 #include <any>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "framework/data_cursor.h"
 #include "framework/database_class.h"
@@ -66,6 +68,34 @@ class TableCursor : public DataCursor {
     if (const auto* m = std::any_cast<Mark>(&mark)) {
       if (!m->empty() && table_->bookmarkValid(*m)) table_->gotoBookmark(*m);
     }
+  }
+
+  // The engine's search first (it converts the texts to the fields' types);
+  // its record counts only when the texts are exactly the same, otherwise
+  // the plain scan decides.
+  bool FindByFields(const std::vector<int>& fields, const std::vector<std::string>& texts) override {
+    if (fields.empty() || fields.size() != texts.size()) return DataCursor::FindByFields(fields, texts);
+    using Value = std::remove_cvref_t<decltype(table_->value(0))>;
+    std::string names;
+    std::vector<Value> values;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      names += (k ? ";" : "") + FieldName(fields[k]);
+      values.emplace_back(texts[k]);
+    }
+    std::any start = GetBookmark();
+    try {
+      if (table_->locate(names, values)) {
+        bool same = true;
+        for (std::size_t k = 0; k < fields.size() && same; ++k) same = FieldText(fields[k]) == texts[k];
+        if (same) return true;
+      } else {
+        return false;
+      }
+    } catch (const std::exception&) {
+      // A text that does not convert to the field's type: scan.
+    }
+    GotoBookmark(start);
+    return DataCursor::FindByFields(fields, texts);
   }
 
   Table& table() { return *table_; }
