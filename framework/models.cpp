@@ -12,11 +12,7 @@ LHP_DEFINE_CLASS(TInheritanceModel, [](auto& b) {
       "Items", [](const TInheritanceModel& m) { return const_cast<TInheritanceModel&>(m).Items(); },
       nullptr).neverStored();
   b.readOnly("NoItems", &TInheritanceModel::NoItems);
-  // A class cannot name itself as a property type while its table is built:
-  // the self-typed properties are declared with their nearest ancestor.
-  b.template computed<TOwnerEntity*>(
-      "NextItem", nullptr,
-      [](TInheritanceModel& m, TOwnerEntity* e) { m.SetNextItem(As<TInheritanceModel>(e)); });
+  b.writeOnly("NextItem", &TInheritanceModel::SetNextItem);
   b.prop("ElementClassName", &TInheritanceModel::ElementClassName,
          &TInheritanceModel::SetElementClassName);
 })
@@ -222,9 +218,7 @@ LHP_DEFINE_CLASS(TToolModel, [](auto& b) {
       nullptr).neverStored();
   b.readOnly("NoModelTools", &TToolModel::NoModelTools);
   b.writeOnly("NewToolName", &TToolModel::SetNewToolName);
-  b.template computed<TElementModel*>(
-      "LastToolModel", [](const TToolModel& m) -> TElementModel* { return m.LastToolModel(); },
-      nullptr).neverStored();
+  b.readOnly("LastToolModel", &TToolModel::LastToolModel).neverStored();
 })
 
 const TEntity* TElementModel::namedChildIfAny(const std::string& name) const {
