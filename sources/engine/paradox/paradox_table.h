@@ -21,6 +21,12 @@
 // implemented: do not write a table with our programs and the Windows tools
 // at the same time.
 //
+// A table object reads the whole table when it is opened and answers reads
+// from memory. Another program's writes become visible by refresh(); every
+// write of ours first re-reads the table when another program changed it
+// (or replaced it by a restructure). A bulk operation (a copy of many rows)
+// holds a WriteLock across its writes, which saves two lock calls per row.
+//
 // Every failure is an EngineError whose table() is the file name.
 
 #include <cstdint>
