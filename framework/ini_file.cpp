@@ -199,6 +199,9 @@ void IniFile::Save() {
     }
   }
   std::error_code ec;
+  // The new file keeps the old one's permissions.
+  auto old = std::filesystem::status(path_, ec);
+  if (!ec && std::filesystem::exists(old)) std::filesystem::permissions(tmp, old.permissions(), ec);
   std::filesystem::rename(tmp, path_, ec);
   if (ec) {
     std::filesystem::remove(tmp, ec);

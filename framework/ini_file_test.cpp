@@ -100,6 +100,16 @@ TEST_F(IniFileTest, NewFileIsCreatedWithCrlf) {
   EXPECT_EQ(readBytes(f), "[A]\r\nB=1\r\nC=2\r\n");
 }
 
+TEST_F(IniFileTest, SavingKeepsThePermissions) {
+  fs::path f = dir / "perm.ini";
+  std::ofstream(f, std::ios::binary) << "[S]\r\nA=1\r\n";
+  fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  IniFile ini(f);
+  ini.WriteString("S", "A", "2");
+  ini.Save();
+  EXPECT_EQ(fs::status(f).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(IniFileTest, LfFilesStayLf) {
   fs::path f = dir / "lf.ini";
   std::ofstream(f, std::ios::binary) << "[S]\nA=1\n";
