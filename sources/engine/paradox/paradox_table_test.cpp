@@ -555,6 +555,27 @@ TEST(ParadoxConcurrency, ATableHeldOpenSurvivesItsRecreation) {
   EXPECT_EQ(t->readField(0, 1), Value{std::string("po znovuvytvoření")});
 }
 
+TEST(ParadoxConcurrency, AReaderSeesAnotherWritersPostsAfterRefresh) {
+  TempDir dir;
+  const fs::path db = dir / "ETAZ.DB";
+  ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}}, options(1));
+  auto reader = ParadoxTable::open(db, OpenMode::ReadOnly);
+  auto writer = ParadoxTable::open(db, OpenMode::ReadWrite);
+  writer->insert({std::int64_t{2}, std::int64_t{1}});
+  writer->insert({std::int64_t{1}, std::int64_t{1}});
+  EXPECT_EQ(reader->recordCount(), 0);
+  reader->refresh();
+  ASSERT_EQ(reader->recordCount(), 2);
+  EXPECT_EQ(reader->readField(0, 0), Value{std::int64_t{1}});
+  // A second writer's insert lands after the first one's, not over it.
+  auto second = ParadoxTable::open(db, OpenMode::ReadWrite);
+  writer->insert({std::int64_t{3}, std::int64_t{1}});
+  second->insert({std::int64_t{4}, std::int64_t{1}});
+  EXPECT_THROW(second->insert({std::int64_t{3}, std::int64_t{9}}), EngineError);  // it sees the first one's record
+  reader->refresh();
+  EXPECT_EQ(reader->recordCount(), 4);
+}
+
 TEST(ParadoxCrypt, ChecksumAndBlockCipherRoundTrip) {
   EXPECT_EQ(passwordChecksum(""), 0u);
   EXPECT_NE(passwordChecksum("a"), passwordChecksum("b"));
