@@ -27,6 +27,15 @@ std::filesystem::path scratchDir() {
   return dir;
 }
 
+// Removes the scratch directory when the fuzzer ends.
+struct ScratchCleanup {
+  ScratchCleanup() { scratchDir(); }
+  ~ScratchCleanup() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratchDir(), ec);
+  }
+} scratchCleanup;
+
 void writeFile(const std::filesystem::path& p, const std::uint8_t* data, std::size_t size) {
   FILE* f = std::fopen(p.c_str(), "wb");
   if (!f) return;
