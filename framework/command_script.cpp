@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -243,6 +244,11 @@ void TCommandLine::runLine(const std::string& line) {
   results_.clear();
   std::string left, right;
   bool assignment = SplitNameValue(line, left, right);
+  // Positions in messages count from the start of the line.
+  const std::size_t equals = line.find('=');
+  const std::size_t leftOffset = std::min(line.find_first_not_of(' '), line.size());
+  const std::size_t rightOffset =
+      equals == std::string::npos ? 0 : std::min(line.find_first_not_of(' ', equals + 1), line.size());
   if (!left.empty() && left[0] == ';') return;
   if (!left.empty() && left[0] == '*') {
     skip_ = !skip_;
@@ -256,6 +262,7 @@ void TCommandLine::runLine(const std::string& line) {
       return;
     }
     Value r;
+    pathOffset_ = rightOffset;
     evalPath(right, r);
     if (r.list) {
       reportError(4, "Chyba .. jako aktivní element nelze přiřadit seznam (klíčové slovo ELEMENT nahraďte "
@@ -279,12 +286,14 @@ void TCommandLine::runLine(const std::string& line) {
   }
 
   Value l;
+  pathOffset_ = leftOffset;
   evalPath(left, l);
   if (!assignment) {
     output(l);
     return;
   }
   Value r;
+  pathOffset_ = rightOffset;
   evalPath(right, r);
   Object* objectValue = nullptr;
   bool isObject = false;
@@ -512,12 +521,13 @@ std::size_t TCommandLine::callFunction(const std::string& path, std::size_t open
     }
   }
   if (close == std::string::npos) {
-    throw Exception("Syntaktická chyba - na pozici " + std::to_string(path.size() + 1) + " očekávám \")\"");
+    throw Exception("Syntaktická chyba - na pozici " + std::to_string(path.size() + 1 + pathOffset_) +
+                    " očekávám \")\"");
   }
   std::vector<std::string> args = splitArguments(path.substr(open + 1, close - open - 1));
   const std::string a1 = args.empty() ? std::string() : args[0];
   const std::string a2 = args.size() > 1 ? args[1] : a1;
-  const std::string position = std::to_string(open + 1);
+  const std::string position = std::to_string(open + 1 + pathOffset_);
   Object* o = v.object.get();
   auto entity = [&]() -> TEntity* {
     auto* e = As<TEntity>(o);
@@ -622,7 +632,8 @@ std::size_t TCommandLine::callFunction(const std::string& path, std::size_t open
   while (after < path.size() && path[after] == ' ') ++after;
   if (after >= path.size()) return std::string::npos;
   if (path[after] == '.') return after + 1;
-  throw Exception("Syntaktická chyba - na pozici " + std::to_string(after + 1) + " očekávám \".\"");
+  throw Exception("Syntaktická chyba - na pozici " + std::to_string(after + 1 + pathOffset_) +
+                  " očekávám \".\"");
 }
 
 void RegisterCommandScriptClasses() {

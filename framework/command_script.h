@@ -117,6 +117,7 @@ class TCommandLine : public TTool {
   std::vector<WeakRef<TElement>> created_;
   std::size_t index_ = 0;
   bool skip_ = false;
+  std::size_t pathOffset_ = 0;  // where the side being evaluated begins in the line
 };
 
 void RegisterCommandScriptClasses();

@@ -246,7 +246,10 @@ TEST_F(CommandScriptTest, RefusesToFreeItselfAndNestsBoundedly) {
   EXPECT_EQ(run("CALL(/dev/zero)")[0], "ERROR 1: Skriptový soubor /dev/zero nenalezen !");
   EXPECT_NE(run("NoSuchTool()")[0].find("chybná funkce: NoSuchTool"), std::string::npos);
   EXPECT_NE(run("FINDELEMENTBYNAME(A")[0].find("očekávám \")\""), std::string::npos);
-  EXPECT_NE(run("FINDELEMENTBYNAME(A) X")[0].find("očekávám \".\""), std::string::npos);
+  EXPECT_NE(run("FINDELEMENTBYNAME(A) X")[0].find("na pozici 22 očekávám \".\""), std::string::npos);
+  EXPECT_NE(run("X = FINDELEMENTBYNAME(A) Y")[0].find("na pozici 26 očekávám \".\""), std::string::npos);
+  run("w: TCmdProbe");
+  EXPECT_NE(run("X = SELF.ActualVar.FREEALL()")[0].find("Objekt na pozici 27 není Entita"), std::string::npos);
   EXPECT_NE(run("X.FINDELEMENTBYNAME(A)")[0].find("Nemohu nalézt element X"), std::string::npos);
   EXPECT_NE(run("FINDELEMENTBYNAME(A).FINDELEMENTBYNAME(x)").size(), 0u);
   EXPECT_NE(run("x: TNoSuchClass")[0].find("Neexistující třída: TNoSuchClass"), std::string::npos);
