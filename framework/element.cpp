@@ -321,18 +321,23 @@ void TEntity::forgetHolder(TElement* e) {
   }
 }
 
-void TEntity::appendRaw(TElement* e) { ensureChildren().push_back(e); }
+void TEntity::appendRaw(TElement* e) {
+  ensureChildren().push_back(e);
+  ++changes_;
+}
 
 void TEntity::insertRaw(int index, TElement* e) {
   if (!children_) {
     if (index != 0) return;
     ensureChildren().push_back(e);
+    ++changes_;
     return;
   }
   if (index < 0 || index > static_cast<int>(children_->size())) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
   children_->insert(children_->begin() + index, e);
+  ++changes_;
 }
 
 bool TEntity::takeOut(TElement* e) {
@@ -340,6 +345,7 @@ bool TEntity::takeOut(TElement* e) {
   auto it = std::find(children_->begin(), children_->end(), e);
   if (it == children_->end()) return false;
   children_->erase(it);
+  ++changes_;
   return true;
 }
 
@@ -361,6 +367,7 @@ void TEntity::PutElement(int index, TElement* e) {
   if (list.empty() && index == 0) {
     if (e) {
       list.push_back(e);
+      ++changes_;
       recordHolder(e);
     }
     return;
@@ -371,6 +378,7 @@ void TEntity::PutElement(int index, TElement* e) {
   TElement* old = list[static_cast<std::size_t>(index)];
   if (old == e) return;
   list[static_cast<std::size_t>(index)] = e;
+  ++changes_;
   if (e) recordHolder(e);
   if (old) {
     // The replaced child leaves this entity by the ownership rule.
@@ -405,6 +413,7 @@ void TEntity::FreeAll() {
     if (!child) continue;
     if (child->CanBeFreed()) {
       children_->erase(children_->begin() + static_cast<std::ptrdiff_t>(i));
+      ++changes_;
       forgetHolder(child);
       delete child;
     } else {
@@ -412,6 +421,7 @@ void TEntity::FreeAll() {
     }
   }
   if (children_) children_->clear();
+  ++changes_;
 }
 
 TElement* TEntity::NewElement(std::string_view className, const std::string& name) {
@@ -433,6 +443,7 @@ void TEntity::SetNextElement(TElement* e) {
   ensureChildren();
   recordHolder(e);
   children_->push_back(e);
+  ++changes_;
 }
 
 void TEntity::Insert(int index, TElement* e) {
@@ -561,6 +572,7 @@ std::int32_t TEntity::WholeCount() {
 
 void TEntity::Clear() {
   if (children_) children_->clear();
+  ++changes_;
 }
 
 int TEntity::CountOfClass(const ClassInfo& cls) const {

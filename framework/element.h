@@ -256,6 +256,9 @@ class TEntity : public TElement {
 
   // Read access to the child list for walkers (may be null before first use).
   const std::vector<TElement*>* Children() const { return children_.get(); }
+  // Grows with every change of the child list, so that a walker holding a
+  // copy of the list can tell cheaply whether the copy is still current.
+  std::uint32_t ChangeCount() const { return changes_; }
 
  protected:
   std::vector<TElement*>& ensureChildren() const;
@@ -270,6 +273,7 @@ class TEntity : public TElement {
  private:
   bool takeOut(TElement* e);  // removes the first occurrence; answers whether found
   mutable std::unique_ptr<std::vector<TElement*>> children_;
+  std::uint32_t changes_ = 0;
 };
 
 // Holds the TAliasElement children of an entity.

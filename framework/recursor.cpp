@@ -71,6 +71,7 @@ void TRecursor::Recurse(TElement* e) {
     for (TElement* child : *c) children.emplace_back(child);
   }
   WeakRef<TEntity> self(entity);
+  const std::uint32_t snapshotAt = entity->ChangeCount();
   ++Level;
   const std::int32_t level = Level;
   for (auto& ref : children) {
@@ -78,7 +79,8 @@ void TRecursor::Recurse(TElement* e) {
     if (!child) continue;
     // Freed or taken out by an earlier visit: no longer part of the walk.
     TEntity* parent = self.get();
-    if (!parent || parent->IndexOf(child) < 0) continue;
+    if (!parent) continue;
+    if (parent->ChangeCount() != snapshotAt && parent->IndexOf(child) < 0) continue;
     if (!firstVisit(child)) continue;
     std::string childName = child->Name();
     try {
