@@ -19,15 +19,22 @@ void TElement::ReadData(ComponentReader& reader) {
   reader.ReadInteger();  // the number: the position in the stream counts
 }
 
-void TNameElement::WriteData(ComponentWriter& writer) const {
-  TElement::WriteData(writer);
+// A named class writes its stored name after its base's record (an empty
+// text when none is stored) and reads it back the same way.
+template <class Base>
+void WithStoredName<Base>::WriteData(ComponentWriter& writer) const {
+  Base::WriteData(writer);
   writer.WriteString(IsNameStored() ? Utf8ToCp1250(Name()) : std::string());
 }
 
-void TNameElement::ReadData(ComponentReader& reader) {
-  TElement::ReadData(reader);
+template <class Base>
+void WithStoredName<Base>::ReadData(ComponentReader& reader) {
+  Base::ReadData(reader);
   SetName(Cp1250ToUtf8(reader.ReadString()));
 }
+
+template void WithStoredName<TElement>::WriteData(ComponentWriter&) const;
+template void WithStoredName<TElement>::ReadData(ComponentReader&);
 
 void TEntity::WriteData(ComponentWriter& writer) const {
   TElement::WriteData(writer);
@@ -47,15 +54,8 @@ void TEntity::ReadData(ComponentReader& reader) {
   while (!reader.EndOfList()) SetNextElement(reader.ElementAt(reader.ReadInteger()));
 }
 
-void TNameEntity::WriteData(ComponentWriter& writer) const {
-  TEntity::WriteData(writer);
-  writer.WriteString(IsNameStored() ? Utf8ToCp1250(Name()) : std::string());
-}
-
-void TNameEntity::ReadData(ComponentReader& reader) {
-  TEntity::ReadData(reader);
-  SetName(Cp1250ToUtf8(reader.ReadString()));
-}
+template void WithStoredName<TEntity>::WriteData(ComponentWriter&) const;
+template void WithStoredName<TEntity>::ReadData(ComponentReader&);
 
 // ---- writer and reader ---------------------------------------------------------------------
 

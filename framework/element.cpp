@@ -213,20 +213,65 @@ void TElement::ResetVisit() {
 
 void TElement::MarkVisited() { MarkVisitedInCurrentWalk(); }
 
-// ---- TNameElement -------------------------------------------------------------------
+// ---- stored names and owner lists ----------------------------------------------------
 
-LHP_DEFINE_CLASS_NOPROPS(TNameElement)
-
-std::int32_t TNameElement::Size() const {
-  std::int32_t size = TElement::Size();
+template <class Base>
+std::int32_t WithStoredName<Base>::Size() const {
+  std::int32_t size = Base::Size();
   if (name_.stored()) size += static_cast<std::int32_t>(Cp1250Length(name_.get())) + 1;
   return size;
 }
-std::string TNameElement::Name() const { return name_.stored() ? name_.get() : ClassName(); }
-void TNameElement::SetName(const std::string& name) { name_.set(name); }
-bool TNameElement::IsNameStored() const { return name_.stored(); }
+template <class Base>
+std::string WithStoredName<Base>::Name() const {
+  return name_.stored() ? name_.get() : this->ClassName();
+}
+template <class Base>
+void WithStoredName<Base>::SetName(const std::string& name) {
+  name_.set(name);
+}
+template <class Base>
+bool WithStoredName<Base>::IsNameStored() const {
+  return name_.stored();
+}
 
-// ---- TOwnerElement ------------------------------------------------------------------
+template <class Base>
+TEntity* WithOwnerList<Base>::GetOwner(int index) const {
+  if (index < 0 || index >= owners_.count()) return nullptr;
+  return owners_.at(index);
+}
+template <class Base>
+void WithOwnerList<Base>::InsertOwner(int index, TEntity* owner) {
+  owners_.insert(index, owner);
+}
+template <class Base>
+std::int32_t WithOwnerList<Base>::OwnersCount() const {
+  return owners_.count();
+}
+template <class Base>
+void WithOwnerList<Base>::AddOwner(TEntity* owner) {
+  owners_.add(owner);
+}
+template <class Base>
+void WithOwnerList<Base>::RemoveOwner(TEntity* owner) {
+  owners_.remove(owner);
+}
+template <class Base>
+bool WithOwnerList<Base>::HasOwner(const TEntity* owner) const {
+  return owners_.has(owner);
+}
+template <class Base>
+bool WithOwnerList<Base>::IsFree() const {
+  return owners_.empty();
+}
+
+template class WithStoredName<TElement>;
+template class WithStoredName<TEntity>;
+template class WithOwnerList<TNameElement>;
+template class WithOwnerList<TNameEntity>;
+
+// ---- TNameElement, TOwnerElement ----------------------------------------------------
+
+LHP_DEFINE_CLASS_NOPROPS(TNameElement)
 
 LHP_DEFINE_CLASS_NOPROPS(TOwnerElement)
 
@@ -239,17 +284,6 @@ TOwnerElement::~TOwnerElement() {
   }
   owners_.release();
 }
-
-TEntity* TOwnerElement::GetOwner(int index) const {
-  if (index < 0 || index >= owners_.count()) return nullptr;
-  return owners_.at(index);
-}
-void TOwnerElement::InsertOwner(int index, TEntity* owner) { owners_.insert(index, owner); }
-std::int32_t TOwnerElement::OwnersCount() const { return owners_.count(); }
-void TOwnerElement::AddOwner(TEntity* owner) { owners_.add(owner); }
-void TOwnerElement::RemoveOwner(TEntity* owner) { owners_.remove(owner); }
-bool TOwnerElement::HasOwner(const TEntity* owner) const { return owners_.has(owner); }
-bool TOwnerElement::IsFree() const { return owners_.empty(); }
 
 TElement* TOwnerElement::FindOwnerByClass(const ClassInfo& cls) const {
   for (int i = 0; i < owners_.count(); ++i) {
@@ -660,15 +694,6 @@ TElement* TEnvelopeEntity::FindSelfOrOwnerOfClass(const ClassInfo& cls) {
 
 LHP_DEFINE_CLASS_NOPROPS(TNameEntity)
 
-std::int32_t TNameEntity::Size() const {
-  std::int32_t size = TEntity::Size();
-  if (name_.stored()) size += static_cast<std::int32_t>(Cp1250Length(name_.get())) + 1;
-  return size;
-}
-std::string TNameEntity::Name() const { return name_.stored() ? name_.get() : ClassName(); }
-void TNameEntity::SetName(const std::string& name) { name_.set(name); }
-bool TNameEntity::IsNameStored() const { return name_.stored(); }
-
 // ---- TOwnerEntity -------------------------------------------------------------------
 
 LHP_DEFINE_CLASS_NOPROPS(TOwnerEntity)
@@ -699,12 +724,6 @@ TEntity* TOwnerEntity::GetOwner(int index) const {
   }
   return owner;
 }
-void TOwnerEntity::InsertOwner(int index, TEntity* owner) { owners_.insert(index, owner); }
-std::int32_t TOwnerEntity::OwnersCount() const { return owners_.count(); }
-void TOwnerEntity::AddOwner(TEntity* owner) { owners_.add(owner); }
-void TOwnerEntity::RemoveOwner(TEntity* owner) { owners_.remove(owner); }
-bool TOwnerEntity::HasOwner(const TEntity* owner) const { return owners_.has(owner); }
-bool TOwnerEntity::IsFree() const { return owners_.empty(); }
 
 namespace {
 // An owner that is an envelope stands for the element it wraps.

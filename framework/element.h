@@ -154,8 +154,11 @@ class OwnerList {
   std::unique_ptr<std::vector<TEntity*>> list_;
 };
 
-class TNameElement : public TElement {
-  LHP_CLASS(TNameElement, TElement)
+// The stored name of TNameElement and TNameEntity: an element with a stored
+// name answers it, one without answers its class name; the name adds its
+// length in cp1250 plus one to Size and travels after the base's stream record.
+template <class Base>
+class WithStoredName : public Base {
  public:
   std::int32_t Size() const override;
   std::string Name() const override;
@@ -168,10 +171,10 @@ class TNameElement : public TElement {
   NameStore name_;
 };
 
-class TOwnerElement : public TNameElement {
-  LHP_CLASS(TOwnerElement, TNameElement)
+// The owner list of TOwnerElement and TOwnerEntity.
+template <class Base>
+class WithOwnerList : public Base {
  public:
-  ~TOwnerElement() override;
   TEntity* GetOwner(int index) const override;
   void InsertOwner(int index, TEntity* owner) override;
   std::int32_t OwnersCount() const override;
@@ -179,11 +182,21 @@ class TOwnerElement : public TNameElement {
   void RemoveOwner(TEntity* owner) override;
   bool HasOwner(const TEntity* owner) const override;
   bool IsFree() const override;
+
+ protected:
+  OwnerList owners_;
+};
+
+class TNameElement : public WithStoredName<TElement> {
+  LHP_CLASS(TNameElement, TElement)
+};
+
+class TOwnerElement : public WithOwnerList<TNameElement> {
+  LHP_CLASS(TOwnerElement, TNameElement)
+ public:
+  ~TOwnerElement() override;
   TElement* FindOwnerByClass(const ClassInfo& cls) const override;
   TElement* FindOwnerByName(std::string_view name) const override;
-
- private:
-  OwnerList owners_;
 };
 
 // Binds its name to a target element inside a TAliases entity. The target is
@@ -305,37 +318,23 @@ class TEnvelopeEntity : public TEntity {
   WeakRef<TElement> wrapped_;
 };
 
-class TNameEntity : public TEntity {
+class TNameEntity : public WithStoredName<TEntity> {
   LHP_CLASS(TNameEntity, TEntity)
- public:
-  std::int32_t Size() const override;
-  std::string Name() const override;
-  void SetName(const std::string& name) override;
-  bool IsNameStored() const override;
-  void WriteData(ComponentWriter& writer) const override;
-  void ReadData(ComponentReader& reader) override;
-
- private:
-  NameStore name_;
 };
 
-class TOwnerEntity : public TNameEntity {
+class TOwnerEntity : public WithOwnerList<TNameEntity> {
   LHP_CLASS(TOwnerEntity, TNameEntity)
  public:
   ~TOwnerEntity() override;
   TEntity* GetOwner(int index) const override;
-  void InsertOwner(int index, TEntity* owner) override;
-  std::int32_t OwnersCount() const override;
-  void AddOwner(TEntity* owner) override;
-  void RemoveOwner(TEntity* owner) override;
-  bool HasOwner(const TEntity* owner) const override;
-  bool IsFree() const override;
   TElement* FindOwnerByClass(const ClassInfo& cls) const override;
   TElement* FindOwnerByName(std::string_view name) const override;
-
- private:
-  OwnerList owners_;
 };
+
+extern template class WithStoredName<TElement>;
+extern template class WithStoredName<TEntity>;
+extern template class WithOwnerList<TNameElement>;
+extern template class WithOwnerList<TNameEntity>;
 
 // Creation by registered class name: the name, else "T" + the name. Shows
 // "Neregistrovaný element: T<name>" and answers nil when neither is registered.
