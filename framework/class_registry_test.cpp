@@ -67,6 +67,14 @@ TEST_F(RegistryTest, SortedByNameWithIdsInRegistrationOrder) {
   EXPECT_EQ(c->ClassID(), 2);
 }
 
+TEST_F(RegistryTest, NamesAreOrderedByTheCzechLocale) {
+  TGremoClasses list;
+  for (const char* n : {"TDilec", "TChyba", "THrana", "T_Pomocna", "TCesta"}) list.AddClass(named(n));
+  EXPECT_EQ(childNames(list),
+            (std::vector<std::string>{"T_Pomocna", "TCesta", "TDilec", "THrana", "TChyba"}));
+  EXPECT_EQ(list.FindClass("tchyba")->Name(), "TChyba");
+}
+
 TEST_F(RegistryTest, BisectionKeepsLongListsSortedAndFindsEveryName) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back("TClass" + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i));
@@ -77,7 +85,7 @@ TEST_F(RegistryTest, BisectionKeepsLongListsSortedAndFindsEveryName) {
     for (const auto& n : names) list.AddClass(named(n));
     std::vector<std::string> got = childNames(list);
     EXPECT_TRUE(std::is_sorted(got.begin(), got.end(), [](const std::string& x, const std::string& y) {
-      return UpperCaseAscii(x) < UpperCaseAscii(y);
+      return CompareTextCz(x, y) < 0;
     }));
     for (const auto& n : names) {
       TGremoClass* found = list.FindClass(LowerCaseCz(n));

@@ -1,33 +1,11 @@
 #include "framework/reflection.h"
 
-#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/codepage.h"
+
 namespace lhp {
-
-namespace {
-
-std::string upperAscii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return r;
-}
-
-bool sameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 const char* TypeKindName(TypeKind kind) {
   static const char* const names[] = {"tkUnknown", "tkInteger", "tkChar",    "tkEnumeration",
@@ -41,7 +19,7 @@ const char* TypeKindName(TypeKind kind) {
 
 int EnumType::indexOf(std::string_view valueName) const {
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (sameAscii(values[i], valueName)) return static_cast<int>(i);
+    if (SameTextAscii(values[i], valueName)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -72,7 +50,7 @@ bool ClassInfo::inheritsFrom(const ClassInfo& other) const {
 
 int ClassInfo::indexOf(std::string_view propName) const {
   if (propName.empty()) return -1;
-  auto it = byUpperName_.find(upperAscii(propName));
+  auto it = byUpperName_.find(UpperCaseAscii(propName));
   return it == byUpperName_.end() ? -1 : it->second;
 }
 
@@ -89,7 +67,7 @@ void ClassInfo::finish() {
     byUpperName_ = parent_->byUpperName_;
   }
   for (auto& p : own_) {
-    std::string key = upperAscii(p->name);
+    std::string key = UpperCaseAscii(p->name);
     auto it = byUpperName_.find(key);
     if (it != byUpperName_.end()) {
       // A redeclared property takes its ancestor's slot.
