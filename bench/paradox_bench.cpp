@@ -2,6 +2,9 @@
 //  - a full scan of 10^6 records (two long, a short, a three-letter alpha
 //    and a number) reading every field: our driver (open + readField of
 //    every field) against pxlib's record loop (PX_get_record + PX_get_data_*);
+//  - the same scan through the engine's cursor (a Table on a directory
+//    database, first/next/eof and value() of every field), only when the
+//    driver is built into the engine;
 //  - writing the same rows into a new unkeyed table: our insert() (each row
 //    written through to the file) against pxlib's PX_put_record loop;
 //  - inserting n rows in random key order into a keyed table, which should
@@ -23,6 +26,11 @@ extern "C" {
 #include <vector>
 
 #include "sources/engine/paradox/paradox_table.h"
+#if __has_include("sources/engine/table.h") && defined(LHP_ENGINE_PARADOX)
+#include "sources/engine/session.h"
+#include "sources/engine/table.h"
+#define LHP_BENCH_CURSOR 1
+#endif
 
 namespace {
 
@@ -100,6 +108,36 @@ void BM_ScanOurs(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScanOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef LHP_BENCH_CURSOR
+void BM_ScanCursor(benchmark::State& state) {
+  const fs::path& path = scanTable();
+  for (auto _ : state) {
+    lhp::engine::Session session;
+    lhp::engine::Database& db = session.addDatabase("BENCH");
+    db.setParams({"PATH=" + path.parent_path().string()});
+    db.open();
+    lhp::engine::Table t(&session);
+    t.setDatabaseName("BENCH");
+    t.setTableName(path.filename().string());
+    t.setReadOnly(true);
+    t.open();
+    const int fields = t.fieldCount();
+    std::int64_t sum = 0, n = 0;
+    for (t.first(); !t.eof(); t.next()) {
+      for (int f = 0; f < fields; ++f) {
+        Value v = t.value(f);
+        benchmark::DoNotOptimize(v);
+        if (auto i = std::get_if<std::int64_t>(&v)) sum += *i;
+      }
+      ++n;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["records"] = static_cast<double>(n);
+  }
+}
+BENCHMARK(BM_ScanCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
 
 void BM_ScanPxlib(benchmark::State& state) {
   const fs::path& path = scanTable();
