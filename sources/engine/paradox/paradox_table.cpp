@@ -726,6 +726,41 @@ struct ParadoxTable::State {
 
   std::unique_ptr<MemoFile> memo;
   bool indexDirty = false;
+
+  // Secondary indexes. allowSecondary: this state reads an .Xnn/.XGn file as
+  // a table of its own (no indexes of its own).
+  struct SecondaryFile {
+    SecondaryIndex info;
+    fs::path xPath, yPath;
+    std::vector<std::uint8_t> header;  // of the .Xnn, the template of its rewrite
+    std::vector<int> source;           // table field of each index field but the hint
+    int fileType = 0, blockSize = 0, recordSize = 0, headerSize = 0, versionId = 0;
+  };
+  bool allowSecondary = false;
+  bool secondaryDirty = false;
+  // A new table written by a rewrite: its header keeps "index update
+  // required" set for the secondary indexes beside the old table, which the
+  // first open for writing after the swap rebuilds.
+  bool indexesPending = false;
+  std::vector<SecondaryFile> secondary;
+  std::vector<SecondaryIndex> secondaryInfo;
+  void loadSecondary();
+  void rebuildSecondary(const SecondaryFile& f);
+  bool anyRebuildable() const {
+    return std::any_of(secondary.begin(), secondary.end(), [](const SecondaryFile& f) { return f.info.rebuildable; });
+  }
+  void flagIndexesPending() {
+    indexesPending = true;
+    beginWrite();
+    writeHeader();
+    endWrite();
+  }
+  void markSecondaryDirty() {
+    if (anyRebuildable()) secondaryDirty = true;
+  }
+  // The .PX (keyed) and every rebuildable secondary index, as they are due.
+  void writeIndexes();
+  std::vector<std::uint8_t> indexBytes(std::uint8_t fileType, const std::string& nameSlot);
   int lockDepth = 0;
   std::vector<std::string> passwords;
 
@@ -848,7 +883,8 @@ void ParadoxTable::State::parseHeader(std::uint64_t fileSize) {
   fileType = base[0x04];
   const int blockKb = base[0x05];
   versionId = base[0x39];
-  if (fileType != 0 && fileType != 2)
+  const bool secondaryType = fileType == 3 || fileType == 5 || fileType == 6 || fileType == 8;
+  if (fileType != 0 && fileType != 2 && !(allowSecondary && secondaryType))
     damaged(name, f, fileType == 1 || fileType > 8 ? "not a data file (file type " + std::to_string(fileType) + ")"
                                                   : "a secondary index, not a data file",
             -1, 0x04);
@@ -987,6 +1023,14 @@ void ParadoxTable::State::load() {
   readChain(size);
   openMemo();
   mapHeader();
+  if (!allowSecondary) {
+    loadSecondary();
+    // A writer that ended before it brought the indexes up to date left the flag.
+    if (writable && header[0x4F] != 0) {
+      if (keyFields > 0) indexDirty = true;
+      markSecondaryDirty();
+    }
+  }
 }
 
 // ---- values -------------------------------------------------------------------
@@ -1317,7 +1361,7 @@ void ParadoxTable::State::writeHeader() {
   putU16(h + 0x3A, fileBlocks);
   putU32(h + 0x49, static_cast<std::uint32_t>(autoInc));
   putU16(h + 0x4D, 0);  // no list of free blocks: the blocks outside the chain are free
-  h[0x4F] = keyFields > 0 && indexDirty ? 1 : 0;
+  h[0x4F] = (keyFields > 0 && indexDirty) || secondaryDirty || indexesPending ? 1 : 0;
   std::size_t n = 0x58;
   if (versionId >= 5) {
     putU32(h + 0x60, static_cast<std::uint32_t>(std::time(nullptr)));
@@ -1567,12 +1611,13 @@ struct IndexEntry {
 
 // The common header of a .PX file for the key fields of a table.
 std::vector<std::uint8_t> indexHeader(const ParadoxTable::State& s, int recordSize, std::uint32_t entries,
-                                      std::uint16_t blocks, std::uint16_t root, int levels) {
+                                      std::uint16_t blocks, std::uint16_t root, int levels, std::uint8_t fileType,
+                                      const std::string& tname) {
   std::vector<std::uint8_t> h(0x800, 0);
   std::uint8_t* p = h.data();
   putU16(p + 0x00, static_cast<std::uint32_t>(recordSize));
   putU16(p + 0x02, 0x800);
-  p[0x04] = 1;
+  p[0x04] = fileType;
   p[0x05] = static_cast<std::uint8_t>(s.blockSize / 1024);
   putU32(p + 0x06, entries);
   putU16(p + 0x0A, blocks);
@@ -1594,7 +1639,6 @@ std::vector<std::uint8_t> indexHeader(const ParadoxTable::State& s, int recordSi
     p[pos++] = s.header[d + 1];
   }
   pos += 4;  // table name pointer
-  std::string tname = s.file();
   std::size_t tlen = std::min(tname.size(), tableNameLength(s.versionId) - 1);
   std::memcpy(p + pos, tname.data(), tlen);
   pos += tableNameLength(s.versionId);
@@ -1604,8 +1648,9 @@ std::vector<std::uint8_t> indexHeader(const ParadoxTable::State& s, int recordSi
 
 }  // namespace
 
-void ParadoxTable::State::writeIndex() {
-  if (keyFields == 0) return;
+// The primary index of this file's records (type 1 for a .PX, 4 or 7 for
+// the .Ynn/.YGn of a secondary index); nameSlot goes into its header.
+std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType, const std::string& nameSlot) {
   const int rs = keyBytes + 6;
   const int perBlock = (blockSize - static_cast<int>(kBlockHeader)) / rs;
   std::vector<std::vector<IndexEntry>> levels;  // levels[0]: entries for the data blocks
@@ -1638,12 +1683,12 @@ void ParadoxTable::State::writeIndex() {
     entries += static_cast<std::uint32_t>(levels[l].size());
   }
   const std::uint32_t blocks = levels[0].empty() ? 0 : nextBlock - 1;
-  if (blocks > 0xFFFF) throw EngineError("primary index too large", name);
+  if (blocks > 0xFFFF) throw EngineError("index too large", name);
   for (std::size_t l = 1; l < levels.size(); ++l)
     for (std::size_t i = 0; i < levels[l].size(); ++i)
       levels[l][i].block = static_cast<std::uint16_t>(firstBlockOfLevel[l - 1] + i);
   std::vector<std::uint8_t> out = indexHeader(*this, rs, entries, static_cast<std::uint16_t>(blocks), blocks ? 1 : 0,
-                                              levels[0].empty() ? 0 : static_cast<int>(levels.size()));
+                                              levels[0].empty() ? 0 : static_cast<int>(levels.size()), fileType, nameSlot);
   out.resize(0x800 + static_cast<std::size_t>(blocks) * static_cast<std::size_t>(blockSize), 0);
   for (std::size_t l = levels.size(); l-- > 0;) {
     const auto& lv = levels[l];
@@ -1664,6 +1709,12 @@ void ParadoxTable::State::writeIndex() {
       }
     }
   }
+  return out;
+}
+
+void ParadoxTable::State::writeIndex() {
+  if (keyFields == 0) return;
+  std::vector<std::uint8_t> out = indexBytes(1, file());
   const fs::path px = companionFile(path, ".PX");
   const fs::path tmp = px.parent_path() / (px.filename().string() + ".new~");
   int out_fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -1683,6 +1734,271 @@ void ParadoxTable::State::writeIndex() {
   }
   indexDirty = false;
   if (header[0x4F] != 0 && writable) writeHeader();  // the index is up to date again
+}
+
+// ---- secondary indexes ----------------------------------------------------------
+
+namespace {
+
+std::string upperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// "X01".."XFF" (one field, its number in hex) or "XG0".."XGF" (composite).
+bool isSecondaryExtension(const std::string& ext) {
+  if (ext.size() != 3 || ext[0] != 'X') return false;
+  if (ext[1] == 'G') return isHexDigit(ext[2]);
+  return isHexDigit(ext[1]) && isHexDigit(ext[2]) && ext != "X00";
+}
+
+// The extensions (upper case, without the dot) of a table's secondary index files present in its directory.
+std::vector<std::pair<std::string, fs::path>> secondaryFilesOf(const fs::path& table) {
+  std::vector<std::pair<std::string, fs::path>> out;
+  const fs::path dir = table.parent_path().empty() ? fs::path(".") : table.parent_path();
+  const std::string stem = upperAscii(table.stem().string());
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string fn = it->path().filename().string();
+    const std::string up = upperAscii(fn);
+    if (up.size() != stem.size() + 4 || up.compare(0, stem.size(), stem) != 0 || up[stem.size()] != '.') continue;
+    const std::string ext = up.substr(stem.size() + 1);
+    if (!isSecondaryExtension(ext)) continue;
+    out.emplace_back(ext, table.parent_path() / fn);
+  }
+  std::sort(out.begin(), out.end());
+  // Case variants of one name: the first in byte order counts.
+  out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }), out.end());
+  return out;
+}
+
+bool sameNameNoCase(const std::string& a, const std::string& b) { return upperAscii(a) == upperAscii(b); }
+
+void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) ioError(table, "cannot create index", file);
+  try {
+    pwriteAll(fd, data.data(), data.size(), 0, table, file);
+    if (::fsync(fd) != 0) ioError(table, "cannot sync index", file);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(file.c_str());
+    throw;
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+void ParadoxTable::State::loadSecondary() {
+  secondary.clear();
+  secondaryInfo.clear();
+  for (const auto& [ext, xPath] : secondaryFilesOf(path)) {
+    SecondaryFile sf;
+    sf.xPath = xPath;
+    sf.yPath = companionFile(path, "." + std::string("Y") + ext.substr(1));
+    const std::string xFile = xPath.filename().string();
+    const bool composite = ext[1] == 'G';
+    State x;
+    x.path = xPath;
+    x.name = name;
+    x.allowSecondary = true;
+    x.passwords = passwords;
+    x.fd = ::open(xPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (x.fd < 0) ioError(name, "cannot open index", xPath);
+    x.load();  // checks the header and every block as for a table
+    if ((x.fileType == 6 || x.fileType == 8) != composite)
+      damaged(name, xFile, "file type " + std::to_string(x.fileType) + " does not fit the file name", -1, 0x04);
+    // The .Ynn, when there is one, must be an index of a secondary index.
+    std::error_code ec;
+    if (fs::exists(sf.yPath, ec)) {
+      std::uint8_t yh[0x58] = {};
+      int yfd = ::open(sf.yPath.c_str(), O_RDONLY | O_CLOEXEC);
+      if (yfd < 0) ioError(name, "cannot open index", sf.yPath);
+      struct stat st {};
+      const bool sized = ::fstat(yfd, &st) == 0 && st.st_size >= static_cast<off_t>(sizeof yh);
+      if (sized) {
+        try {
+          preadAll(yfd, yh, sizeof yh, 0, name, sf.yPath);
+        } catch (...) {
+          ::close(yfd);
+          throw;
+        }
+      }
+      ::close(yfd);
+      const std::string yFile = sf.yPath.filename().string();
+      if (!sized) damaged(name, yFile, "file shorter than a table header", -1, 0);
+      const int want = composite ? 7 : 4;
+      if (yh[0x04] != want) damaged(name, yFile, "not the index of a secondary index (file type " + std::to_string(yh[0x04]) + ")", -1, 0x04);
+    }
+    SecondaryIndex& info = sf.info;
+    info.fileName = xFile;
+    info.maintained = x.fileType == 5 || x.fileType == 8;
+    sf.fileType = x.fileType;
+    sf.blockSize = x.blockSize;
+    sf.recordSize = x.recordSize;
+    sf.headerSize = x.headerSize;
+    sf.versionId = x.versionId;
+    sf.header = x.header;
+    // Records in byte order of their key (every field but the hint)?
+    const std::size_t kb = static_cast<std::size_t>(x.keyBytes);
+    for (std::int64_t r = 1; r < x.total() && info.caseSensitive; ++r)
+      if (std::memcmp(x.recordPtr(r - 1), x.recordPtr(r), kb) > 0) info.caseSensitive = false;
+    // Layout: index fields, the primary key fields (those not indexed
+    // already, or all of them), then a short hint.
+    const std::size_t n = x.layout.size();
+    std::vector<int> match(n, -1);
+    for (std::size_t j = 0; j + 1 < n; ++j)
+      for (std::size_t t = 0; t < layout.size(); ++t)
+        if (sameNameNoCase(x.layout[j].def.name, layout[t].def.name) && x.layout[j].code == layout[t].code &&
+            x.layout[j].width == layout[t].width && x.header[(x.versionId >= 5 ? 0x78 : 0x58) + 2 * j + 1] ==
+                                                       header[(versionId >= 5 ? 0x78 : 0x58) + 2 * t + 1]) {
+          match[j] = static_cast<int>(t);
+          break;
+        }
+    std::size_t indexed = 0;
+    if (n >= 2 && x.layout[n - 1].code == kShort && x.keyFields == static_cast<int>(n) - 1 && keyFields > 0) {
+      // One field: its number is in the file name. Composite: the longest
+      // fit (an index ending in key fields reads the same either way).
+      for (std::size_t m = composite ? n - 1 : 1; m >= 1 && indexed == 0; --m) {
+        std::vector<int> lead(match.begin(), match.begin() + static_cast<std::ptrdiff_t>(m));
+        std::vector<int> sorted = lead;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted.front() < 0 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
+        std::vector<int> rest(match.begin() + static_cast<std::ptrdiff_t>(m), match.end() - 1), all, notIndexed;
+        for (int k = 0; k < keyFields; ++k) {
+          all.push_back(k);
+          if (std::find(lead.begin(), lead.end(), k) == lead.end()) notIndexed.push_back(k);
+        }
+        if (rest == all || rest == notIndexed) indexed = m;
+      }
+    }
+    if (indexed > 0) {
+      info.fields.assign(match.begin(), match.begin() + static_cast<std::ptrdiff_t>(indexed));
+      sf.source.assign(match.begin(), match.end() - 1);
+    }
+    if (!composite && indexed > 0) {
+      const int number = std::stoi(ext.substr(1), nullptr, 16);
+      if (indexed != 1 || info.fields[0] != number - 1) {
+        indexed = 0;
+        info.fields.clear();
+        sf.source.clear();
+      }
+    }
+    if (composite) {
+      const std::size_t slot = static_cast<std::size_t>(x.versionId >= 5 ? 0x78 : 0x58) + 6 * n + 4;
+      const std::size_t len = tableNameLength(x.versionId);
+      if (slot + len <= x.header.size()) {
+        const auto* p = reinterpret_cast<const char*>(x.header.data() + slot);
+        info.name = codePage->toUtf8(std::string_view(p, strnlen(p, len)));
+      }
+    } else if (!info.fields.empty()) {
+      info.name = defs[static_cast<std::size_t>(info.fields[0])].name;
+    }
+    if (keyFields == 0)
+      info.whyNot = "the table has no primary key";
+    else if (key != 0 || x.key != 0)
+      info.whyNot = "the table is password-protected";
+    else if (indexed == 0)
+      info.whyNot = "its fields do not match the table's";
+    else if (!info.caseSensitive)
+      info.whyNot = "its records are not in byte order (a case-insensitive index or another sort order)";
+    else if (!info.maintained)
+      info.whyNot = "it is not maintained";
+    info.rebuildable = info.whyNot.empty();
+    if (writable && info.maintained && !info.rebuildable)
+      throw EngineError("maintained secondary index " + xFile + " cannot be kept up to date (" + info.whyNot +
+                            "); the table can only be opened read-only",
+                        name);
+    secondaryInfo.push_back(info);
+    secondary.push_back(std::move(sf));
+  }
+}
+
+void ParadoxTable::State::rebuildSecondary(const SecondaryFile& f) {
+  const int rs = f.recordSize;
+  const std::size_t urs = static_cast<std::size_t>(rs);
+  const int per = (f.blockSize - static_cast<int>(kBlockHeader)) / rs;
+  std::size_t width = 2;
+  for (int t : f.source) width += static_cast<std::size_t>(layout[static_cast<std::size_t>(t)].width);
+  if (width != urs || per < 1) throw EngineError("secondary index " + f.info.fileName + " does not fit the table", name);
+  const std::size_t count = static_cast<std::size_t>(total());
+  std::vector<std::uint8_t> recs(count * urs);
+  std::size_t k = 0;
+  for (const Block& b : chain) {
+    for (int i = 0; i < b.count; ++i, ++k) {
+      const std::uint8_t* rec = b.data.data() + kBlockHeader + static_cast<std::size_t>(i) * static_cast<std::size_t>(recordSize);
+      std::uint8_t* out = recs.data() + k * urs;
+      for (int t : f.source) {
+        const Field& fl = layout[static_cast<std::size_t>(t)];
+        std::memcpy(out, rec + fl.offset, static_cast<std::size_t>(fl.width));
+        out += fl.width;
+      }
+      putInt(out, 2, b.number);  // hint: the data block of the record
+    }
+  }
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::memcmp(recs.data() + a * urs, recs.data() + b * urs, urs - 2) < 0;
+  });
+  const std::size_t blocks = (count + static_cast<std::size_t>(per) - 1) / static_cast<std::size_t>(per);
+  if (blocks > 0xFFFF) throw EngineError("secondary index " + f.info.fileName + " too large", name);
+  const std::size_t bs = static_cast<std::size_t>(f.blockSize);
+  std::vector<std::uint8_t> out(f.header);
+  out.resize(static_cast<std::size_t>(f.headerSize) + blocks * bs, 0);
+  for (std::size_t bi = 0; bi < blocks; ++bi) {
+    std::uint8_t* blk = out.data() + static_cast<std::size_t>(f.headerSize) + bi * bs;
+    const std::size_t first = bi * static_cast<std::size_t>(per);
+    const std::size_t n = std::min(count - first, static_cast<std::size_t>(per));
+    putU16(blk, bi + 1 < blocks ? static_cast<std::uint32_t>(bi + 2) : 0);
+    putU16(blk + 2, static_cast<std::uint32_t>(bi));
+    putU16(blk + 4, static_cast<std::uint16_t>((static_cast<int>(n) - 1) * rs));
+    for (std::size_t j = 0; j < n; ++j) std::memcpy(blk + kBlockHeader + j * urs, recs.data() + order[first + j] * urs, urs);
+  }
+  std::uint8_t* h = out.data();
+  putU32(h + 0x06, static_cast<std::uint32_t>(count));
+  putU16(h + 0x0A, static_cast<std::uint32_t>(blocks));
+  putU16(h + 0x0C, static_cast<std::uint32_t>(blocks));
+  putU16(h + 0x0E, blocks ? 1 : 0);
+  putU16(h + 0x10, static_cast<std::uint32_t>(blocks));
+  putU16(h + 0x3A, static_cast<std::uint32_t>(blocks));
+  putU16(h + 0x4D, 0);
+  h[0x4F] = 0;
+  if (f.versionId >= 5) putU32(h + 0x60, static_cast<std::uint32_t>(std::time(nullptr)));
+  const fs::path tmpX = f.xPath.parent_path() / (f.xPath.filename().string() + ".new~");
+  const fs::path tmpY = f.yPath.parent_path() / (f.yPath.filename().string() + ".new~");
+  writeFileSynced(tmpX, out, name);
+  try {
+    State x;
+    x.path = tmpX;
+    x.name = name;
+    x.allowSecondary = true;
+    x.fd = ::open(tmpX.c_str(), O_RDONLY | O_CLOEXEC);
+    if (x.fd < 0) ioError(name, "cannot open index", tmpX);
+    x.load();
+    writeFileSynced(tmpY, x.indexBytes(static_cast<std::uint8_t>(f.fileType >= 6 ? 7 : 4), f.xPath.filename().string()), name);
+    if (::rename(tmpX.c_str(), f.xPath.c_str()) != 0) ioError(name, "cannot replace index", f.xPath);
+    if (::rename(tmpY.c_str(), f.yPath.c_str()) != 0) ioError(name, "cannot replace index", f.yPath);
+  } catch (...) {
+    ::unlink(tmpX.c_str());
+    ::unlink(tmpY.c_str());
+    throw;
+  }
+}
+
+void ParadoxTable::State::writeIndexes() {
+  if (indexDirty) writeIndex();
+  if (secondaryDirty) {
+    for (const SecondaryFile& f : secondary)
+      if (f.info.rebuildable) rebuildSecondary(f);
+    fsyncDir(path.parent_path());
+    secondaryDirty = false;
+  }
+  if (header[0x4F] != 0 && writable) writeHeader();
 }
 
 // ---- create ------------------------------------------------------------------------
@@ -1845,11 +2161,11 @@ class DirLock;
 ParadoxTable::ParadoxTable(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 ParadoxTable::~ParadoxTable() {
-  if (s_ && s_->writable && s_->indexDirty) {
+  if (s_ && s_->writable && (s_->indexDirty || s_->secondaryDirty)) {
     try {
       s_->beginWrite();
       try {
-        if (s_->indexDirty) s_->writeIndex();
+        if (s_->indexDirty || s_->secondaryDirty) s_->writeIndexes();
       } catch (...) {
         s_->endWrite();
         throw;
@@ -1899,6 +2215,12 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
 void ParadoxTable::create(const fs::path& path, const std::vector<FieldDef>& fields, const CreateOptions& options) {
   NewTable t = buildTable(path, fields, options);
   const std::string table = path.filename().string();
+  // The secondary indexes of a table this one replaces go with it.
+  for (const auto& [ext, file] : secondaryFilesOf(path)) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    fs::remove(companionFile(path, ".Y" + ext.substr(1)), ec);
+  }
   writeNewFile(path, t.header, table);
   std::error_code ec;
   const fs::path mb = companionFile(path, ".MB");
@@ -1926,6 +2248,7 @@ int ParadoxTable::keyFieldCount() const { return s_->keyFields; }
 int ParadoxTable::codePage() const { return s_->codePage->number(); }
 bool ParadoxTable::isReadOnly() const { return !s_->writable; }
 bool ParadoxTable::isEncrypted() const { return s_->key != 0; }
+const std::vector<SecondaryIndex>& ParadoxTable::secondaryIndexes() const { return s_->secondaryInfo; }
 std::int64_t ParadoxTable::recordCount() const { return s_->total(); }
 std::int32_t ParadoxTable::nextAutoIncrement() const {
   return s_->autoInc == std::numeric_limits<std::int32_t>::max() ? s_->autoInc : s_->autoInc + 1;
@@ -2013,6 +2336,7 @@ std::int64_t ParadoxTable::insert(const std::vector<Value>& row) {
     s.storeMemos(rec.data(), pending);
     bumpAutoInc(s, rec);
     if (s.keyFields > 0) s.indexDirty = true;
+    s.markSecondaryDirty();
     return s.insertRecord(rec, pos);
   });
 }
@@ -2025,6 +2349,7 @@ std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& 
     std::vector<std::pair<int, Bytes>> pending;
     std::vector<std::uint8_t> rec = s.encode(row, pending, old.data());
     const bool sameKey = s.keyFields == 0 || std::memcmp(old.data(), rec.data(), static_cast<std::size_t>(s.keyBytes)) == 0;
+    s.markSecondaryDirty();
     if (!sameKey) {
       std::int64_t pos = s.lowerBound(rec.data());
       if (pos < s.total() && std::memcmp(s.recordPtr(pos), rec.data(), static_cast<std::size_t>(s.keyBytes)) == 0)
@@ -2053,6 +2378,7 @@ void ParadoxTable::remove(std::int64_t index) {
     const std::uint8_t* oldPtr = s.recordPtr(index);
     std::vector<std::uint8_t> old(oldPtr, oldPtr + s.recordSize);
     if (s.keyFields > 0) s.indexDirty = true;
+    s.markSecondaryDirty();
     s.removeRecord(index);
     s.releaseMemos(old.data(), nullptr);
     return 0;
@@ -2062,8 +2388,8 @@ void ParadoxTable::remove(std::int64_t index) {
 void ParadoxTable::sync() {
   State& s = *s_;
   if (!s.writable) return;
-  if (s.indexDirty) guardedWrite(s, [&] {
-      s.writeIndex();
+  if (s.indexDirty || s.secondaryDirty) guardedWrite(s, [&] {
+      s.writeIndexes();
       return 0;
     });
   if (::fsync(s.fd) != 0) ioError(s.name, "cannot sync", s.path);
@@ -2387,9 +2713,12 @@ void ParadoxTable::empty(const fs::path& path, const std::vector<std::string>& p
   std::vector<FieldDef> defs = old->fields();
   for (auto& d : defs)
     if (isMemoKind(codeOf(d.type)) && d.size > 240) d.size = 240;
+  const bool rebuild = old->s_->anyRebuildable();
   old->s_->beginWrite();
   try {
-    rewriteTable(path, defs, o, [](ParadoxTable&) {});
+    rewriteTable(path, defs, o, [&](ParadoxTable& t) {
+      if (rebuild) t.s_->flagIndexesPending();
+    });
     old->s_->writeHeader();  // programs holding the old file see a change and find the new one
   } catch (...) {
     old->s_->endWrite();
@@ -2397,6 +2726,8 @@ void ParadoxTable::empty(const fs::path& path, const std::vector<std::string>& p
   }
   old->s_->endWrite();
   old->s_->indexDirty = false;
+  old->s_->secondaryDirty = false;
+  if (rebuild) open(path, OpenMode::ReadWrite, passwords)->sync();  // the (now empty) secondary indexes
 }
 
 void ParadoxTable::restructure(const fs::path& path, const std::vector<FieldDef>& newFields,
@@ -2412,9 +2743,37 @@ void ParadoxTable::restructure(const fs::path& path, const std::vector<FieldDef>
       throw EngineError("restructure source field " + std::to_string(src) + " out of range", table);
   CreateOptions o = optionsOf(*old, *old->s_, passwords);
   if (o.keyFieldCount > static_cast<int>(newFields.size())) o.keyFieldCount = static_cast<int>(newFields.size());
+  // Secondary indexes whose fields (and the key) come over unchanged are
+  // rebuilt; the others are dropped.
+  auto sameField = [](const FieldDef& a, const FieldDef& b) {
+    if (!sameNameNoCase(a.name, b.name) || a.type != b.type) return false;
+    const bool sized = a.type == FieldType::Alpha || a.type == FieldType::Bytes || a.type == FieldType::Bcd;
+    return !sized || a.size == b.size;
+  };
+  bool keyKept = o.keyFieldCount == old->keyFieldCount();
+  for (int i = 0; keyKept && i < o.keyFieldCount; ++i)
+    keyKept = sourceIndex[static_cast<std::size_t>(i)] == i && sameField(newFields[static_cast<std::size_t>(i)], oldFields[static_cast<std::size_t>(i)]);
+  std::vector<fs::path> dropped;
+  bool rebuild = false;
+  for (const auto& sf : old->s_->secondary) {
+    bool kept = keyKept && !sf.source.empty();
+    for (int t : sf.source) {
+      bool found = false;
+      for (std::size_t i = 0; i < newFields.size() && !found; ++i)
+        found = sourceIndex[i] == t && sameField(newFields[i], oldFields[static_cast<std::size_t>(t)]);
+      kept = kept && found;
+    }
+    if (!kept) {
+      dropped.push_back(sf.xPath);
+      dropped.push_back(sf.yPath);
+    } else if (sf.info.rebuildable) {
+      rebuild = true;
+    }
+  }
   old->s_->beginWrite();
   try {
     rewriteTable(path, newFields, o, [&](ParadoxTable& t) {
+      if (rebuild) t.s_->flagIndexesPending();
       const std::int64_t n = old->recordCount();
       std::vector<Value> row(newFields.size());
       ParadoxTable::WriteLock lock(t);
@@ -2434,6 +2793,86 @@ void ParadoxTable::restructure(const fs::path& path, const std::vector<FieldDef>
   }
   old->s_->endWrite();
   old->s_->indexDirty = false;
+  old->s_->secondaryDirty = false;
+  for (const fs::path& p : dropped) removeQuietly(p);
+  if (!dropped.empty()) fsyncDir(path.parent_path());
+  if (rebuild) open(path, OpenMode::ReadWrite, passwords)->sync();
+}
+
+void ParadoxTable::createIndex(const fs::path& path, const std::string& indexName, const std::vector<int>& fields,
+                               const std::vector<std::string>& passwords) {
+  auto t = open(path, OpenMode::ReadWrite, passwords);
+  State& s = *t->s_;
+  const std::string& table = s.name;
+  if (s.keyFields == 0) throw EngineError("a secondary index needs a table with a primary key", table);
+  if (s.key != 0) throw EngineError("secondary indexes of password-protected tables are not supported", table);
+  if (fields.empty() || fields.size() > 16) throw EngineError("a secondary index has 1 to 16 fields", table);
+  std::vector<FieldDef> defs;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int f = fields[i];
+    if (f < 0 || f >= static_cast<int>(s.defs.size())) throw EngineError("index field " + std::to_string(f) + " out of range", table);
+    if (std::find(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(i), f) != fields.begin() + static_cast<std::ptrdiff_t>(i))
+      throw EngineError("field " + s.defs[static_cast<std::size_t>(f)].name + " twice in the index", table);
+    if (isMemoKind(s.layout[static_cast<std::size_t>(f)].code))
+      throw EngineError("memo field " + s.defs[static_cast<std::size_t>(f)].name + " cannot be indexed", table);
+    defs.push_back(s.defs[static_cast<std::size_t>(f)]);
+  }
+  for (int k = 0; k < s.keyFields; ++k)
+    if (std::find(fields.begin(), fields.end(), k) == fields.end()) defs.push_back(s.defs[static_cast<std::size_t>(k)]);
+  defs.push_back({"Hint", FieldType::Short, 0});
+  const bool single = fields.size() == 1 && sameNameNoCase(indexName, s.defs[static_cast<std::size_t>(fields[0])].name);
+  for (const auto& ix : s.secondaryInfo)
+    if (!single && sameNameNoCase(ix.name, indexName)) throw EngineError("index " + indexName + " already exists", table);
+  std::string ext;
+  if (single) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "X%02X", fields[0] + 1);
+    ext = buf;
+  } else {
+    static const char digits[] = "0123456789ABCDEF";
+    for (int d = 0; d < 16 && ext.empty(); ++d) {
+      std::string candidate = std::string("XG") + digits[d];
+      if (std::none_of(s.secondary.begin(), s.secondary.end(),
+                       [&](const auto& sf) { return upperAscii(sf.xPath.extension().string()) == "." + candidate; }))
+        ext = candidate;
+    }
+    if (ext.empty()) throw EngineError("no free composite index file name", table);
+  }
+  const fs::path xPath = derivedCompanion(path, "." + ext);
+  std::error_code ec;
+  if (findFileNoCase(path.parent_path(), xPath.filename().string())) throw EngineError("index " + indexName + " already exists", table);
+  CreateOptions o;
+  o.keyFieldCount = static_cast<int>(defs.size()) - 1;
+  o.codePage = s.codePage->number();
+  o.blockSizeKb = s.blockSize / 1024 == 3 ? 4 : s.blockSize / 1024;
+  o.formatLevel = s.versionId >= 12 || o.blockSizeKb > 8 ? 7 : 5;
+  NewTable nt = buildTable(xPath, defs, o);
+  nt.header[0x04] = single ? 5 : 8;
+  const int versionId = o.formatLevel == 7 ? 12 : 11;
+  const std::size_t slot = 0x78 + 2 * defs.size() + 4 + 4 * defs.size();
+  std::string slotName;
+  if (!s.codePage->fromUtf8(single ? xPath.filename().string() : indexName, slotName) || slotName.empty() ||
+      slotName.size() >= tableNameLength(versionId) || slotName.find('\0') != std::string::npos)
+    throw EngineError("invalid index name \"" + indexName + "\"", table);
+  std::fill(nt.header.begin() + static_cast<std::ptrdiff_t>(slot), nt.header.begin() + static_cast<std::ptrdiff_t>(slot + tableNameLength(versionId)), 0);
+  std::memcpy(nt.header.data() + slot, slotName.data(), slotName.size());
+  WriteLock lock(*t);
+  writeNewFile(xPath, nt.header, table);  // no records yet; written whole below
+  try {
+    s.loadSecondary();
+    s.secondaryDirty = true;
+    s.writeHeader();
+    s.writeIndexes();
+  } catch (...) {
+    removeQuietly(xPath);
+    removeQuietly(companionFile(path, ".Y" + ext.substr(1)));
+    try {
+      s.loadSecondary();
+    } catch (...) {
+    }
+    throw;
+  }
+  fsyncDir(path.parent_path());
 }
 
 }  // namespace lhp::engine::paradox

@@ -27,6 +27,17 @@
 // (or replaced it by a restructure). A bulk operation (a copy of many rows)
 // holds a WriteLock across its writes, which saves two lock calls per row.
 //
+// Secondary indexes (TABLE.Xnn/.Ynn for one field, TABLE.XGn/.YGn for
+// composite ones) are found whatever their letter case and checked when the
+// table is opened. A maintained index that we can reproduce is rebuilt from
+// the records (new files renamed over the old ones) whenever the .PX is, by
+// sync() and at close, and after empty() and restructure(); until then the
+// header's "index update required" flag is set. A maintained index we cannot
+// reproduce (see SecondaryIndex::rebuildable) makes open for writing fail, so
+// that it never goes stale; a non-maintained one is left as it is (Paradox
+// brings such an index up to date itself when it uses it). restructure()
+// drops the indexes whose fields it drops or changes.
+//
 // Every failure is an EngineError whose table() is the file name.
 
 #include <cstdint>
@@ -52,6 +63,18 @@ struct CreateOptions {
   int blockSizeKb = 4;     // 1, 2, 4, 8, 16 or 32 (16 and 32 only at level 7)
 };
 
+struct SecondaryIndex {
+  std::string name;        // composite: the name kept in its file; one field: the field's name
+  std::string fileName;    // the .Xnn or .XGn file as found
+  std::vector<int> fields; // the indexed fields, positions in fields() (0-based), in index order
+  bool caseSensitive = true;  // its records are in byte order (false: a case-insensitive
+                              // index or another sort order)
+  bool maintained = false;    // kept up to date at every change (file type 5 or 8)
+  bool rebuildable = false;   // we can write it: maintained, its layout recognised,
+                              // byte order, table keyed and not encrypted
+  std::string whyNot;         // when not rebuildable: the reason, for messages
+};
+
 class ParadoxTable {
  public:
   // path: the .DB file (already resolved). passwords: candidates registered
@@ -72,6 +95,13 @@ class ParadoxTable {
   static void restructure(const std::filesystem::path& path, const std::vector<FieldDef>& newFields,
                           const std::vector<int>& sourceIndex, const std::vector<std::string>& passwords = {});
 
+  // Adds a maintained, case-sensitive secondary index on fields (positions,
+  // 0-based) to a keyed, unencrypted table and writes it: TABLE.Xnn when it
+  // has one field and name is that field's name, else TABLE.XGn (the first
+  // free n) holding name.
+  static void createIndex(const std::filesystem::path& path, const std::string& name, const std::vector<int>& fields,
+                          const std::vector<std::string>& passwords = {});
+
   ~ParadoxTable();
   ParadoxTable(const ParadoxTable&) = delete;
   ParadoxTable& operator=(const ParadoxTable&) = delete;
@@ -83,6 +113,7 @@ class ParadoxTable {
   int codePage() const;
   bool isReadOnly() const;
   bool isEncrypted() const;
+  const std::vector<SecondaryIndex>& secondaryIndexes() const;
   std::int64_t recordCount() const;
   // Records are numbered 0..recordCount()-1 in file order (key order for
   // keyed tables: the stored bytes of the key fields compared byte by byte,
