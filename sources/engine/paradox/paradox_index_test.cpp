@@ -149,6 +149,37 @@ TEST(ParadoxIndex, CompositeIndexFollowsInsertsUpdatesAndDeletes) {
   expectIndexMatches(db, dir / "NAVRH.XG0");
 }
 
+std::string peerProgram() {
+  if (const char* env = std::getenv("LHP_PXLIB_PEER")) return env;
+#ifdef LHP_PXLIB_PEER
+  return LHP_PXLIB_PEER;
+#else
+  return {};
+#endif
+}
+
+// pxlib opens an .XGn as a table of its own: a second reading of our file.
+TEST(ParadoxIndex, PxlibReadsTheIndexAsATable) {
+  if (peerProgram().empty()) GTEST_SKIP() << "pxlib peer not built";
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 300);
+  const std::string cmd = "'" + peerProgram() + "' dump '" + (dir / "NAVRH.XG0").string() + "' 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ASSERT_EQ(::pclose(p), 0);
+  std::ostringstream want;
+  want << "records 300\nfields 4\nfield Vazba 4 4\nfield N_Druh_vykonu 3 2\nfield ID 4 4\nfield Hint 3 2\n";
+  for (const auto& [rec, block] : recordsOf(dir / "NAVRH.XG0"))
+    want << field(rec, 0, 4) << '\t' << field(rec, 4, 2) << '\t' << field(rec, 6, 4) << '\t' << field(rec, 10, 2) << '\n';
+  EXPECT_EQ(out, want.str());
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+}
+
 TEST(ParadoxIndex, IndexFilesAreFoundWhateverTheirCase) {
   TempDir dir;
   makeNavrh(dir / "Navrh.db", 30);
@@ -231,63 +262,87 @@ TEST(ParadoxIndex, AWriterThatDiedBeforeTheRebuildLeavesItToTheNextWriter) {
   expectIndexMatches(db, dir / "NAVRH.XG0");
 }
 
-TEST(ParadoxIndex, DamagedOrUnknownIndexFilesGiveOneClearError) {
-  TempDir dir;
-  const fs::path db = dir / "NAVRH.DB";
-  makeNavrh(db, 200);
-  const std::string good = slurp(dir / "NAVRH.XG0");
-  const unsigned headerSize = u16(good, 2);
-  struct Case {
-    const char* name;
-    std::function<void(std::string&)> mutate;
-    const char* readOnly;   // error opening read-only ("" none)
-    const char* readWrite;  // error opening for writing
+// The damaged index samples in tests/data/paradox/corrupt: a table NAME.db
+// of 200 records with its index NAME.XG0/.YG0, one defect each. They are
+// files in the repository; DISABLED_WriteIndexSamples made them.
+struct IndexSample {
+  const char* name;
+  const char* file;  // the damaged file's extension
+  std::function<void(std::string&, unsigned headerSize)> mutate;
+  const char* readOnly;   // the error opening read-only ("": none)
+  const char* readWrite;  // the error opening for writing
+};
+
+const std::vector<IndexSample>& indexSamples() {
+  static const std::vector<IndexSample> samples = {
+      {"index-block-loop", "XG0", [](std::string& s, unsigned h) { put16(s, h + 1024, 1); },
+       "damaged table: loop in the block chain at block 1 (file index-block-loop.XG0, block 2, offset 0xC00)",
+       "damaged table: loop in the block chain at block 1 (file index-block-loop.XG0, block 2, offset 0xC00)"},
+      {"index-wrong-type", "XG0", [](std::string& s, unsigned) { s[4] = 5; },
+       "damaged table: file type 5 does not fit the file name (file index-wrong-type.XG0, offset 0x4)",
+       "damaged table: file type 5 does not fit the file name (file index-wrong-type.XG0, offset 0x4)"},
+      {"index-truncated", "XG0", [](std::string& s, unsigned) { s.resize(0x40); },
+       "damaged table: file shorter than a table header (file index-truncated.XG0, offset 0x0)",
+       "damaged table: file shorter than a table header (file index-truncated.XG0, offset 0x0)"},
+      {"index-record-count", "XG0", [](std::string& s, unsigned h) { put16(s, h + 4, 5); },
+       "damaged table: impossible record count in block header (5) (file index-record-count.XG0, block 1, offset 0x804)",
+       "damaged table: impossible record count in block header (5) (file index-record-count.XG0, block 1, offset 0x804)"},
+      {"index-field-size", "XG0", [](std::string& s, unsigned) { s[0x78 + 2 * 3 + 1] = 0; },
+       "damaged table: impossible size 0 of field 4 (file index-field-size.XG0, offset 0x7F)",
+       "damaged table: impossible size 0 of field 4 (file index-field-size.XG0, offset 0x7F)"},
+      {"index-unsorted", "XG0",
+       [](std::string& s, unsigned h) {
+         std::swap_ranges(s.begin() + h + 6, s.begin() + h + 18, s.begin() + h + 18);
+       },
+       "",
+       "maintained secondary index index-unsorted.XG0 cannot be kept up to date (its records are not in byte order "
+       "(a case-insensitive index or another sort order)); the table can only be opened read-only"},
+      {"index-y-type", "YG0", [](std::string& s, unsigned) { s[4] = 1; },
+       "damaged table: not the index of a secondary index (file type 1) (file index-y-type.YG0, offset 0x4)",
+       "damaged table: not the index of a secondary index (file type 1) (file index-y-type.YG0, offset 0x4)"},
   };
-  const Case cases[] = {
-      {"loop", [&](std::string& s) { put16(s, headerSize + 1024, 1); },
-       "damaged table: loop in the block chain at block 1 (file NAVRH.XG0, block 2, offset 0xC00)",
-       "damaged table: loop in the block chain at block 1 (file NAVRH.XG0, block 2, offset 0xC00)"},
-      {"type", [&](std::string& s) { s[4] = 5; },
-       "damaged table: file type 5 does not fit the file name (file NAVRH.XG0, offset 0x4)",
-       "damaged table: file type 5 does not fit the file name (file NAVRH.XG0, offset 0x4)"},
-      {"truncated", [&](std::string& s) { s.resize(0x40); },
-       "damaged table: file shorter than a table header (file NAVRH.XG0, offset 0x0)",
-       "damaged table: file shorter than a table header (file NAVRH.XG0, offset 0x0)"},
-      {"count", [&](std::string& s) { put16(s, headerSize + 4, 5); },
-       "damaged table: impossible record count in block header (5) (file NAVRH.XG0, block 1, offset 0x804)",
-       "damaged table: impossible record count in block header (5) (file NAVRH.XG0, block 1, offset 0x804)"},
-      {"unsorted", [&](std::string& s) { std::swap_ranges(s.begin() + headerSize + 6, s.begin() + headerSize + 18, s.begin() + headerSize + 18); },
-       "", "maintained secondary index NAVRH.XG0 cannot be kept up to date (its records are not in byte order "
-           "(a case-insensitive index or another sort order)); the table can only be opened read-only"},
-      {"field", [&](std::string& s) { s[0x78 + 2 * 1] = 0x04; s[0x78 + 2 * 1 + 1] = 4; s[0] = static_cast<char>(14); },
-       "damaged table: field widths add up to 14, not the record size 14 (file NAVRH.XG0, offset 0x0)", ""},
-  };
-  for (const Case& c : cases) {
-    if (std::string(c.name) == "field") continue;  // see MaintainedIndexOfUnknownLayoutBlocksWriting
-    std::string bytes = good;
-    c.mutate(bytes);
-    spit(dir / "NAVRH.XG0", bytes);
+  return samples;
+}
+
+fs::path corruptDir() { return fs::path(LHP_SOURCE_DIR) / "tests" / "data" / "paradox" / "corrupt"; }
+
+TEST(ParadoxIndex, DISABLED_WriteIndexSamples) {
+  for (const IndexSample& c : indexSamples()) {
+    TempDir dir;
+    const std::string base = c.name;
+    makeNavrh(dir / (base + ".db"), 200);
+    for (const char* ext : {".db", ".px", ".xg0", ".yg0"}) {
+      std::string bytes = slurp(dir / (base + ext));
+      const bool damagedOne = std::string(".") + c.file == std::string(ext == std::string(".xg0") ? ".XG0" : ext == std::string(".yg0") ? ".YG0" : "");
+      if (damagedOne) c.mutate(bytes, u16(slurp(dir / (base + ".xg0")), 2));
+      std::string out = ext;
+      if (out == ".xg0" || out == ".yg0") out = std::string(".") + (out == ".xg0" ? "XG0" : "YG0");
+      spit(corruptDir() / (base + out), bytes);
+    }
+  }
+}
+
+TEST(ParadoxIndex, EachDamagedIndexSampleGivesItsOneClearError) {
+  for (const IndexSample& c : indexSamples()) {
+    // A copy, so that no write can reach the samples.
+    TempDir dir;
+    const std::string base = c.name;
+    for (const std::string& ext : {std::string(".db"), std::string(".px"), std::string(".XG0"), std::string(".YG0")}) {
+      ASSERT_TRUE(fs::exists(corruptDir() / (base + ext))) << base + ext;
+      fs::copy_file(corruptDir() / (base + ext), dir / (base + ext));
+    }
+    const std::string damagedBefore = slurp(dir / (base + "." + c.file));
     for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
       std::string got;
       try {
-        ParadoxTable::open(db, mode);
+        ParadoxTable::open(dir / (base + ".db"), mode);
       } catch (const EngineError& e) {
         got = e.message();
-        EXPECT_EQ(e.table(), "NAVRH.DB");
+        EXPECT_EQ(e.table(), base + ".db");
       }
       EXPECT_EQ(got, mode == OpenMode::ReadOnly ? c.readOnly : c.readWrite) << c.name;
     }
-    EXPECT_EQ(slurp(dir / "NAVRH.XG0"), bytes) << "opening changed the index file (" << c.name << ")";
-  }
-  spit(dir / "NAVRH.XG0", good);
-  std::string y = slurp(dir / "NAVRH.YG0");
-  y[4] = 1;
-  spit(dir / "NAVRH.YG0", y);
-  try {
-    ParadoxTable::open(db, OpenMode::ReadOnly);
-    ADD_FAILURE() << "no error";
-  } catch (const EngineError& e) {
-    EXPECT_EQ(e.message(), "damaged table: not the index of a secondary index (file type 1) (file NAVRH.YG0, offset 0x4)");
+    EXPECT_EQ(slurp(dir / (base + "." + c.file)), damagedBefore) << "opening changed " << c.name;
   }
 }
 

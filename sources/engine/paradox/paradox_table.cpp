@@ -15,7 +15,8 @@
 //   0x00   2     record size in bytes (sum of the field widths)
 //   0x02   2     header size in bytes
 //   0x04   1     file type: 0 keyed data file (.DB with .PX), 1 primary
-//                index (.PX), 2 unkeyed data file; 3..8 secondary indexes
+//                index (.PX), 2 unkeyed data file; secondary indexes: 3
+//                and 5 .Xnn, 4 .Ynn, 6 and 8 .XGn, 7 .YGn (see below)
 //   0x05   1     maxTableSize: block size in KiB (1, 2, 3, 4, 8, 16, 32)
 //   0x06   4     number of records
 //   0x0A   2     blocks in use
@@ -37,8 +38,10 @@
 //   0x49   4     last AutoInc value given
 //   0x4D   2     first free block (we write 0 and take every block outside
 //                the chain as free)
-//   0x4F   1     index update required: 1 while the .PX lags behind the
-//                records (set by our writes, cleared when the .PX is written)
+//   0x4F   1     index update required: 1 while the .PX or a maintained
+//                secondary index lags behind the records (set by our writes,
+//                cleared when they are written; a writer that finds it set
+//                on opening rewrites them)
 //   0x51   2     bytes of the header actually used
 //   -- data files of version 4.x and later only:
 //   0x5C   4     password checksum (0: not encrypted)
@@ -102,6 +105,34 @@
 // and the number of levels (0x20); its record count is the number of entries
 // of all levels. The records covered by an upper-level entry are capped at
 // 32767 (the field is a short).
+//
+// Secondary indexes: .Xnn/.Ynn and .XGn/.YGn
+// -------------------------------------------
+// TABLE.Xnn (nn: the field's number 1..255 in hex) indexes one field,
+// TABLE.XGn (n: 0..F) several fields, or one field case-insensitively. An
+// .Xnn/.XGn is itself a keyed table file, with the header of a data file
+// (descriptors at 0x78 from version 4.x on, field names, code page) and file
+// type 3 (.Xnn) or 6 (.XGn) when Paradox updates it only when it uses it,
+// 5 (.Xnn) or 8 (.XGn) when it is maintained at every change. Its fields:
+//   the indexed fields, in index order, as in the table (name, type, size);
+//   the primary key fields of the table that are not among them;
+//   Hint, a short: the number of the data block that holds the record.
+// Its key is every field but the hint (0x23 = fields - 1), so its records
+// run in the order of the indexed fields, then of the primary key; one per
+// record of the table. The table name slot of an .XGn holds the index name
+// (e.g. "Vazba;N_Druh_vykonu;ID"); that of an .Xnn its own file name.
+// TABLE.Ynn / .YGn is the primary index of the .Xnn / .XGn exactly as a .PX
+// is of a .DB, of file type 4 (.Ynn) or 7 (.YGn). Secondary indexes need a
+// keyed table. We rebuild a maintained index whole from the table (new
+// files beside, renamed over the old ones) when its layout is the one above
+// and its records are in byte order of the key, as ours are; where the
+// Windows engine keeps a case-insensitive index, or another sort order, its
+// records are in another order, and we do not write it (the table then
+// opens for reading only). We take the .Xnn key to compare byte by byte as
+// in a .DB; how the Windows engine tells a case-insensitive .XGn apart, and
+// whether it checks more of the index header than the .DB's "index update
+// required" flag, we do not know: we keep the index header as we found it
+// but for the block and record counts and the time of the change.
 //
 // .MB memo file
 // -------------
