@@ -247,19 +247,28 @@ TEST(ParadoxIndex, AWriterThatDiedBeforeTheRebuildLeavesItToTheNextWriter) {
   const fs::path db = dir / "NAVRH.DB";
   makeNavrh(db, 40);
   const std::string staleIndex = slurp(dir / "NAVRH.XG0");
+  const std::string stalePrimary = slurp(dir / "NAVRH.PX");
+  std::string currentPrimary;
   {
     auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
     t->insert({std::int64_t{4000}, std::int64_t{7}, std::int64_t{7}, Value{}});
     EXPECT_EQ(slurp(db)[0x4F], 1);
     // As if the process had been killed here: the index files are the old ones.
     spit(dir / "NAVRH.XG0.keep", staleIndex);
+    spit(dir / "NAVRH.PX.keep", stalePrimary);
   }
+  currentPrimary = slurp(dir / "NAVRH.PX");
+  ASSERT_NE(currentPrimary, stalePrimary);
   fs::rename(dir / "NAVRH.XG0.keep", dir / "NAVRH.XG0");
+  fs::rename(dir / "NAVRH.PX.keep", dir / "NAVRH.PX");
   std::string flagged = slurp(db);
   flagged[0x4F] = 1;
   spit(db, flagged);
+  ParadoxTable::open(db, OpenMode::ReadOnly).reset();  // a reader leaves them
+  EXPECT_EQ(slurp(dir / "NAVRH.PX"), stalePrimary);
   ParadoxTable::open(db, OpenMode::ReadWrite).reset();
   expectIndexMatches(db, dir / "NAVRH.XG0");
+  EXPECT_EQ(slurp(dir / "NAVRH.PX"), currentPrimary);
 }
 
 // The damaged index samples in tests/data/paradox/corrupt: a table NAME.db

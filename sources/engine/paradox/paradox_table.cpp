@@ -963,6 +963,7 @@ void ParadoxTable::State::parseHeader(std::uint64_t fileSize) {
     fl.offset = offset;
     offset += fl.width;
     if (i < keyFields && isMemoKind(fl.code)) damaged(name, f, "memo field in the key", -1, pos);
+    if (allowSecondary && isMemoKind(fl.code)) damaged(name, f, "memo field in a secondary index", -1, pos);
     if (isMemoKind(fl.code)) hasMemo = true;
     layout.push_back(fl);
   }
