@@ -359,6 +359,16 @@ TEST(ParadoxIndex, MaintainedIndexOfUnknownLayoutBlocksWritingButNotReading) {
   TempDir dir;
   const fs::path db = dir / "NAVRH.DB";
   makeNavrh(db, 20);
+  // Text ordered by a sort order other than bytes: not ours to write either.
+  ParadoxTable::createIndex(db, "Popis", {3});
+  std::string popis = slurp(dir / "NAVRH.X04");
+  const std::size_t so = popis.find(std::string("ascii\0", 6));
+  ASSERT_NE(so, std::string::npos);
+  popis.replace(so, 5, std::string("intl\0", 5));
+  spit(dir / "NAVRH.X04", popis);
+  EXPECT_EQ(ParadoxTable::open(db, OpenMode::ReadOnly)->secondaryIndexes()[0].whyNot,
+            "it orders text by the sort order intl, not by bytes");
+  fs::remove(dir / "NAVRH.X04");
   // The index's first field renamed: it no longer names a field of the table.
   std::string x = slurp(dir / "NAVRH.XG0");
   const std::size_t at = x.find(std::string("Vazba\0", 6));  // the field name, not the index name

@@ -769,6 +769,7 @@ struct ParadoxTable::State {
   };
   bool allowSecondary = false;
   bool secondaryDirty = false;
+  std::string sortOrderName;  // as in the header ("ascii" in ours); empty: none
   // A new table written by a rewrite: its header keeps "index update
   // required" set for the secondary indexes beside the old table, which the
   // first open for writing after the swap rebuilds.
@@ -979,6 +980,13 @@ void ParadoxTable::State::parseHeader(std::uint64_t fileSize) {
     layout[static_cast<std::size_t>(i)].def.name =
         codePage->toUtf8(std::string_view(reinterpret_cast<const char*>(header.data() + pos), len));
     pos += len + 1;
+  }
+  // Field numbers, then the name of the sort order (when the header has it).
+  sortOrderName.clear();
+  pos += 2 * static_cast<std::size_t>(numFields);
+  if (pos < header.size()) {
+    const auto* p = reinterpret_cast<const char*>(header.data() + pos);
+    sortOrderName.assign(p, strnlen(p, header.size() - pos));
   }
   keyBytes = 0;
   for (int i = 0; i < keyFields; ++i) keyBytes += layout[static_cast<std::size_t>(i)].width;
@@ -1938,6 +1946,9 @@ void ParadoxTable::State::loadSecondary() {
       info.whyNot = "its fields do not match the table's";
     else if (!info.caseSensitive)
       info.whyNot = "its records are not in byte order (a case-insensitive index or another sort order)";
+    else if (!x.sortOrderName.empty() && upperAscii(x.sortOrderName) != "ASCII" &&
+             std::any_of(x.layout.begin(), x.layout.end() - 1, [](const Field& fl) { return fl.code == kAlpha; }))
+      info.whyNot = "it orders text by the sort order " + x.sortOrderName + ", not by bytes";
     else if (!info.maintained)
       info.whyNot = "it is not maintained";
     info.rebuildable = info.whyNot.empty();
