@@ -399,3 +399,57 @@ TEST(ParadoxIndex, MaintainedIndexOfUnknownLayoutBlocksWritingButNotReading) {
 
 }  // namespace
 }  // namespace lhp::engine::paradox
+
+namespace lhp::engine::paradox {
+namespace {
+
+TEST(ParadoxIndex, CreateIndexRefusesWhatCannotBeIndexed) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 5);
+  ParadoxTable::create(dir / "VOLNA.DB", kNavrh);  // no primary key
+  std::vector<FieldDef> withMemo = kNavrh;
+  withMemo.push_back({"Pozn", FieldType::Memo, 10});
+  CreateOptions keyed;
+  keyed.keyFieldCount = 1;
+  ParadoxTable::create(dir / "MEMO.DB", withMemo, keyed);
+  struct Case {
+    fs::path table;
+    std::string name;
+    std::vector<int> fields;
+    const char* error;
+  };
+  const Case cases[] = {
+      {dir / "VOLNA.DB", "Vazba", {1}, "a secondary index needs a table with a primary key"},
+      {db, "X", {}, "a secondary index has 1 to 16 fields"},
+      {db, "X", {1, 9}, "index field 9 out of range"},
+      {db, "X", {1, 2, 1}, "field Vazba twice in the index"},
+      {dir / "MEMO.DB", "X", {4}, "memo field Pozn cannot be indexed"},
+      {db, "Vazba;N_Druh_vykonu;ID", {1, 2}, "index Vazba;N_Druh_vykonu;ID already exists"},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    try {
+      ParadoxTable::createIndex(c.table, c.name, c.fields);
+    } catch (const EngineError& e) {
+      got = e.message();
+    }
+    EXPECT_EQ(got, c.error) << c.name;
+  }
+  EXPECT_EQ(ParadoxTable::open(db, OpenMode::ReadOnly)->secondaryIndexes().size(), 1u);
+}
+
+TEST(ParadoxIndex, ATableCreatedInPlaceOfAnotherDropsItsIndexes) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 5);
+  CreateOptions keyed;
+  keyed.keyFieldCount = 1;
+  ParadoxTable::create(db, {{"KOD", FieldType::Short, 0}}, keyed);
+  EXPECT_FALSE(fs::exists(dir / "NAVRH.XG0"));
+  EXPECT_FALSE(fs::exists(dir / "NAVRH.YG0"));
+  EXPECT_TRUE(ParadoxTable::open(db, OpenMode::ReadWrite)->secondaryIndexes().empty());
+}
+
+}  // namespace
+}  // namespace lhp::engine::paradox
