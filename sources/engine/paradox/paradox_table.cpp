@@ -132,7 +132,9 @@
 // in a .DB; how the Windows engine tells a case-insensitive .XGn apart, and
 // whether it checks more of the index header than the .DB's "index update
 // required" flag, we do not know: we keep the index header as we found it
-// but for the block and record counts and the time of the change.
+// but for the block and record counts, the time of the change and the
+// change counts (0x2D, 0x2E), which we copy from the table into the .Xnn and
+// the .Ynn.
 //
 // .MB memo file
 // -------------
@@ -2011,6 +2013,8 @@ void ParadoxTable::State::rebuildSecondary(const SecondaryFile& f) {
   putU16(h + 0x3A, static_cast<std::uint32_t>(blocks));
   putU16(h + 0x4D, 0);
   h[0x4F] = 0;
+  h[0x2D] = header[0x2D];  // the table's change counts: the index is as current as the table
+  h[0x2E] = header[0x2E];
   if (f.versionId >= 5) putU32(h + 0x60, static_cast<std::uint32_t>(std::time(nullptr)));
   const fs::path tmpX = f.xPath.parent_path() / (f.xPath.filename().string() + ".new~");
   const fs::path tmpY = f.yPath.parent_path() / (f.yPath.filename().string() + ".new~");
@@ -2023,7 +2027,10 @@ void ParadoxTable::State::rebuildSecondary(const SecondaryFile& f) {
     x.fd = ::open(tmpX.c_str(), O_RDONLY | O_CLOEXEC);
     if (x.fd < 0) ioError(name, "cannot open index", tmpX);
     x.load();
-    writeFileSynced(tmpY, x.indexBytes(static_cast<std::uint8_t>(f.fileType >= 6 ? 7 : 4), f.xPath.filename().string()), name);
+    std::vector<std::uint8_t> y = x.indexBytes(static_cast<std::uint8_t>(f.fileType >= 6 ? 7 : 4), f.xPath.filename().string());
+    y[0x2D] = header[0x2D];
+    y[0x2E] = header[0x2E];
+    writeFileSynced(tmpY, y, name);
     if (::rename(tmpX.c_str(), f.xPath.c_str()) != 0) ioError(name, "cannot replace index", f.xPath);
     if (::rename(tmpY.c_str(), f.yPath.c_str()) != 0) ioError(name, "cannot replace index", f.yPath);
   } catch (...) {
