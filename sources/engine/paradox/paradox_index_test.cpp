@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -320,13 +321,14 @@ TEST(ParadoxIndex, DISABLED_WriteIndexSamples) {
     TempDir dir;
     const std::string base = c.name;
     makeNavrh(dir / (base + ".db"), 200);
-    for (const char* ext : {".db", ".px", ".xg0", ".yg0"}) {
-      std::string bytes = slurp(dir / (base + ext));
-      const bool damagedOne = std::string(".") + c.file == std::string(ext == std::string(".xg0") ? ".XG0" : ext == std::string(".yg0") ? ".YG0" : "");
-      if (damagedOne) c.mutate(bytes, u16(slurp(dir / (base + ".xg0")), 2));
-      std::string out = ext;
-      if (out == ".xg0" || out == ".yg0") out = std::string(".") + (out == ".xg0" ? "XG0" : "YG0");
-      spit(corruptDir() / (base + out), bytes);
+    // Written as NAME.db, NAME.px, NAME.xg0, NAME.yg0; kept with the index
+    // extensions in upper case, so that the look-up ignores case.
+    for (const std::string& ext : {std::string("db"), std::string("px"), std::string("XG0"), std::string("YG0")}) {
+      std::string lower = ext;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::string bytes = slurp(dir / (base + "." + lower));
+      if (ext == c.file) c.mutate(bytes, u16(slurp(dir / (base + ".xg0")), 2));
+      spit(corruptDir() / (base + "." + ext), bytes);
     }
   }
 }

@@ -2889,7 +2889,6 @@ void ParadoxTable::createIndex(const fs::path& path, const std::string& indexNam
     if (ext.empty()) throw EngineError("no free composite index file name", table);
   }
   const fs::path xPath = derivedCompanion(path, "." + ext);
-  std::error_code ec;
   if (findFileNoCase(path.parent_path(), xPath.filename().string())) throw EngineError("index " + indexName + " already exists", table);
   CreateOptions o;
   o.keyFieldCount = static_cast<int>(defs.size()) - 1;
