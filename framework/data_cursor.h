@@ -91,4 +91,17 @@ class MemoryCursor : public DataCursor {
   bool bof_ = true;
 };
 
+// Keeps the controls bound to a data set still while it is alive, so that a
+// search or a read-through does not repaint them at every move.
+class ControlsOff {
+ public:
+  explicit ControlsOff(DataCursor& c) : c_(c) { c_.DisableControls(); }
+  ~ControlsOff() { c_.EnableControls(); }
+  ControlsOff(const ControlsOff&) = delete;
+  ControlsOff& operator=(const ControlsOff&) = delete;
+
+ private:
+  DataCursor& c_;
+};
+
 }  // namespace lhp

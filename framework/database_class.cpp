@@ -15,18 +15,6 @@ DataSourceOpener& opener() {
   return o;
 }
 
-// Screen controls of the data set stay still for the lifetime.
-class ControlsOff {
- public:
-  explicit ControlsOff(DataCursor& c) : c_(c) { c_.DisableControls(); }
-  ~ControlsOff() { c_.EnableControls(); }
-  ControlsOff(const ControlsOff&) = delete;
-  ControlsOff& operator=(const ControlsOff&) = delete;
-
- private:
-  DataCursor& c_;
-};
-
 const char* typeName(TDSType t) {
   switch (t) {
     case TDSType::dstTable: return "tabulka";

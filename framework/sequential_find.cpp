@@ -3,21 +3,6 @@
 #include "framework/codepage.h"
 
 namespace lhp {
-namespace {
-
-// Switches the data set's controls off for its lifetime.
-class ControlsOff {
- public:
-  explicit ControlsOff(DataCursor& c) : c_(c) { c_.DisableControls(); }
-  ~ControlsOff() { c_.EnableControls(); }
-  ControlsOff(const ControlsOff&) = delete;
-  ControlsOff& operator=(const ControlsOff&) = delete;
-
- private:
-  DataCursor& c_;
-};
-
-}  // namespace
 
 int TKSekvenFind::field() const {
   if (!DataSource || DataField.empty()) return -1;
