@@ -46,6 +46,13 @@ void BM_NameDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_NameDirect);
 
+void BM_FindElementClass(benchmark::State& state) {
+  // The stream loader and the script tool find a class by name for every element they make.
+  RegisterFrameworkClasses();
+  for (auto _ : state) benchmark::DoNotOptimize(FindElementClass("townerentity"));
+}
+BENCHMARK(BM_FindElementClass);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -234,6 +234,7 @@ void TGremoClasses::insertSorted(TGremoClass* c) {
   } else {
     Insert(place.insertAt, c);
   }
+  byName_.try_emplace(UpperCaseCz(c->Name()), c);  // of equal names the first stays found
   lastFound_ = c;
 }
 
@@ -253,9 +254,19 @@ TGremoClass* TGremoClasses::AddClassRef(const ClassInfo& cls) {
 }
 
 TGremoClass* TGremoClasses::FindClass(std::string_view name) {
-  Place place = FindSorted(name);
-  if (place.found < 0) return nullptr;
-  auto* c = static_cast<TGremoClass*>(GetElement(place.found));
+  std::string key = UpperCaseCz(name);
+  auto it = byName_.find(key);
+  TGremoClass* c = it == byName_.end() ? nullptr : it->second.get();
+  if (!c || !c->HasOwner(this) || UpperCaseCz(c->Name()) != key) {
+    // Not indexed, or the entry went stale (freed, removed or renamed): search the list.
+    Place place = FindSorted(name);
+    if (place.found < 0) {
+      if (it != byName_.end()) byName_.erase(it);
+      return nullptr;
+    }
+    c = static_cast<TGremoClass*>(GetElement(place.found));
+    byName_[key] = c;
+  }
   lastFound_ = c;
   return c;
 }

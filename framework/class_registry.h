@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "framework/element.h"
@@ -113,6 +114,11 @@ class TGremoClasses : public TOwnerEntity {
 
  private:
   void insertSorted(TGremoClass* c);
+  // Descriptions by their name folded to capitals: finding a class by name is
+  // a hash look-up (the loaders do one per element), the sorted child list
+  // stays what the registry shows. An entry is trusted only while it is still
+  // a child of this list under that name.
+  std::unordered_map<std::string, WeakRef<TGremoClass>> byName_;
   WeakRef<TGremoClass> lastFound_;
   std::int32_t nextClassId_ = 0;
 };

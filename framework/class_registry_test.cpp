@@ -96,6 +96,23 @@ TEST_F(RegistryTest, BisectionKeepsLongListsSortedAndFindsEveryName) {
   }
 }
 
+TEST_F(RegistryTest, LookupFollowsRemovedAndRenamedDescriptions) {
+  TGremoClasses list;
+  TGremoClass* a = named("TAlfa");
+  TGremoClass* b = named("TBeta");
+  list.AddClass(a);
+  list.AddClass(b);
+  ASSERT_EQ(list.FindClass("talfa"), a);
+  list.SetElementToRemove(a);
+  EXPECT_EQ(list.FindClass("TAlfa"), nullptr);
+  delete a;
+  b->SetName("TGama");
+  EXPECT_EQ(list.FindClass("TBeta"), nullptr);
+  EXPECT_EQ(list.FindClass("tgama"), b);
+  list.FreeElement(b);
+  EXPECT_EQ(list.FindClass("TGama"), nullptr);
+}
+
 TEST_F(RegistryTest, UnknownClassNames) {
   EXPECT_EQ(FindElementClass("TNope"), nullptr);
   try {
