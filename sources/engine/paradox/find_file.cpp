@@ -5,8 +5,6 @@
 
 namespace lhp::engine::paradox {
 
-namespace {
-
 bool equalNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -18,7 +16,13 @@ bool equalNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace
+std::string upperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
 
 std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path& dir, std::string_view name) {
   std::error_code ec;

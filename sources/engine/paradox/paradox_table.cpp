@@ -190,7 +190,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -1754,22 +1753,31 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
   return out;
 }
 
+namespace {
+
+// Writes an index file whole and syncs it; a failure removes the partial file.
+void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) ioError(table, "cannot create index", file);
+  try {
+    pwriteAll(fd, data.data(), data.size(), 0, table, file);
+    if (::fsync(fd) != 0) ioError(table, "cannot sync index", file);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(file.c_str());
+    throw;
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
 void ParadoxTable::State::writeIndex() {
   if (keyFields == 0) return;
   std::vector<std::uint8_t> out = indexBytes(1, file());
   const fs::path px = companionFile(path, ".PX");
   const fs::path tmp = px.parent_path() / (px.filename().string() + ".new~");
-  int out_fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out_fd < 0) ioError(name, "cannot create index", tmp);
-  try {
-    pwriteAll(out_fd, out.data(), out.size(), 0, name, tmp);
-    if (::fsync(out_fd) != 0) ioError(name, "cannot sync index", tmp);
-  } catch (...) {
-    ::close(out_fd);
-    ::unlink(tmp.c_str());
-    throw;
-  }
-  ::close(out_fd);
+  writeFileSynced(tmp, out, name);
   if (::rename(tmp.c_str(), px.c_str()) != 0) {
     ::unlink(tmp.c_str());
     ioError(name, "cannot replace index", px);
@@ -1781,12 +1789,6 @@ void ParadoxTable::State::writeIndex() {
 // ---- secondary indexes ----------------------------------------------------------
 
 namespace {
-
-std::string upperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
@@ -1817,21 +1819,6 @@ std::vector<std::pair<std::string, fs::path>> secondaryFilesOf(const fs::path& t
   return out;
 }
 
-bool sameNameNoCase(const std::string& a, const std::string& b) { return upperAscii(a) == upperAscii(b); }
-
-void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) ioError(table, "cannot create index", file);
-  try {
-    pwriteAll(fd, data.data(), data.size(), 0, table, file);
-    if (::fsync(fd) != 0) ioError(table, "cannot sync index", file);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(file.c_str());
-    throw;
-  }
-  ::close(fd);
-}
 
 }  // namespace
 
@@ -1895,7 +1882,7 @@ void ParadoxTable::State::loadSecondary() {
     std::vector<int> match(n, -1);
     for (std::size_t j = 0; j + 1 < n; ++j)
       for (std::size_t t = 0; t < layout.size(); ++t)
-        if (sameNameNoCase(x.layout[j].def.name, layout[t].def.name) && x.layout[j].code == layout[t].code &&
+        if (equalNoCase(x.layout[j].def.name, layout[t].def.name) && x.layout[j].code == layout[t].code &&
             x.layout[j].width == layout[t].width && x.header[(x.versionId >= 5 ? 0x78 : 0x58) + 2 * j + 1] ==
                                                        header[(versionId >= 5 ? 0x78 : 0x58) + 2 * t + 1]) {
           match[j] = static_cast<int>(t);
@@ -2113,11 +2100,7 @@ NewTable buildTable(const fs::path& path, const std::vector<FieldDef>& fields, c
     if (f.name.empty() || !cp.fromUtf8(f.name, nm) || nm.size() > 25 || nm.find('\0') != std::string::npos)
       throw EngineError("invalid field name \"" + f.name + "\"", table);
     for (const auto& other : names) {
-      bool same = other.size() == nm.size() &&
-                  std::equal(other.begin(), other.end(), nm.begin(), [](char a, char b) {
-                    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-                  });
-      if (same) throw EngineError("duplicate field name \"" + f.name + "\"", table);
+      if (equalNoCase(other, nm)) throw EngineError("duplicate field name \"" + f.name + "\"", table);
     }
     names.push_back(nm);
   }
@@ -2796,7 +2779,7 @@ void ParadoxTable::restructure(const fs::path& path, const std::vector<FieldDef>
   // Secondary indexes whose fields (and the key) come over unchanged are
   // rebuilt; the others are dropped.
   auto sameField = [](const FieldDef& a, const FieldDef& b) {
-    if (!sameNameNoCase(a.name, b.name) || a.type != b.type) return false;
+    if (!equalNoCase(a.name, b.name) || a.type != b.type) return false;
     const bool sized = a.type == FieldType::Alpha || a.type == FieldType::Bytes || a.type == FieldType::Bcd;
     return !sized || a.size == b.size;
   };
@@ -2870,9 +2853,9 @@ void ParadoxTable::createIndex(const fs::path& path, const std::string& indexNam
   for (int k = 0; k < s.keyFields; ++k)
     if (std::find(fields.begin(), fields.end(), k) == fields.end()) defs.push_back(s.defs[static_cast<std::size_t>(k)]);
   defs.push_back({"Hint", FieldType::Short, 0});
-  const bool single = fields.size() == 1 && sameNameNoCase(indexName, s.defs[static_cast<std::size_t>(fields[0])].name);
+  const bool single = fields.size() == 1 && equalNoCase(indexName, s.defs[static_cast<std::size_t>(fields[0])].name);
   for (const auto& ix : s.secondaryInfo)
-    if (!single && sameNameNoCase(ix.name, indexName)) throw EngineError("index " + indexName + " already exists", table);
+    if (!single && equalNoCase(ix.name, indexName)) throw EngineError("index " + indexName + " already exists", table);
   std::string ext;
   if (single) {
     char buf[8];
