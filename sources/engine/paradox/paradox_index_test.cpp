@@ -13,27 +13,14 @@
 #include <tuple>
 
 #include "sources/engine/paradox/paradox_table.h"
+#include "sources/engine/test_support.h"
 
 namespace lhp::engine::paradox {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/lhp_pxix_XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return dir_ / name; }
-
- private:
-  fs::path dir_;
-};
+using lhp::engine::testing::TempDir;
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -10,6 +10,7 @@
 
 #include "sources/engine/paradox/paradox_codepage.h"
 #include "sources/engine/paradox/paradox_table.h"
+#include "sources/engine/test_support.h"
 
 namespace lhp::engine::paradox {
 namespace {
@@ -117,21 +118,7 @@ std::string peerText(const Value& v, const FieldDef& f, int codePage) {
   }
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/lhp_pxpeer_XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return dir_ / name; }
-
- private:
-  fs::path dir_;
-};
+using lhp::engine::testing::TempDir;
 
 std::vector<FieldDef> peerFields() {
   return {{"KOD", FieldType::Long, 0},      {"NAZEV", FieldType::Alpha, 24},       {"POCET", FieldType::Short, 0},

@@ -1,4 +1,5 @@
 #include "sources/engine/paradox/paradox_table.h"
+#include "sources/engine/test_support.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,22 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/lhp_px_XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path operator/(const std::string& name) const { return dir_ / name; }
-  const fs::path& path() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
+using lhp::engine::testing::TempDir;
 
 CreateOptions options(int keys, int codePage = 1250, std::string password = "", int blockKb = 4) {
   CreateOptions o;
