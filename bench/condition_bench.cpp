@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/condition.h"
+#include "framework/conditions/condition.h"
 
 namespace {
 

@@ -25,10 +25,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "sources/engine/paradox/paradox_table.h"
-#if __has_include("sources/engine/table.h") && defined(LHP_ENGINE_PARADOX)
-#include "sources/engine/session.h"
-#include "sources/engine/table.h"
+#include "engine/paradox/paradox_table.h"
+#if __has_include("engine/table.h") && defined(LHP_ENGINE_PARADOX)
+#include "engine/session.h"
+#include "engine/table.h"
 #define LHP_BENCH_CURSOR 1
 #endif
 

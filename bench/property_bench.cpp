@@ -2,8 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "framework/class_registry.h"
-#include "framework/property_access.h"
+#include "framework/core/class_registry.h"
+#include "framework/core/property_access.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "framework/class_registry.h"
-#include "framework/gmx_reader.h"
-#include "framework/gmx_writer.h"
+#include "framework/core/class_registry.h"
+#include "framework/streams/gmx_reader.h"
+#include "framework/streams/gmx_writer.h"
 
 namespace {
 

@@ -1,22 +1,22 @@
 // Registration of the framework's classes, unit by unit in a fixed order, so
 // that the class IDs of the registry are the same in every run.
 
-#include "framework/class_registry.h"
-#include "framework/command_script.h"
-#include "framework/coordinates.h"
-#include "framework/database_class.h"
-#include "framework/file_elements.h"
-#include "framework/ini_tool.h"
-#include "framework/messages.h"
-#include "framework/models.h"
-#include "framework/selectors.h"
-#include "framework/stream_loader.h"
-#include "framework/recursor.h"
-#include "framework/string_list_element.h"
-#include "framework/system_register.h"
-#include "framework/tools.h"
-#include "framework/typed_values.h"
-#include "framework/world.h"
+#include "framework/core/class_registry.h"
+#include "framework/tools/command_script.h"
+#include "framework/geometry/coordinates.h"
+#include "framework/data/database_class.h"
+#include "framework/streams/file_elements.h"
+#include "framework/tools/ini_tool.h"
+#include "framework/core/messages.h"
+#include "framework/core/models.h"
+#include "framework/conditions/selectors.h"
+#include "framework/streams/stream_loader.h"
+#include "framework/conditions/recursor.h"
+#include "framework/core/string_list_element.h"
+#include "framework/core/system_register.h"
+#include "framework/tools/tools.h"
+#include "framework/core/typed_values.h"
+#include "framework/tools/world.h"
 
 namespace lhp {
 

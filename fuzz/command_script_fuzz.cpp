@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/class_registry.h"
-#include "framework/command_script.h"
-#include "framework/message_queue.h"
-#include "framework/ui_services.h"
+#include "framework/core/class_registry.h"
+#include "framework/tools/command_script.h"
+#include "framework/core/message_queue.h"
+#include "framework/core/ui_services.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/condition.h"
+#include "framework/conditions/condition.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "sources/engine/engine_error.h"
-#include "sources/engine/paradox/paradox_table.h"
+#include "engine/engine_error.h"
+#include "engine/paradox/paradox_table.h"
 
 namespace {
 

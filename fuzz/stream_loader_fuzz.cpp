@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "framework/class_registry.h"
-#include "framework/gmx_writer.h"
-#include "framework/stream_format.h"
-#include "framework/stream_loader.h"
-#include "framework/ui_services.h"
+#include "framework/core/class_registry.h"
+#include "framework/streams/gmx_writer.h"
+#include "framework/streams/stream_format.h"
+#include "framework/streams/stream_loader.h"
+#include "framework/core/ui_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lhp;

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "framework/progress_window.h"
+#include "framework/core/progress_window.h"
 
 class QProgressBar;
 

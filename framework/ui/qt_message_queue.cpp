@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "framework/messages.h"
+#include "framework/core/messages.h"
 
 namespace lhp {
 

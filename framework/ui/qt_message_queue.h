@@ -11,7 +11,7 @@
 #include <QEvent>
 #include <QObject>
 
-#include "framework/message_queue.h"
+#include "framework/core/message_queue.h"
 
 namespace lhp {
 

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "framework/messages.h"
+#include "framework/core/messages.h"
 
 namespace lhp {
 namespace {

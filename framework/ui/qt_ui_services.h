@@ -2,7 +2,7 @@
 // The framework's user-interface services in a program with a display:
 // message boxes, the beep, the busy cursor and pending events through Qt.
 
-#include "framework/ui_services.h"
+#include "framework/core/ui_services.h"
 
 namespace lhp {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "framework/questions.h"
+#include "framework/core/questions.h"
 
 class QFrame;
 class QLabel;

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QLineEdit>
 
-#include "framework/general_helpers.h"
+#include "framework/tools/general_helpers.h"
 
 namespace lhp {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "framework/ui_services.h"
+#include "framework/core/ui_services.h"
 
 namespace lhp {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "framework/ui_services.h"
-#include "framework/world.h"
+#include "framework/core/ui_services.h"
+#include "framework/tools/world.h"
 
 namespace lhp {
 

@@ -4,8 +4,8 @@
 
 #include <QTimer>
 
-#include "framework/ui_services.h"
-#include "framework/world.h"
+#include "framework/core/ui_services.h"
+#include "framework/tools/world.h"
 
 namespace lhp {
 namespace {

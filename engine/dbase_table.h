@@ -1,0 +1,59 @@
+#pragma once
+// dBASE tables (.dbf) through shapelib: the GIS area tables are read, and
+// the local SQL may write them. Text is converted from the table's code
+// page (its language driver byte or .cpg file; CP1250 when none is given)
+// to UTF-8 on reading and back on writing; widths are bytes in that code
+// page. Records marked deleted are skipped. dBASE tables have no primary
+// key: records keep their file order, new ones are appended.
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/table_driver.h"
+
+namespace lhp::engine {
+
+class DbaseTable : public TableDriver {
+ public:
+  ~DbaseTable() override;
+  // Throws EngineError naming the file when it is missing or not a dBASE table.
+  static std::unique_ptr<DbaseTable> open(const std::filesystem::path& path, bool readOnly);
+  // Creates (or replaces) a table; types map to C (Alpha), N (Short, Long,
+  // AutoInc, Number, Currency, Bcd), D (Date) and L (Logical).
+  static void create(const std::filesystem::path& path, const std::vector<FieldDef>& fields);
+  static void empty(const std::filesystem::path& path);
+  // Writes the new structure into a new file and renames it over the old one.
+  static void restructure(const std::filesystem::path& path, const std::vector<FieldDef>& newFields,
+                          const std::vector<int>& sourceIndex);
+
+  const std::string& tableName() const override { return name_; }
+  const std::vector<FieldDef>& fields() const override { return fields_; }
+  int keyFieldCount() const override { return 0; }
+  std::int64_t recordCount() const override { return static_cast<std::int64_t>(live_.size()); }
+  std::vector<Value> readRecord(std::int64_t index) const override;
+  Value readField(std::int64_t index, int field) const override;
+  std::int64_t insert(const std::vector<Value>& row) override;
+  std::int64_t update(std::int64_t index, const std::vector<Value>& row) override;
+  void remove(std::int64_t index) override;
+  void sync() override;
+  bool isReadOnly() const override { return readOnly_; }
+  bool reload() override;
+
+ private:
+  DbaseTable() = default;
+  void writeRow(int record, const std::vector<Value>& row);
+  int recordAt(std::int64_t index) const;
+
+  struct Handle;
+  std::unique_ptr<Handle> h_;
+  std::filesystem::path path_;
+  std::string name_;
+  std::string codePage_;
+  bool readOnly_ = true;
+  std::vector<FieldDef> fields_;
+  std::vector<int> decimals_;
+  std::vector<char> nativeTypes_;
+  std::vector<int> live_;  // file record numbers of the records not marked deleted
+};
+
+}  // namespace lhp::engine

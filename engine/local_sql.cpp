@@ -1,0 +1,797 @@
+#include "engine/local_sql.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "engine/engine_error.h"
+#include "engine/session.h"
+#include "engine/table_files.h"
+#include "engine/value_util.h"
+
+namespace lhp::engine {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Column types as declared to SQLite; the declared type comes back through
+// sqlite3_column_decltype and gives result columns their field type.
+
+// The word after the underscore gives SQLite the column's affinity (text
+// columns compare as text with a number parameter, numbers as numbers).
+std::string declaredType(const FieldDef& f) {
+  switch (f.type) {
+    case FieldType::Alpha: return "ALPHA_TEXT(" + std::to_string(f.size) + ")";
+    case FieldType::Short: return "SHORT_INT";
+    case FieldType::Long: return "LONG_INT";
+    case FieldType::Number: return "NUMBER_REAL";
+    case FieldType::Currency: return "CURRENCY_REAL";
+    case FieldType::Date: return "DATE_TEXT";
+    case FieldType::Time: return "TIME_INT";
+    case FieldType::Timestamp: return "TIMESTAMP_INT";
+    case FieldType::Logical: return "LOGICAL_INT";
+    case FieldType::AutoInc: return "AUTOINC_INT";
+    case FieldType::Bcd: return "BCD_REAL(" + std::to_string(f.size) + ")";
+    case FieldType::Bytes: return "BYTES_BLOB(" + std::to_string(f.size) + ")";
+    case FieldType::Memo: return "MEMO_TEXT";
+    case FieldType::FormattedMemo: return "FMTMEMO_BLOB";
+    case FieldType::Blob: return "BLOB_BLOB";
+    case FieldType::Graphic: return "GRAPHIC_BLOB";
+    case FieldType::Ole: return "OLE_BLOB";
+  }
+  return "TEXT";
+}
+
+bool fieldFromDeclared(const char* decl, FieldDef& f) {
+  if (!decl) return false;
+  std::string d = toUpperAscii(decl);
+  int size = 0;
+  if (auto p = d.find('('); p != std::string::npos) {
+    size = std::atoi(d.c_str() + p + 1);
+    d = d.substr(0, p);
+  }
+  d = d.substr(0, d.find('_'));
+  static const std::pair<const char*, FieldType> names[] = {
+      {"ALPHA", FieldType::Alpha},       {"SHORT", FieldType::Short},       {"LONG", FieldType::Long},
+      {"NUMBER", FieldType::Number},     {"CURRENCY", FieldType::Currency}, {"DATE", FieldType::Date},
+      {"TIME", FieldType::Time},         {"TIMESTAMP", FieldType::Timestamp}, {"LOGICAL", FieldType::Logical},
+      {"AUTOINC", FieldType::AutoInc},   {"BCD", FieldType::Bcd},           {"BYTES", FieldType::Bytes},
+      {"MEMO", FieldType::Memo},         {"FMTMEMO", FieldType::FormattedMemo}, {"BLOB", FieldType::Blob},
+      {"GRAPHIC", FieldType::Graphic},   {"OLE", FieldType::Ole}};
+  for (const auto& [n, t] : names) {
+    if (d == n) {
+      f.type = t;
+      f.size = size;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string quoteIdent(const std::string& s) {
+  std::string r = "\"";
+  for (char c : s) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
+void resultValue(sqlite3_context* ctx, const Value& v) {
+  if (isNull(v)) {
+    sqlite3_result_null(ctx);
+  } else if (auto* b = std::get_if<bool>(&v)) {
+    sqlite3_result_int(ctx, *b ? 1 : 0);
+  } else if (auto* i = std::get_if<std::int64_t>(&v)) {
+    sqlite3_result_int64(ctx, *i);
+  } else if (auto* d = std::get_if<double>(&v)) {
+    sqlite3_result_double(ctx, *d);
+  } else if (auto* s = std::get_if<std::string>(&v)) {
+    sqlite3_result_text(ctx, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+  } else if (auto* dt = std::get_if<Date>(&v)) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", dt->year % 10000, dt->month % 100, dt->day % 100);
+    sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
+  } else {
+    const Bytes& by = std::get<Bytes>(v);
+    sqlite3_result_blob(ctx, by.data(), static_cast<int>(by.size()), SQLITE_TRANSIENT);
+  }
+}
+
+Value fromSqlite(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_TEXT: {
+      const unsigned char* t = sqlite3_value_text(v);
+      return std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    }
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+      return Bytes(p, p + sqlite3_value_bytes(v));
+    }
+    default: return Value{};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The virtual-table module over SharedTable.
+
+struct MountedTable {
+  std::string sqlName;
+  std::shared_ptr<SharedTable> table;
+  // Stable row ids for the statement: id -> current table position (-1 gone).
+  std::vector<std::int64_t> ids;
+  bool idsBuilt = false;
+  bool written = false;
+
+  void buildIds() {
+    if (idsBuilt) return;
+    ids.resize(static_cast<std::size_t>(table->driver().recordCount()));
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<std::int64_t>(i);
+    idsBuilt = true;
+  }
+  void afterRemove(std::int64_t i) {
+    for (auto& x : ids) {
+      if (x == i) x = -1;
+      else if (x > i) --x;
+    }
+  }
+  void afterInsert(std::int64_t j, std::int64_t except) {
+    for (std::size_t k = 0; k < ids.size(); ++k)
+      if (static_cast<std::int64_t>(k) != except && ids[k] >= j) ++ids[k];
+  }
+
+  // What the statement changed, to take back when it fails part-way: a
+  // failed statement leaves its tables as they were (a record deleted and
+  // put back goes to the end of an unkeyed table).
+  struct Undo {
+    enum class Kind { Inserted, Updated, Removed } kind;
+    std::size_t id;
+    std::vector<Value> old;
+  };
+  std::vector<Undo> undo;
+
+  // Answers false when a change could not be taken back.
+  bool rollback() {
+    bool whole = true;
+    for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
+      try {
+        std::int64_t idx = ids[u->id];
+        switch (u->kind) {
+          case Undo::Kind::Inserted:
+            if (idx >= 0) {
+              table->remove(idx);
+              afterRemove(idx);
+            }
+            break;
+          case Undo::Kind::Updated: {
+            std::int64_t at = table->update(idx, u->old);
+            if (at != idx) {
+              afterRemove(idx);
+              afterInsert(at, static_cast<std::int64_t>(u->id));
+              ids[u->id] = at;
+            }
+            break;
+          }
+          case Undo::Kind::Removed: {
+            std::int64_t at = table->insert(u->old);
+            afterInsert(at, -1);
+            ids[u->id] = at;
+            break;
+          }
+        }
+      } catch (const std::exception&) {
+        whole = false;
+      }
+    }
+    undo.clear();
+    return whole;
+  }
+};
+
+struct SqlContext {
+  std::vector<MountedTable> tables;
+  std::string error;  // the last driver error, with its table
+  std::string errorTable;
+};
+
+struct VTab {
+  sqlite3_vtab base;
+  SqlContext* ctx;
+  MountedTable* t;
+};
+
+struct VCursor {
+  sqlite3_vtab_cursor base;
+  std::size_t id = 0;
+  VTab* tab = nullptr;
+  void skipGone() {
+    while (id < tab->t->ids.size() && tab->t->ids[id] < 0) ++id;
+  }
+};
+
+int setError(VTab* vt, const std::exception& e) {
+  sqlite3_free(vt->base.zErrMsg);
+  vt->base.zErrMsg = sqlite3_mprintf("%s", e.what());
+  if (auto* ee = dynamic_cast<const EngineError*>(&e)) {
+    vt->ctx->error = ee->message();
+    vt->ctx->errorTable = ee->table();
+  } else {
+    vt->ctx->error = e.what();
+    vt->ctx->errorTable = vt->t->table->name();
+  }
+  return SQLITE_ERROR;
+}
+
+int vtConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+  auto* ctx = static_cast<SqlContext*>(aux);
+  if (argc < 4) return SQLITE_ERROR;
+  std::size_t n = static_cast<std::size_t>(std::atoi(argv[3]));
+  if (n >= ctx->tables.size()) return SQLITE_ERROR;
+  MountedTable& mt = ctx->tables[n];
+  std::string ddl = "CREATE TABLE x(";
+  const auto& fields = mt.table->driver().fields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) ddl += ", ";
+    ddl += quoteIdent(fields[i].name) + " " + declaredType(fields[i]);
+  }
+  ddl += ")";
+  int rc = sqlite3_declare_vtab(db, ddl.c_str());
+  if (rc != SQLITE_OK) {
+    *err = sqlite3_mprintf("cannot mount table %s", mt.table->name().c_str());
+    return rc;
+  }
+  auto* vt = new VTab{};
+  vt->ctx = ctx;
+  vt->t = &mt;
+  *out = &vt->base;
+  return SQLITE_OK;
+}
+
+int vtDisconnect(sqlite3_vtab* v) {
+  delete reinterpret_cast<VTab*>(v);
+  return SQLITE_OK;
+}
+
+int vtBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
+  auto* vt = reinterpret_cast<VTab*>(v);
+  info->estimatedCost = static_cast<double>(vt->t->table->driver().recordCount()) + 1.0;
+  info->estimatedRows = vt->t->table->driver().recordCount() + 1;
+  return SQLITE_OK;
+}
+
+int vtOpen(sqlite3_vtab* v, sqlite3_vtab_cursor** out) {
+  auto* c = new VCursor{};
+  c->tab = reinterpret_cast<VTab*>(v);
+  *out = &c->base;
+  return SQLITE_OK;
+}
+
+int vtClose(sqlite3_vtab_cursor* c) {
+  delete reinterpret_cast<VCursor*>(c);
+  return SQLITE_OK;
+}
+
+int vtFilter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  c->tab->t->buildIds();
+  c->id = 0;
+  c->skipGone();
+  return SQLITE_OK;
+}
+
+int vtNext(sqlite3_vtab_cursor* cur) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  ++c->id;
+  c->skipGone();
+  return SQLITE_OK;
+}
+
+int vtEof(sqlite3_vtab_cursor* cur) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  return c->id >= c->tab->t->ids.size();
+}
+
+int vtColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
+  auto* c = reinterpret_cast<VCursor*>(cur);
+  try {
+    std::int64_t idx = c->tab->t->ids[c->id];
+    resultValue(ctx, c->tab->t->table->driver().readField(idx, col));
+    return SQLITE_OK;
+  } catch (const std::exception& e) {
+    setError(c->tab, e);
+    sqlite3_result_error(ctx, e.what(), -1);
+    return SQLITE_ERROR;
+  }
+}
+
+int vtRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid) {
+  *rowid = static_cast<sqlite3_int64>(reinterpret_cast<VCursor*>(cur)->id);
+  return SQLITE_OK;
+}
+
+int vtUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+  auto* vt = reinterpret_cast<VTab*>(v);
+  MountedTable& mt = *vt->t;
+  try {
+    mt.buildIds();
+    const auto& fields = mt.table->driver().fields();
+    auto rowFromArgs = [&] {
+      std::vector<Value> row(fields.size());
+      for (std::size_t i = 0; i < fields.size() && static_cast<int>(i) + 2 < argc; ++i)
+        row[i] = coerceValue(fromSqlite(argv[i + 2]), fields[i]);
+      return row;
+    };
+    auto indexOf = [&](sqlite3_value* idv) {
+      sqlite3_int64 id = sqlite3_value_int64(idv);
+      if (id < 0 || static_cast<std::size_t>(id) >= mt.ids.size() || mt.ids[static_cast<std::size_t>(id)] < 0)
+        throw EngineError("Record not found", mt.table->name());
+      return std::make_pair(static_cast<std::size_t>(id), mt.ids[static_cast<std::size_t>(id)]);
+    };
+    mt.written = true;
+    using Kind = MountedTable::Undo::Kind;
+    if (argc == 1) {  // DELETE
+      auto [id, idx] = indexOf(argv[0]);
+      std::vector<Value> old = mt.table->driver().readRecord(idx);
+      mt.table->remove(idx);
+      mt.afterRemove(idx);
+      mt.undo.push_back({Kind::Removed, id, std::move(old)});
+      return SQLITE_OK;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {  // INSERT
+      std::int64_t at = mt.table->insert(rowFromArgs());
+      mt.afterInsert(at, -1);
+      mt.ids.push_back(at);
+      mt.undo.push_back({Kind::Inserted, mt.ids.size() - 1, {}});
+      *rowid = static_cast<sqlite3_int64>(mt.ids.size() - 1);
+      return SQLITE_OK;
+    }
+    // UPDATE (a changed rowid is not supported: our rows have none of their own)
+    auto [id, idx] = indexOf(argv[0]);
+    std::vector<Value> old = mt.table->driver().readRecord(idx);
+    std::int64_t at = mt.table->update(idx, rowFromArgs());
+    mt.undo.push_back({Kind::Updated, id, std::move(old)});
+    if (at != idx) {
+      mt.afterRemove(idx);
+      mt.afterInsert(at, static_cast<std::int64_t>(id));
+      mt.ids[id] = at;
+    }
+    return SQLITE_OK;
+  } catch (const std::exception& e) {
+    return setError(vt, e);
+  }
+}
+
+sqlite3_module makeModule() {
+  sqlite3_module m{};
+  m.iVersion = 1;
+  m.xCreate = vtConnect;
+  m.xConnect = vtConnect;
+  m.xBestIndex = vtBestIndex;
+  m.xDisconnect = vtDisconnect;
+  m.xDestroy = vtDisconnect;
+  m.xOpen = vtOpen;
+  m.xClose = vtClose;
+  m.xFilter = vtFilter;
+  m.xNext = vtNext;
+  m.xEof = vtEof;
+  m.xColumn = vtColumn;
+  m.xRowid = vtRowid;
+  m.xUpdate = vtUpdate;
+  return m;
+}
+
+const sqlite3_module kModule = makeModule();
+
+// ---------------------------------------------------------------------------
+// Finding the tables a statement names.
+
+bool isIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
+bool isIdentChar(char c) { return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#'; }
+bool isPlainName(const std::string& s) {
+  if (s.empty() || !isIdentStart(s[0])) return false;
+  return std::all_of(s.begin(), s.end(), isIdentChar);
+}
+
+struct TableRef {
+  std::string name;  // as written (quotes removed)
+};
+
+// Rewrites the statement so that every table reference is a plain SQLite
+// name, collecting the references.
+std::string rewriteTables(const std::string& sql, std::vector<std::pair<std::string, std::string>>& refs) {
+  static const std::set<std::string> endFrom = {"WHERE", "GROUP",  "ORDER", "HAVING", "LIMIT", "UNION", "EXCEPT",
+                                                "INTERSECT", "ON", "USING", "SET", "VALUES", "SELECT", "WINDOW"};
+  std::string out;
+  std::size_t i = 0, n = sql.size();
+  bool expectTable = false, inFrom = false;
+  auto addRef = [&](const std::string& name) {
+    for (const auto& r : refs)
+      if (equalsIgnoreCase(r.first, name)) return r.second;
+    std::string sqlName = isPlainName(name) ? name : "lhp_t" + std::to_string(refs.size() + 1);
+    refs.emplace_back(name, sqlName);
+    return sqlName;
+  };
+  while (i < n) {
+    char c = sql[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      while (i < n && sql[i] != '\n') out += sql[i++];
+      continue;
+    }
+    if (expectTable) {
+      expectTable = false;
+      if (c == '(') {
+        inFrom = false;
+        out += c;
+        ++i;
+        continue;
+      }
+      std::string name;
+      if (c == '"' || c == '\'' || c == '[') {
+        char close = c == '[' ? ']' : c;
+        ++i;
+        while (i < n && sql[i] != close) name += sql[i++];
+        if (i < n) ++i;
+      } else {
+        while (i < n && !std::strchr(" \t\r\n,();", sql[i])) name += sql[i++];
+      }
+      out += quoteIdent(addRef(name));
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      out += sql[i++];
+      while (i < n) {
+        out += sql[i];
+        if (sql[i] == c) {
+          if (i + 1 < n && sql[i + 1] == c) {
+            out += sql[++i];
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        ++i;
+      }
+      continue;
+    }
+    if (c == ':' && i + 1 < n && isIdentStart(sql[i + 1])) {
+      out += sql[i++];
+      while (i < n && isIdentChar(sql[i])) out += sql[i++];
+      continue;
+    }
+    if (isIdentStart(c)) {
+      std::string w;
+      while (i < n && isIdentChar(sql[i])) w += sql[i++];
+      std::string up = toUpperAscii(w);
+      if (up == "FROM" || up == "JOIN") {
+        expectTable = true;
+        inFrom = true;
+      } else if (up == "INTO" || up == "UPDATE") {
+        expectTable = true;
+        inFrom = false;
+      } else if (inFrom && endFrom.count(up)) {
+        inFrom = false;
+      }
+      out += w;
+      continue;
+    }
+    if (c == ',' && inFrom) expectTable = true;
+    if (c == ')' || c == ';') inFrom = false;
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// ALTER TABLE.
+
+struct AlterAction {
+  bool add = true;
+  std::string column;
+  FieldDef def;
+};
+
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+      continue;
+    }
+    if (c == ',' || c == '(' || c == ')' || c == ';') {
+      w.emplace_back(1, c);
+      ++i;
+      continue;
+    }
+    std::string t;
+    if (c == '"') {
+      ++i;
+      while (i < s.size() && s[i] != '"') t += s[i++];
+      if (i < s.size()) ++i;
+      w.push_back(t);
+      continue;
+    }
+    while (i < s.size() && !std::strchr(" \t\r\n,();", s[i])) t += s[i++];
+    w.push_back(t);
+  }
+  return w;
+}
+
+[[noreturn]] void syntax(const std::string& what) { throw EngineError("Invalid ALTER TABLE statement: " + what); }
+
+FieldDef parseType(const std::string& column, const std::vector<std::string>& w, std::size_t& i) {
+  if (i >= w.size()) syntax("type of " + column + " missing");
+  std::string t = toUpperAscii(w[i++]);
+  std::vector<int> args;
+  if (i < w.size() && w[i] == "(") {
+    ++i;
+    while (i < w.size() && w[i] != ")") {
+      if (w[i] != ",") args.push_back(std::atoi(w[i].c_str()));
+      ++i;
+    }
+    if (i >= w.size()) syntax("unclosed parenthesis");
+    ++i;
+  }
+  FieldDef f{column, FieldType::Alpha, 0};
+  if (t == "INTEGER" || t == "INT" || t == "LONG") f.type = FieldType::Long;
+  else if (t == "SMALLINT" || t == "SHORT") f.type = FieldType::Short;
+  else if (t == "CHAR" || t == "VARCHAR" || t == "CHARACTER" || t == "ALPHA") {
+    f.type = FieldType::Alpha;
+    f.size = args.empty() ? 1 : args[0];
+    if (f.size < 1 || f.size > 255) syntax("width of " + column);
+  } else if (t == "FLOAT" || t == "DOUBLE" || t == "NUMERIC" || t == "DECIMAL" || t == "NUMBER" || t == "REAL")
+    f.type = FieldType::Number;
+  else if (t == "MONEY" || t == "CURRENCY") f.type = FieldType::Currency;
+  else if (t == "DATE") f.type = FieldType::Date;
+  else if (t == "TIME") f.type = FieldType::Time;
+  else if (t == "TIMESTAMP") f.type = FieldType::Timestamp;
+  else if (t == "BOOLEAN" || t == "LOGICAL") f.type = FieldType::Logical;
+  else if (t == "AUTOINC") f.type = FieldType::AutoInc;
+  else if (t == "MEMO") {
+    f.type = FieldType::Memo;
+    f.size = 10;
+  } else
+    syntax("unknown type " + t);
+  if (t == "DOUBLE" && i < w.size() && toUpperAscii(w[i]) == "PRECISION") ++i;
+  return f;
+}
+
+void parseAlter(const std::string& sql, std::string& table, std::vector<AlterAction>& actions) {
+  std::vector<std::string> w = words(sql);
+  while (!w.empty() && w.back() == ";") w.pop_back();
+  if (w.size() < 4 || toUpperAscii(w[0]) != "ALTER" || toUpperAscii(w[1]) != "TABLE") syntax("ALTER TABLE expected");
+  table = w[2];
+  std::size_t i = 3;
+  while (true) {
+    if (i >= w.size()) syntax("action expected");
+    std::string verb = toUpperAscii(w[i++]);
+    AlterAction a;
+    if (verb == "ADD") a.add = true;
+    else if (verb == "DROP") a.add = false;
+    else syntax("ADD or DROP expected");
+    if (i < w.size() && toUpperAscii(w[i]) == "COLUMN") ++i;
+    if (i >= w.size() || w[i] == ",") syntax("column name expected");
+    a.column = w[i++];
+    if (a.add) a.def = parseType(a.column, w, i);
+    actions.push_back(a);
+    if (i >= w.size()) break;
+    if (w[i] != ",") syntax("unexpected " + w[i]);
+    ++i;
+  }
+}
+
+void runAlter(Session& session, Database& db, const std::string& sql) {
+  std::string table;
+  std::vector<AlterAction> actions;
+  parseAlter(sql, table, actions);
+  std::vector<FieldDef> fields;
+  try {
+    fields = db.tableFields(table);
+  } catch (const EngineError& e) {
+    throw EngineError(e.message(), table);
+  }
+  int keyCount = 0;
+  {
+    auto path = db.tablePath(table);
+    keyCount = openTableFile(path, true, session.passwords())->keyFieldCount();
+  }
+  std::vector<int> source;
+  for (std::size_t i = 0; i < fields.size(); ++i) source.push_back(static_cast<int>(i));
+  for (const AlterAction& a : actions) {
+    auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldDef& f) { return equalsIgnoreCase(f.name, a.column); });
+    if (a.add) {
+      if (it != fields.end()) throw EngineError("Field " + a.column + " already exists", table);
+      fields.push_back(a.def);
+      source.push_back(-1);
+    } else {
+      if (it == fields.end()) throw EngineError("Field '" + a.column + "' not found", table);
+      std::size_t k = static_cast<std::size_t>(it - fields.begin());
+      if (static_cast<int>(k) < keyCount) throw EngineError("Cannot drop the key field " + a.column, table);
+      fields.erase(it);
+      source.erase(source.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  }
+  if (fields.empty()) throw EngineError("Cannot drop every field", table);
+  db.restructureTable(table, fields, source);
+}
+
+struct SqliteDb {
+  sqlite3* db = nullptr;
+  ~SqliteDb() {
+    if (db) sqlite3_close(db);
+  }
+};
+
+struct Stmt {
+  sqlite3_stmt* st = nullptr;
+  ~Stmt() {
+    if (st) sqlite3_finalize(st);
+  }
+};
+
+}  // namespace
+
+bool isAlterTable(const std::string& sql) {
+  std::vector<std::string> w = words(sql.substr(0, 64));
+  return w.size() >= 2 && toUpperAscii(w[0]) == "ALTER" && toUpperAscii(w[1]) == "TABLE";
+}
+
+SqlResult runLocalSql(Session& session, Database& database, const std::string& sqlText, const Params& params) {
+  if (database.kind() != DatabaseKind::Directory) throw EngineError("Local SQL needs a directory database", database.name());
+  std::string sql = trimBlanks(sqlText);
+  while (!sql.empty() && sql.back() == ';') sql = trimBlanks(sql.substr(0, sql.size() - 1));
+  if (sql.empty()) throw EngineError("Empty statement");
+  SqlResult result;
+  if (isAlterTable(sql)) {
+    runAlter(session, database, sql);
+    return result;
+  }
+
+  std::vector<std::pair<std::string, std::string>> refs;
+  std::string rewritten = rewriteTables(sql, refs);
+
+  // A query only reads: its tables open read only (read-only media, tables
+  // another program writes).
+  std::string first = toUpperAscii(sql.substr(0, sql.find_first_of(" \t\r\n(")));
+  bool readOnly = first == "SELECT" || first == "WITH";
+  SqlContext ctx;
+  for (const auto& [name, sqlName] : refs) {
+    MountedTable mt;
+    mt.sqlName = sqlName;
+    mt.table = session.openTable(database.name(), name, readOnly, false);
+    ctx.tables.push_back(std::move(mt));
+  }
+
+  SqliteDb db;
+  if (sqlite3_open_v2(":memory:", &db.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    throw EngineError("Cannot start the SQL engine");
+  sqlite3_create_module(db.db, "lhp", &kModule, &ctx);
+  for (std::size_t k = 0; k < ctx.tables.size(); ++k) {
+    std::string ddl = "CREATE VIRTUAL TABLE temp." + quoteIdent(ctx.tables[k].sqlName) + " USING lhp(" + std::to_string(k) + ")";
+    char* err = nullptr;
+    if (sqlite3_exec(db.db, ddl.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string m = err ? err : "cannot mount table";
+      sqlite3_free(err);
+      throw EngineError(m, refs[k].first);
+    }
+  }
+
+  auto failStmt = [&](const char* what) -> void {
+    std::string table = ctx.errorTable;
+    std::string message = !ctx.error.empty() ? ctx.error : std::string(what);
+    bool whole = true;
+    for (auto mt = ctx.tables.rbegin(); mt != ctx.tables.rend(); ++mt) {
+      whole = mt->rollback() && whole;
+      if (mt->written) mt->table->sync();
+    }
+    if (!whole) message += " (the statement's changes could not all be taken back)";
+    if (table.empty() && refs.size() == 1) table = refs[0].first;
+    throw EngineError(message, table);
+  };
+
+  Stmt st;
+  if (sqlite3_prepare_v2(db.db, rewritten.c_str(), -1, &st.st, nullptr) != SQLITE_OK) failStmt(sqlite3_errmsg(db.db));
+  if (sqlite3_stmt_readonly(st.st) == 0 && sqlite3_column_count(st.st) > 0) {
+    // statements with RETURNING and the like: allowed, rows are returned
+  }
+  int nparams = sqlite3_bind_parameter_count(st.st);
+  for (int p = 1; p <= nparams; ++p) {
+    const char* pn = sqlite3_bind_parameter_name(st.st, p);
+    if (!pn) throw EngineError("Positional parameters are not supported; use :name");
+    std::string name = pn + 1;
+    auto it = std::find_if(params.begin(), params.end(), [&](const auto& kv) {
+      std::string k = !kv.first.empty() && kv.first[0] == ':' ? kv.first.substr(1) : kv.first;
+      return equalsIgnoreCase(k, name);
+    });
+    if (it == params.end()) throw EngineError("No value for parameter :" + name);
+    const Value& v = it->second;
+    int rc = SQLITE_OK;
+    if (isNull(v)) rc = sqlite3_bind_null(st.st, p);
+    else if (auto* b = std::get_if<bool>(&v)) rc = sqlite3_bind_int(st.st, p, *b ? 1 : 0);
+    else if (auto* i = std::get_if<std::int64_t>(&v)) rc = sqlite3_bind_int64(st.st, p, *i);
+    else if (auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st.st, p, *d);
+    else if (auto* s = std::get_if<std::string>(&v)) rc = sqlite3_bind_text(st.st, p, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    else if (auto* dt = std::get_if<Date>(&v)) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", dt->year % 10000, dt->month % 100, dt->day % 100);
+      rc = sqlite3_bind_text(st.st, p, buf, -1, SQLITE_TRANSIENT);
+    } else {
+      const Bytes& by = std::get<Bytes>(v);
+      rc = sqlite3_bind_blob(st.st, p, by.data(), static_cast<int>(by.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) throw EngineError("Cannot bind parameter :" + name);
+  }
+
+  int ncol = sqlite3_column_count(st.st);
+  std::vector<FieldDef> fields(static_cast<std::size_t>(ncol));
+  std::vector<bool> typed(static_cast<std::size_t>(ncol), false);
+  for (int c = 0; c < ncol; ++c) {
+    fields[static_cast<std::size_t>(c)].name = sqlite3_column_name(st.st, c);
+    typed[static_cast<std::size_t>(c)] = fieldFromDeclared(sqlite3_column_decltype(st.st, c), fields[static_cast<std::size_t>(c)]);
+  }
+  std::vector<std::vector<Value>> rows;
+  while (true) {
+    int rc = sqlite3_step(st.st);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) failStmt(sqlite3_errmsg(db.db));
+    std::vector<Value> row(static_cast<std::size_t>(ncol));
+    for (int c = 0; c < ncol; ++c) row[static_cast<std::size_t>(c)] = fromSqlite(sqlite3_column_value(st.st, c));
+    rows.push_back(std::move(row));
+  }
+  result.changed = sqlite3_changes64(db.db);
+  for (MountedTable& mt : ctx.tables)
+    if (mt.written) mt.table->sync();
+
+  if (ncol > 0) {
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      FieldDef& f = fields[c];
+      if (!typed[c]) {
+        // an expression: the kind of its first value decides
+        f.type = FieldType::Alpha;
+        f.size = 1;
+        for (const auto& row : rows) {
+          const Value& v = row[c];
+          if (isNull(v)) continue;
+          if (std::holds_alternative<std::int64_t>(v)) f.type = FieldType::Long, f.size = 0;
+          else if (std::holds_alternative<double>(v)) f.type = FieldType::Number, f.size = 0;
+          else if (std::holds_alternative<Bytes>(v)) f.type = FieldType::Blob, f.size = 0;
+          break;
+        }
+        if (f.type == FieldType::Long) {
+          for (const auto& row : rows)
+            if (std::holds_alternative<double>(row[c])) f.type = FieldType::Number;
+        }
+      }
+      for (auto& row : rows) {
+        if (f.type == FieldType::Alpha) {
+          if (auto* s = std::get_if<std::string>(&row[c])) f.size = std::max<int>(f.size, static_cast<int>(s->size()));
+          else if (!isNull(row[c])) row[c] = valueToText(row[c], FieldType::Number);
+        } else {
+          try {
+            row[c] = coerceValue(row[c], FieldDef{f.name, f.type == FieldType::AutoInc ? FieldType::Long : f.type, f.size});
+          } catch (const EngineError&) {
+            // an expression mixing kinds: keep what SQLite gave
+          }
+        }
+      }
+    }
+    result.rows = std::make_unique<MemoryTable>("query", fields);
+    for (auto& row : rows) result.rows->appendRaw(std::move(row));
+    result.rows->setReadOnly(true);
+  }
+  return result;
+}
+
+}  // namespace lhp::engine

@@ -1,0 +1,444 @@
+// Secondary indexes: found whatever their case, checked on open, rebuilt
+// from the records after our writes, dropped by restructures that take
+// their fields away; damaged index files give one exact error.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+#include "engine/paradox/paradox_table.h"
+#include "engine/test_support.h"
+
+namespace lhp::engine::paradox {
+namespace {
+
+namespace fs = std::filesystem;
+
+using lhp::engine::testing::TempDir;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spit(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+unsigned u16(const std::string& s, std::size_t at) {
+  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned>(static_cast<unsigned char>(s[at + 1])) << 8);
+}
+void put16(std::string& s, std::size_t at, unsigned v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+// A big-endian, sign-flipped integer field.
+std::int64_t field(const std::string& rec, std::size_t at, int width) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < width; ++i) v = (v << 8) | static_cast<unsigned char>(rec[at + static_cast<std::size_t>(i)]);
+  v ^= std::uint64_t{1} << (8 * width - 1);
+  if (width < 8 && (v >> (8 * width - 1)) & 1) v |= ~std::uint64_t{0} << (8 * width);
+  return static_cast<std::int64_t>(v);
+}
+
+// The records of a Paradox file in chain order, each with its block number.
+std::vector<std::pair<std::string, unsigned>> recordsOf(const fs::path& file) {
+  const std::string s = slurp(file);
+  const unsigned recordSize = u16(s, 0), headerSize = u16(s, 2), blockSize = static_cast<unsigned char>(s[5]) * 1024u;
+  std::vector<std::pair<std::string, unsigned>> out;
+  for (unsigned b = u16(s, 0x0E), guard = 0; b != 0 && guard < 10000; ++guard) {
+    const std::size_t off = headerSize + static_cast<std::size_t>(b - 1) * blockSize;
+    const int count = (static_cast<std::int16_t>(u16(s, off + 4)) + static_cast<int>(recordSize)) / static_cast<int>(recordSize);
+    for (int i = 0; i < count; ++i) out.emplace_back(s.substr(off + 6 + static_cast<std::size_t>(i) * recordSize, recordSize), b);
+    b = u16(s, off);
+  }
+  return out;
+}
+
+// NAVRH.DB: ID (long, the key), Vazba (long), N_Druh_vykonu (short), Popis.
+const std::vector<FieldDef> kNavrh = {{"ID", FieldType::Long, 0}, {"Vazba", FieldType::Long, 0},
+                                      {"N_Druh_vykonu", FieldType::Short, 0}, {"Popis", FieldType::Alpha, 40}};
+
+void makeNavrh(const fs::path& db, int rows) {
+  CreateOptions o;
+  o.keyFieldCount = 1;
+  o.blockSizeKb = 1;  // many blocks, so that hints differ
+  ParadoxTable::create(db, kNavrh, o);
+  ParadoxTable::createIndex(db, "Vazba;N_Druh_vykonu;ID", {1, 2, 0});
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  for (int i = 1; i <= rows; ++i)
+    t->insert({std::int64_t{(i * 37) % 1009}, std::int64_t{i % 13}, std::int64_t{i % 5 * 3 - 4}, std::string("zásah ") + std::to_string(i)});
+}
+
+// Checks the .XG0 against the table record by record: index fields, key, hint.
+void expectIndexMatches(const fs::path& db, const fs::path& xg) {
+  std::map<std::int64_t, unsigned> blockOfId;
+  std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> want;
+  for (const auto& [rec, block] : recordsOf(db)) {
+    const std::int64_t id = field(rec, 0, 4), vazba = field(rec, 4, 4), druh = field(rec, 8, 2);
+    blockOfId[id] = block;
+    want.emplace_back(vazba, druh, id);
+  }
+  std::sort(want.begin(), want.end());
+  const auto got = recordsOf(xg);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const std::string& r = got[i].first;
+    ASSERT_EQ(r.size(), 12u);  // Vazba, N_Druh_vykonu, ID (also the key), hint
+    EXPECT_EQ(std::make_tuple(field(r, 0, 4), field(r, 4, 2), field(r, 6, 4)), want[i]) << i;
+    EXPECT_EQ(field(r, 10, 2), blockOfId[field(r, 6, 4)]) << i;
+  }
+  const std::string h = slurp(xg);
+  EXPECT_EQ(h[4], 8);  // maintained composite index
+  EXPECT_EQ(u16(h, 6), got.size());
+  EXPECT_EQ(slurp(db)[0x4F], 0) << "index update still flagged";
+}
+
+TEST(ParadoxIndex, CompositeIndexFollowsInsertsUpdatesAndDeletes) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 400);
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+  ASSERT_TRUE(fs::exists(dir / "NAVRH.YG0"));
+  EXPECT_EQ(slurp(dir / "NAVRH.YG0")[4], 7);
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    ASSERT_EQ(t->secondaryIndexes().size(), 1u);
+    const SecondaryIndex& ix = t->secondaryIndexes()[0];
+    EXPECT_EQ(ix.name, "Vazba;N_Druh_vykonu;ID");
+    EXPECT_EQ(ix.fileName, "NAVRH.XG0");
+    EXPECT_EQ(ix.fields, (std::vector<int>{1, 2, 0}));
+    EXPECT_TRUE(ix.maintained);
+    EXPECT_TRUE(ix.caseSensitive);
+    EXPECT_TRUE(ix.rebuildable);
+    for (std::int64_t r = 0; r < t->recordCount(); r += 7) {
+      auto row = t->readRecord(r);
+      row[1] = std::int64_t{99};
+      t->update(r, row);
+    }
+    for (int k = 0; k < 50; ++k) t->remove(k * 3 % t->recordCount());
+    t->sync();
+    expectIndexMatches(db, dir / "NAVRH.XG0");
+    auto row = t->readRecord(5);
+    row[0] = std::int64_t{5000};  // a changed key moves the record
+    t->update(5, row);
+    t->insert({std::int64_t{2000}, std::int64_t{-3}, std::int64_t{0}, std::string("nový")});
+  }  // closing brings the index up to date
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+}
+
+std::string peerProgram() {
+  if (const char* env = std::getenv("LHP_PXLIB_PEER")) return env;
+#ifdef LHP_PXLIB_PEER
+  return LHP_PXLIB_PEER;
+#else
+  return {};
+#endif
+}
+
+// pxlib opens an .XGn as a table of its own: a second reading of our file.
+TEST(ParadoxIndex, PxlibReadsTheIndexAsATable) {
+  if (peerProgram().empty()) GTEST_SKIP() << "pxlib peer not built";
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 300);
+  const std::string cmd = "'" + peerProgram() + "' dump '" + (dir / "NAVRH.XG0").string() + "' 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ASSERT_EQ(::pclose(p), 0);
+  std::ostringstream want;
+  want << "records 300\nfields 4\nfield Vazba 4 4\nfield N_Druh_vykonu 3 2\nfield ID 4 4\nfield Hint 3 2\n";
+  for (const auto& [rec, block] : recordsOf(dir / "NAVRH.XG0"))
+    want << field(rec, 0, 4) << '\t' << field(rec, 4, 2) << '\t' << field(rec, 6, 4) << '\t' << field(rec, 10, 2) << '\n';
+  EXPECT_EQ(out, want.str());
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+}
+
+TEST(ParadoxIndex, IndexFilesAreFoundWhateverTheirCase) {
+  TempDir dir;
+  makeNavrh(dir / "Navrh.db", 30);
+  ASSERT_TRUE(fs::exists(dir / "Navrh.xg0"));
+  fs::rename(dir / "Navrh.xg0", dir / "NAVRH.Xg0");
+  fs::rename(dir / "Navrh.yg0", dir / "navrh.YG0");
+  {
+    auto t = ParadoxTable::open(dir / "Navrh.db", OpenMode::ReadWrite);
+    ASSERT_EQ(t->secondaryIndexes().size(), 1u);
+    EXPECT_EQ(t->secondaryIndexes()[0].fileName, "NAVRH.Xg0");
+    t->insert({std::int64_t{3000}, std::int64_t{1}, std::int64_t{1}, Value{}});
+  }
+  expectIndexMatches(dir / "Navrh.db", dir / "NAVRH.Xg0");
+  EXPECT_FALSE(fs::exists(dir / "Navrh.yg0"));
+  EXPECT_TRUE(fs::exists(dir / "navrh.YG0"));
+}
+
+TEST(ParadoxIndex, SingleFieldIndexIsAnXnnFile) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 60);
+  ParadoxTable::createIndex(db, "Vazba", {1});
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+  ASSERT_EQ(t->secondaryIndexes().size(), 2u);
+  EXPECT_EQ(t->secondaryIndexes()[0].fileName, "NAVRH.X02");
+  EXPECT_EQ(t->secondaryIndexes()[0].name, "Vazba");
+  EXPECT_EQ(t->secondaryIndexes()[0].fields, std::vector<int>{1});
+  const auto recs = recordsOf(dir / "NAVRH.X02");
+  ASSERT_EQ(recs.size(), 60u);
+  for (std::size_t i = 1; i < recs.size(); ++i)
+    EXPECT_LE(std::make_pair(field(recs[i - 1].first, 0, 4), field(recs[i - 1].first, 4, 4)),
+              std::make_pair(field(recs[i].first, 0, 4), field(recs[i].first, 4, 4)));
+  EXPECT_EQ(slurp(dir / "NAVRH.X02")[4], 5);
+  EXPECT_EQ(slurp(dir / "NAVRH.Y02")[4], 4);
+}
+
+TEST(ParadoxIndex, EmptyAndRestructureKeepOrDropTheIndex) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 80);
+  // A new field: the index comes over and is rebuilt.
+  std::vector<FieldDef> wider = kNavrh;
+  wider.push_back({"Plocha", FieldType::Number, 0});
+  ParadoxTable::restructure(db, wider, {0, 1, 2, 3, -1});
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+  ParadoxTable::empty(db);
+  EXPECT_TRUE(recordsOf(dir / "NAVRH.XG0").empty());
+  EXPECT_EQ(slurp(db)[0x4F], 0);
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    for (int i = 1; i <= 20; ++i) t->insert({std::int64_t{i}, std::int64_t{i % 3}, std::int64_t{i % 2}, Value{}, Value{}});
+  }
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+  // N_Druh_vykonu retyped: the index goes.
+  std::vector<FieldDef> retyped = wider;
+  retyped[2].type = FieldType::Long;
+  ParadoxTable::restructure(db, retyped, {0, 1, 2, 3, 4});
+  EXPECT_FALSE(fs::exists(dir / "NAVRH.XG0"));
+  EXPECT_FALSE(fs::exists(dir / "NAVRH.YG0"));
+  EXPECT_TRUE(ParadoxTable::open(db, OpenMode::ReadWrite)->secondaryIndexes().empty());
+}
+
+TEST(ParadoxIndex, AWriterThatDiedBeforeTheRebuildLeavesItToTheNextWriter) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 40);
+  const std::string staleIndex = slurp(dir / "NAVRH.XG0");
+  const std::string stalePrimary = slurp(dir / "NAVRH.PX");
+  std::string currentPrimary;
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    t->insert({std::int64_t{4000}, std::int64_t{7}, std::int64_t{7}, Value{}});
+    EXPECT_EQ(slurp(db)[0x4F], 1);
+    // As if the process had been killed here: the index files are the old ones.
+    spit(dir / "NAVRH.XG0.keep", staleIndex);
+    spit(dir / "NAVRH.PX.keep", stalePrimary);
+  }
+  currentPrimary = slurp(dir / "NAVRH.PX");
+  ASSERT_NE(currentPrimary, stalePrimary);
+  fs::rename(dir / "NAVRH.XG0.keep", dir / "NAVRH.XG0");
+  fs::rename(dir / "NAVRH.PX.keep", dir / "NAVRH.PX");
+  std::string flagged = slurp(db);
+  flagged[0x4F] = 1;
+  spit(db, flagged);
+  ParadoxTable::open(db, OpenMode::ReadOnly).reset();  // a reader leaves them
+  EXPECT_EQ(slurp(dir / "NAVRH.PX"), stalePrimary);
+  ParadoxTable::open(db, OpenMode::ReadWrite).reset();
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+  EXPECT_EQ(slurp(dir / "NAVRH.PX"), currentPrimary);
+}
+
+// The damaged index samples in tests/data/paradox/corrupt: a table NAME.db
+// of 200 records with its index NAME.XG0/.YG0, one defect each. They are
+// files in the repository; DISABLED_WriteIndexSamples made them.
+struct IndexSample {
+  const char* name;
+  const char* file;  // the damaged file's extension
+  std::function<void(std::string&, unsigned headerSize)> mutate;
+  const char* readOnly;   // the error opening read-only ("": none)
+  const char* readWrite;  // the error opening for writing
+};
+
+const std::vector<IndexSample>& indexSamples() {
+  static const std::vector<IndexSample> samples = {
+      {"index-block-loop", "XG0", [](std::string& s, unsigned h) { put16(s, h + 1024, 1); },
+       "damaged table: loop in the block chain at block 1 (file index-block-loop.XG0, block 2, offset 0xC00)",
+       "damaged table: loop in the block chain at block 1 (file index-block-loop.XG0, block 2, offset 0xC00)"},
+      {"index-wrong-type", "XG0", [](std::string& s, unsigned) { s[4] = 5; },
+       "damaged table: file type 5 does not fit the file name (file index-wrong-type.XG0, offset 0x4)",
+       "damaged table: file type 5 does not fit the file name (file index-wrong-type.XG0, offset 0x4)"},
+      {"index-truncated", "XG0", [](std::string& s, unsigned) { s.resize(0x40); },
+       "damaged table: file shorter than a table header (file index-truncated.XG0, offset 0x0)",
+       "damaged table: file shorter than a table header (file index-truncated.XG0, offset 0x0)"},
+      {"index-record-count", "XG0", [](std::string& s, unsigned h) { put16(s, h + 4, 5); },
+       "damaged table: impossible record count in block header (5) (file index-record-count.XG0, block 1, offset 0x804)",
+       "damaged table: impossible record count in block header (5) (file index-record-count.XG0, block 1, offset 0x804)"},
+      {"index-field-size", "XG0", [](std::string& s, unsigned) { s[0x78 + 2 * 3 + 1] = 0; },
+       "damaged table: impossible size 0 of field 4 (file index-field-size.XG0, offset 0x7F)",
+       "damaged table: impossible size 0 of field 4 (file index-field-size.XG0, offset 0x7F)"},
+      {"index-unsorted", "XG0",
+       [](std::string& s, unsigned h) {
+         std::swap_ranges(s.begin() + h + 6, s.begin() + h + 18, s.begin() + h + 18);
+       },
+       "",
+       "maintained secondary index index-unsorted.XG0 cannot be kept up to date (its records are not in byte order "
+       "(a case-insensitive index or another sort order)); the table can only be opened read-only"},
+      {"index-y-type", "YG0", [](std::string& s, unsigned) { s[4] = 1; },
+       "damaged table: not the index of a secondary index (file type 1) (file index-y-type.YG0, offset 0x4)",
+       "damaged table: not the index of a secondary index (file type 1) (file index-y-type.YG0, offset 0x4)"},
+  };
+  return samples;
+}
+
+fs::path corruptDir() { return fs::path(LHP_SOURCE_DIR) / "tests" / "data" / "paradox" / "corrupt"; }
+
+TEST(ParadoxIndex, DISABLED_WriteIndexSamples) {
+  for (const IndexSample& c : indexSamples()) {
+    TempDir dir;
+    const std::string base = c.name;
+    makeNavrh(dir / (base + ".db"), 200);
+    // Written as NAME.db, NAME.px, NAME.xg0, NAME.yg0; kept with the index
+    // extensions in upper case, so that the look-up ignores case.
+    for (const std::string& ext : {std::string("db"), std::string("px"), std::string("XG0"), std::string("YG0")}) {
+      std::string lower = ext;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::string bytes = slurp(dir / (base + "." + lower));
+      if (ext == c.file) c.mutate(bytes, u16(slurp(dir / (base + ".xg0")), 2));
+      spit(corruptDir() / (base + "." + ext), bytes);
+    }
+  }
+}
+
+TEST(ParadoxIndex, EachDamagedIndexSampleGivesItsOneClearError) {
+  for (const IndexSample& c : indexSamples()) {
+    // A copy, so that no write can reach the samples.
+    TempDir dir;
+    const std::string base = c.name;
+    for (const std::string& ext : {std::string(".db"), std::string(".px"), std::string(".XG0"), std::string(".YG0")}) {
+      ASSERT_TRUE(fs::exists(corruptDir() / (base + ext))) << base + ext;
+      fs::copy_file(corruptDir() / (base + ext), dir / (base + ext));
+    }
+    const std::string damagedBefore = slurp(dir / (base + "." + c.file));
+    for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+      std::string got;
+      try {
+        ParadoxTable::open(dir / (base + ".db"), mode);
+      } catch (const EngineError& e) {
+        got = e.message();
+        EXPECT_EQ(e.table(), base + ".db");
+      }
+      EXPECT_EQ(got, mode == OpenMode::ReadOnly ? c.readOnly : c.readWrite) << c.name;
+    }
+    EXPECT_EQ(slurp(dir / (base + "." + c.file)), damagedBefore) << "opening changed " << c.name;
+  }
+}
+
+TEST(ParadoxIndex, MaintainedIndexOfUnknownLayoutBlocksWritingButNotReading) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 20);
+  // Text ordered by a sort order other than bytes: not ours to write either.
+  ParadoxTable::createIndex(db, "Popis", {3});
+  std::string popis = slurp(dir / "NAVRH.X04");
+  const std::size_t so = popis.find(std::string("ascii\0", 6));
+  ASSERT_NE(so, std::string::npos);
+  popis.replace(so, 5, std::string("intl\0", 5));
+  spit(dir / "NAVRH.X04", popis);
+  EXPECT_EQ(ParadoxTable::open(db, OpenMode::ReadOnly)->secondaryIndexes()[0].whyNot,
+            "it orders text by the sort order intl, not by bytes");
+  fs::remove(dir / "NAVRH.X04");
+  // The index's first field renamed: it no longer names a field of the table.
+  std::string x = slurp(dir / "NAVRH.XG0");
+  const std::size_t at = x.find(std::string("Vazba\0", 6));  // the field name, not the index name
+  ASSERT_NE(at, std::string::npos);
+  x[at] = 'W';
+  spit(dir / "NAVRH.XG0", x);
+  auto ro = ParadoxTable::open(db, OpenMode::ReadOnly);
+  ASSERT_EQ(ro->secondaryIndexes().size(), 1u);
+  EXPECT_FALSE(ro->secondaryIndexes()[0].rebuildable);
+  EXPECT_EQ(ro->secondaryIndexes()[0].whyNot, "its fields do not match the table's");
+  try {
+    ParadoxTable::open(db, OpenMode::ReadWrite);
+    ADD_FAILURE() << "no error";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.message(), "maintained secondary index NAVRH.XG0 cannot be kept up to date (its fields do not match the table's); "
+                           "the table can only be opened read-only");
+  }
+  // A non-maintained index is left as it is.
+  x[4] = 6;
+  spit(dir / "NAVRH.XG0", x);
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    EXPECT_FALSE(t->secondaryIndexes()[0].maintained);
+    t->insert({std::int64_t{5000}, std::int64_t{1}, std::int64_t{1}, Value{}});
+  }
+  EXPECT_EQ(slurp(dir / "NAVRH.XG0"), x);
+}
+
+}  // namespace
+}  // namespace lhp::engine::paradox
+
+namespace lhp::engine::paradox {
+namespace {
+
+TEST(ParadoxIndex, CreateIndexRefusesWhatCannotBeIndexed) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 5);
+  ParadoxTable::create(dir / "VOLNA.DB", kNavrh);  // no primary key
+  std::vector<FieldDef> withMemo = kNavrh;
+  withMemo.push_back({"Pozn", FieldType::Memo, 10});
+  CreateOptions keyed;
+  keyed.keyFieldCount = 1;
+  ParadoxTable::create(dir / "MEMO.DB", withMemo, keyed);
+  struct Case {
+    fs::path table;
+    std::string name;
+    std::vector<int> fields;
+    const char* error;
+  };
+  const Case cases[] = {
+      {dir / "VOLNA.DB", "Vazba", {1}, "a secondary index needs a table with a primary key"},
+      {db, "X", {}, "a secondary index has 1 to 16 fields"},
+      {db, "X", {1, 9}, "index field 9 out of range"},
+      {db, "X", {1, 2, 1}, "field Vazba twice in the index"},
+      {dir / "MEMO.DB", "X", {4}, "memo field Pozn cannot be indexed"},
+      {db, "Vazba;N_Druh_vykonu;ID", {1, 2}, "index Vazba;N_Druh_vykonu;ID already exists"},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    try {
+      ParadoxTable::createIndex(c.table, c.name, c.fields);
+    } catch (const EngineError& e) {
+      got = e.message();
+    }
+    EXPECT_EQ(got, c.error) << c.name;
+  }
+  EXPECT_EQ(ParadoxTable::open(db, OpenMode::ReadOnly)->secondaryIndexes().size(), 1u);
+}
+
+TEST(ParadoxIndex, ATableCreatedInPlaceOfAnotherDropsItsIndexes) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 5);
+  CreateOptions keyed;
+  keyed.keyFieldCount = 1;
+  ParadoxTable::create(db, {{"KOD", FieldType::Short, 0}}, keyed);
+  EXPECT_FALSE(fs::exists(dir / "NAVRH.XG0"));
+  EXPECT_FALSE(fs::exists(dir / "NAVRH.YG0"));
+  EXPECT_TRUE(ParadoxTable::open(db, OpenMode::ReadWrite)->secondaryIndexes().empty());
+}
+
+}  // namespace
+}  // namespace lhp::engine::paradox

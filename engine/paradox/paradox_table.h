@@ -1,0 +1,164 @@
+#pragma once
+// Our own Paradox table driver: reads and writes .DB data files with their
+// .PX primary index and .MB memo file (Paradox 3.x to 7.x tables as the DOS
+// and Windows programs write them). The file format is described at the top
+// of paradox_table.cpp.
+//
+// Values are those of engine/value.h: text in UTF-8 (converted from
+// and to the code page in the table header), blank fields as null. Field
+// sizes in FieldDef: Alpha and Bytes their width in bytes; BCD the digits
+// after the point; memo kinds (Memo, FormattedMemo, Blob, Graphic, Ole) the
+// bytes of the value kept in the record before the 10-byte reference into
+// the .MB file (Paradox's declared memo size, 1..240); other types their
+// width in the record (ignored by create). Memo values are text; formatted
+// memo, blob, graphic and OLE values are Bytes.
+//
+// Every write goes to the file at once, under an advisory lock (flock) of
+// the .DB file, in an order that leaves the table readable after a crash at
+// any moment (see "Writing" in paradox_table.cpp). The .PX index is rewritten
+// (new file renamed over the old) by sync() and when the table is closed.
+// The lock-file protocol of the Windows engine (PDOXUSRS.NET, *.LCK) is not
+// implemented: do not write a table with our programs and the Windows tools
+// at the same time.
+//
+// A table object reads the whole table when it is opened and answers reads
+// from memory. Another program's writes become visible by refresh(); every
+// write of ours first re-reads the table when another program changed it
+// (or replaced it by a restructure). A bulk operation (a copy of many rows)
+// holds a WriteLock across its writes, which saves two lock calls per row.
+//
+// Secondary indexes (TABLE.Xnn/.Ynn for one field, TABLE.XGn/.YGn for
+// composite ones) are found whatever their letter case and checked when the
+// table is opened. A maintained index that we can reproduce is rebuilt from
+// the records (new files renamed over the old ones) whenever the .PX is, by
+// sync() and at close, and after empty() and restructure(); until then the
+// header's "index update required" flag is set. A maintained index we cannot
+// reproduce (see SecondaryIndex::rebuildable) makes open for writing fail, so
+// that it never goes stale; a non-maintained one is left as it is (Paradox
+// brings such an index up to date itself when it uses it). restructure()
+// drops the indexes whose fields it drops or changes.
+//
+// Every failure is an EngineError whose table() is the file name.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "engine/value.h"
+
+namespace lhp::engine::paradox {
+
+enum class OpenMode { ReadOnly, ReadWrite };
+
+struct CreateOptions {
+  int keyFieldCount = 0;   // the first n fields form the primary key (0: unkeyed)
+  int codePage = 1250;     // DOS/Windows code page number written into the header
+  std::string password;    // non-empty: the table is encrypted with it
+  int formatLevel = 5;     // 5 (Paradox 5, file version 0x0B) or 7 (0x0C, long table name)
+  int blockSizeKb = 4;     // 1, 2, 4, 8, 16 or 32 (16 and 32 only at level 7)
+};
+
+struct SecondaryIndex {
+  std::string name;        // composite: the name kept in its file; one field: the field's name
+  std::string fileName;    // the .Xnn or .XGn file as found
+  std::vector<int> fields; // the indexed fields, positions in fields() (0-based), in index order
+  bool caseSensitive = true;  // its records are in byte order (false: a case-insensitive
+                              // index or another sort order)
+  bool maintained = false;    // kept up to date at every change (file type 5 or 8)
+  bool rebuildable = false;   // we can write it: maintained, its layout recognised,
+                              // byte order, table keyed and not encrypted
+  std::string whyNot;         // when not rebuildable: the reason, for messages
+};
+
+class ParadoxTable {
+ public:
+  // path: the .DB file (already resolved). passwords: candidates registered
+  // in the session; an encrypted table opens with the first that fits.
+  static std::unique_ptr<ParadoxTable> open(const std::filesystem::path& path, OpenMode mode,
+                                            const std::vector<std::string>& passwords = {});
+  // Creates (or replaces) the table with its .PX (keyed) and .MB (when a
+  // field is of a memo kind). Fails when a field definition is invalid.
+  static void create(const std::filesystem::path& path, const std::vector<FieldDef>& fields,
+                     const CreateOptions& options = {});
+  // Removes every record of a closed table, keeping its structure.
+  static void empty(const std::filesystem::path& path, const std::vector<std::string>& passwords = {});
+  // newFields[i] takes its values from old field sourceIndex[i] (-1: blank);
+  // converts types. Keeps the key field count (the first fields stay the
+  // key), code page, password, level and block size. Writes a new table
+  // beside the old one and renames it over the old one; a failure at any
+  // point, or a crash, leaves the old table whole.
+  static void restructure(const std::filesystem::path& path, const std::vector<FieldDef>& newFields,
+                          const std::vector<int>& sourceIndex, const std::vector<std::string>& passwords = {});
+
+  // Adds a maintained, case-sensitive secondary index on fields (positions,
+  // 0-based) to a keyed, unencrypted table and writes it: TABLE.Xnn when it
+  // has one field and name is that field's name, else TABLE.XGn (the first
+  // free n) holding name.
+  static void createIndex(const std::filesystem::path& path, const std::string& name, const std::vector<int>& fields,
+                          const std::vector<std::string>& passwords = {});
+
+  ~ParadoxTable();
+  ParadoxTable(const ParadoxTable&) = delete;
+  ParadoxTable& operator=(const ParadoxTable&) = delete;
+
+  const std::string& tableName() const;   // the file name, for messages
+  const std::filesystem::path& path() const;
+  const std::vector<FieldDef>& fields() const;
+  int keyFieldCount() const;
+  int codePage() const;
+  bool isReadOnly() const;
+  bool isEncrypted() const;
+  const std::vector<SecondaryIndex>& secondaryIndexes() const;
+  std::int64_t recordCount() const;
+  // Records are numbered 0..recordCount()-1 in file order (key order for
+  // keyed tables: the stored bytes of the key fields compared byte by byte,
+  // which orders numbers, dates and times by value and texts by their bytes
+  // in the code page).
+  std::vector<Value> readRecord(std::int64_t index) const;
+  Value readField(std::int64_t index, int field) const;   // fast path for scans
+  // row: one value per field, of the field's kind (integers as int64_t,
+  // numbers as double or int64_t, text as std::string, ...); null for blank.
+  // A null AutoInc field is given the next counter value.
+  std::int64_t insert(const std::vector<Value>& row);      // answers the new record's index
+  std::int64_t update(std::int64_t index, const std::vector<Value>& row); // answers its new index
+  void remove(std::int64_t index);
+  void sync();                                             // fsync data, memo and index files
+  std::int32_t nextAutoIncrement() const;
+  // Re-reads the table when another program changed it since it was read.
+  void refresh();
+
+  // Holds the table's write lock across several calls (a read-modify-write
+  // of a counter row): other programs' writes wait; the table is re-read
+  // first when another program changed it. Locks nest.
+  class WriteLock {
+   public:
+    explicit WriteLock(ParadoxTable& table);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+   private:
+    ParadoxTable& table_;
+  };
+
+  struct State;
+
+ private:
+  explicit ParadoxTable(std::unique_ptr<State> state);
+  std::unique_ptr<State> s_;
+};
+
+namespace testing {
+// Called with the name of each step of restructure() and empty() before it
+// runs ("write", "index", "sync", "backup", "rename-memo", "rename-index",
+// "rename-data", "cleanup"); a test throws from it (or ends the process) to
+// simulate a failure at that step. Empty function: no hook.
+void setRewriteStepHook(std::function<void(std::string_view step)> hook);
+}  // namespace testing
+
+}  // namespace lhp::engine::paradox

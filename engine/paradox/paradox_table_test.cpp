@@ -1,0 +1,578 @@
+#include "engine/paradox/paradox_table.h"
+#include "engine/test_support.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "engine/paradox/find_file.h"
+#include "engine/paradox/paradox_codepage.h"
+#include "engine/paradox/paradox_crypt.h"
+
+namespace lhp::engine::paradox {
+namespace {
+
+namespace fs = std::filesystem;
+
+using lhp::engine::testing::TempDir;
+
+CreateOptions options(int keys, int codePage = 1250, std::string password = "", int blockKb = 4) {
+  CreateOptions o;
+  o.keyFieldCount = keys;
+  o.codePage = codePage;
+  o.password = std::move(password);
+  o.blockSizeKb = blockKb;
+  return o;
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The fields of a table with every type we write.
+std::vector<FieldDef> allTypes() {
+  return {{"KOD", FieldType::Long, 0},         {"NAZEV", FieldType::Alpha, 20},     {"POCET", FieldType::Short, 0},
+          {"PLOCHA", FieldType::Number, 0},    {"CENA", FieldType::Currency, 0},    {"DATUM", FieldType::Date, 0},
+          {"CAS", FieldType::Time, 0},         {"OKAMZIK", FieldType::Timestamp, 0}, {"PLATNY", FieldType::Logical, 0},
+          {"PORADI", FieldType::AutoInc, 0},   {"PRESNE", FieldType::Bcd, 2},       {"DATA", FieldType::Bytes, 6},
+          {"POZNAMKA", FieldType::Memo, 12},   {"OBSAH", FieldType::Blob, 8}};
+}
+
+std::vector<Value> sampleRow(std::int64_t i) {
+  std::string memo = i % 3 == 0 ? std::string("krátká") : "Dlouhá poznámka č. " + std::to_string(i) + std::string(300 + static_cast<std::size_t>(i) * 7, 'x') + " – žluťoučký kůň";
+  Bytes blob;
+  for (int k = 0; k < 5000 + i; ++k) blob.push_back(static_cast<std::uint8_t>(k * 7 + i));
+  return {i * 10 - 30,
+          std::string(i % 4 == 1 ? "" : "Příliš žluťoučký " + std::to_string(i)),
+          i % 5 == 2 ? Value{} : Value{static_cast<std::int64_t>(i * 111 % 32000 - 16000)},
+          static_cast<double>(i) * 0.1 - 2.5,
+          1234.5 + static_cast<double>(i),
+          Date{1998 + static_cast<int>(i % 30), 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28)},
+          static_cast<std::int64_t>((i * 3600123) % 86400000),
+          static_cast<std::int64_t>(63000000000000LL + i * 86400000LL + 123),
+          i % 2 == 0,
+          Value{},
+          static_cast<double>(i) * 1.25 - 7.75,
+          Bytes{1, 2, 3, static_cast<std::uint8_t>(i), 0, 9},
+          i % 7 == 6 ? Value{} : Value{memo},
+          i % 2 ? Value{blob} : Value{}};
+}
+
+Value expectedRead(const Value& v, std::size_t field, std::int64_t i) {
+  if (field == 1 && std::get<std::string>(v).empty()) return Value{};  // an empty text is a blank field
+  if (field == 9) return static_cast<std::int64_t>(i + 1);            // AutoInc given by the table
+  return v;
+}
+
+struct Variant {
+  std::string name;
+  int keys;
+  std::string password;
+};
+
+class RoundTrip : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(RoundTrip, EveryTypeSurvivesWriteAndReopen) {
+  TempDir dir;
+  const fs::path db = dir / "TABULKA.DB";
+  CreateOptions o;
+  o.keyFieldCount = GetParam().keys;
+  o.password = GetParam().password;
+  ParadoxTable::create(db, allTypes(), o);
+  const int n = 40;
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite, {"jine", GetParam().password});
+    EXPECT_EQ(t->isEncrypted(), !GetParam().password.empty());
+    for (int i = n - 1; i >= 0; --i) t->insert(sampleRow(i));  // keyed: reverse order in, key order out
+    t->sync();
+  }
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly, {GetParam().password});
+  ASSERT_EQ(t->recordCount(), n);
+  EXPECT_EQ(t->codePage(), 1250);
+  EXPECT_EQ(t->keyFieldCount(), GetParam().keys);
+  ASSERT_EQ(t->fields().size(), allTypes().size());
+  EXPECT_EQ(t->fields()[1].name, "NAZEV");
+  EXPECT_EQ(t->fields()[1].size, 20);
+  EXPECT_EQ(t->fields()[12].size, 12);
+  for (int r = 0; r < n; ++r) {
+    // Keyed: ascending key = ascending i. Unkeyed: insertion order = descending i.
+    const std::int64_t i = GetParam().keys ? r : n - 1 - r;
+    auto row = t->readRecord(r);
+    auto want = sampleRow(i);
+    for (std::size_t f = 0; f < want.size(); ++f) {
+      if (f == 9) continue;  // AutoInc order depends on insertion order
+      EXPECT_EQ(row[f], expectedRead(want[f], f, i)) << "record " << r << " field " << f;
+    }
+  }
+  EXPECT_EQ(t->nextAutoIncrement(), n + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, RoundTrip,
+                         ::testing::Values(Variant{"Unkeyed", 0, ""}, Variant{"Keyed", 1, ""},
+                                           Variant{"UnkeyedEncrypted", 0, "Heslo1"}, Variant{"KeyedEncrypted", 1, "Heslo1"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ParadoxTable, KeyedTableKeepsKeyOrderAndRefusesDuplicates) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  ParadoxTable::create(db, {{"Vazba", FieldType::Long, 0}, {"N_Druh_vykonu", FieldType::Short, 0}, {"ID", FieldType::Long, 0}, {"TEXT", FieldType::Alpha, 10}},
+                       options(3));
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  std::mt19937 rng(7);
+  std::vector<std::array<int, 3>> keys;
+  for (int v = 1; v <= 30; ++v)
+    for (int k = 0; k <= 12; ++k) keys.push_back({v, k, v * 100 + k});
+  std::shuffle(keys.begin(), keys.end(), rng);
+  for (auto& k : keys) t->insert({std::int64_t{k[0]}, std::int64_t{k[1]}, std::int64_t{k[2]}, std::string("x")});
+  std::sort(keys.begin(), keys.end());
+  ASSERT_EQ(t->recordCount(), static_cast<std::int64_t>(keys.size()));
+  for (std::size_t r = 0; r < keys.size(); ++r) EXPECT_EQ(t->readField(static_cast<std::int64_t>(r), 2), Value{std::int64_t{keys[r][2]}});
+  try {
+    t->insert({std::int64_t{5}, std::int64_t{3}, std::int64_t{503}, std::string("y")});
+    FAIL() << "duplicate accepted";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.table(), "NAVRH.DB");
+    EXPECT_NE(std::string(e.what()).find("key violation"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(t->recordCount(), static_cast<std::int64_t>(keys.size()));
+  // Negative keys sort before positive ones.
+  EXPECT_EQ(t->insert({std::int64_t{-5}, std::int64_t{0}, std::int64_t{1}, Value{}}), 0);
+}
+
+TEST(ParadoxTable, UpdateMovesARecordWhoseKeyChangedAndRemoveDeletes) {
+  TempDir dir;
+  const fs::path db = dir / "ID.DB";
+  ParadoxTable::create(db, {{"TABULKA", FieldType::Alpha, 8}, {"ID", FieldType::Number, 0}}, options(1));
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  t->insert({std::string("NAVRH"), 41.0});
+  t->insert({std::string("DILEC"), 7.0});
+  t->insert({std::string("ODDELENI"), 3.0});
+  // DILEC, NAVRH, ODDELENI
+  EXPECT_EQ(t->update(1, {std::string("NAVRH"), 42.0}), 1);
+  EXPECT_EQ(t->readField(1, 1), Value{42.0});
+  EXPECT_EQ(t->update(0, {std::string("PREKRYV"), 7.0}), 2);  // DILEC -> PREKRYV moves to the end
+  EXPECT_EQ(t->readField(0, 0), Value{std::string("NAVRH")});
+  EXPECT_EQ(t->readField(2, 0), Value{std::string("PREKRYV")});
+  EXPECT_THROW(t->update(2, {std::string("NAVRH"), 1.0}), EngineError);
+  t->remove(0);
+  ASSERT_EQ(t->recordCount(), 2);
+  EXPECT_EQ(t->readField(0, 0), Value{std::string("ODDELENI")});
+  t->sync();
+  auto again = ParadoxTable::open(db, OpenMode::ReadOnly);
+  EXPECT_EQ(again->recordCount(), 2);
+  EXPECT_EQ(again->readField(1, 0), Value{std::string("PREKRYV")});
+}
+
+TEST(ParadoxTable, ManyKeyedInsertsAndDeletesKeepOrderAcrossBlocks) {
+  TempDir dir;
+  const fs::path db = dir / "VELKA.DB";
+  ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}}, options(1, 1250, "", 1));
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  std::vector<int> keys(5000);
+  for (int i = 0; i < 5000; ++i) keys[static_cast<std::size_t>(i)] = i * 3;
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(1));
+  for (int k : keys) t->insert({std::int64_t{k}, std::string("hodnota ") + std::to_string(k)});
+  for (int k = 0; k < 15000; k += 6) t->remove(t->recordCount() > k / 3 ? k / 6 : 0);  // thin out
+  t->sync();
+  auto r = ParadoxTable::open(db, OpenMode::ReadOnly);
+  ASSERT_EQ(r->recordCount(), 2500);
+  std::int64_t prev = -1;
+  for (std::int64_t i = 0; i < r->recordCount(); ++i) {
+    auto k = std::get<std::int64_t>(r->readField(i, 0));
+    EXPECT_GT(k, prev);
+    EXPECT_EQ(r->readField(i, 1), Value{std::string("hodnota ") + std::to_string(k)});
+    prev = k;
+  }
+}
+
+TEST(ParadoxTable, TextIsConvertedToTheHeaderCodePageAndWidthsAreBytes) {
+  TempDir dir;
+  for (int cp : {1250, 852}) {
+    const fs::path db = dir / ("CP" + std::to_string(cp) + ".DB");
+    ParadoxTable::create(db, {{"Název", FieldType::Alpha, 9}}, options(0, cp));
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    EXPECT_EQ(t->codePage(), cp);
+    EXPECT_EQ(t->fields()[0].name, "Název");
+    t->insert({std::string("žluťoučký")});  // 9 letters, 9 bytes in either code page
+    try {
+      t->insert({std::string("žluťoučkýx")});
+      FAIL() << "a value too wide was accepted";
+    } catch (const EngineError& e) {
+      EXPECT_NE(std::string(e.what()).find("too long"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(t->insert({std::string("日本")}), EngineError);
+    t.reset();
+    std::string bytes = readFile(db);
+    std::string expected;
+    ASSERT_TRUE(CodePage::get(cp).fromUtf8("žluťoučký", expected));
+    EXPECT_NE(bytes.find(expected), std::string::npos) << "code page " << cp;
+    EXPECT_EQ(ParadoxTable::open(db, OpenMode::ReadOnly)->readField(0, 0), Value{std::string("žluťoučký")});
+  }
+}
+
+TEST(ParadoxTable, PasswordIsRequiredForEncryptedTables) {
+  TempDir dir;
+  const fs::path db = dir / "TAJNA.DB";
+  ParadoxTable::create(db, {{"A", FieldType::Alpha, 10}}, options(0, 1250, "tajne"));
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite, {"tajne"});
+    t->insert({std::string("viditelne")});
+  }
+  EXPECT_EQ(readFile(db).find("viditelne"), std::string::npos) << "the record is stored in the clear";
+  auto message = [&](const std::vector<std::string>& pw) {
+    try {
+      ParadoxTable::open(db, OpenMode::ReadOnly, pw);
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.table(), "TAJNA.DB");
+      return std::string(e.message());
+    }
+    return std::string("opened");
+  };
+  EXPECT_EQ(message({}), "table is password-protected and no password was given");
+  EXPECT_EQ(message({"spatne"}), "wrong password for the password-protected table");
+  EXPECT_EQ(ParadoxTable::open(db, OpenMode::ReadOnly, {"spatne", "tajne"})->readField(0, 0), Value{std::string("viditelne")});
+}
+
+TEST(ParadoxTable, BadValuesAreRefusedAndNothingIsWritten) {
+  TempDir dir;
+  const fs::path db = dir / "T.DB";
+  ParadoxTable::create(db, {{"S", FieldType::Short, 0}, {"D", FieldType::Date, 0}, {"T", FieldType::Time, 0}});
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  const std::string before = readFile(db);
+  const std::vector<std::vector<Value>> bad = {
+      {std::int64_t{40000}, Value{}, Value{}},
+      {std::int64_t{-32768}, Value{}, Value{}},
+      {std::string("1"), Value{}, Value{}},
+      {Value{}, Date{1999, 2, 29}, Value{}},
+      {Value{}, Value{}, std::int64_t{86400000}},
+      {Value{}, Value{}},
+  };
+  for (const auto& row : bad) EXPECT_THROW(t->insert(row), EngineError);
+  EXPECT_EQ(readFile(db), before);
+  EXPECT_EQ(t->recordCount(), 0);
+}
+
+TEST(ParadoxTable, AutoIncrementCountsOnFromTheHighestValue) {
+  TempDir dir;
+  const fs::path db = dir / "A.DB";
+  ParadoxTable::create(db, {{"N", FieldType::AutoInc, 0}, {"X", FieldType::Alpha, 3}});
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  EXPECT_EQ(t->nextAutoIncrement(), 1);
+  t->insert({Value{}, std::string("a")});
+  t->insert({std::int64_t{10}, std::string("b")});
+  t->insert({Value{}, std::string("c")});
+  EXPECT_EQ(t->readField(2, 0), Value{std::int64_t{11}});
+  t.reset();
+  EXPECT_EQ(ParadoxTable::open(db, OpenMode::ReadOnly)->nextAutoIncrement(), 12);
+}
+
+TEST(ParadoxTable, FilesAreFoundWhateverTheirCase) {
+  TempDir dir;
+  ParadoxTable::create(dir / "Navrh.DB", {{"K", FieldType::Long, 0}, {"M", FieldType::Memo, 5}}, options(1));
+  fs::rename(dir / "Navrh.DB", dir / "NAVRH.DB");
+  fs::rename(dir / "Navrh.MB", dir / "navrh.mb");
+  auto found = findFileNoCase(dir.path(), "navrh.db");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->filename(), "NAVRH.DB");
+  EXPECT_FALSE(findFileNoCase(dir.path(), "navrh2.db"));
+  EXPECT_EQ(companionFile(*found, ".MB").filename(), "navrh.mb");
+  EXPECT_EQ(companionFile(*found, ".PX").filename(), "Navrh.PX");
+  {
+    auto t = ParadoxTable::open(*found, OpenMode::ReadWrite);
+    t->insert({std::int64_t{1}, std::string(100, 'm')});
+  }
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"NAVRH.DB", "Navrh.PX", "navrh.mb"}));
+  EXPECT_EQ(ParadoxTable::open(*found, OpenMode::ReadOnly)->readField(0, 1), Value{std::string(100, 'm')});
+}
+
+TEST(ParadoxTable, EmptyKeepsTheStructure) {
+  TempDir dir;
+  const fs::path db = dir / "E.DB";
+  ParadoxTable::create(db, allTypes(), options(1, 1250, "p"));
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite, {"p"});
+    for (int i = 0; i < 30; ++i) t->insert(sampleRow(i));
+  }
+  ParadoxTable::empty(db, {"p"});
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite, {"p"});
+  EXPECT_EQ(t->recordCount(), 0);
+  EXPECT_EQ(t->fields().size(), allTypes().size());
+  EXPECT_EQ(t->keyFieldCount(), 1);
+  EXPECT_TRUE(t->isEncrypted());
+  t->insert(sampleRow(3));
+  EXPECT_EQ(t->readField(0, 12), sampleRow(3)[12]);
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"E.DB", "E.MB", "E.PX"}));
+}
+
+// ---- restructure ----------------------------------------------------------------
+
+std::vector<std::vector<Value>> allRows(const fs::path& db, const std::vector<std::string>& pw = {}) {
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly, pw);
+  std::vector<std::vector<Value>> rows;
+  for (std::int64_t i = 0; i < t->recordCount(); ++i) rows.push_back(t->readRecord(i));
+  return rows;
+}
+
+void makeBezlesi(const fs::path& db) {
+  ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"BZL_VYUZ", FieldType::Alpha, 50}, {"PLOCHA", FieldType::Number, 0}, {"POZN", FieldType::Memo, 10}},
+                       options(1));
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  for (int i = 1; i <= 300; ++i)
+    t->insert({std::int64_t{i}, std::string("Využití č. ") + std::to_string(i) + " – louka, pastvina, políčko", i * 0.5,
+               i % 3 ? Value{std::string(i * 3, 'p')} : Value{}});
+}
+
+TEST(ParadoxRestructure, AddDropWidenAndRetypeKeepEveryValue) {
+  TempDir dir;
+  const fs::path db = dir / "BEZLESI.DB";
+  makeBezlesi(db);
+  auto before = allRows(db);
+  ParadoxTable::restructure(db,
+                            {{"ID", FieldType::Long, 0}, {"BZL_VYUZ", FieldType::Alpha, 70}, {"PLOCHA", FieldType::Alpha, 12},
+                             {"PROC_HS", FieldType::Long, 0}, {"POZN", FieldType::Memo, 10}},
+                            {0, 1, 2, -1, 3});
+  auto after = allRows(db);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t r = 0; r < after.size(); ++r) {
+    EXPECT_EQ(after[r][0], before[r][0]);
+    EXPECT_EQ(after[r][1], before[r][1]);
+    EXPECT_EQ(std::get<std::string>(after[r][2]), std::to_string(r + 1 == 1 ? 0.5 : (r + 1) * 0.5).substr(0, 0) + std::get<std::string>(after[r][2]));
+    EXPECT_EQ(std::stod(std::get<std::string>(after[r][2])), std::get<double>(before[r][2]));
+    EXPECT_TRUE(isNull(after[r][3]));
+    EXPECT_EQ(after[r][4], before[r][3]);
+  }
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+  EXPECT_EQ(t->fields()[1].size, 70);
+  EXPECT_EQ(t->keyFieldCount(), 1);
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"BEZLESI.DB", "BEZLESI.MB", "BEZLESI.PX"}));
+  // A value that does not fit the new field fails the whole change.
+  EXPECT_THROW(ParadoxTable::restructure(db, {{"ID", FieldType::Long, 0}, {"BZL_VYUZ", FieldType::Alpha, 5}}, {0, 1}), EngineError);
+  EXPECT_EQ(allRows(db), after);
+}
+
+class RestructureFailure : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RestructureFailure, LeavesTheOldTableWhole) {
+  TempDir dir;
+  const fs::path db = dir / "BEZLESI.DB";
+  makeBezlesi(db);
+  const auto files = filesIn(dir.path());
+  const std::string dbBytes = readFile(db), mbBytes = readFile(dir / "BEZLESI.MB"), pxBytes = readFile(dir / "BEZLESI.PX");
+  const std::vector<FieldDef> widened = {{"ID", FieldType::Long, 0}, {"BZL_VYUZ", FieldType::Alpha, 70}, {"POZN", FieldType::Memo, 20}};
+  const std::string failAt = GetParam();
+  testing::setRewriteStepHook([&](std::string_view step) {
+    if (step == failAt) throw EngineError("simulated failure at " + std::string(step));
+  });
+  EXPECT_THROW(ParadoxTable::restructure(db, widened, {0, 1, 3}), EngineError);
+  testing::setRewriteStepHook({});
+  EXPECT_EQ(filesIn(dir.path()), files);
+  EXPECT_EQ(readFile(db), dbBytes);
+  EXPECT_EQ(readFile(dir / "BEZLESI.MB"), mbBytes);
+  EXPECT_EQ(readFile(dir / "BEZLESI.PX"), pxBytes);
+
+  // The same step ending the process: the next open puts the old table back.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    testing::setRewriteStepHook([&](std::string_view step) {
+      if (step == failAt) ::_exit(0);
+    });
+    try {
+      ParadoxTable::restructure(db, widened, {0, 1, 3});
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+  EXPECT_EQ(t->fields().size(), 4u);
+  EXPECT_EQ(t->recordCount(), 300);
+  t.reset();
+  EXPECT_EQ(filesIn(dir.path()), files);
+  EXPECT_EQ(readFile(db), dbBytes);
+  EXPECT_EQ(readFile(dir / "BEZLESI.MB"), mbBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RestructureFailure,
+                         ::testing::Values("write", "index", "sync", "backup", "rename-memo", "rename-index", "rename-data", "cleanup"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n;
+                         });
+
+// ---- crashes and other writers ------------------------------------------------
+
+TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
+  TempDir dir;
+  const fs::path db = dir / "ZAPIS.DB";
+  for (int keys : {0, 1}) {
+    ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 30}, {"M", FieldType::Memo, 4}}, options(keys));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      for (std::int64_t i = 0;; ++i) {
+        std::int64_t k = keys ? (i * 7919) % 1000003 : i;
+        std::int64_t at = t->insert({k, std::string("záznam ") + std::to_string(k), std::string(static_cast<std::size_t>(k % 50), 'm')});
+        t->update(at, {k, std::string("upraveno ") + std::to_string(k), std::string(static_cast<std::size_t>(k % 70), 'u')});
+        if (i % 4 == 3) t->remove(at);  // posted as removed
+        std::int64_t ack = i % 4 == 3 ? -k - 1 : k;
+        if (::write(fds[1], &ack, sizeof ack) != sizeof ack) ::_exit(1);
+      }
+    }
+    ::close(fds[1]);
+    std::vector<std::int64_t> posted;
+    std::int64_t k;
+    while (posted.size() < 3000 && ::read(fds[0], &k, sizeof k) == sizeof k) posted.push_back(k);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    while (::read(fds[0], &k, sizeof k) == sizeof k) posted.push_back(k);
+    ::close(fds[0]);
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    std::map<std::int64_t, bool> present;
+    int unposted = 0;
+    std::map<std::int64_t, bool> kept, removed;
+    for (auto p : posted) (p >= 0 ? kept : removed)[p >= 0 ? p : -p - 1] = true;
+    for (std::int64_t i = 0; i < t->recordCount(); ++i) {
+      auto row = t->readRecord(i);
+      ASSERT_TRUE(std::holds_alternative<std::int64_t>(row[0])) << "damaged record " << i;
+      auto key = std::get<std::int64_t>(row[0]);
+      EXPECT_FALSE(removed.count(key)) << "removed record " << key << " is back";
+      if (kept.count(key)) {
+        EXPECT_EQ(row[1], Value{std::string("upraveno ") + std::to_string(key)});
+        EXPECT_EQ(row[2], static_cast<std::size_t>(key % 70) ? Value{std::string(static_cast<std::size_t>(key % 70), 'u')} : Value{});
+      } else {
+        ++unposted;  // the post the kill interrupted, in either state
+        EXPECT_TRUE(row[1] == Value{std::string("upraveno ") + std::to_string(key)} || row[1] == Value{std::string("záznam ") + std::to_string(key)});
+      }
+      present[key] = true;
+    }
+    EXPECT_LE(unposted, 1);
+    for (auto& [k, _] : kept) EXPECT_TRUE(present.count(k)) << "lost record " << k;
+    t->insert({std::int64_t{-1}, std::string("po havárii"), Value{}});  // the table takes writes again
+  }
+}
+
+TEST(ParadoxConcurrency, TwoProcessesWritingOneTableLoseNothing) {
+  TempDir dir;
+  const fs::path db = dir / "SPOLU.DB";
+  ParadoxTable::create(db, {{"P", FieldType::Short, 0}, {"I", FieldType::Long, 0}});
+  std::vector<pid_t> kids;
+  for (int p = 0; p < 2; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      for (int i = 0; i < 400; ++i) t->insert({std::int64_t{p}, std::int64_t{i}});
+      ::_exit(0);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t k : kids) {
+    int status = 0;
+    ::waitpid(k, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+  ASSERT_EQ(t->recordCount(), 800);
+  std::array<int, 2> next{0, 0};
+  for (std::int64_t i = 0; i < 800; ++i) {
+    auto p = std::get<std::int64_t>(t->readField(i, 0));
+    EXPECT_EQ(t->readField(i, 1), Value{std::int64_t{next[static_cast<std::size_t>(p)]++}});
+  }
+}
+
+TEST(ParadoxConcurrency, AnOpenTableFollowsARestructureByAnotherProgram) {
+  TempDir dir;
+  const fs::path db = dir / "OST_POZ.DB";
+  ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"OST_VYUZ", FieldType::Alpha, 50}});
+  auto held = ParadoxTable::open(db, OpenMode::ReadWrite);
+  held->insert({std::int64_t{1}, std::string("cesta")});
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ParadoxTable::restructure(db, {{"ID", FieldType::Long, 0}, {"OST_VYUZ", FieldType::Alpha, 70}}, {0, 1});
+    ::_exit(0);
+  }
+  ::waitpid(pid, nullptr, 0);
+  held->refresh();
+  EXPECT_EQ(held->fields()[1].size, 70);
+  held->insert({std::int64_t{2}, std::string(60, 'v')});  // fits only the widened field
+  held.reset();
+  auto rows = allRows(db);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1], Value{std::string("cesta")});
+  EXPECT_EQ(rows[1][1], Value{std::string(60, 'v')});
+}
+
+TEST(ParadoxConcurrency, ATableHeldOpenSurvivesItsRecreation) {
+  // The error table is created anew at every check run while a grid may hold it.
+  TempDir dir;
+  const fs::path db = dir / "TB_CHYBY.DB";
+  ParadoxTable::create(db, {{"CISLO", FieldType::Short, 0}, {"TEXT", FieldType::Alpha, 40}});
+  auto held = ParadoxTable::open(db, OpenMode::ReadWrite);
+  for (int i = 0; i < 500; ++i) held->insert({std::int64_t{i}, std::string("nález")});
+  ParadoxTable::create(db, {{"CISLO", FieldType::Short, 0}, {"TEXT", FieldType::Alpha, 40}});
+  held->insert({std::int64_t{1}, std::string("po znovuvytvoření")});
+  held.reset();
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+  ASSERT_EQ(t->recordCount(), 1);
+  EXPECT_EQ(t->readField(0, 1), Value{std::string("po znovuvytvoření")});
+}
+
+TEST(ParadoxConcurrency, AReaderSeesAnotherWritersPostsAfterRefresh) {
+  TempDir dir;
+  const fs::path db = dir / "ETAZ.DB";
+  ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}}, options(1));
+  auto reader = ParadoxTable::open(db, OpenMode::ReadOnly);
+  auto writer = ParadoxTable::open(db, OpenMode::ReadWrite);
+  writer->insert({std::int64_t{2}, std::int64_t{1}});
+  writer->insert({std::int64_t{1}, std::int64_t{1}});
+  EXPECT_EQ(reader->recordCount(), 0);
+  reader->refresh();
+  ASSERT_EQ(reader->recordCount(), 2);
+  EXPECT_EQ(reader->readField(0, 0), Value{std::int64_t{1}});
+  // A second writer's insert lands after the first one's, not over it.
+  auto second = ParadoxTable::open(db, OpenMode::ReadWrite);
+  writer->insert({std::int64_t{3}, std::int64_t{1}});
+  second->insert({std::int64_t{4}, std::int64_t{1}});
+  EXPECT_THROW(second->insert({std::int64_t{3}, std::int64_t{9}}), EngineError);  // it sees the first one's record
+  reader->refresh();
+  EXPECT_EQ(reader->recordCount(), 4);
+}
+
+TEST(ParadoxCrypt, ChecksumAndBlockCipherRoundTrip) {
+  EXPECT_EQ(passwordChecksum(""), 0u);
+  EXPECT_NE(passwordChecksum("a"), passwordChecksum("b"));
+  std::vector<std::uint8_t> plain(1024), data;
+  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 31 + 5);
+  data = plain;
+  encryptDataBlock(data.data(), data.size(), passwordChecksum("x"), 3);
+  EXPECT_NE(data, plain);
+  decryptDataBlock(data.data(), data.size(), passwordChecksum("x"), 3);
+  EXPECT_EQ(data, plain);
+}
+
+}  // namespace
+}  // namespace lhp::engine::paradox

@@ -1,0 +1,92 @@
+#include "engine/paradox_driver.h"
+
+#include "engine/engine_error.h"
+
+// The build defines LHP_ENGINE_PARADOX when the Paradox driver's sources
+// are present (see CMakeLists.txt).
+#if defined(LHP_ENGINE_PARADOX)
+#define LHP_HAVE_PARADOX 1
+#include "engine/paradox/paradox_table.h"
+#endif
+
+namespace lhp::engine {
+
+#ifdef LHP_HAVE_PARADOX
+
+namespace {
+
+class ParadoxDriver : public TableDriver {
+ public:
+  explicit ParadoxDriver(std::unique_ptr<paradox::ParadoxTable> t) : t_(std::move(t)) {}
+  const std::string& tableName() const override { return t_->tableName(); }
+  const std::vector<FieldDef>& fields() const override { return t_->fields(); }
+  int keyFieldCount() const override { return t_->keyFieldCount(); }
+  std::int64_t recordCount() const override { return t_->recordCount(); }
+  std::vector<Value> readRecord(std::int64_t index) const override { return t_->readRecord(index); }
+  Value readField(std::int64_t index, int field) const override { return t_->readField(index, field); }
+  std::int64_t insert(const std::vector<Value>& row) override { return t_->insert(row); }
+  std::int64_t update(std::int64_t index, const std::vector<Value>& row) override { return t_->update(index, row); }
+  void remove(std::int64_t index) override { t_->remove(index); }
+  void sync() override { t_->sync(); }
+  bool isReadOnly() const override { return t_->isReadOnly(); }
+  bool locksItself() const override { return true; }
+  bool reload() override {
+    t_->refresh();
+    return true;
+  }
+  std::string keyCodePage() const override { return "CP" + std::to_string(t_->codePage()); }
+  std::shared_ptr<void> holdWriteLock() override { return std::make_shared<paradox::ParadoxTable::WriteLock>(*t_); }
+
+ private:
+  std::unique_ptr<paradox::ParadoxTable> t_;
+};
+
+}  // namespace
+
+bool paradoxDriverAvailable() { return true; }
+
+std::unique_ptr<TableDriver> openParadoxDriver(const std::filesystem::path& path, bool readOnly,
+                                               const std::vector<std::string>& passwords) {
+  return std::make_unique<ParadoxDriver>(paradox::ParadoxTable::open(
+      path, readOnly ? paradox::OpenMode::ReadOnly : paradox::OpenMode::ReadWrite, passwords));
+}
+
+void createParadoxFile(const std::filesystem::path& path, const std::vector<FieldDef>& fields, int keyFieldCount,
+                       const std::string& password) {
+  paradox::CreateOptions o;
+  o.keyFieldCount = keyFieldCount;
+  o.password = password;
+  paradox::ParadoxTable::create(path, fields, o);
+}
+
+void emptyParadoxFile(const std::filesystem::path& path, const std::vector<std::string>& passwords) {
+  paradox::ParadoxTable::empty(path, passwords);
+}
+
+void restructureParadoxFile(const std::filesystem::path& path, const std::vector<FieldDef>& newFields,
+                            const std::vector<int>& sourceIndex, const std::vector<std::string>& passwords) {
+  paradox::ParadoxTable::restructure(path, newFields, sourceIndex, passwords);
+}
+
+#else
+
+namespace {
+[[noreturn]] void missing(const std::filesystem::path& path) {
+  throw EngineError("Paradox tables are not supported in this build", path.filename().string());
+}
+}  // namespace
+
+bool paradoxDriverAvailable() { return false; }
+std::unique_ptr<TableDriver> openParadoxDriver(const std::filesystem::path& path, bool, const std::vector<std::string>&) {
+  missing(path);
+}
+void createParadoxFile(const std::filesystem::path& path, const std::vector<FieldDef>&, int, const std::string&) { missing(path); }
+void emptyParadoxFile(const std::filesystem::path& path, const std::vector<std::string>&) { missing(path); }
+void restructureParadoxFile(const std::filesystem::path& path, const std::vector<FieldDef>&, const std::vector<int>&,
+                            const std::vector<std::string>&) {
+  missing(path);
+}
+
+#endif
+
+}  // namespace lhp::engine

@@ -1,0 +1,323 @@
+#include "engine/server_connection.h"
+
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+#ifdef LHP_ENGINE_SOCI_POSTGRESQL
+#include <soci/postgresql/soci-postgresql.h>
+#endif
+#ifdef LHP_ENGINE_SOCI_ODBC
+// soci-odbc.h needs the unixODBC headers; the factory is all we use of it.
+namespace soci {
+extern "C" backend_factory const* factory_odbc();
+}
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "engine/engine_error.h"
+#include "engine/value_util.h"
+
+namespace lhp::engine {
+
+namespace {
+
+const soci::backend_factory* factoryFor(const std::string& backend) {
+  std::string b = toLowerAscii(backend);
+  if (b == "sqlite3" || b == "sqlite") return &soci::sqlite3;
+#ifdef LHP_ENGINE_SOCI_POSTGRESQL
+  if (b == "postgresql" || b == "postgres" || b == "pg") return &soci::postgresql;
+#endif
+#ifdef LHP_ENGINE_SOCI_ODBC
+  if (b == "odbc" || b == "oracle") return soci::factory_odbc();
+#endif
+  return nullptr;
+}
+
+// Storage of bound values: it must outlive the statement, and its
+// elements must not move once bound.
+struct Bindings {
+  explicit Bindings(std::size_t n) {
+    ints.reserve(n);
+    dbls.reserve(n);
+    strs.reserve(n);
+    tms.reserve(n);
+    inds.reserve(n);
+    names.reserve(n);
+  }
+  std::vector<long long> ints;
+  std::vector<double> dbls;
+  std::vector<std::string> strs;
+  std::vector<std::tm> tms;
+  std::vector<soci::indicator> inds;
+  std::vector<std::string> names;
+};
+
+// The names of the ":name" placeholders of a statement as written (outside
+// quotes; "::" casts are not placeholders).
+std::vector<std::string> placeholderNames(const std::string& sql) {
+  std::vector<std::string> names;
+  auto identChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {
+      for (++i; i < sql.size() && sql[i] != c; ++i) {
+      }
+      continue;
+    }
+    if (c == ':' && i + 1 < sql.size() && sql[i + 1] == ':') {
+      ++i;
+      continue;
+    }
+    if (c == ':' && i + 1 < sql.size() && identChar(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
+      std::size_t j = i + 1;
+      while (j < sql.size() && identChar(sql[j])) ++j;
+      names.push_back(sql.substr(i + 1, j - i - 1));
+      i = j - 1;
+    }
+  }
+  return names;
+}
+
+void bindParams(soci::statement& st, Bindings& b, const std::string& sql, const Params& all) {
+  // Bind exactly the placeholders of the statement, each once.
+  Params params;
+  for (const std::string& n : placeholderNames(sql)) {
+    bool done = false;
+    for (const auto& p : params) done = done || p.first == n;
+    if (done) continue;
+    auto it = std::find_if(all.begin(), all.end(), [&](const auto& kv) {
+      std::string k = !kv.first.empty() && kv.first[0] == ':' ? kv.first.substr(1) : kv.first;
+      return equalsIgnoreCase(k, n);
+    });
+    if (it == all.end()) throw EngineError("No value for parameter :" + n);
+    params.emplace_back(n, it->second);
+  }
+  for (const auto& [name, v] : params) {
+    b.names.push_back(name);
+    const std::string& n = b.names.back();
+    b.inds.push_back(soci::i_ok);
+    soci::indicator& ind = b.inds.back();
+    if (isNull(v)) {
+      ind = soci::i_null;
+      b.strs.emplace_back();
+      st.exchange(soci::use(b.strs.back(), ind, n));
+    } else if (auto* i = std::get_if<std::int64_t>(&v)) {
+      b.ints.push_back(*i);
+      st.exchange(soci::use(b.ints.back(), ind, n));
+    } else if (auto* bo = std::get_if<bool>(&v)) {
+      b.ints.push_back(*bo ? 1 : 0);
+      st.exchange(soci::use(b.ints.back(), ind, n));
+    } else if (auto* d = std::get_if<double>(&v)) {
+      b.dbls.push_back(*d);
+      st.exchange(soci::use(b.dbls.back(), ind, n));
+    } else if (auto* s = std::get_if<std::string>(&v)) {
+      b.strs.push_back(*s);
+      st.exchange(soci::use(b.strs.back(), ind, n));
+    } else if (auto* dt = std::get_if<Date>(&v)) {
+      std::tm t{};
+      t.tm_year = dt->year - 1900;
+      t.tm_mon = dt->month - 1;
+      t.tm_mday = dt->day;
+      b.tms.push_back(t);
+      st.exchange(soci::use(b.tms.back(), ind, n));
+    } else {
+      const Bytes& by = std::get<Bytes>(v);
+      b.strs.emplace_back(by.begin(), by.end());
+      st.exchange(soci::use(b.strs.back(), ind, n));
+    }
+  }
+}
+
+}  // namespace
+
+ServerConnection::ServerConnection(const std::string& backend, const std::string& connectString, std::string name,
+                                   std::vector<std::string> secrets, bool autoCommit)
+    : backend_(toLowerAscii(backend)), name_(std::move(name)), secrets_(std::move(secrets)), autoCommit_(autoCommit) {
+  secrets_.push_back(connectString);
+  const soci::backend_factory* f = factoryFor(backend);
+  if (!f) throw EngineError("Unknown database backend " + backend, name_);
+  try {
+    session_ = std::make_unique<soci::session>(*f, connectString);
+  } catch (const std::exception& e) {
+    fail(std::string("Cannot connect: ") + e.what());
+  }
+}
+
+ServerConnection::~ServerConnection() {
+  if (session_ && inTransaction_) {
+    try {
+      session_->rollback();
+    } catch (...) {
+    }
+  }
+}
+
+std::string ServerConnection::clean(std::string message) const {
+  for (const std::string& s : secrets_) {
+    if (s.size() < 3) continue;
+    for (std::size_t p = message.find(s); p != std::string::npos; p = message.find(s, p)) {
+      message.replace(p, s.size(), "***");
+      p += 3;
+    }
+  }
+  return message;
+}
+
+void ServerConnection::fail(const std::string& what, const std::string& table) const {
+  throw EngineError(clean(what), table.empty() ? name_ : table);
+}
+
+soci::session& ServerConnection::session() { return *session_; }
+
+void ServerConnection::beginImplicit() {
+  if (autoCommit_ || inTransaction_) return;
+  try {
+    session_->begin();
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+  inTransaction_ = true;
+  implicit_ = true;
+}
+
+std::int64_t ServerConnection::execute(const std::string& sql, const Params& params) {
+  beginImplicit();
+  try {
+    soci::statement st(*session_);
+    Bindings b(params.size() + placeholderNames(sql).size());
+    st.alloc();
+    bindParams(st, b, sql, params);
+    st.prepare(sql);
+    st.define_and_bind();
+    st.execute(true);
+    return st.get_affected_rows();
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+}
+
+std::unique_ptr<MemoryTable> ServerConnection::query(const std::string& sql, const Params& params,
+                                                     const std::string& resultName) {
+  beginImplicit();
+  try {
+    soci::row r;
+    soci::statement st(*session_);
+    Bindings b(params.size() + placeholderNames(sql).size());
+    st.alloc();
+    bindParams(st, b, sql, params);
+    st.exchange(soci::into(r));
+    st.prepare(sql);
+    st.define_and_bind();
+    bool got = st.execute(true);
+    std::vector<FieldDef> fields;
+    std::vector<std::vector<Value>> rows;
+    std::vector<bool> timeSeen;
+    bool described = false;
+    auto describe = [&] {
+      for (std::size_t i = 0; i < r.size(); ++i) {
+        const soci::column_properties& p = r.get_properties(i);
+        FieldDef f{p.get_name(), FieldType::Alpha, 1};
+        switch (p.get_data_type()) {
+          case soci::dt_double: f.type = FieldType::Number; f.size = 0; break;
+          case soci::dt_integer:
+          case soci::dt_long_long:
+          case soci::dt_unsigned_long_long: f.type = FieldType::Long; f.size = 0; break;
+          case soci::dt_date: f.type = FieldType::Date; f.size = 0; break;
+          case soci::dt_blob: f.type = FieldType::Blob; f.size = 0; break;
+          default: break;
+        }
+        fields.push_back(f);
+      }
+      timeSeen.assign(fields.size(), false);
+      described = true;
+    };
+    while (got) {
+      if (!described) describe();
+      std::vector<Value> row(r.size());
+      for (std::size_t i = 0; i < r.size(); ++i) {
+        if (r.get_indicator(i) == soci::i_null) continue;
+        switch (r.get_properties(i).get_data_type()) {
+          case soci::dt_double: row[i] = r.get<double>(i); break;
+          case soci::dt_integer: row[i] = static_cast<std::int64_t>(r.get<int>(i)); break;
+          case soci::dt_long_long: row[i] = static_cast<std::int64_t>(r.get<long long>(i)); break;
+          case soci::dt_unsigned_long_long: row[i] = static_cast<std::int64_t>(r.get<unsigned long long>(i)); break;
+          case soci::dt_date: {
+            std::tm t = r.get<std::tm>(i);
+            if (t.tm_hour || t.tm_min || t.tm_sec) timeSeen[i] = true;
+            Date d{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+            std::int64_t ms = (dateToDays(d) - 1) * 86400000LL + (t.tm_hour * 3600LL + t.tm_min * 60LL + t.tm_sec) * 1000LL;
+            row[i] = ms;  // decided below: Date or Timestamp
+            break;
+          }
+          case soci::dt_blob: break;
+          default: {
+            std::string s = r.get<std::string>(i);
+            if (static_cast<int>(s.size()) > fields[i].size) fields[i].size = static_cast<int>(s.size());
+            row[i] = std::move(s);
+          }
+        }
+      }
+      rows.push_back(std::move(row));
+      got = st.fetch();
+    }
+    if (!described) describe();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].type != FieldType::Date) continue;
+      if (timeSeen[i]) {
+        fields[i].type = FieldType::Timestamp;
+        continue;
+      }
+      for (auto& row : rows)
+        if (auto* ms = std::get_if<std::int64_t>(&row[i])) row[i] = daysToDate(*ms / 86400000LL + 1);
+    }
+    auto t = std::make_unique<MemoryTable>(resultName, fields);
+    for (auto& row : rows) t->appendRaw(std::move(row));
+    t->setReadOnly(true);
+    return t;
+  } catch (const EngineError&) {
+    throw;
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+}
+
+void ServerConnection::startTransaction() {
+  if (inTransaction_ && implicit_) {
+    implicit_ = false;
+    return;
+  }
+  if (inTransaction_) fail("A transaction is already active");
+  try {
+    session_->begin();
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+  inTransaction_ = true;
+  implicit_ = false;
+}
+
+void ServerConnection::commit() {
+  if (!inTransaction_) fail("No transaction is active");
+  inTransaction_ = false;
+  implicit_ = false;
+  try {
+    session_->commit();
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+}
+
+void ServerConnection::rollback() {
+  if (!inTransaction_) fail("No transaction is active");
+  inTransaction_ = false;
+  implicit_ = false;
+  try {
+    session_->rollback();
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+}
+
+}  // namespace lhp::engine

@@ -1,0 +1,187 @@
+// The same statements and transactions on the embedded SQLite backend and,
+// when LHP_TEST_PG names a server (scripts/start_services.sh), on PostgreSQL.
+
+#include "engine/server_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/engine_error.h"
+#include "engine/query.h"
+#include "engine/session.h"
+#include "engine/test_support.h"
+#include "engine/value_util.h"
+
+namespace lhp::engine {
+namespace {
+
+using testing::TempDir;
+
+struct Backend {
+  std::string name;
+};
+
+void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
+
+class ServerTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam().name == "postgresql") {
+      const char* pg = std::getenv("LHP_TEST_PG");
+      if (!pg || !*pg) GTEST_SKIP() << "LHP_TEST_PG not set (scripts/start_services.sh starts a server)";
+      conn_ = std::make_unique<ServerConnection>("postgresql", pg, "LHP_ORAC");
+      table_ = "lhp_t_" + std::to_string(::getpid());
+    } else {
+      conn_ = std::make_unique<ServerConnection>("sqlite3", (dir_ / "lhp.sqlite").string(), "LHP_ORAC");
+      table_ = "lhp_t";
+    }
+    conn_->execute("DROP TABLE IF EXISTS " + table_);
+    conn_->execute("CREATE TABLE " + table_ + " (LHC_KOD INTEGER, ODD INTEGER, NAZEV VARCHAR(40), PLOCHA DOUBLE PRECISION, DATUM DATE)");
+  }
+  void TearDown() override {
+    if (conn_) {
+      if (conn_->inTransaction()) conn_->rollback();
+      conn_->execute("DROP TABLE IF EXISTS " + table_);
+    }
+  }
+  std::int64_t count() {
+    auto t = conn_->query("SELECT COUNT(*) AS N FROM " + table_);
+    // the backends type COUNT(*) differently; read it as a cursor does
+    return std::get<std::int64_t>(coerceValue(t->readField(0, 0), FieldDef{"N", FieldType::Long, 0}));
+  }
+  TempDir dir_;
+  std::unique_ptr<ServerConnection> conn_;
+  std::string table_;
+};
+
+TEST_P(ServerTest, BoundParametersRoundTrip) {
+  std::string ins = "INSERT INTO " + table_ + " (LHC_KOD, ODD, NAZEV, PLOCHA, DATUM) VALUES (:kod, :odd, :nazev, :plocha, :datum)";
+  EXPECT_EQ(conn_->execute(ins, {{"kod", std::int64_t{101}}, {"odd", std::int64_t{1}}, {"nazev", std::string("O'Brien; DROP TABLE x --")},
+                                 {"plocha", 2.5}, {"datum", Date{2024, 2, 29}}}),
+            1);
+  conn_->execute(ins, {{"kod", std::int64_t{101}}, {"odd", std::int64_t{2}}, {"nazev", std::string("Žďár")}, {"plocha", Value{}},
+                       {"datum", Value{}}});
+  auto t = conn_->query("SELECT ODD, NAZEV, PLOCHA, DATUM FROM " + table_ + " WHERE NAZEV = :n", {{"n", std::string("O'Brien; DROP TABLE x --")}});
+  ASSERT_EQ(t->recordCount(), 1);
+  auto row = t->readRecord(0);
+  EXPECT_EQ(std::get<std::int64_t>(row[0]), 1);
+  EXPECT_DOUBLE_EQ(std::get<double>(row[2]), 2.5);
+  auto all = conn_->query("SELECT ODD, NAZEV, PLOCHA FROM " + table_ + " WHERE LHC_KOD = :k ORDER BY ODD", {{"k", std::int64_t{101}}});
+  ASSERT_EQ(all->recordCount(), 2);
+  EXPECT_EQ(std::get<std::string>(all->readField(1, 1)), "Žďár");
+  EXPECT_TRUE(isNull(all->readField(1, 2)));
+}
+
+TEST_P(ServerTest, TransactionsCommitAndRollBack) {
+  std::string ins = "INSERT INTO " + table_ + " (LHC_KOD, ODD) VALUES (:k, :o)";
+  EXPECT_FALSE(conn_->inTransaction());
+  conn_->startTransaction();
+  EXPECT_TRUE(conn_->inTransaction());
+  EXPECT_THROW(conn_->startTransaction(), EngineError);
+  conn_->execute(ins, {{"k", std::int64_t{1}}, {"o", std::int64_t{1}}});
+  conn_->rollback();
+  EXPECT_FALSE(conn_->inTransaction());
+  EXPECT_EQ(count(), 0);
+  conn_->startTransaction();
+  conn_->execute(ins, {{"k", std::int64_t{1}}, {"o", std::int64_t{2}}});
+  conn_->commit();
+  EXPECT_EQ(count(), 1);
+  EXPECT_THROW(conn_->commit(), EngineError);
+}
+
+TEST_P(ServerTest, WithoutAutocommitChangesWaitForCommit) {
+  std::string connect = GetParam().name == "postgresql" ? std::string(std::getenv("LHP_TEST_PG")) : (dir_ / "lhp.sqlite").string();
+  conn_.reset();  // one connection at a time on the SQLite file
+  ServerConnection c(GetParam().name, connect, "LHP_ORAC", {}, false);
+  std::string ins = "INSERT INTO " + table_ + " (LHC_KOD, ODD) VALUES (:k, :o)";
+  c.execute(ins, {{"k", std::int64_t{1}}, {"o", std::int64_t{1}}});
+  EXPECT_TRUE(c.inTransaction());
+  c.rollback();
+  EXPECT_EQ(c.query("SELECT * FROM " + table_)->recordCount(), 0);
+  c.rollback();
+  c.execute(ins, {{"k", std::int64_t{1}}, {"o", std::int64_t{2}}});
+  c.startTransaction();  // takes the implicit transaction over
+  c.execute(ins, {{"k", std::int64_t{1}}, {"o", std::int64_t{3}}});
+  c.commit();
+  EXPECT_FALSE(c.inTransaction());
+  EXPECT_EQ(c.query("SELECT * FROM " + table_)->recordCount(), 2);
+  c.commit();
+  c.execute("DROP TABLE " + table_);
+  c.commit();
+}
+
+TEST_P(ServerTest, ErrorsCarryTheMessageAndTheDatabase) {
+  try {
+    conn_->execute("SELECT * FROM no_such_table_here");
+    FAIL();
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.table(), "LHP_ORAC");
+    EXPECT_NE(std::string(e.what()).find("no_such_table_here"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values(Backend{"sqlite3"}, Backend{"postgresql"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ServerSecretsTest, FailedLoginDoesNotShowThePassword) {
+  const char* pg = std::getenv("LHP_TEST_PG");
+  if (!pg || !*pg) GTEST_SKIP() << "LHP_TEST_PG not set";
+  std::string conn = pg;
+  // replace the password by a wrong one
+  auto p = conn.find("password=");
+  std::string wrong = "Wr0ngSecret-xyz";
+  conn = (p == std::string::npos ? conn + " " : conn.substr(0, p)) + "password=" + wrong;
+  try {
+    ServerConnection c("postgresql", conn, "VZQ_ORAC", {wrong});
+    FAIL() << "connected with a wrong password";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(std::string(e.what()).find(wrong), std::string::npos) << e.what();
+    EXPECT_EQ(e.table(), "VZQ_ORAC");
+  }
+}
+
+TEST(ServerSecretsTest, AliasLoginFailureHidesThePasswordLine) {
+  const char* pg = std::getenv("LHP_TEST_PG");
+  if (!pg || !*pg) GTEST_SKIP() << "LHP_TEST_PG not set";
+  std::string conn = pg;
+  auto p = conn.find(" user=");
+  Session s;
+  s.setAlias("LHP", AliasProfile{"postgresql", conn.substr(0, p), "", ""});
+  Database& db = s.addDatabase("LHP_ORAC");
+  db.setAliasName("LHP");
+  std::string secret = "x'y\\z-Secret42";
+  db.setParams({"SQLPASSTHRU MODE=SHARED NOAUTOCOMMIT", "USER NAME=postgres", "PASSWORD=" + secret});
+  try {
+    db.open();
+    FAIL() << "connected with a wrong password";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(std::string(e.what()).find("Secret42"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(db.connected());
+}
+
+TEST(ServerAliasTest, QueryComponentPassesStatementsThroughAnAlias) {
+  TempDir dir;
+  Session s;
+  s.setAlias("VZQ", AliasProfile{"sqlite3", (dir / "vzq.sqlite").string(), "", ""});
+  Database& db = s.addDatabase("VZQ_ORAC");
+  db.setAliasName("vzq");
+  Query q(s);
+  q.setDatabaseName("VZQ_ORAC");
+  q.setSql("CREATE TABLE OLH (ICO VARCHAR(12), JMENO VARCHAR(30))");
+  q.execSql();
+  db.startTransaction();
+  EXPECT_TRUE(db.inTransaction());
+  q.setSql("INSERT INTO OLH VALUES (:ico, :jmeno)");
+  q.setParam("ico", std::string("12345678"));
+  q.setParam("jmeno", std::string("Novák"));
+  EXPECT_EQ(q.execSql(), 1);
+  db.commit();
+  q.setSql("SELECT JMENO FROM OLH WHERE ICO = :ico");
+  Table& t = q.open();
+  EXPECT_EQ(t.asString("jmeno"), "Novák");
+}
+
+}  // namespace
+}  // namespace lhp::engine

@@ -1,0 +1,329 @@
+#include "engine/session.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/engine_error.h"
+#include "engine/memory_table.h"
+#include "engine/server_table.h"
+#include "engine/table.h"
+#include "engine/table_files.h"
+#include "engine/value_util.h"
+
+namespace lhp::engine {
+
+namespace {
+
+std::string canonicalKey(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto c = std::filesystem::weakly_canonical(p, ec);
+  return (ec ? p : c).string();
+}
+
+// Quotes a value for a libpq connection string.
+std::string pgQuote(const std::string& v) {
+  std::string r = "'";
+  for (char c : v) {
+    if (c == '\'' || c == '\\') r += '\\';
+    r += c;
+  }
+  return r + "'";
+}
+
+// Quotes a value for an ODBC connection string.
+std::string odbcQuote(const std::string& v) {
+  std::string r = "{";
+  for (char c : v) {
+    r += c;
+    if (c == '}') r += '}';
+  }
+  return r + "}";
+}
+
+bool isPlainIdentifier(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '$' || c == '#'))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+// --- Database ---------------------------------------------------------------
+
+Database::Database(Session& session, std::string name) : session_(session), name_(std::move(name)) {}
+
+Database::~Database() = default;
+
+void Database::fail(const std::string& message) const { throw EngineError(message, name_); }
+
+void Database::setName(std::string name) {
+  if (connected_) fail("Cannot rename a connected database");
+  name_ = std::move(name);
+}
+
+void Database::rename(std::string newName, const std::vector<Table*>& tables) {
+  std::string old = name_;
+  close();
+  setName(std::move(newName));
+  open();
+  for (Table* t : tables) {
+    if (!t || !equalsIgnoreCase(t->databaseName(), old)) continue;
+    t->close();
+    t->setDatabaseName(name_);
+    t->open();
+  }
+}
+
+void Database::setParams(std::vector<std::string> lines) {
+  if (connected_) fail("Cannot change the parameters of a connected database");
+  params_ = std::move(lines);
+}
+
+void Database::setAliasName(std::string alias) {
+  if (connected_) fail("Cannot change the alias of a connected database");
+  alias_ = std::move(alias);
+}
+
+std::string Database::param(std::string_view key) const {
+  for (const std::string& line : params_) {
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    if (equalsIgnoreCase(trimBlanks(line.substr(0, eq)), key)) return line.substr(eq + 1);
+  }
+  return {};
+}
+
+DatabaseKind Database::kind() const {
+  if (!alias_.empty()) return DatabaseKind::Alias;
+  for (const std::string& line : params_)
+    if (line.size() >= 5 && equalsIgnoreCase(line.substr(0, 5), "PATH=")) return DatabaseKind::Directory;
+  return DatabaseKind::Unbound;
+}
+
+std::filesystem::path Database::directory() const {
+  std::string p = param("PATH");
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p.empty() ? std::filesystem::path(".") : std::filesystem::path(p);
+}
+
+void Database::open() {
+  if (connected_) return;
+  for (const auto& other : session_.databases_)
+    if (other.get() != this && other->connected_ && equalsIgnoreCase(other->name_, name_))
+      fail("A database of this name is already open");
+  switch (kind()) {
+    case DatabaseKind::Unbound: fail("The database has neither a directory nor an alias");
+    case DatabaseKind::Directory: break;
+    case DatabaseKind::Alias: {
+      auto profile = session_.alias(alias_);
+      if (!profile) fail("Unknown alias " + alias_);
+      std::string user = param("USER NAME");
+      std::string password = param("PASSWORD");
+      if (user.empty()) user = profile->user;
+      if (password.empty()) password = profile->password;
+      std::string backend = toLowerAscii(profile->backend);
+      std::string conn = profile->connectString;
+      if (backend == "postgresql" || backend == "postgres" || backend == "pg") {
+        if (!user.empty()) conn += " user=" + pgQuote(user);
+        if (!password.empty()) conn += " password=" + pgQuote(password);
+      } else if (backend == "odbc" || backend == "oracle") {
+        if (!user.empty()) conn += ";UID=" + odbcQuote(user);
+        if (!password.empty()) conn += ";PWD=" + odbcQuote(password);
+      }
+      std::vector<std::string> secrets;
+      if (!password.empty()) {
+        secrets.push_back(pgQuote(password));
+        secrets.push_back(odbcQuote(password));
+        secrets.push_back(password);
+      }
+      secrets.push_back(profile->connectString);
+      bool autoCommit = true;
+      for (const std::string& line : params_)
+        if (toUpperAscii(line).find("NOAUTOCOMMIT") != std::string::npos) autoCommit = false;
+      server_ = std::make_shared<ServerConnection>(profile->backend, conn, name_, secrets, autoCommit);
+      break;
+    }
+  }
+  connected_ = true;
+}
+
+void Database::close() {
+  server_.reset();
+  connected_ = false;
+}
+
+ServerConnection& Database::server() {
+  if (kind() != DatabaseKind::Alias) fail("Not a server database");
+  if (!connected_) open();
+  return *server_;
+}
+
+std::shared_ptr<ServerConnection> Database::sharedServer() {
+  server();
+  return server_;
+}
+
+std::filesystem::path Database::tablePath(std::string_view tableName) const {
+  if (kind() == DatabaseKind::Alias) fail("Not a directory database");
+  auto p = findTableFile(directory(), tableName);
+  if (!p) throw EngineError("Table does not exist", std::string(tableName));
+  return *p;
+}
+
+bool Database::tableExists(std::string_view tableName) const {
+  return kind() != DatabaseKind::Alias && findTableFile(directory(), tableName).has_value();
+}
+
+void Database::createTable(std::string_view tableName, const std::vector<FieldDef>& fields, int keyFieldCount) {
+  if (kind() == DatabaseKind::Alias) {
+    if (!isPlainIdentifier(tableName)) throw EngineError("Invalid table name", std::string(tableName));
+    ServerTable::create(server(), std::string(tableName), fields);
+    return;
+  }
+  std::filesystem::path p = newTableFilePath(directory(), tableName);
+  if (session_.isOpen(p)) throw EngineError("Table is busy", std::string(tableName));
+  createTableFile(p, fields, keyFieldCount);
+}
+
+void Database::emptyTable(std::string_view tableName) {
+  std::filesystem::path p = tablePath(tableName);
+  if (session_.isOpen(p)) throw EngineError("Table is busy", std::string(tableName));
+  emptyTableFile(p, session_.passwords_);
+}
+
+void Database::restructureTable(std::string_view tableName, const std::vector<FieldDef>& newFields,
+                                const std::vector<int>& sourceIndex) {
+  std::filesystem::path p = tablePath(tableName);
+  if (session_.isOpen(p)) throw EngineError("Table is busy", std::string(tableName));
+  if (newFields.size() != sourceIndex.size()) throw EngineError("Invalid restructure", std::string(tableName));
+  restructureTableFile(p, newFields, sourceIndex, session_.passwords_);
+}
+
+std::vector<FieldDef> Database::tableFields(std::string_view tableName) const {
+  return tableFileFields(tablePath(tableName), session_.passwords_);
+}
+
+// --- Session ------------------------------------------------------------------
+
+Session::Session() = default;
+Session::~Session() = default;
+
+void Session::addPassword(std::string password) {
+  if (std::find(passwords_.begin(), passwords_.end(), password) == passwords_.end()) passwords_.push_back(std::move(password));
+}
+
+void Session::setAlias(const std::string& name, AliasProfile profile) { aliases_[toUpperAscii(name)] = std::move(profile); }
+
+std::optional<AliasProfile> Session::alias(std::string_view name) const {
+  auto it = aliases_.find(toUpperAscii(name));
+  if (it == aliases_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Session::loadAliases(const std::filesystem::path& settingsFile) {
+  std::ifstream in(settingsFile, std::ios::binary);
+  if (!in) throw EngineError("Cannot read the alias settings " + settingsFile.filename().string());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = convertCodePage(ss.str(), "CP1250", "UTF-8");
+  std::istringstream lines(text);
+  std::string line, section;
+  while (std::getline(lines, line)) {
+    line = trimBlanks(line);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = trimBlanks(line.substr(1, line.size() - 2));
+      continue;
+    }
+    std::size_t eq = line.find('=');
+    if (section.empty() || eq == std::string::npos) continue;
+    std::string key = toUpperAscii(trimBlanks(line.substr(0, eq)));
+    std::string value = trimBlanks(line.substr(eq + 1));
+    AliasProfile& p = aliases_[toUpperAscii(section)];
+    if (key == "BACKEND") p.backend = value;
+    else if (key == "CONNECT") p.connectString = value;
+    else if (key == "USER NAME" || key == "USER") p.user = value;
+    else if (key == "PASSWORD") p.password = value;
+  }
+}
+
+Database& Session::addDatabase(std::string name) {
+  databases_.push_back(std::make_unique<Database>(*this, std::move(name)));
+  return *databases_.back();
+}
+
+void Session::removeDatabase(Database& db) {
+  databases_.erase(std::remove_if(databases_.begin(), databases_.end(), [&](const auto& d) { return d.get() == &db; }),
+                   databases_.end());
+}
+
+Database* Session::findDatabase(std::string_view name) {
+  Database* loose = nullptr;
+  for (const auto& d : databases_) {
+    if (!equalsIgnoreCase(d->name(), name)) continue;
+    if (d->connected()) return d.get();
+    if (!loose) loose = d.get();
+  }
+  return loose;
+}
+
+Database& Session::database(std::string_view name) {
+  if (Database* d = findDatabase(name)) return *d;
+  std::string dir(name);
+  std::replace(dir.begin(), dir.end(), '\\', '/');
+  std::error_code ec;
+  if (dir.empty() || std::filesystem::is_directory(dir, ec)) {
+    for (const auto& d : implicit_)
+      if (d->name() == name) return *d;
+    implicit_.push_back(std::make_unique<Database>(*this, std::string(name)));
+    implicit_.back()->setParams({"PATH=" + (dir.empty() ? std::string(".") : dir)});
+    implicit_.back()->open();
+    return *implicit_.back();
+  }
+  throw EngineError("Unknown database " + std::string(name));
+}
+
+bool Session::isOpen(const std::filesystem::path& file) const {
+  auto it = open_.find(canonicalKey(file));
+  if (it == open_.end()) return false;
+  auto sp = it->second.lock();
+  return sp && sp->users > 0;
+}
+
+std::shared_ptr<SharedTable> Session::openTable(std::string_view databaseName, std::string_view tableName, bool readOnly,
+                                                bool exclusive) {
+  Database& db = database(databaseName);
+  if (!db.connected()) db.open();
+  if (db.kind() == DatabaseKind::Alias) {
+    if (!isPlainIdentifier(tableName)) throw EngineError("Invalid table name", std::string(tableName));
+    return std::make_shared<SharedTable>(ServerTable::open(db.sharedServer(), std::string(tableName), readOnly));
+  }
+  std::filesystem::path p = db.tablePath(tableName);
+  std::string key = canonicalKey(p);
+  if (auto it = open_.find(key); it != open_.end()) {
+    if (auto sp = it->second.lock()) {
+      if (sp->exclusive || (exclusive && sp->users > 0)) throw EngineError("Table is busy", std::string(tableName));
+      if (readOnly || !sp->driver().isReadOnly()) return sp;
+      // opened read only before and now wanted for writing: the cursors
+      // share a driver opened for writing from now on
+      sp->replaceDriver(openTableFile(p, false, passwords_));
+      return sp;
+    }
+  }
+  std::unique_ptr<TableDriver> driver = openTableFile(p, readOnly, passwords_);
+  auto sp = std::make_shared<SharedTable>(std::move(driver), p);
+  open_[key] = sp;
+  // forget entries whose tables are gone
+  for (auto it = open_.begin(); it != open_.end();) {
+    if (it->second.expired())
+      it = open_.erase(it);
+    else
+      ++it;
+  }
+  return sp;
+}
+
+}  // namespace lhp::engine

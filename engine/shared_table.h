@@ -1,0 +1,74 @@
+#pragma once
+// One open table file shared by every cursor of a session that uses it.
+//
+// Cursors keep their own order and position over the driver's record
+// positions. Every write goes through here and is appended to a short
+// journal, so the other cursors can shift their positions instead of
+// re-reading the whole table; a cursor that fell behind the journal
+// rebuilds its order from the driver. Writes take an advisory lock
+// (flock) on the table file for their duration, so our programs writing
+// one data set at the same time do not interleave inside a record.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+#include "engine/table_driver.h"
+
+namespace lhp::engine {
+
+struct TableChange {
+  enum class Kind { Insert, Update, Remove };
+  Kind kind = Kind::Insert;
+  std::int64_t from = -1;  // old position (Update, Remove)
+  std::int64_t to = -1;    // new position (Insert, Update)
+  std::vector<Value> row;  // new values (Insert, Update)
+};
+
+class SharedTable {
+ public:
+  // `path` may be empty (tables without a file: query results, server tables).
+  SharedTable(std::unique_ptr<TableDriver> driver, std::filesystem::path path = {});
+  ~SharedTable();
+
+  TableDriver& driver() { return *driver_; }
+  const TableDriver& driver() const { return *driver_; }
+  const std::filesystem::path& path() const { return path_; }
+  const std::string& name() const { return driver_->tableName(); }
+
+  std::uint64_t generation() const { return generation_; }
+  // The changes after generation `since`, oldest first; false when the
+  // journal no longer reaches back that far (the caller rebuilds).
+  bool changesSince(std::uint64_t since, std::vector<const TableChange*>& out) const;
+
+  std::int64_t insert(const std::vector<Value>& row);
+  std::int64_t update(std::int64_t index, const std::vector<Value>& row);
+  void remove(std::int64_t index);
+  void sync();
+  // Holds the table's write lock until the answer is released: our other
+  // programs' writes to the table wait meanwhile (a counter row read,
+  // incremented and written back). Nests with the locks of single writes.
+  std::shared_ptr<void> lockForUpdate();
+  // Puts another driver of the same table in place (opened for writing
+  // where the first was read only); cursors rebuild.
+  void replaceDriver(std::unique_ptr<TableDriver> driver);
+  // Forces every cursor to rebuild (the table was changed behind the journal).
+  void invalidate();
+
+  bool exclusive = false;  // opened exclusively by one cursor
+  int users = 0;           // cursors that have it open
+
+ private:
+  class WriteLock;
+  void record(TableChange c);
+
+  std::unique_ptr<TableDriver> driver_;
+  std::filesystem::path path_;
+  std::uint64_t generation_ = 0;
+  std::uint64_t journalStart_ = 0;  // generation before the first journal entry
+  std::deque<TableChange> journal_;
+  std::shared_ptr<int> updateLocks_ = std::make_shared<int>(0);  // lockForUpdate() locks held
+};
+
+}  // namespace lhp::engine

@@ -1,0 +1,838 @@
+#include "engine/table.h"
+
+#include <algorithm>
+
+#include "engine/engine_error.h"
+#include "engine/session.h"
+#include "engine/value_util.h"
+
+namespace lhp::engine {
+
+namespace {
+
+bool rowsEqual(const std::vector<Value>& a, const std::vector<Value>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!valuesEqual(a[i], b[i])) return false;
+  return true;
+}
+
+const std::vector<FieldDef> kNoFields;
+
+}  // namespace
+
+Table::Table(Session* session) : session_(session) {}
+
+Table::~Table() {
+  for (Table* d : details_) d->master_ = nullptr;
+  if (master_) {
+    auto& v = master_->details_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  try {
+    close();
+  } catch (...) {
+  }
+}
+
+void Table::fail(const std::string& message) const {
+  throw EngineError(message, tableName_.empty() && shared_ ? shared_->name() : tableName_);
+}
+
+void Table::checkActive() const {
+  if (!shared_) fail("Table is not open");
+}
+
+void Table::setDatabaseName(std::string name) {
+  if (shared_) fail("Cannot change the database of an open table");
+  databaseName_ = std::move(name);
+}
+
+void Table::setTableName(std::string name) {
+  if (shared_) fail("Cannot change the name of an open table");
+  tableName_ = std::move(name);
+}
+
+void Table::setIndexFieldNames(std::string names) {
+  indexFieldNames_ = std::move(names);
+  if (!indexFieldNames_.empty()) indexName_.clear();
+  if (shared_) {
+    checkBrowseMode();
+    resolveIndex();
+    rebuildOrder();
+    hasRange_ = false;
+    computeBounds();
+    setPos(lo_);
+    bof_ = true;
+    eof_ = lo_ >= hi_;
+  }
+}
+
+void Table::setIndexName(std::string name) {
+  indexName_ = std::move(name);
+  if (!indexName_.empty()) indexFieldNames_.clear();
+  if (shared_) setIndexFieldNames(indexFieldNames_);
+}
+
+void Table::setMasterSource(Table* master) {
+  if (master == this) fail("A table cannot be its own master");
+  for (Table* m = master; m; m = m->master_)
+    if (m == this) fail("Circular master-detail link");
+  if (master_) {
+    auto& v = master_->details_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  master_ = master;
+  if (master_) master_->details_.push_back(this);
+  masterStampSeen_ = 0;  // re-apply the link on next use
+}
+
+void Table::setMasterFields(std::string fields) {
+  masterFields_ = std::move(fields);
+  masterStampSeen_ = 0;
+}
+
+// --- open and close ---------------------------------------------------
+
+void Table::open() {
+  if (shared_) return;
+  if (!session_) fail("Table has no session");
+  if (tableName_.empty()) throw EngineError("No table name given");
+  open(session_->openTable(databaseName_, tableName_, readOnly_, exclusive_));
+}
+
+void Table::open(std::shared_ptr<SharedTable> table) {
+  if (shared_) close();
+  if (!table) fail("No table given");
+  if (table->exclusive || (exclusive_ && table->users > 0)) throw EngineError("Table is busy", table->name());
+  shared_ = std::move(table);
+  shared_->users++;
+  if (exclusive_) shared_->exclusive = true;
+  if (tableName_.empty()) tableName_ = shared_->name();
+  try {
+    for (const std::string& f : requiredFields_)
+      if (fieldIndex(f) < 0) fail("Field '" + f + "' not found");
+    state_ = TableState::Browse;
+    modified_ = false;
+    buffer_.clear();
+    hasRange_ = false;
+    resolveIndex();
+    rebuildOrder();
+    seenGen_ = shared_->generation();
+    masterStampSeen_ = master_ ? master_->stamp_ : 0;
+    computeBounds();
+    setPos(lo_);
+    bof_ = true;
+    eof_ = lo_ >= hi_;
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+void Table::close() {
+  if (!shared_) return;
+  shared_->users--;
+  if (exclusive_) shared_->exclusive = false;
+  shared_.reset();
+  order_.clear();
+  buffer_.clear();
+  state_ = TableState::Browse;
+  modified_ = false;
+  pos_ = curIndex_ = -1;
+  lo_ = hi_ = 0;
+  bof_ = eof_ = true;
+  ++stamp_;
+}
+
+std::filesystem::path Table::filePath() const { return shared_ ? shared_->path() : std::filesystem::path(); }
+
+void Table::createTable(const std::vector<FieldDef>& fields, int keyFieldCount) {
+  if (shared_) fail("Cannot create an open table");
+  if (!session_) fail("Table has no session");
+  session_->database(databaseName_).createTable(tableName_, fields, keyFieldCount);
+}
+
+void Table::emptyTable() {
+  if (shared_) fail("Table must be closed to be emptied");
+  if (!session_) fail("Table has no session");
+  session_->database(databaseName_).emptyTable(tableName_);
+}
+
+// --- order and restriction --------------------------------------------
+
+void Table::resolveIndex() {
+  const TableDriver& d = shared_->driver();
+  indexFields_.clear();
+  ordered_ = false;
+  keyCodePage_ = d.keyCodePage();
+  std::string spec = !indexFieldNames_.empty() ? indexFieldNames_ : indexName_;
+  std::vector<std::string> names = splitFieldList(spec);
+  if (names.empty()) {
+    for (int k = 0; k < d.keyFieldCount(); ++k) indexFields_.push_back(k);
+    return;
+  }
+  for (const std::string& n : names) {
+    int f = fieldIndex(n);
+    if (f < 0) fail(indexFieldNames_.empty() ? "Index " + spec + " not found" : "Field '" + n + "' not found");
+    indexFields_.push_back(f);
+  }
+  // An order that is a prefix of the primary key is the table's own order.
+  bool prefix = static_cast<int>(indexFields_.size()) <= d.keyFieldCount();
+  for (std::size_t i = 0; prefix && i < indexFields_.size(); ++i) prefix = indexFields_[i] == static_cast<int>(i);
+  ordered_ = !prefix;
+}
+
+std::vector<Value> Table::keyOfRow(const std::vector<Value>& row) const {
+  std::vector<Value> k;
+  k.reserve(indexFields_.size());
+  for (int f : indexFields_) k.push_back(row[static_cast<std::size_t>(f)]);
+  return k;
+}
+
+void Table::rebuildOrder() {
+  order_.clear();
+  if (!ordered_) return;
+  const TableDriver& d = shared_->driver();
+  std::int64_t n = d.recordCount();
+  order_.reserve(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) {
+    Entry e{i, {}};
+    e.key.reserve(indexFields_.size());
+    for (int f : indexFields_) e.key.push_back(d.readField(i, f));
+    order_.push_back(std::move(e));
+  }
+  std::stable_sort(order_.begin(), order_.end(),
+                   [](const Entry& a, const Entry& b) { return compareKeys(a.key, b.key, a.key.size()) < 0; });
+}
+
+std::int64_t Table::seqSize() const {
+  return ordered_ ? static_cast<std::int64_t>(order_.size()) : shared_->driver().recordCount();
+}
+
+std::int64_t Table::seqIndex(std::int64_t pos) const { return ordered_ ? order_[static_cast<std::size_t>(pos)].index : pos; }
+
+std::vector<Value> Table::seqKey(std::int64_t pos) const {
+  if (ordered_) return order_[static_cast<std::size_t>(pos)].key;
+  std::vector<Value> k;
+  k.reserve(indexFields_.size());
+  for (int f : indexFields_) k.push_back(shared_->driver().readField(pos, f));
+  return k;
+}
+
+// Compares a record's key with a search key (over the search key's
+// fields) in the order of the sequence: our own order for an ordered
+// cursor, the driver's for one in the table's order (text keys of a
+// Paradox table order by their bytes in the table's code page).
+std::strong_ordering Table::compareSeqKey(const std::vector<Value>& rec, const std::vector<Value>& key) const {
+  if (ordered_ || keyCodePage_.empty()) return compareKeys(rec, key, key.size());
+  std::size_t n = std::min(rec.size(), key.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto* a = std::get_if<std::string>(&rec[i]);
+    auto* b = std::get_if<std::string>(&key[i]);
+    std::strong_ordering c = std::strong_ordering::equal;
+    if (a && b) {
+      std::string x = convertCodePage(*a, "UTF-8", keyCodePage_.c_str());
+      std::string y = convertCodePage(*b, "UTF-8", keyCodePage_.c_str());
+      int r = x.compare(y);
+      c = r < 0 ? std::strong_ordering::less : r > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    } else {
+      c = compareValues(rec[i], key[i]);
+    }
+    if (c != 0) return c;
+  }
+  return std::strong_ordering::equal;
+}
+
+std::int64_t Table::lowerBound(const std::vector<Value>& key) const {
+  std::int64_t a = 0, b = seqSize();
+  while (a < b) {
+    std::int64_t m = a + (b - a) / 2;
+    if (compareSeqKey(seqKey(m), key) < 0)
+      a = m + 1;
+    else
+      b = m;
+  }
+  return a;
+}
+
+std::int64_t Table::upperBound(const std::vector<Value>& key) const {
+  std::int64_t a = 0, b = seqSize();
+  while (a < b) {
+    std::int64_t m = a + (b - a) / 2;
+    if (compareSeqKey(seqKey(m), key) <= 0)
+      a = m + 1;
+    else
+      b = m;
+  }
+  return a;
+}
+
+// Position in order_ of the entry (key, index), or where it belongs.
+std::int64_t Table::entryPosition(std::int64_t index, const std::vector<Value>& key) const {
+  auto it = std::lower_bound(order_.begin(), order_.end(), std::make_pair(&key, index),
+                             [](const Entry& e, const std::pair<const std::vector<Value>*, std::int64_t>& k) {
+                               auto c = compareKeys(e.key, *k.first, e.key.size());
+                               return c < 0 || (c == 0 && e.index < k.second);
+                             });
+  return it - order_.begin();
+}
+
+std::int64_t Table::positionOfIndex(std::int64_t index) const {
+  if (index < 0) return -1;
+  if (!ordered_) return index < seqSize() ? index : -1;
+  std::vector<Value> key;
+  for (int f : indexFields_) key.push_back(shared_->driver().readField(index, f));
+  std::int64_t p = entryPosition(index, key);
+  if (p < static_cast<std::int64_t>(order_.size()) && order_[static_cast<std::size_t>(p)].index == index) return p;
+  for (std::size_t i = 0; i < order_.size(); ++i)
+    if (order_[i].index == index) return static_cast<std::int64_t>(i);
+  return -1;
+}
+
+std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
+  if (indexFields_.empty()) fail("Table has no index");
+  if (key.size() > indexFields_.size()) fail("Too many key values for the index");
+  std::vector<Value> k;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    try {
+      k.push_back(coerceValue(key[i], fieldDef(indexFields_[i])));
+    } catch (const EngineError& e) {
+      fail(e.message());
+    }
+  }
+  return k;
+}
+
+void Table::computeBounds() {
+  lo_ = 0;
+  hi_ = seqSize();
+  std::vector<std::string> masterNames = splitFieldList(masterFields_);
+  if (master_ && !masterNames.empty()) {
+    if (masterNames.size() > indexFields_.size()) fail("The index does not cover the master fields");
+    if (!master_->active() || master_->recordCount() == 0 || !master_->hasCurrent()) {
+      lo_ = hi_ = 0;
+    } else {
+      std::vector<Value> key;
+      for (const std::string& n : masterNames) key.push_back(master_->value(n));
+      key = coerceKey(key);
+      lo_ = std::max(lo_, lowerBound(key));
+      hi_ = std::min(hi_, upperBound(key));
+    }
+  }
+  if (hasRange_) {
+    lo_ = std::max(lo_, lowerBound(rangeStart_));
+    hi_ = std::min(hi_, upperBound(rangeEnd_));
+  }
+  if (hi_ < lo_) hi_ = lo_;
+}
+
+void Table::setPos(std::int64_t pos) {
+  if (pos >= lo_ && pos < hi_) {
+    pos_ = pos;
+    curIndex_ = seqIndex(pos);
+  } else {
+    pos_ = curIndex_ = -1;
+  }
+  ++stamp_;
+}
+
+void Table::relocate(std::int64_t oldPos) {
+  std::int64_t p = positionOfIndex(curIndex_);
+  if (p < 0) p = oldPos;
+  if (p >= hi_) p = hi_ - 1;
+  if (p < lo_) p = lo_;
+  std::int64_t before = curIndex_;
+  if (p >= lo_ && p < hi_) {
+    pos_ = p;
+    curIndex_ = seqIndex(p);
+  } else {
+    pos_ = curIndex_ = -1;
+  }
+  if (curIndex_ != before) ++stamp_;
+  if (lo_ >= hi_) bof_ = eof_ = true;
+}
+
+void Table::applyChanges() {
+  if (shared_->generation() == seenGen_) return;
+  std::vector<const TableChange*> changes;
+  std::int64_t oldPos = pos_;
+  if (!shared_->changesSince(seenGen_, changes)) {
+    rebuildOrder();
+    seenGen_ = shared_->generation();
+    if (curIndex_ >= shared_->driver().recordCount()) curIndex_ = -1;
+    computeBounds();
+    relocate(oldPos);
+    ++stamp_;
+    return;
+  }
+  bool currentGone = false;
+  for (const TableChange* c : changes) {
+    std::int64_t from = c->from, to = c->to;
+    auto shiftAfterRemove = [&](std::int64_t i) {
+      if (curIndex_ == i) {
+        currentGone = true;
+        curIndex_ = -1;
+      } else if (curIndex_ > i) {
+        --curIndex_;
+      }
+      if (ordered_) {
+        for (std::size_t k = 0; k < order_.size(); ++k) {
+          if (order_[k].index == i) {
+            order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+          }
+        }
+        for (Entry& e : order_)
+          if (e.index > i) --e.index;
+      }
+    };
+    auto shiftForInsert = [&](std::int64_t j, const std::vector<Value>& row) {
+      if (curIndex_ >= j) ++curIndex_;
+      if (ordered_) {
+        for (Entry& e : order_)
+          if (e.index >= j) ++e.index;
+        std::vector<Value> key = keyOfRow(row);
+        std::int64_t p = entryPosition(j, key);
+        order_.insert(order_.begin() + p, Entry{j, std::move(key)});
+      }
+    };
+    switch (c->kind) {
+      case TableChange::Kind::Insert: shiftForInsert(to, c->row); break;
+      case TableChange::Kind::Remove: shiftAfterRemove(from); break;
+      case TableChange::Kind::Update: {
+        bool wasCurrent = curIndex_ == from;
+        bool gone = currentGone;
+        shiftAfterRemove(from);
+        currentGone = gone;
+        shiftForInsert(to, c->row);
+        if (wasCurrent) curIndex_ = to;
+        break;
+      }
+    }
+  }
+  seenGen_ = shared_->generation();
+  computeBounds();
+  if (currentGone) {
+    curIndex_ = -1;
+    std::int64_t p = oldPos;
+    if (p >= hi_) p = hi_ - 1;
+    if (p < lo_) p = lo_;
+    setPos(p);
+    if (lo_ >= hi_) bof_ = eof_ = true;
+  } else {
+    relocate(oldPos);
+  }
+}
+
+void Table::catchUp() {
+  checkActive();
+  applyChanges();
+  if (master_) {
+    if (master_->active()) master_->catchUp();  // a closed master shows no children
+    if (master_->stamp_ != masterStampSeen_) {
+      masterStampSeen_ = master_->stamp_;
+      if (state_ != TableState::Browse) {
+        // the master moved under an open buffer: keep the buffer, follow later
+        return;
+      }
+      computeBounds();
+      setPos(lo_);
+      bof_ = true;
+      eof_ = lo_ >= hi_;
+    }
+  }
+}
+
+void Table::checkBrowseMode() {
+  if (state_ == TableState::Edit || state_ == TableState::Insert) {
+    if (modified_)
+      post();
+    else
+      cancel();
+  }
+}
+
+// --- navigation ---------------------------------------------------------
+
+void Table::first() {
+  catchUp();
+  checkBrowseMode();
+  setPos(lo_);
+  bof_ = true;
+  eof_ = lo_ >= hi_;
+}
+
+void Table::last() {
+  catchUp();
+  checkBrowseMode();
+  setPos(hi_ - 1);
+  eof_ = true;
+  bof_ = lo_ >= hi_;
+}
+
+void Table::next() {
+  catchUp();
+  checkBrowseMode();
+  if (hasCurrent() && pos_ + 1 < hi_) {
+    setPos(pos_ + 1);
+    bof_ = eof_ = false;
+  } else {
+    eof_ = true;
+    if (lo_ >= hi_) bof_ = true;
+  }
+}
+
+void Table::prior() {
+  catchUp();
+  checkBrowseMode();
+  if (hasCurrent() && pos_ - 1 >= lo_) {
+    setPos(pos_ - 1);
+    bof_ = eof_ = false;
+  } else {
+    bof_ = true;
+    if (lo_ >= hi_) eof_ = true;
+  }
+}
+
+bool Table::eof() {
+  catchUp();
+  return eof_ || !hasCurrent();
+}
+
+bool Table::bof() {
+  catchUp();
+  return bof_ || !hasCurrent();
+}
+
+bool Table::isEmpty() {
+  catchUp();
+  return lo_ >= hi_ && state_ != TableState::Insert;
+}
+
+std::int64_t Table::recordCount() {
+  catchUp();
+  return hi_ - lo_;
+}
+
+std::int64_t Table::recNo() {
+  catchUp();
+  return hasCurrent() ? pos_ - lo_ + 1 : 0;
+}
+
+// --- fields -------------------------------------------------------------
+
+const std::vector<FieldDef>& Table::fields() const { return shared_ ? shared_->driver().fields() : kNoFields; }
+
+int Table::fieldIndex(std::string_view name) const {
+  const auto& f = fields();
+  for (std::size_t i = 0; i < f.size(); ++i)
+    if (equalsIgnoreCase(f[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+int Table::fieldNo(std::string_view name) const {
+  checkActive();
+  int i = fieldIndex(name);
+  if (i < 0) fail("Field '" + std::string(name) + "' not found");
+  return i;
+}
+
+const FieldDef& Table::fieldDef(int index) const {
+  checkActive();
+  if (index < 0 || index >= fieldCount()) fail("Field number out of range");
+  return fields()[static_cast<std::size_t>(index)];
+}
+
+Value Table::value(int field) {
+  catchUp();
+  fieldDef(field);
+  if (state_ == TableState::Edit || state_ == TableState::Insert) return buffer_[static_cast<std::size_t>(field)];
+  if (!hasCurrent()) return Value{};
+  return shared_->driver().readField(curIndex_, field);
+}
+
+std::vector<Value> Table::record() {
+  catchUp();
+  if (state_ == TableState::Edit || state_ == TableState::Insert) return buffer_;
+  if (!hasCurrent()) return std::vector<Value>(fields().size());
+  return shared_->driver().readRecord(curIndex_);
+}
+
+std::string Table::asString(std::string_view name) {
+  int f = fieldNo(name);
+  return valueToText(value(f), fieldDef(f).type);
+}
+
+std::int64_t Table::asInteger(std::string_view name) {
+  int f = fieldNo(name);
+  Value v = value(f);
+  if (engine::isNull(v)) return 0;
+  try {
+    return std::get<std::int64_t>(coerceValue(v, FieldDef{fieldDef(f).name, FieldType::Long, 0}));
+  } catch (const EngineError& e) {
+    fail(e.message());
+  }
+}
+
+double Table::asFloat(std::string_view name) {
+  int f = fieldNo(name);
+  Value v = value(f);
+  if (engine::isNull(v)) return 0.0;
+  try {
+    return std::get<double>(coerceValue(v, FieldDef{fieldDef(f).name, FieldType::Number, 0}));
+  } catch (const EngineError& e) {
+    fail(e.message());
+  }
+}
+
+bool Table::asBoolean(std::string_view name) {
+  int f = fieldNo(name);
+  Value v = value(f);
+  if (engine::isNull(v)) return false;
+  try {
+    return std::get<bool>(coerceValue(v, FieldDef{fieldDef(f).name, FieldType::Logical, 0}));
+  } catch (const EngineError& e) {
+    fail(e.message());
+  }
+}
+
+bool Table::isNull(std::string_view name) { return engine::isNull(value(fieldNo(name))); }
+
+void Table::setValue(int field, const Value& v) {
+  catchUp();
+  const FieldDef& def = fieldDef(field);
+  if (state_ != TableState::Edit && state_ != TableState::Insert) fail("Table is not in edit or insert mode");
+  try {
+    buffer_[static_cast<std::size_t>(field)] = coerceValue(v, def);
+  } catch (const EngineError& e) {
+    fail(e.message());
+  }
+  modified_ = true;
+}
+
+// --- editing ------------------------------------------------------------
+
+void Table::edit() {
+  catchUp();
+  if (state_ == TableState::Edit || state_ == TableState::Insert) return;
+  if (readOnly_ || shared_->driver().isReadOnly()) fail("Table is read only");
+  if (!hasCurrent()) {
+    insert();
+    return;
+  }
+  buffer_ = shared_->driver().readRecord(curIndex_);
+  state_ = TableState::Edit;
+  modified_ = false;
+}
+
+void Table::insert() {
+  catchUp();
+  checkBrowseMode();
+  if (readOnly_ || shared_->driver().isReadOnly()) fail("Table is read only");
+  buffer_.assign(fields().size(), Value{});
+  state_ = TableState::Insert;
+  modified_ = false;
+}
+
+void Table::append() { insert(); }
+
+void Table::post() {
+  catchUp();
+  if (state_ != TableState::Edit && state_ != TableState::Insert) return;
+  std::int64_t at = -1;
+  try {
+    if (state_ == TableState::Insert) {
+      at = shared_->insert(buffer_);
+    } else {
+      if (curIndex_ < 0) fail("Record was deleted by another cursor");
+      at = shared_->update(curIndex_, buffer_);
+    }
+  } catch (const EngineError& e) {
+    if (e.table().empty()) fail(e.message());
+    throw;
+  }
+  state_ = TableState::Browse;
+  modified_ = false;
+  buffer_.clear();
+  applyChanges();
+  curIndex_ = at;
+  std::int64_t p = positionOfIndex(at);
+  if (p < lo_ || p >= hi_) {
+    // the record left the restriction: stand on its neighbour
+    if (p < lo_) p = lo_;
+    if (p >= hi_) p = hi_ - 1;
+  }
+  setPos(p);
+  bof_ = eof_ = false;
+  if (lo_ >= hi_) bof_ = eof_ = true;
+}
+
+void Table::cancel() {
+  if (!shared_) return;
+  state_ = TableState::Browse;
+  modified_ = false;
+  buffer_.clear();
+}
+
+void Table::remove() {
+  catchUp();
+  if (state_ == TableState::Insert) {
+    cancel();
+    return;
+  }
+  cancel();
+  if (readOnly_ || shared_->driver().isReadOnly()) fail("Table is read only");
+  if (!hasCurrent()) fail("Cannot delete from an empty table");
+  shared_->remove(curIndex_);
+  applyChanges();
+  bof_ = eof_ = false;
+  if (lo_ >= hi_) bof_ = eof_ = true;
+}
+
+std::shared_ptr<void> Table::lockForUpdate() {
+  checkActive();
+  return shared_->lockForUpdate();
+}
+
+void Table::refresh() {
+  checkActive();
+  checkBrowseMode();
+  Bookmark here = bookmark();
+  if (shared_->driver().reload()) {
+    shared_->invalidate();
+    catchUp();
+    if (!here.empty() && bookmarkValid(here)) gotoBookmark(here);
+  }
+}
+
+void Table::flushBuffers() {
+  checkActive();
+  shared_->sync();
+}
+
+// --- keys, ranges, bookmarks ----------------------------------------------
+
+void Table::setRange(const std::vector<Value>& start, const std::vector<Value>& end) {
+  catchUp();
+  checkBrowseMode();
+  rangeStart_ = coerceKey(start);
+  rangeEnd_ = coerceKey(end);
+  hasRange_ = true;
+  computeBounds();
+  setPos(lo_);
+  bof_ = true;
+  eof_ = lo_ >= hi_;
+}
+
+void Table::cancelRange() {
+  catchUp();
+  checkBrowseMode();
+  hasRange_ = false;
+  computeBounds();
+  setPos(lo_);
+  bof_ = true;
+  eof_ = lo_ >= hi_;
+}
+
+bool Table::findKey(const std::vector<Value>& key) {
+  catchUp();
+  checkBrowseMode();
+  std::vector<Value> k = coerceKey(key);
+  std::int64_t p = std::max(lo_, lowerBound(k));
+  if (p < hi_ && compareSeqKey(seqKey(p), k) == 0) {
+    setPos(p);
+    bof_ = eof_ = false;
+    return true;
+  }
+  return false;
+}
+
+void Table::findNearest(const std::vector<Value>& key) {
+  catchUp();
+  checkBrowseMode();
+  std::vector<Value> k = coerceKey(key);
+  std::int64_t p = std::max(lo_, lowerBound(k));
+  if (p >= hi_) p = hi_ - 1;
+  setPos(p);
+  bof_ = eof_ = false;
+  if (lo_ >= hi_) bof_ = eof_ = true;
+}
+
+bool Table::locate(std::string_view fieldNames, const std::vector<Value>& values, LocateOptions options) {
+  catchUp();
+  checkBrowseMode();
+  std::vector<std::string> names = splitFieldList(fieldNames);
+  if (names.size() != values.size()) fail("Locate needs one value per field");
+  std::vector<int> nos;
+  std::vector<Value> want;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    int f = fieldNo(names[i]);
+    nos.push_back(f);
+    try {
+      want.push_back(coerceValue(values[i], fieldDef(f)));
+    } catch (const EngineError& e) {
+      fail(e.message());
+    }
+  }
+  const TableDriver& d = shared_->driver();
+  for (std::int64_t p = lo_; p < hi_; ++p) {
+    std::int64_t idx = seqIndex(p);
+    bool match = true;
+    for (std::size_t i = 0; match && i < nos.size(); ++i) {
+      Value have = d.readField(idx, nos[i]);
+      auto* hs = std::get_if<std::string>(&have);
+      auto* ws = std::get_if<std::string>(&want[i]);
+      if (hs && ws) {
+        std::string a = options.caseInsensitive ? foldCase(*hs) : *hs;
+        std::string b = options.caseInsensitive ? foldCase(*ws) : *ws;
+        match = options.partialKey ? a.compare(0, b.size(), b) == 0 : a == b;
+      } else {
+        match = valuesEqual(have, want[i]);
+      }
+    }
+    if (match) {
+      setPos(p);
+      bof_ = eof_ = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+Bookmark Table::bookmark() {
+  catchUp();
+  if (!hasCurrent()) return {};
+  return Bookmark{curIndex_, shared_->driver().readRecord(curIndex_)};
+}
+
+namespace {
+std::int64_t findBookmark(const TableDriver& d, const Bookmark& m) {
+  if (m.empty()) return -1;
+  if (m.index < d.recordCount() && rowsEqual(d.readRecord(m.index), m.row)) return m.index;
+  for (std::int64_t i = 0; i < d.recordCount(); ++i)
+    if (rowsEqual(d.readRecord(i), m.row)) return i;
+  return -1;
+}
+}  // namespace
+
+bool Table::bookmarkValid(const Bookmark& mark) {
+  catchUp();
+  std::int64_t idx = findBookmark(shared_->driver(), mark);
+  if (idx < 0) return false;
+  std::int64_t p = positionOfIndex(idx);
+  return p >= lo_ && p < hi_;
+}
+
+void Table::gotoBookmark(const Bookmark& mark) {
+  catchUp();
+  checkBrowseMode();
+  std::int64_t idx = findBookmark(shared_->driver(), mark);
+  if (idx < 0) fail("Record not found");
+  std::int64_t p = positionOfIndex(idx);
+  if (p < lo_ || p >= hi_) fail("Record not found");
+  setPos(p);
+  bof_ = eof_ = false;
+}
+
+}  // namespace lhp::engine

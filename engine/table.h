@@ -1,0 +1,251 @@
+#pragma once
+// The table cursor: what the data forms, loaders and the transfer use of a
+// table component. It opens a table of a database of the session by name,
+// keeps an order (the index fields, or the table's primary key), an
+// optional range and an optional master-detail link, and a current record.
+//
+// Order and restriction: with index fields set, records are ordered by
+// those fields (ties in table order); otherwise in the table's own order
+// (key order for keyed tables), and the primary key fields serve as index
+// fields. A range keeps the records whose index-field prefix lies between
+// the start and end key tuples, both inclusive (a shorter tuple compares
+// only its fields). A detail table (master source + master fields) keeps
+// the records whose first index fields equal the master fields of the
+// master's current record; it follows the master whenever the master's
+// current record changes (the detail is then on its first record). Nothing
+// is filled in automatically when a record is appended to a detail.
+//
+// Editing: edit() / insert() / append() open a record buffer, setValue()
+// changes it (the value is converted to the field's type at once), post()
+// writes it through to the table file, cancel() drops it. Moving while a
+// changed buffer is open posts it first, as the components do. After a
+// post the posted record is the current one (when it is inside the
+// restriction). flushBuffers() makes the table's writes durable; call it
+// at the end of each operation the user started.
+//
+// Every failure is an EngineError carrying the table's name.
+
+#include <compare>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/shared_table.h"
+#include "engine/value.h"
+
+namespace lhp::engine {
+
+class Session;
+
+enum class TableState { Inactive, Browse, Edit, Insert };
+
+// A place in a table. It stays valid while its record exists (whatever
+// moved around it) and survives closing and reopening the cursor.
+struct Bookmark {
+  std::int64_t index = -1;   // the record's table position when taken (a hint)
+  std::vector<Value> row;    // the record's values
+  bool empty() const { return index < 0; }
+};
+
+struct LocateOptions {
+  bool caseInsensitive = false;
+  bool partialKey = false;  // text fields match when they begin with the value
+};
+
+class Table {
+ public:
+  explicit Table(Session* session = nullptr);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // --- configuration -------------------------------------------------
+  void setSession(Session* session) { session_ = session; }
+  void setDatabaseName(std::string name);
+  const std::string& databaseName() const { return databaseName_; }
+  void setTableName(std::string name);
+  const std::string& tableName() const { return tableName_; }
+  void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  void setExclusive(bool exclusive) { exclusive_ = exclusive; }
+  bool exclusive() const { return exclusive_; }
+  // "Vazba;N_Druh_vykonu;ID"; may change while open (the restriction is
+  // re-applied and the cursor goes to the first record).
+  void setIndexFieldNames(std::string names);
+  const std::string& indexFieldNames() const { return indexFieldNames_; }
+  // Index by name: the primary index when empty, otherwise a secondary index
+  // named after its fields ("VAZBA", "Vazba;N_Druh_vykonu;ID").
+  void setIndexName(std::string name);
+  const std::string& indexName() const { return indexName_; }
+  void setMasterSource(Table* master);
+  Table* masterSource() const { return master_; }
+  void setMasterFields(std::string fields);
+  const std::string& masterFields() const { return masterFields_; }
+  // Fields the component was designed with: open() fails with "Field 'X'
+  // not found" when the table lacks one (an older table before its upgrade).
+  void setRequiredFields(std::vector<std::string> names) { requiredFields_ = std::move(names); }
+
+  // --- open and close -----------------------------------------------
+  void open();
+  // Opens over a table the caller supplies (query results, tests).
+  void open(std::shared_ptr<SharedTable> table);
+  void close();
+  bool active() const { return shared_ != nullptr; }
+  // The path of the open table file (empty for tables without one).
+  std::filesystem::path filePath() const;
+
+  // Creates the table file from field definitions (the table must be
+  // closed; an existing table of that name is replaced). Paradox tables
+  // get a primary index over the first keyFieldCount fields.
+  void createTable(const std::vector<FieldDef>& fields, int keyFieldCount = 0);
+  // Removes every record of the closed table.
+  void emptyTable();
+
+  // --- navigation ---------------------------------------------------
+  void first();
+  void last();
+  void next();
+  void prior();
+  bool eof();
+  bool bof();
+  bool isEmpty();
+  // Records inside the restriction.
+  std::int64_t recordCount();
+  // 1-based position of the current record inside the restriction; 0 when none.
+  std::int64_t recNo();
+
+  // --- fields -------------------------------------------------------
+  const std::vector<FieldDef>& fields() const;
+  int fieldCount() const { return static_cast<int>(fields().size()); }
+  // Case-insensitive; -1 when the table has no such field.
+  int fieldIndex(std::string_view name) const;
+  bool hasField(std::string_view name) const { return fieldIndex(name) >= 0; }
+  // Like fieldIndex but throws "Field 'X' not found".
+  int fieldNo(std::string_view name) const;
+  const FieldDef& fieldDef(int index) const;
+  const FieldDef& fieldDef(std::string_view name) const { return fieldDef(fieldNo(name)); }
+
+  // Value of a field of the current record (of the buffer while editing);
+  // null when there is no current record.
+  Value value(int field);
+  Value value(std::string_view name) { return value(fieldNo(name)); }
+  std::vector<Value> record();
+  std::string asString(std::string_view name);
+  std::int64_t asInteger(std::string_view name);
+  double asFloat(std::string_view name);
+  bool asBoolean(std::string_view name);
+  bool isNull(std::string_view name);
+
+  void setValue(int field, const Value& value);
+  void setValue(std::string_view name, const Value& value) { setValue(fieldNo(name), value); }
+  void setString(std::string_view name, std::string_view text) { setValue(name, Value{std::string(text)}); }
+  void setInteger(std::string_view name, std::int64_t v) { setValue(name, Value{v}); }
+  void setFloat(std::string_view name, double v) { setValue(name, Value{v}); }
+  void setBoolean(std::string_view name, bool v) { setValue(name, Value{v}); }
+  void setNull(std::string_view name) { setValue(name, Value{}); }
+
+  // --- editing ------------------------------------------------------
+  TableState state() const { return shared_ ? state_ : TableState::Inactive; }
+  bool modified() const { return modified_; }
+  void edit();
+  void insert();
+  void append();
+  void post();
+  void cancel();
+  // Deletes the current record; the cursor moves to the record after it.
+  void remove();
+  void flushBuffers();
+  // Re-reads the table when another program changed it since it was read
+  // (the current record is kept when it still exists).
+  void refresh();
+  // Holds the table's advisory write lock until the answer is released, so
+  // that a read-modify-write (the identifier counter) is not interleaved
+  // with another of our programs writing the same table.
+  std::shared_ptr<void> lockForUpdate();
+
+  // --- index searches, ranges, bookmarks ----------------------------
+  void setRange(const std::vector<Value>& start, const std::vector<Value>& end);
+  void cancelRange();
+  bool hasRange() const { return hasRange_; }
+  // Exact match of the first key.size() index fields; the cursor stays when
+  // nothing matches.
+  bool findKey(const std::vector<Value>& key);
+  // The first record whose index fields are not less than the key; the
+  // last record when every record is less.
+  void findNearest(const std::vector<Value>& key);
+  // The first record (in the current order and restriction) whose fields
+  // ("A;B") equal the values.
+  bool locate(std::string_view fieldNames, const std::vector<Value>& values, LocateOptions options = {});
+  Bookmark bookmark();
+  void gotoBookmark(const Bookmark& mark);
+  bool bookmarkValid(const Bookmark& mark);
+
+  // Changes whenever the current record changes (moved to, posted,
+  // deleted); detail tables watch it.
+  std::uint64_t changeStamp() const { return stamp_; }
+
+ private:
+  struct Entry {
+    std::int64_t index;
+    std::vector<Value> key;
+  };
+
+  [[noreturn]] void fail(const std::string& message) const;
+  void checkActive() const;
+  void catchUp();  // follow writes of other cursors and the master
+  void applyChanges();
+  void rebuildOrder();
+  void resolveIndex();
+  void computeBounds();
+  void relocate(std::int64_t oldPos);
+  void checkBrowseMode();
+  void setPos(std::int64_t pos);
+  std::vector<Value> keyOfRow(const std::vector<Value>& row) const;
+  std::int64_t seqSize() const;
+  std::int64_t seqIndex(std::int64_t pos) const;
+  std::vector<Value> seqKey(std::int64_t pos) const;
+  std::strong_ordering compareSeqKey(const std::vector<Value>& rec, const std::vector<Value>& key) const;
+  std::int64_t lowerBound(const std::vector<Value>& key) const;
+  std::int64_t upperBound(const std::vector<Value>& key) const;
+  std::int64_t entryPosition(std::int64_t index, const std::vector<Value>& key) const;
+  std::int64_t positionOfIndex(std::int64_t index) const;
+  std::vector<Value> coerceKey(const std::vector<Value>& key) const;
+  bool hasCurrent() const { return pos_ >= lo_ && pos_ < hi_; }
+
+  Session* session_;
+  std::string databaseName_;
+  std::string tableName_;
+  std::string indexFieldNames_;
+  std::string indexName_;
+  std::string masterFields_;
+  std::vector<std::string> requiredFields_;
+  Table* master_ = nullptr;
+  std::vector<Table*> details_;
+  bool readOnly_ = false;
+  bool exclusive_ = false;
+
+  std::shared_ptr<SharedTable> shared_;
+  std::uint64_t seenGen_ = 0;
+  std::vector<int> indexFields_;   // fields of the order / key searches
+  bool ordered_ = false;           // order_ holds the order (else the table's own)
+  std::string keyCodePage_;        // the driver's key text order (see TableDriver::keyCodePage)
+  std::vector<Entry> order_;
+
+  bool hasRange_ = false;
+  std::vector<Value> rangeStart_, rangeEnd_;
+  std::uint64_t masterStampSeen_ = 0;
+
+  std::int64_t lo_ = 0, hi_ = 0;   // restriction, sequence positions [lo_, hi_)
+  std::int64_t pos_ = -1;          // current sequence position
+  std::int64_t curIndex_ = -1;     // table position of the current record
+  bool bof_ = true, eof_ = true;
+
+  TableState state_ = TableState::Browse;
+  bool modified_ = false;
+  std::vector<Value> buffer_;
+  std::uint64_t stamp_ = 1;
+};
+
+}  // namespace lhp::engine

@@ -1,0 +1,62 @@
+#pragma once
+// The interface every table driver of the engine implements (Paradox,
+// dBASE, in-memory tables, tables of a SOCI database).
+//
+// A driver addresses records by position 0..recordCount()-1. A keyed
+// driver (keyFieldCount() > 0) keeps its records in the order of the first
+// keyFieldCount() fields and refuses a second record with the same key;
+// an unkeyed driver keeps them in the order they were added, new records
+// at the end. A write goes through to the store at once (a reader that
+// opens the table afterwards sees it); sync() makes the writes durable
+// (fsync) and is called at the end of an operation the user started.
+//
+// Positions shift with writes: insert() returns the position of the new
+// record (later records move up by one), remove() moves the later records
+// down by one, update() returns where the record now stands (a keyed
+// table moves a record whose key changed).
+//
+// Every failure is an EngineError naming the table.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/value.h"
+
+namespace lhp::engine {
+
+class TableDriver {
+ public:
+  virtual ~TableDriver() = default;
+
+  // The table's name for messages (file name or table name).
+  virtual const std::string& tableName() const = 0;
+  virtual const std::vector<FieldDef>& fields() const = 0;
+  virtual int keyFieldCount() const = 0;
+  virtual std::int64_t recordCount() const = 0;
+  // Values of one record, one per field, already converted to UTF-8 text.
+  virtual std::vector<Value> readRecord(std::int64_t index) const = 0;
+  virtual Value readField(std::int64_t index, int field) const { return readRecord(index).at(static_cast<std::size_t>(field)); }
+  // The row holds one value per field (null for blank fields); values are
+  // of the field's kind (see coerceValue).
+  virtual std::int64_t insert(const std::vector<Value>& row) = 0;
+  virtual std::int64_t update(std::int64_t index, const std::vector<Value>& row) = 0;
+  virtual void remove(std::int64_t index) = 0;
+  virtual void sync() = 0;
+  virtual bool isReadOnly() const { return false; }
+  // Re-reads the table if another program changed it; true when the
+  // records may have changed (positions are then no longer valid).
+  virtual bool reload() { return false; }
+  // The code page whose bytes order the text of a keyed table's keys
+  // ("CP1250"); empty when keys are in the order of their UTF-8 bytes.
+  virtual std::string keyCodePage() const { return {}; }
+  // True when the driver takes its own advisory lock around each write
+  // (the cursor layer then takes none, which would deadlock with it).
+  virtual bool locksItself() const { return false; }
+  // For drivers that lock themselves: holds their write lock until the
+  // answer is released (a read-modify-write across several calls).
+  virtual std::shared_ptr<void> holdWriteLock() { return nullptr; }
+};
+
+}  // namespace lhp::engine

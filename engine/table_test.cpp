@@ -1,0 +1,330 @@
+// The cursor over the in-memory driver: order, ranges, links, searches,
+// bookmarks and editing.
+
+#include "engine/table.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_error.h"
+#include "engine/memory_table.h"
+
+namespace lhp::engine {
+namespace {
+
+std::shared_ptr<SharedTable> navrhTable() {
+  // ID, Vazba, N_Druh_vykonu, N_Zkratka_Dreviny; keyed by ID
+  auto t = std::make_unique<MemoryTable>("NAVRH.DB",
+                                         std::vector<FieldDef>{{"ID", FieldType::Long, 0},
+                                                               {"Vazba", FieldType::Long, 0},
+                                                               {"N_Druh_vykonu", FieldType::Short, 0},
+                                                               {"N_Zkratka_Dreviny", FieldType::Alpha, 3}},
+                                         1);
+  struct R {
+    int id, vazba, kind;
+    const char* dr;
+  };
+  for (R r : {R{1, 7, 10, "SM"}, R{2, 7, 11, "SM"}, R{3, 7, 10, "BK"}, R{4, 8, 10, "SM"}, R{5, 7, 3, "DB"},
+              R{6, 7, 12, "SM"}, R{7, 7, 0, "JD"}, R{8, 7, 7, "LP"}, R{9, 7, 8, "XX"}, R{10, 6, 10, "SM"}}) {
+    t->insert({std::int64_t{r.id}, std::int64_t{r.vazba}, std::int64_t{r.kind}, std::string(r.dr)});
+  }
+  return std::make_shared<SharedTable>(std::move(t));
+}
+
+std::vector<std::int64_t> ids(Table& t) {
+  std::vector<std::int64_t> r;
+  for (t.first(); !t.eof(); t.next()) r.push_back(t.asInteger("ID"));
+  return r;
+}
+
+TEST(TableTest, NavigationOverAnEmptyTable) {
+  Table t;
+  t.open(std::make_shared<SharedTable>(std::make_unique<MemoryTable>("E", std::vector<FieldDef>{{"A", FieldType::Long, 0}})));
+  EXPECT_TRUE(t.eof());
+  EXPECT_TRUE(t.bof());
+  EXPECT_TRUE(t.isEmpty());
+  t.next();
+  t.prior();
+  t.last();
+  EXPECT_TRUE(t.eof());
+  EXPECT_TRUE(isNull(t.value("a")));
+  EXPECT_EQ(t.recNo(), 0);
+  EXPECT_THROW(t.remove(), EngineError);
+}
+
+TEST(TableTest, FirstNextEndAndBack) {
+  Table t;
+  t.open(navrhTable());
+  EXPECT_EQ(ids(t), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  t.last();
+  EXPECT_TRUE(t.eof());
+  EXPECT_EQ(t.asInteger("ID"), 10);
+  t.prior();
+  EXPECT_EQ(t.asInteger("id"), 9);
+  EXPECT_EQ(t.recNo(), 9);
+  t.first();
+  t.prior();
+  EXPECT_TRUE(t.bof());
+  EXPECT_EQ(t.asInteger("ID"), 1);
+}
+
+TEST(TableTest, FieldsByNameIgnoreCaseAndUnknownNamesFailNamingTheTable) {
+  Table t;
+  t.open(navrhTable());
+  EXPECT_EQ(t.fieldIndex("vazba"), t.fieldIndex("VAZBA"));
+  EXPECT_EQ(t.fieldDef("n_druh_VYKONU").type, FieldType::Short);
+  try {
+    t.value("NEEXISTUJE");
+    FAIL();
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.table(), "NAVRH.DB");
+    EXPECT_NE(e.message().find("NEEXISTUJE"), std::string::npos);
+  }
+}
+
+TEST(TableTest, RangeOverCompositeIndexIsInclusiveOnBothEnds) {
+  Table t;
+  t.setIndexFieldNames("Vazba;N_Druh_vykonu;ID");
+  t.open(navrhTable());
+  struct Case {
+    std::vector<Value> from, to;
+    std::vector<std::int64_t> want;
+  };
+  std::vector<Case> cases = {
+      {{std::int64_t{7}, std::int64_t{10}, std::int64_t{0}}, {std::int64_t{7}, std::int64_t{10}, std::int64_t{900000}}, {1, 3}},
+      {{std::int64_t{7}, std::int64_t{0}, std::int64_t{0}}, {std::int64_t{7}, std::int64_t{7}, std::int64_t{900000}}, {7, 5, 8}},
+      {{std::int64_t{7}, std::int64_t{12}, std::int64_t{0}}, {std::int64_t{7}, std::int64_t{12}, std::int64_t{900000}}, {6}},
+      {{std::int64_t{9}, std::int64_t{10}, std::int64_t{0}}, {std::int64_t{9}, std::int64_t{10}, std::int64_t{900000}}, {}},
+      // key values given as text are converted to the field types
+      {{std::string("8"), std::string("10"), std::string("0")}, {std::string("8"), std::string("10"), std::string("900000")}, {4}},
+  };
+  for (const auto& c : cases) {
+    t.setRange(c.from, c.to);
+    EXPECT_EQ(ids(t), c.want);
+    EXPECT_EQ(t.recordCount(), static_cast<std::int64_t>(c.want.size()));
+  }
+  t.cancelRange();
+  EXPECT_EQ(t.recordCount(), 10);
+}
+
+TEST(TableTest, RangeWithoutIndexFails) {
+  Table t;
+  t.open(std::make_shared<SharedTable>(std::make_unique<MemoryTable>("X.DB", std::vector<FieldDef>{{"A", FieldType::Long, 0}})));
+  EXPECT_THROW(t.setRange({std::int64_t{1}}, {std::int64_t{2}}), EngineError);
+}
+
+TEST(TableTest, FindKeyAndFindNearest) {
+  Table t;
+  t.setIndexFieldNames("N_Zkratka_Dreviny;ID");
+  t.open(navrhTable());
+  EXPECT_TRUE(t.findKey({std::string("SM")}));
+  EXPECT_EQ(t.asInteger("ID"), 1);
+  EXPECT_FALSE(t.findKey({std::string("ZZ")}));
+  EXPECT_EQ(t.asInteger("ID"), 1);  // stays
+  t.findNearest({std::string("C")});
+  EXPECT_EQ(t.asString("N_Zkratka_Dreviny"), "DB");
+  t.findNearest({std::string("ZZ")});
+  EXPECT_EQ(t.asString("N_Zkratka_Dreviny"), "XX");  // past every key: the last record
+}
+
+TEST(TableTest, DetailFollowsMasterAndAppendSetsNothing) {
+  auto etaz = std::make_unique<MemoryTable>("ETAZ.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"ETAZ", FieldType::Alpha, 2}}, 1);
+  for (int i = 1; i <= 3; ++i) etaz->insert({std::int64_t{100 + i}, std::to_string(i)});
+  auto dr = std::make_unique<MemoryTable>(
+      "DREVINA.DB", std::vector<FieldDef>{{"Id", FieldType::Long, 0}, {"Vazba", FieldType::Long, 0}, {"DR_ZKR", FieldType::Alpha, 3}}, 1);
+  int id = 1;
+  for (auto [v, z] : std::vector<std::pair<int, const char*>>{{101, "SM"}, {102, "BK"}, {102, "JD"}, {103, "DB"}, {102, "MD"}})
+    dr->insert({std::int64_t{id++}, std::int64_t{v}, std::string(z)});
+  Table master, detail;
+  master.open(std::make_shared<SharedTable>(std::move(etaz)));
+  detail.setIndexFieldNames("VAZBA");
+  detail.setMasterSource(&master);
+  detail.setMasterFields("ID");
+  detail.open(std::make_shared<SharedTable>(std::move(dr)));
+
+  auto species = [&] {
+    std::vector<std::string> r;
+    for (detail.first(); !detail.eof(); detail.next()) r.push_back(detail.asString("DR_ZKR"));
+    return r;
+  };
+  EXPECT_EQ(species(), (std::vector<std::string>{"SM"}));
+  master.next();  // layer 2
+  EXPECT_EQ(species(), (std::vector<std::string>{"BK", "JD", "MD"}));
+  for (detail.first(); !detail.eof(); detail.next()) EXPECT_EQ(detail.asInteger("Vazba"), master.asInteger("ID"));
+
+  // appending while linked fills in nothing: the caller sets Vazba
+  detail.append();
+  EXPECT_TRUE(detail.isNull("VAZBA"));
+  detail.setInteger("Id", 50);
+  detail.setString("DR_ZKR", "LP");
+  detail.post();
+  EXPECT_EQ(species(), (std::vector<std::string>{"BK", "JD", "MD"}));
+  detail.append();
+  detail.setInteger("Id", 51);
+  detail.setInteger("Vazba", master.asInteger("ID"));
+  detail.setString("DR_ZKR", "HB");
+  detail.post();
+  EXPECT_EQ(species(), (std::vector<std::string>{"BK", "JD", "MD", "HB"}));
+  master.next();
+  EXPECT_EQ(species(), (std::vector<std::string>{"DB"}));
+  master.last();
+  master.next();  // past the end: still on layer 3
+  EXPECT_EQ(species(), (std::vector<std::string>{"DB"}));
+  master.close();
+  EXPECT_TRUE(detail.isEmpty());
+}
+
+TEST(TableTest, EditPostCancelAndStates) {
+  Table t;
+  t.setIndexFieldNames("N_Zkratka_Dreviny;ID");
+  t.open(navrhTable());
+  EXPECT_EQ(t.state(), TableState::Browse);
+  EXPECT_THROW(t.setString("N_Zkratka_Dreviny", "AA"), EngineError);
+  t.findKey({std::string("BK")});
+  t.edit();
+  EXPECT_EQ(t.state(), TableState::Edit);
+  t.setString("N_Zkratka_Dreviny", "ZZ");
+  t.cancel();
+  EXPECT_EQ(t.asString("N_Zkratka_Dreviny"), "BK");
+  t.edit();
+  t.setString("N_Zkratka_Dreviny", "ZZ");
+  t.post();
+  // the posted record is current, at its new place in the order
+  EXPECT_EQ(t.asInteger("ID"), 3);
+  EXPECT_EQ(t.recNo(), 10);
+  EXPECT_THROW(t.setInteger("N_Druh_vykonu", 99999), EngineError);  // not in edit mode
+  t.edit();
+  EXPECT_THROW(t.setInteger("N_Druh_vykonu", 99999), EngineError);  // out of range for a short
+  EXPECT_THROW(t.setString("ID", "abc"), EngineError);
+  t.cancel();
+  // moving with a changed buffer posts it
+  t.first();
+  t.edit();
+  t.setString("N_Zkratka_Dreviny", "AB");
+  t.next();
+  t.first();
+  EXPECT_EQ(t.asString("N_Zkratka_Dreviny"), "AB");
+}
+
+TEST(TableTest, DuplicateKeyOnPostKeepsTheBufferAndNamesTheTable) {
+  Table t;
+  t.open(navrhTable());
+  t.append();
+  t.setInteger("ID", 3);
+  try {
+    t.post();
+    FAIL();
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.table(), "NAVRH.DB");
+  }
+  EXPECT_EQ(t.state(), TableState::Insert);
+  t.cancel();
+  EXPECT_EQ(t.recordCount(), 10);
+}
+
+TEST(TableTest, DeleteMovesToTheNextRecord) {
+  Table t;
+  t.open(navrhTable());
+  t.findKey({std::int64_t{4}});
+  t.remove();
+  EXPECT_EQ(t.asInteger("ID"), 5);
+  t.last();
+  t.remove();
+  EXPECT_EQ(t.asInteger("ID"), 9);
+  EXPECT_EQ(t.recordCount(), 8);
+}
+
+TEST(TableTest, BookmarksSurviveWritesAroundTheRecord) {
+  auto shared = navrhTable();
+  Table t, other;
+  t.setIndexFieldNames("Vazba;N_Druh_vykonu;ID");
+  t.open(shared);
+  other.open(shared);
+  t.findKey({std::int64_t{7}, std::int64_t{11}});
+  Bookmark b = t.bookmark();
+  EXPECT_EQ(t.asInteger("ID"), 2);
+  other.first();
+  other.remove();  // ID 1 goes: positions shift under the bookmark
+  other.append();
+  other.setInteger("ID", 0);
+  other.setInteger("Vazba", 1);
+  other.post();
+  t.first();
+  EXPECT_TRUE(t.bookmarkValid(b));
+  t.gotoBookmark(b);
+  EXPECT_EQ(t.asInteger("ID"), 2);
+  other.findKey({std::int64_t{2}});
+  other.remove();
+  EXPECT_FALSE(t.bookmarkValid(b));
+  EXPECT_THROW(t.gotoBookmark(b), EngineError);
+}
+
+TEST(TableTest, CursorsOnOneTableSeeEachOthersWrites) {
+  auto shared = navrhTable();
+  Table a, b;
+  a.setIndexFieldNames("N_Zkratka_Dreviny;ID");
+  a.open(shared);
+  b.open(shared);
+  a.findKey({std::string("LP")});
+  // many writes through b, more than the journal holds
+  for (int i = 0; i < 300; ++i) {
+    b.append();
+    b.setInteger("ID", 1000 + i);
+    b.setString("N_Zkratka_Dreviny", i % 2 ? "AA" : "ZZ");
+    b.post();
+  }
+  EXPECT_EQ(a.asString("N_Zkratka_Dreviny"), "LP");
+  EXPECT_EQ(a.recordCount(), 310);
+  b.findKey({std::int64_t{8}});
+  b.edit();
+  b.setString("N_Zkratka_Dreviny", "LQ");
+  b.post();
+  EXPECT_EQ(a.asInteger("ID"), 8);
+  EXPECT_EQ(a.asString("N_Zkratka_Dreviny"), "LQ");
+  a.next();
+  EXPECT_EQ(a.asString("N_Zkratka_Dreviny"), "SM");
+}
+
+TEST(TableTest, LocateByValues) {
+  Table t;
+  t.open(navrhTable());
+  EXPECT_TRUE(t.locate("Vazba;N_ZKRATKA_DREVINY", {std::int64_t{7}, std::string("bk")}, {true, false}));
+  EXPECT_EQ(t.asInteger("ID"), 3);
+  EXPECT_FALSE(t.locate("N_Zkratka_Dreviny", {std::string("bk")}));
+  EXPECT_TRUE(t.locate("N_Zkratka_Dreviny", {std::string("X")}, {false, true}));
+  EXPECT_EQ(t.asInteger("ID"), 9);
+}
+
+TEST(TableTest, LocateIgnoresTheCaseOfCzechLetters) {
+  auto m = std::make_unique<MemoryTable>("OBCE", std::vector<FieldDef>{{"NAZEV", FieldType::Alpha, 30}});
+  for (const char* n : {"Český Krumlov", "Žďár nad Sázavou", "Ústí nad Orlicí"}) m->insert({std::string(n)});
+  Table t;
+  t.open(std::make_shared<SharedTable>(std::move(m)));
+  EXPECT_TRUE(t.locate("NAZEV", {std::string("ŽĎÁR NAD SÁZAVOU")}, {true, false}));
+  EXPECT_EQ(t.recNo(), 2);
+  EXPECT_TRUE(t.locate("NAZEV", {std::string("ústí")}, {true, true}));
+  EXPECT_EQ(t.recNo(), 3);
+  EXPECT_FALSE(t.locate("NAZEV", {std::string("český krumlov")}, {false, false}));
+}
+
+TEST(TableTest, TextFormsOfValues) {
+  auto m = std::make_unique<MemoryTable>("V", std::vector<FieldDef>{{"N", FieldType::Number, 0},
+                                                                    {"D", FieldType::Date, 0},
+                                                                    {"L", FieldType::Logical, 0},
+                                                                    {"I", FieldType::Long, 0}});
+  m->insert({2.5, Date{2007, 3, 9}, false, std::int64_t{-4}});
+  m->insert({7.0, Value{}, Value{}, Value{}});
+  Table t;
+  t.open(std::make_shared<SharedTable>(std::move(m)));
+  EXPECT_EQ(t.asString("N"), "2,5");
+  EXPECT_EQ(t.asString("D"), "9.3.2007");
+  EXPECT_EQ(t.asString("L"), "False");
+  EXPECT_EQ(t.asString("I"), "-4");
+  EXPECT_EQ(t.asInteger("N"), 2);  // halves to even
+  t.next();
+  EXPECT_EQ(t.asString("N"), "7");
+  EXPECT_EQ(t.asString("D"), "");
+  EXPECT_EQ(t.asInteger("I"), 0);
+}
+
+}  // namespace
+}  // namespace lhp::engine

@@ -1,0 +1,785 @@
+#include "framework/core/element.h"
+
+#include <algorithm>
+
+#include "framework/core/class_registry.h"
+#include "base/codepage.h"
+#include "framework/core/messages.h"
+#include "framework/core/ui_services.h"
+
+namespace lhp {
+
+// ---- visit markers ------------------------------------------------------------------
+
+namespace {
+std::int32_t g_marker = -2;
+std::uint64_t g_generation = 0;
+}  // namespace
+
+std::int32_t NewVisitMarker() {
+  // Consecutive markers always differ and stay within -31999..-2: the stream
+  // saver tells numbered elements (0 and above) and elements outside the saved
+  // tree (-1) from visited ones by that. The walk generation behind the
+  // marker never repeats, so an element marked many walks ago is never taken
+  // for one marked in this walk.
+  g_marker = g_marker <= -31999 ? -2 : g_marker - 1;
+  ++g_generation;
+  return g_marker;
+}
+
+std::int32_t CurrentVisitMarker() { return g_marker; }
+std::uint64_t CurrentVisitGeneration() { return g_generation; }
+
+bool TElement::VisitedInCurrentWalk() const { return visit_ == g_generation && g_generation != 0; }
+
+void TElement::MarkVisitedInCurrentWalk() {
+  visit_ = g_generation;
+  id_ = g_marker;
+}
+
+// ---- owner lists ----------------------------------------------------------------------
+
+void OwnerList::add(TEntity* e) {
+  if (!list_) list_ = std::make_unique<std::vector<TEntity*>>();
+  list_->push_back(e);
+}
+
+void OwnerList::insert(int i, TEntity* e) {
+  if (!list_) list_ = std::make_unique<std::vector<TEntity*>>();
+  if (i < 0 || i > static_cast<int>(list_->size())) {
+    throw EListError("List index out of bounds (" + std::to_string(i) + ")");
+  }
+  list_->insert(list_->begin() + i, e);
+}
+
+void OwnerList::remove(TEntity* e) {
+  if (!list_) return;
+  auto it = std::find(list_->begin(), list_->end(), e);
+  if (it != list_->end()) list_->erase(it);
+}
+
+bool OwnerList::has(const TEntity* e) const {
+  return list_ && std::find(list_->begin(), list_->end(), e) != list_->end();
+}
+
+// ---- TElement -------------------------------------------------------------------------
+
+const ClassInfo& TElement::staticClass() {
+  static const ClassInfo* info = [] {
+    auto* c = detail::makeClassInfo<TElement>("TElement", &Object::staticClass(), true);
+    ClassBuilder<TElement> b(*c);
+    b.prop("ID", &TElement::ID, &TElement::SetID).neverStored().defaultValue(-1);
+    b.prop("Name", &TElement::Name, &TElement::SetName).storedIf(&TElement::IsNameStored);
+    b.readOnly("OwnersCount", &TElement::OwnersCount).neverStored();
+    b.readOnly("Size", &TElement::Size).neverStored();
+    b.computed<std::int32_t>(
+         "WholeSize", [](const TElement& e) { return const_cast<TElement&>(e).WholeSize(); },
+         nullptr)
+        .neverStored();
+    c->finish();
+    return c;
+  }();
+  return *info;
+}
+
+TElement::~TElement() = default;
+
+std::int32_t TElement::Size() const { return static_cast<std::int32_t>(classInfo().instanceSize()); }
+
+std::int32_t TElement::WholeSize() {
+  NewVisitMarker();
+  return CalcWholeSize();
+}
+
+std::int32_t TElement::CalcWholeSize() {
+  MarkVisitedInCurrentWalk();
+  return Size();
+}
+
+std::string TElement::Name() const { return ClassName(); }
+void TElement::SetName(const std::string&) {}
+TEntity* TElement::GetOwner(int) const { return nullptr; }
+void TElement::InsertOwner(int, TEntity*) {}
+std::int32_t TElement::OwnersCount() const { return 0; }
+bool TElement::IsNameStored() const { return false; }
+bool TElement::IsEmpty() const { return true; }
+
+TElement* TElement::NewBlankOfSameClass(const TElement& e) {
+  Object* o = e.classInfo().create();
+  auto* copy = As<TElement>(o);
+  if (!copy) {
+    delete o;
+    return nullptr;
+  }
+  copy->id_ = 0;
+  return copy;
+}
+
+TElement* TElement::CreateEnvelope() const {
+  TElement* copy = NewBlankOfSameClass(*this);
+  if (copy) copy->SetName("Obálka: " + Name());
+  return copy;
+}
+
+void TElement::HandleMessage(TGremoMessage*&, bool&) {}
+
+void TElement::PassToOwners(TGremoMessage* message, bool& handled) {
+  int n = OwnersCount();
+  for (int i = 0; i < n && i < OwnersCount(); ++i) {
+    TEntity* owner = GetOwner(i);
+    if (!owner) continue;
+    try {
+      owner->HandleMessage(message, handled);
+    } catch (...) {
+      // The failing owner is reported by the message code; the next one follows.
+      ShowMessage(std::to_string(message ? message->Message : 0));
+      if (!message) break;
+    }
+    if (handled) break;
+  }
+  handled = true;
+}
+
+void TElement::SendTo(std::int32_t code, TElement* receiver, TElement* data) {
+  (new TGremoMessage(code, this, receiver, data))->Send();
+}
+
+void TElement::PostTo(std::int32_t code, TElement* receiver, TElement* data) {
+  (new TGremoMessage(code, this, receiver, data))->Post();
+}
+
+void TElement::SendToOwners(std::int32_t code, TElement* data) {
+  // The owners are taken first: a handler may change the owner list.
+  std::vector<WeakRef<TElement>> owners;
+  for (int i = 0; i < OwnersCount(); ++i) owners.emplace_back(GetOwner(i));
+  WeakRef<TElement> self(this);
+  for (auto& owner : owners) {
+    if (!self.get()) return;
+    if (TElement* o = owner.get()) (new TGremoMessage(code, this, o, data))->Send();
+  }
+}
+
+void TElement::PostToOwners(std::int32_t code, TElement* data) {
+  for (int i = 0; i < OwnersCount(); ++i) {
+    if (TEntity* owner = GetOwner(i)) (new TGremoMessage(code, this, owner, data))->Post();
+  }
+}
+
+void TElement::PostTextMessage(std::int32_t code, const std::string& text, TElement* receiver) {
+  (new TGremoTextMessage(code, this, receiver, text))->Post();
+}
+
+void TElement::NotifySubtree() {}
+void TElement::AddOwner(TEntity*) {}
+void TElement::RemoveOwner(TEntity*) {}
+bool TElement::HasOwner(const TEntity*) const { return false; }
+bool TElement::IsFree() const { return OwnersCount() < 1; }
+TElement* TElement::FindOwnerByClass(const ClassInfo&) const { return nullptr; }
+TElement* TElement::FindOwnerByName(std::string_view) const { return nullptr; }
+
+TElement* TElement::FindSelfOrOwnerOfClass(const ClassInfo& cls) {
+  // A guard against owner cycles: the owner graph of a sound tree is acyclic,
+  // but a damaged one must not recurse without bound.
+  static thread_local int depth = 0;
+  if (InheritsFrom(cls)) return this;
+  if (depth > 4096) return nullptr;
+  ++depth;
+  TElement* found = nullptr;
+  for (int i = 0; i < OwnersCount() && !found; ++i) {
+    if (TEntity* owner = GetOwner(i)) found = owner->FindSelfOrOwnerOfClass(cls);
+  }
+  --depth;
+  return found;
+}
+
+bool TElement::CanBeFreed() const {
+  int owners = OwnersCount();
+  if (owners == 0) {
+    // Classes without an owner list: free only from the last entity holding it.
+    return HolderCount() <= 1;
+  }
+  if (owners <= 1) return true;
+  for (int i = 0; i < owners; ++i) {
+    TEntity* owner = GetOwner(i);
+    if (owner && !owner->AllowFreeOf(this)) return false;
+  }
+  return true;
+}
+
+void TElement::ResetVisit() {
+  NewVisitMarker();
+  MarkVisited();
+}
+
+void TElement::MarkVisited() { MarkVisitedInCurrentWalk(); }
+
+// ---- stored names and owner lists ----------------------------------------------------
+
+template <class Base>
+std::int32_t WithStoredName<Base>::Size() const {
+  std::int32_t size = Base::Size();
+  if (name_.stored()) size += static_cast<std::int32_t>(Cp1250Length(name_.get())) + 1;
+  return size;
+}
+template <class Base>
+std::string WithStoredName<Base>::Name() const {
+  return name_.stored() ? name_.get() : this->ClassName();
+}
+template <class Base>
+void WithStoredName<Base>::SetName(const std::string& name) {
+  name_.set(name);
+}
+template <class Base>
+bool WithStoredName<Base>::IsNameStored() const {
+  return name_.stored();
+}
+
+template <class Base>
+TEntity* WithOwnerList<Base>::GetOwner(int index) const {
+  if (index < 0 || index >= owners_.count()) return nullptr;
+  return owners_.at(index);
+}
+template <class Base>
+void WithOwnerList<Base>::InsertOwner(int index, TEntity* owner) {
+  owners_.insert(index, owner);
+}
+template <class Base>
+std::int32_t WithOwnerList<Base>::OwnersCount() const {
+  return owners_.count();
+}
+template <class Base>
+void WithOwnerList<Base>::AddOwner(TEntity* owner) {
+  owners_.add(owner);
+}
+template <class Base>
+void WithOwnerList<Base>::RemoveOwner(TEntity* owner) {
+  owners_.remove(owner);
+}
+template <class Base>
+bool WithOwnerList<Base>::HasOwner(const TEntity* owner) const {
+  return owners_.has(owner);
+}
+template <class Base>
+bool WithOwnerList<Base>::IsFree() const {
+  return owners_.empty();
+}
+
+template class WithStoredName<TElement>;
+template class WithStoredName<TEntity>;
+template class WithOwnerList<TNameElement>;
+template class WithOwnerList<TNameEntity>;
+
+// ---- TNameElement, TOwnerElement ----------------------------------------------------
+
+LHP_DEFINE_CLASS_NOPROPS(TNameElement)
+
+LHP_DEFINE_CLASS_NOPROPS(TOwnerElement)
+
+TOwnerElement::~TOwnerElement() {
+  // Leave every owner, last first, so that no child list keeps this element.
+  for (int i = owners_.count() - 1; i >= 0; --i) {
+    if (i >= owners_.count()) continue;
+    TEntity* owner = owners_.at(i);
+    if (owner) owner->SetElementToRemove(this);
+  }
+  owners_.release();
+}
+
+TElement* TOwnerElement::FindOwnerByClass(const ClassInfo& cls) const {
+  for (int i = 0; i < owners_.count(); ++i) {
+    TEntity* o = owners_.at(i);
+    if (o && o->InheritsFrom(cls)) return o;
+  }
+  return nullptr;
+}
+
+TElement* TOwnerElement::FindOwnerByName(std::string_view name) const {
+  for (int i = 0; i < owners_.count(); ++i) {
+    TEntity* o = owners_.at(i);
+    if (o && o->Name() == name) return o;
+  }
+  return nullptr;
+}
+
+// ---- TAliasElement, TAliases, TQuickEntity -----------------------------------------
+
+LHP_DEFINE_CLASS_NOPROPS(TAliasElement)
+LHP_DEFINE_CLASS_NOPROPS(TAliases)
+LHP_DEFINE_CLASS_NOPROPS(TQuickEntity)
+
+void TQuickEntity::SetNextElement(TElement* e) {
+  if (e) appendRaw(e);
+}
+
+void TQuickEntity::Insert(int index, TElement* e) {
+  if (e) insertRaw(index, e);
+}
+
+// ---- TEntity ------------------------------------------------------------------------
+
+LHP_DEFINE_CLASS(TEntity, [](ClassBuilder<TEntity>& b) {
+  b.writeOnly("NextElement", &TEntity::SetNextElement);
+  b.writeOnly("ElementToFree", &TEntity::SetElementToFree);
+  b.writeOnly("ElementToRemove", &TEntity::SetElementToRemove);
+  b.writeOnly("AddAllFrom", &TEntity::SetAddAllFrom);
+  b.computed<std::int32_t>(
+       "WholeCount", [](const TEntity& e) { return const_cast<TEntity&>(e).WholeCount(); },
+       nullptr)
+      .neverStored();
+  b.readOnly("Count", &TEntity::Count).neverStored();
+  b.readOnly("LastIndex", &TEntity::LastIndex).neverStored();
+})
+
+TEntity::~TEntity() {
+  FreeAll();
+  children_.reset();
+}
+
+std::vector<TElement*>& TEntity::ensureChildren() const {
+  if (!children_) children_ = std::make_unique<std::vector<TElement*>>();
+  return *children_;
+}
+
+void TEntity::recordHolder(TElement* e) {
+  // Owner-keeping classes list the entity; the others count a hidden hold.
+  int before = e->OwnersCount();
+  e->AddOwner(this);
+  if (e->OwnersCount() == before) e->AddHolder();
+}
+
+void TEntity::forgetHolder(TElement* e) {
+  if (e->HasOwner(this)) {
+    e->RemoveOwner(this);
+  } else {
+    e->RemoveHolder();
+  }
+}
+
+void TEntity::appendRaw(TElement* e) {
+  ensureChildren().push_back(e);
+  ++changes_;
+}
+
+void TEntity::insertRaw(int index, TElement* e) {
+  if (!children_) {
+    if (index != 0) return;
+    ensureChildren().push_back(e);
+    ++changes_;
+    return;
+  }
+  if (index < 0 || index > static_cast<int>(children_->size())) {
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  children_->insert(children_->begin() + index, e);
+  ++changes_;
+}
+
+bool TEntity::takeOut(TElement* e) {
+  if (!children_) return false;
+  auto it = std::find(children_->begin(), children_->end(), e);
+  if (it == children_->end()) return false;
+  children_->erase(it);
+  ++changes_;
+  return true;
+}
+
+std::int32_t TEntity::Count() const { return static_cast<std::int32_t>(ensureChildren().size()); }
+
+TElement* TEntity::GetElement(int index) const {
+  if (!children_) {
+    ensureChildren();
+    return nullptr;
+  }
+  if (index < 0 || index >= static_cast<int>(children_->size())) {
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  return (*children_)[static_cast<std::size_t>(index)];
+}
+
+void TEntity::PutElement(int index, TElement* e) {
+  auto& list = ensureChildren();
+  if (list.empty() && index == 0) {
+    if (e) {
+      list.push_back(e);
+      ++changes_;
+      recordHolder(e);
+    }
+    return;
+  }
+  if (index < 0 || index >= static_cast<int>(list.size())) {
+    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  TElement* old = list[static_cast<std::size_t>(index)];
+  if (old == e) return;
+  list[static_cast<std::size_t>(index)] = e;
+  ++changes_;
+  if (e) recordHolder(e);
+  if (old) {
+    // The replaced child leaves this entity by the ownership rule.
+    bool free = old->CanBeFreed();
+    forgetHolder(old);
+    if (free && IndexOf(old) < 0) delete old;
+  }
+}
+
+int TEntity::IndexOf(const TElement* e) const {
+  if (!children_) return -1;
+  auto it = std::find(children_->begin(), children_->end(), e);
+  return it == children_->end() ? -1 : static_cast<int>(it - children_->begin());
+}
+
+void TEntity::FreeAll() {
+  if (IsEmpty()) return;
+  BusyCursor busy;
+  if (children_->size() > 200) Ui().ProcessEvents();
+  // From the last child to the first. Destroying a child may take other
+  // children out of this list (an owner-keeping child leaves its owners), so
+  // the position is checked against the current size at every step.
+  std::size_t i = children_->size();
+  while (i > 0) {
+    --i;
+    if (!children_ || i >= children_->size()) {
+      if (!children_) break;
+      i = children_->size();
+      continue;
+    }
+    TElement* child = (*children_)[i];
+    if (!child) continue;
+    if (child->CanBeFreed()) {
+      children_->erase(children_->begin() + static_cast<std::ptrdiff_t>(i));
+      ++changes_;
+      forgetHolder(child);
+      delete child;
+    } else {
+      forgetHolder(child);
+    }
+  }
+  if (children_) children_->clear();
+  ++changes_;
+}
+
+TElement* TEntity::NewElement(std::string_view className, const std::string& name) {
+  const ClassInfo* cls = FindElementClass(className);
+  if (!cls) return nullptr;
+  Object* o = cls->create();
+  auto* e = As<TElement>(o);
+  if (!e) {
+    delete o;
+    return nullptr;
+  }
+  e->SetName(name);
+  SetNextElement(e);
+  return e;
+}
+
+void TEntity::SetNextElement(TElement* e) {
+  if (!e) return;
+  ensureChildren();
+  recordHolder(e);
+  children_->push_back(e);
+  ++changes_;
+}
+
+void TEntity::Insert(int index, TElement* e) {
+  if (!e) return;
+  bool hadList = children_ != nullptr;
+  if (!hadList && index != 0) return;
+  insertRaw(index, e);
+  recordHolder(e);
+}
+
+void TEntity::SetElementToRemove(TElement* e) {
+  if (!e || !children_) return;
+  forgetHolder(e);
+  takeOut(e);
+}
+
+void TEntity::FreeElement(TElement* e) {
+  if (!e || !children_) return;
+  // Only a child of this entity is freed or released here; anything else is
+  // somebody else's to free.
+  if (!takeOut(e)) return;
+  bool free = e->CanBeFreed();
+  forgetHolder(e);
+  if (free) {
+    delete e;
+  }
+}
+
+TElement* TEntity::FindElementByClass(const ClassInfo& cls) const {
+  if (!children_) return nullptr;
+  for (TElement* c : *children_) {
+    if (c && c->InheritsFrom(cls)) return c;
+  }
+  return nullptr;
+}
+
+TElement* TEntity::FindElementByName(std::string_view name) const {
+  if (!children_) return nullptr;
+  std::string wanted = UpperCaseCz(name);
+  for (TElement* c : *children_) {
+    if (c && UpperCaseCz(c->Name()) == wanted) return c;
+  }
+  return nullptr;
+}
+
+bool TEntity::AllowFreeOf(const TElement*) const { return false; }
+
+void TEntity::SetAddAllFrom(TElement* e) {
+  auto* other = As<TEntity>(e);
+  if (!other || !other->children_) return;
+  // A copy: adding to ourselves must not walk a list that grows.
+  std::vector<TElement*> items = *other->children_;
+  for (TElement* c : items) SetNextElement(c);
+}
+
+std::int32_t TEntity::CalcWholeSize() {
+  MarkVisitedInCurrentWalk();
+  std::int32_t size = Size();
+  if (children_) {
+    for (std::size_t i = 0; i < children_->size(); ++i) {
+      TElement* c = (*children_)[i];
+      if (c && !c->VisitedInCurrentWalk()) size += c->CalcWholeSize();
+    }
+  }
+  return size;
+}
+
+bool TEntity::IsEmpty() const { return !children_ || children_->empty(); }
+
+TElement* TEntity::CreateEnvelope() const {
+  TElement* copy = TElement::CreateEnvelope();
+  auto* entity = As<TEntity>(copy);
+  if (!entity || !children_) return copy;
+  std::vector<TElement*> items = *children_;
+  for (TElement* c : items) {
+    if (!c) continue;
+    if (c->OwnersCount() == 0) {
+      entity->SetNextElement(c->CreateEnvelope());
+    } else {
+      entity->SetNextElement(c);
+    }
+  }
+  return copy;
+}
+
+void TEntity::HandleMessage(TGremoMessage*&, bool&) {}
+
+void TEntity::NotifySubtree() {
+  if (!children_) return;
+  std::vector<TElement*> items = *children_;
+  for (TElement* c : items) {
+    if (c) c->NotifySubtree();
+  }
+}
+
+void TEntity::MarkVisited() {
+  MarkVisitedInCurrentWalk();
+  if (!children_) return;
+  for (std::size_t i = 0; i < children_->size(); ++i) {
+    TElement* c = (*children_)[i];
+    if (c && !c->VisitedInCurrentWalk()) c->MarkVisited();
+  }
+}
+
+std::int32_t TEntity::wholeCountMarked() {
+  MarkVisitedInCurrentWalk();
+  std::int32_t sum = 0;
+  if (children_) {
+    for (std::size_t i = 0; i < children_->size(); ++i) {
+      TElement* c = (*children_)[i];
+      if (!c || c->VisitedInCurrentWalk()) continue;
+      if (auto* e = As<TEntity>(c)) {
+        sum += e->wholeCountMarked();
+      } else {
+        c->MarkVisitedInCurrentWalk();
+      }
+    }
+  }
+  return sum + Count();
+}
+
+std::int32_t TEntity::WholeCount() {
+  NewVisitMarker();
+  return wholeCountMarked();
+}
+
+void TEntity::Clear() {
+  if (children_) children_->clear();
+  ++changes_;
+}
+
+int TEntity::CountOfClass(const ClassInfo& cls) const {
+  if (!children_) return 0;
+  return static_cast<int>(std::count_if(children_->begin(), children_->end(),
+                                        [&](TElement* c) { return c && c->InheritsFrom(cls); }));
+}
+
+TElement* TEntity::FindOrCreateByName(const ClassInfo& cls, const std::string& name) {
+  if (TElement* e = FindElementByName(name)) return e;
+  Object* o = cls.create();
+  auto* e = As<TElement>(o);
+  if (!e) {
+    delete o;
+    return nullptr;
+  }
+  e->SetName(name);
+  SetNextElement(e);
+  return e;
+}
+
+TElement* TEntity::FindByAliasOrName(std::string_view name) const {
+  if (auto* aliases = static_cast<TAliases*>(FindElementByClass(TAliases::staticClass()))) {
+    if (auto* alias = As<TAliasElement>(aliases->FindElementByName(name))) {
+      if (TElement* target = alias->Target()) return target;
+    }
+  }
+  return FindElementByName(name);
+}
+
+void TEntity::SetAlias(const std::string& name, TElement* e) {
+  auto* aliases = static_cast<TAliases*>(FindElementByClass(TAliases::staticClass()));
+  if (!aliases) {
+    aliases = new TAliases();
+    SetNextElement(aliases);
+  }
+  auto* alias = As<TAliasElement>(aliases->FindElementByName(name));
+  if (alias) {
+    TElement* old = alias->Target();
+    if (old && old != e) {
+      alias->SetTarget(nullptr);
+      FreeElement(old);
+    }
+  }
+  if (!e) {
+    if (alias) alias->SetTarget(nullptr);
+    return;
+  }
+  if (!alias) {
+    alias = new TAliasElement();
+    alias->SetName(name);
+    aliases->SetNextElement(alias);
+  }
+  alias->SetTarget(e);
+  SetNextElement(e);
+}
+
+// ---- TEnvelopeEntity ----------------------------------------------------------------
+
+LHP_DEFINE_CLASS_NOPROPS(TEnvelopeEntity)
+
+void TEnvelopeEntity::HandleMessage(TGremoMessage*& message, bool& handled) {
+  TElement* target = wrapped_.get();
+  if (!target) return;
+  if (message) message->SetReceiver(target);
+  target->HandleMessage(message, handled);
+}
+
+void TEnvelopeEntity::AddOwner(TEntity* owner) { wrapped_ = owner; }
+
+TElement* TEnvelopeEntity::FindOwnerByClass(const ClassInfo& cls) const {
+  if (InheritsFrom(cls)) return const_cast<TEnvelopeEntity*>(this);
+  TElement* w = wrapped_.get();
+  if (w && w->InheritsFrom(cls)) return w;
+  return nullptr;
+}
+
+TElement* TEnvelopeEntity::FindSelfOrOwnerOfClass(const ClassInfo& cls) {
+  if (InheritsFrom(cls)) return this;
+  TElement* w = wrapped_.get();
+  return w ? w->FindSelfOrOwnerOfClass(cls) : nullptr;
+}
+
+// ---- TNameEntity --------------------------------------------------------------------
+
+LHP_DEFINE_CLASS_NOPROPS(TNameEntity)
+
+// ---- TOwnerEntity -------------------------------------------------------------------
+
+LHP_DEFINE_CLASS_NOPROPS(TOwnerEntity)
+
+TOwnerEntity::~TOwnerEntity() {
+  // First leave every owner (last first); the children are freed afterwards
+  // by the entity's own destruction.
+  for (int i = owners_.count() - 1; i >= 0; --i) {
+    if (i >= owners_.count()) continue;
+    TEntity* owner = owners_.at(i);
+    if (!owner) continue;
+    if (!owner->IsEmpty()) {
+      owner->SetElementToRemove(this);
+    } else {
+      owners_.remove(owner);
+    }
+  }
+  owners_.release();
+  SetName(std::string());
+}
+
+TEntity* TOwnerEntity::GetOwner(int index) const {
+  if (index < 0 || index >= owners_.count()) return nullptr;
+  TEntity* owner = owners_.at(index);
+  if (!owner) {
+    ShowMessage("TOwnerEntity(" + Name() + ").GetOwner: Objekt vlastníka je prázdný");
+    return nullptr;
+  }
+  return owner;
+}
+
+namespace {
+// An owner that is an envelope stands for the element it wraps.
+TElement* throughEnvelope(TEntity* owner) {
+  if (auto* env = As<TEnvelopeEntity>(owner)) return env->Wrapped();
+  return owner;
+}
+}  // namespace
+
+TElement* TOwnerEntity::FindOwnerByClass(const ClassInfo& cls) const {
+  for (int i = 0; i < owners_.count(); ++i) {
+    TElement* o = throughEnvelope(owners_.at(i));
+    if (o && o->InheritsFrom(cls)) return o;
+  }
+  return nullptr;
+}
+
+TElement* TOwnerEntity::FindOwnerByName(std::string_view name) const {
+  for (int i = 0; i < owners_.count(); ++i) {
+    TElement* o = throughEnvelope(owners_.at(i));
+    if (o && o->Name() == name) return o;
+  }
+  return nullptr;
+}
+
+// ---- creation by class name ------------------------------------------------------------
+
+TElement* CreateElementByClassName(std::string_view className) {
+  const ClassInfo* cls = FindElementClass(className);
+  std::string tried(className);
+  if (!cls) {
+    tried = "T" + std::string(className);
+    cls = FindElementClass(tried);
+  }
+  if (!cls) {
+    ShowMessage("Neregistrovaný element: " + tried);
+    return nullptr;
+  }
+  try {
+    Object* o = cls->create();
+    auto* e = As<TElement>(o);
+    if (!e) delete o;
+    return e;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void RegisterElementClasses() {
+  RegisterElementClass(TElement::staticClass());
+  RegisterElementClass(TNameElement::staticClass());
+  RegisterElementClass(TOwnerElement::staticClass());
+  RegisterElementClass(TEntity::staticClass());
+  RegisterElementClass(TNameEntity::staticClass());
+  RegisterElementClass(TOwnerEntity::staticClass());
+  RegisterElementClass(TEnvelopeEntity::staticClass());
+}
+
+}  // namespace lhp

@@ -1,0 +1,346 @@
+#pragma once
+// Elements and entities: the base classes of every own object.
+//
+// An element has an ID (-1 until a stream saver numbers it; whole-tree walks
+// also write their visit marker into it), a name (an element without a
+// stored name answers its class name) and, in the owner-keeping classes, the
+// list of entities that own it. An entity holds an ordered list of children.
+// One element may be the child of several entities; freeing an entity frees
+// only the children that nobody else still owns.
+//
+// Ownership rules kept here:
+//  1. An element in an entity's child list is recorded by that entity: the
+//     owner classes list the entity as an owner, every other class counts it
+//     as a hidden holder. A TQuickEntity records nothing.
+//  2. An element is freed by an entity only when that entity is its last
+//     holder (CanBeFreed); otherwise it just forgets the entity.
+//  3. An owner-keeping element that dies leaves all its owners first, so no
+//     child list ever keeps a dead element.
+//
+// Lists are created on first use, so leaf elements carry no empty lists.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/core/reflection.h"
+
+namespace lhp {
+
+class TEntity;
+class TGremoMessage;
+class TStringList;
+class ComponentWriter;
+class ComponentReader;
+
+class TElement : public Object {
+ public:
+  static const ClassInfo& staticClass();
+  const ClassInfo& classInfo() const override { return staticClass(); }
+
+  TElement() = default;
+  ~TElement() override;
+
+  // ---- published and virtual operations, in the order of the class's table ----
+  std::int32_t ID() const { return id_; }
+  void SetID(std::int32_t id) { id_ = id; }
+
+  virtual std::int32_t Size() const;
+  std::int32_t WholeSize();
+  virtual std::int32_t CalcWholeSize();
+  virtual std::string Name() const;
+  virtual void SetName(const std::string& name);
+  virtual TEntity* GetOwner(int index) const;
+  virtual void InsertOwner(int index, TEntity* owner);
+  virtual std::int32_t OwnersCount() const;
+  virtual bool IsNameStored() const;
+  virtual bool IsEmpty() const;
+  // A copy of the element for wrapping: same class, ID 0, name "Obálka: " + name.
+  virtual TElement* CreateEnvelope() const;
+  virtual void HandleMessage(TGremoMessage*& message, bool& handled);
+  // Offers the message to each owner in turn until one handles it. The flag
+  // is true afterwards in every case: the owners consumed the message.
+  virtual void PassToOwners(TGremoMessage* message, bool& handled);
+  // Framework messages with this element as sender (messages.h); their data
+  // stays with its owner (KillData false).
+  void SendTo(std::int32_t code, TElement* receiver, TElement* data);
+  void PostTo(std::int32_t code, TElement* receiver, TElement* data);
+  // One message per owner, in owner order, with that owner as receiver.
+  void SendToOwners(std::int32_t code, TElement* data);
+  void PostToOwners(std::int32_t code, TElement* data);
+  void PostTextMessage(std::int32_t code, const std::string& text, TElement* receiver);
+  virtual void NotifySubtree();
+  virtual void AddOwner(TEntity* owner);
+  virtual void RemoveOwner(TEntity* owner);
+  virtual bool HasOwner(const TEntity* owner) const;
+  virtual bool IsFree() const;
+  virtual TElement* FindOwnerByClass(const ClassInfo& cls) const;
+  virtual TElement* FindOwnerByName(std::string_view name) const;
+  virtual TElement* FindSelfOrOwnerOfClass(const ClassInfo& cls);
+  virtual bool CanBeFreed() const;
+  void ResetVisit();
+  virtual void MarkVisited();
+  // The element's own record in a component stream (framework/component_stream.h):
+  // the class name and the element's number, then what the class adds.
+  virtual void WriteData(ComponentWriter& writer) const;
+  // Reads the record after the class name (the reader made the element from it).
+  virtual void ReadData(ComponentReader& reader);
+
+  // ---- property access by name and path expressions ----
+  virtual std::string GetValueByPath(std::string_view path);
+  // The caller owns the list.
+  virtual std::vector<std::string> GetListByPath(std::string_view path);
+  virtual Object* FindElementByPath(std::string_view path);
+  virtual bool HasProperty(std::string_view name) const;
+  virtual std::string ReadPropertyAsText(std::string_view name) const;
+  virtual void WritePropertyAsText(std::string_view name, const std::string& text);
+  virtual std::int32_t ReadPropertyAsInteger(std::string_view name) const;
+  virtual void WritePropertyAsInteger(std::string_view name, std::int32_t value);
+  virtual bool ReadPropertyAsBoolean(std::string_view name) const;
+  virtual void WritePropertyAsBoolean(std::string_view name, bool value);
+
+  // ---- holder bookkeeping for classes without an owner list ----
+  int HolderCount() const { return holders_; }
+  void AddHolder() { ++holders_; }
+  void RemoveHolder() {
+    if (holders_ > 0) --holders_;
+  }
+
+  // ---- visit generation of whole-tree walks ----
+  bool VisitedInCurrentWalk() const;
+  void MarkVisitedInCurrentWalk();
+
+ protected:
+  // Sets the ID to 0 on a fresh copy made for an envelope.
+  static TElement* NewBlankOfSameClass(const TElement& e);
+
+ private:
+  std::int32_t id_ = -1;
+  std::int32_t holders_ = 0;   // entities holding an element of a class without owner list
+  std::uint64_t visit_ = 0;    // generation of the last walk that reached the element
+};
+
+// The current visit marker (-31999..-2) and the walk generation behind it.
+std::int32_t NewVisitMarker();
+std::int32_t CurrentVisitMarker();
+std::uint64_t CurrentVisitGeneration();
+
+// The stored name of the named classes; empty means none stored.
+class NameStore {
+ public:
+  const std::string& get() const { return name_; }
+  void set(const std::string& n) { name_ = n; }
+  bool stored() const { return !name_.empty(); }
+
+ private:
+  std::string name_;
+};
+
+// The owner list of the owner-keeping classes, created on first use.
+class OwnerList {
+ public:
+  int count() const { return list_ ? static_cast<int>(list_->size()) : 0; }
+  TEntity* at(int i) const { return (*list_)[static_cast<std::size_t>(i)]; }
+  void add(TEntity* e);
+  void insert(int i, TEntity* e);
+  void remove(TEntity* e);
+  bool has(const TEntity* e) const;
+  bool empty() const { return !list_ || list_->empty(); }
+  void release() { list_.reset(); }
+
+ private:
+  std::unique_ptr<std::vector<TEntity*>> list_;
+};
+
+// The stored name of TNameElement and TNameEntity: an element with a stored
+// name answers it, one without answers its class name; the name adds its
+// length in cp1250 plus one to Size and travels after the base's stream record.
+template <class Base>
+class WithStoredName : public Base {
+ public:
+  std::int32_t Size() const override;
+  std::string Name() const override;
+  void SetName(const std::string& name) override;
+  bool IsNameStored() const override;
+  void WriteData(ComponentWriter& writer) const override;
+  void ReadData(ComponentReader& reader) override;
+
+ private:
+  NameStore name_;
+};
+
+// The owner list of TOwnerElement and TOwnerEntity.
+template <class Base>
+class WithOwnerList : public Base {
+ public:
+  TEntity* GetOwner(int index) const override;
+  void InsertOwner(int index, TEntity* owner) override;
+  std::int32_t OwnersCount() const override;
+  void AddOwner(TEntity* owner) override;
+  void RemoveOwner(TEntity* owner) override;
+  bool HasOwner(const TEntity* owner) const override;
+  bool IsFree() const override;
+
+ protected:
+  OwnerList owners_;
+};
+
+class TNameElement : public WithStoredName<TElement> {
+  LHP_CLASS(TNameElement, TElement)
+};
+
+class TOwnerElement : public WithOwnerList<TNameElement> {
+  LHP_CLASS(TOwnerElement, TNameElement)
+ public:
+  ~TOwnerElement() override;
+  TElement* FindOwnerByClass(const ClassInfo& cls) const override;
+  TElement* FindOwnerByName(std::string_view name) const override;
+};
+
+// Binds its name to a target element inside a TAliases entity. The target is
+// not owned; it reads as nil once the target is gone.
+class TAliasElement : public TOwnerElement {
+  LHP_CLASS(TAliasElement, TOwnerElement)
+ public:
+  TElement* Target() const { return target_.get(); }
+  void SetTarget(TElement* e) { target_ = e; }
+
+ private:
+  WeakRef<TElement> target_;
+};
+
+class TEntity : public TElement {
+  LHP_CLASS(TEntity, TElement)
+ public:
+  ~TEntity() override;
+
+  std::int32_t CalcWholeSize() override;
+  bool IsEmpty() const override;
+  TElement* CreateEnvelope() const override;
+  void HandleMessage(TGremoMessage*& message, bool& handled) override;
+  void NotifySubtree() override;
+  void MarkVisited() override;
+  void WriteData(ComponentWriter& writer) const override;
+  void ReadData(ComponentReader& reader) override;
+
+  // ---- the entity's own operations, in table order ----
+  // Virtual: entities over tables count rows they do not hold.
+  virtual std::int32_t Count() const;
+  std::int32_t LastIndex() const { return Count() - 1; }
+  // The child at i; EListError outside 0..Count-1; nil for an entity without children yet.
+  virtual TElement* GetElement(int index) const;
+  virtual void PutElement(int index, TElement* e);
+  virtual int IndexOf(const TElement* e) const;
+  virtual void FreeAll();
+  virtual TElement* NewElement(std::string_view className, const std::string& name);
+  virtual void SetNextElement(TElement* e);
+  virtual void Insert(int index, TElement* e);
+  virtual void SetElementToRemove(TElement* e);
+  virtual void FreeElement(TElement* e);
+  virtual TElement* FindElementByClass(const ClassInfo& cls) const;
+  virtual TElement* FindElementByName(std::string_view name) const;
+  virtual bool AllowFreeOf(const TElement* e) const;
+
+  // ---- non-virtual helpers ----
+  void SetElementToFree(TElement* e) { FreeElement(e); }
+  void SetAddAllFrom(TElement* e);
+  std::int32_t WholeCount();
+  // Empties the child list without freeing or telling the children.
+  void Clear();
+  int CountOfClass(const ClassInfo& cls) const;
+  TElement* FindOrCreateByName(const ClassInfo& cls, const std::string& name);
+  // For entities that also keep a child in a field of their own: frees the
+  // old one, stores and adds the new one. Nothing happens when they are the same.
+  template <class T>
+  void ReplaceElement(T*& field, T* e) {
+    if (field == e) return;
+    if (field) {
+      T* old = field;
+      field = nullptr;
+      FreeElement(old);
+    }
+    field = e;
+    SetNextElement(e);
+  }
+  TElement* FindByAliasOrName(std::string_view name) const;
+  void SetAlias(const std::string& name, TElement* e);
+
+  // Read access to the child list for walkers (may be null before first use).
+  const std::vector<TElement*>* Children() const { return children_.get(); }
+  // Grows with every change of the child list, so that a walker holding a
+  // copy of the list can tell cheaply whether the copy is still current.
+  std::uint32_t ChangeCount() const { return changes_; }
+
+ protected:
+  std::vector<TElement*>& ensureChildren() const;
+  // Records the entity with a child (owner list or hidden holder count).
+  void recordHolder(TElement* e);
+  void forgetHolder(TElement* e);
+  // Inserts without recording (for TQuickEntity).
+  void insertRaw(int index, TElement* e);
+  void appendRaw(TElement* e);
+  std::int32_t wholeCountMarked();
+
+ private:
+  bool takeOut(TElement* e);  // removes the first occurrence; answers whether found
+  mutable std::unique_ptr<std::vector<TElement*>> children_;
+  std::uint32_t changes_ = 0;
+};
+
+// Holds the TAliasElement children of an entity.
+class TAliases : public TEntity {
+  LHP_CLASS(TAliases, TEntity)
+};
+
+// Adds and inserts children without recording itself as their owner. Its
+// users empty it with Clear() before destroying it when its children belong
+// elsewhere.
+class TQuickEntity : public TEntity {
+  LHP_CLASS(TQuickEntity, TEntity)
+ public:
+  void SetNextElement(TElement* e) override;
+  void Insert(int index, TElement* e) override;
+};
+
+// Wraps another element (not owned): adding the envelope as a child of X makes it wrap X.
+class TEnvelopeEntity : public TEntity {
+  LHP_CLASS(TEnvelopeEntity, TEntity)
+ public:
+  TElement* Wrapped() const { return wrapped_.get(); }
+  void HandleMessage(TGremoMessage*& message, bool& handled) override;
+  void AddOwner(TEntity* owner) override;
+  TElement* FindOwnerByClass(const ClassInfo& cls) const override;
+  TElement* FindSelfOrOwnerOfClass(const ClassInfo& cls) override;
+
+ private:
+  WeakRef<TElement> wrapped_;
+};
+
+class TNameEntity : public WithStoredName<TEntity> {
+  LHP_CLASS(TNameEntity, TEntity)
+};
+
+class TOwnerEntity : public WithOwnerList<TNameEntity> {
+  LHP_CLASS(TOwnerEntity, TNameEntity)
+ public:
+  ~TOwnerEntity() override;
+  TEntity* GetOwner(int index) const override;
+  TElement* FindOwnerByClass(const ClassInfo& cls) const override;
+  TElement* FindOwnerByName(std::string_view name) const override;
+};
+
+extern template class WithStoredName<TElement>;
+extern template class WithStoredName<TEntity>;
+extern template class WithOwnerList<TNameElement>;
+extern template class WithOwnerList<TNameEntity>;
+
+// Creation by registered class name: the name, else "T" + the name. Shows
+// "Neregistrovaný element: T<name>" and answers nil when neither is registered.
+TElement* CreateElementByClassName(std::string_view className);
+
+// Registers the classes of this unit in their documented order.
+void RegisterElementClasses();
+
+}  // namespace lhp

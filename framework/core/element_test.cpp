@@ -1,0 +1,388 @@
+#include "framework/core/element.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "framework/core/class_registry.h"
+#include "framework/core/ui_services.h"
+
+namespace lhp {
+namespace {
+
+// Counts live probes, so that tests see exactly which elements were destroyed.
+std::set<std::string>& liveProbes() {
+  static std::set<std::string> s;
+  return s;
+}
+
+class TProbeEntity : public TOwnerEntity {
+  LHP_CLASS(TProbeEntity, TOwnerEntity)
+ public:
+  explicit TProbeEntity(std::string n = "") {
+    if (!n.empty()) SetName(n);
+    liveProbes().insert(Name());
+  }
+  ~TProbeEntity() override { liveProbes().erase(probeName_.empty() ? Name() : probeName_); }
+  void SetName(const std::string& n) override {
+    TOwnerEntity::SetName(n);
+    probeName_ = n;
+  }
+
+ private:
+  std::string probeName_;
+};
+
+class TProbeElement : public TOwnerElement {
+  LHP_CLASS(TProbeElement, TOwnerElement)
+ public:
+  explicit TProbeElement(std::string n = "") {
+    if (!n.empty()) TOwnerElement::SetName(n);
+    name_ = Name();
+    liveProbes().insert(name_);
+  }
+  ~TProbeElement() override { liveProbes().erase(name_); }
+
+ private:
+  std::string name_;
+};
+
+// A plain element without an owner list.
+class TPlainProbe : public TNameElement {
+  LHP_CLASS(TPlainProbe, TNameElement)
+ public:
+  explicit TPlainProbe(std::string n = "") {
+    if (!n.empty()) SetName(n);
+    name_ = Name();
+    liveProbes().insert(name_);
+  }
+  ~TPlainProbe() override { liveProbes().erase(name_); }
+
+ private:
+  std::string name_;
+};
+
+LHP_DEFINE_CLASS_NOPROPS(TProbeEntity)
+LHP_DEFINE_CLASS_NOPROPS(TProbeElement)
+LHP_DEFINE_CLASS_NOPROPS(TPlainProbe)
+
+bool alive(const std::string& n) { return liveProbes().count(n) > 0; }
+
+class ElementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterFrameworkClasses();
+    liveProbes().clear();
+  }
+  void TearDown() override { EXPECT_TRUE(liveProbes().empty()) << "a probe outlived its test"; }
+  ScopedRecordingUi ui_;
+};
+
+TEST_F(ElementTest, NewElementDefaults) {
+  TElement e;
+  EXPECT_EQ(e.ID(), -1);
+  EXPECT_EQ(e.Name(), "TElement");
+  e.SetName("x");
+  EXPECT_EQ(e.Name(), "TElement");
+  TNameElement n;
+  n.SetName("abc");
+  EXPECT_EQ(n.Name(), "abc");
+  n.SetName("");
+  EXPECT_EQ(n.Name(), "TNameElement");
+  TEntity ent;
+  EXPECT_EQ(ent.GetElement(0), nullptr);  // makes the child list
+  EXPECT_EQ(ent.Count(), 0);
+  EXPECT_THROW(ent.GetElement(0), EListError);
+}
+
+// One table of steps over the ownership rules.
+TEST_F(ElementTest, SharedChildLivesUntilLastOwnerFreesIt) {
+  auto* a = new TProbeEntity("A");
+  auto* b = new TProbeEntity("B");
+  auto* e = new TProbeElement("E");
+  a->SetNextElement(e);
+  b->SetNextElement(e);
+  EXPECT_EQ(e->OwnersCount(), 2);
+  delete a;
+  ASSERT_TRUE(alive("E"));
+  EXPECT_EQ(e->OwnersCount(), 1);
+  EXPECT_EQ(e->GetOwner(0), b);
+  delete b;
+  EXPECT_FALSE(alive("E"));
+}
+
+TEST_F(ElementTest, FreeElementOfSharedChildOnlyRemovesIt) {
+  TProbeEntity a("A"), b("B");
+  auto* e = new TProbeElement("E");
+  a.SetNextElement(e);
+  b.SetNextElement(e);
+  a.FreeElement(e);
+  EXPECT_TRUE(alive("E"));
+  EXPECT_EQ(a.IndexOf(e), -1);
+  EXPECT_EQ(e->OwnersCount(), 1);
+  b.FreeElement(e);
+  EXPECT_FALSE(alive("E"));
+}
+
+TEST_F(ElementTest, ElementToRemoveKeepsChildAlive) {
+  TProbeEntity a("A");
+  auto* e = new TProbeElement("E");
+  a.SetNextElement(e);
+  a.SetElementToRemove(e);
+  EXPECT_TRUE(alive("E"));
+  EXPECT_FALSE(e->HasOwner(&a));
+  EXPECT_EQ(a.Count(), 0);
+  delete e;
+}
+
+TEST_F(ElementTest, FreeElementOfNonChildDoesNothing) {
+  TProbeEntity a("A");
+  a.SetNextElement(new TProbeElement("other"));  // gives a a child list
+  TProbeElement stranger("S");
+  a.FreeElement(&stranger);  // must not destroy what a does not own
+  EXPECT_TRUE(alive("S"));
+  EXPECT_EQ(a.Count(), 1);
+}
+
+TEST_F(ElementTest, DestroyingOwnerEntityLeavesOwnersThenFreesChildren) {
+  auto* a = new TProbeEntity("A");
+  auto* b = new TProbeEntity("B");
+  auto* d = new TProbeEntity("D");
+  auto* x = new TProbeEntity("X");
+  auto* c1 = new TProbeElement("C1");
+  auto* c2 = new TProbeElement("C2");
+  a->SetNextElement(x);
+  b->SetNextElement(x);
+  x->SetNextElement(c1);
+  x->SetNextElement(c2);
+  d->SetNextElement(c2);
+  delete x;
+  EXPECT_EQ(a->Count(), 0);
+  EXPECT_EQ(b->Count(), 0);
+  EXPECT_FALSE(alive("C1"));
+  ASSERT_TRUE(alive("C2"));
+  EXPECT_EQ(c2->OwnersCount(), 1);
+  EXPECT_EQ(c2->GetOwner(0), d);
+  delete a;
+  delete b;
+  delete d;
+}
+
+TEST_F(ElementTest, ElementsWithoutOwnerListAreFreedByTheirLastHolder) {
+  auto* a = new TEntity();
+  auto* b = new TEntity();
+  auto* p = new TPlainProbe("P");
+  a->SetNextElement(p);
+  b->SetAddAllFrom(a);  // shares every child
+  EXPECT_EQ(p->OwnersCount(), 0);
+  delete a;
+  EXPECT_TRUE(alive("P"));
+  delete b;
+  EXPECT_FALSE(alive("P"));
+}
+
+TEST_F(ElementTest, SharedTreeFreedOnceWhicheverOwnerGoesFirst) {
+  for (int order = 0; order < 2; ++order) {
+    auto* r1 = new TProbeEntity("R1");
+    auto* r2 = new TProbeEntity("R2");
+    auto* shared = new TProbeEntity("S");
+    for (int i = 0; i < 300; ++i) shared->SetNextElement(new TProbeElement("s" + std::to_string(i)));
+    r1->SetNextElement(shared);
+    r2->SetNextElement(shared);
+    r1->SetNextElement(shared->GetElement(5));  // a grandchild shared with its parent's owner
+    if (order == 0) {
+      delete r1;
+      delete r2;
+    } else {
+      delete r2;
+      delete r1;
+    }
+    EXPECT_TRUE(liveProbes().empty());
+  }
+}
+
+TEST_F(ElementTest, ReplaceElementWithTheSameObjectKeepsIt) {
+  TProbeEntity owner("O");
+  TProbeElement* field = nullptr;
+  auto* e = new TProbeElement("E");
+  owner.ReplaceElement(field, e);
+  owner.ReplaceElement(field, e);
+  EXPECT_TRUE(alive("E"));
+  EXPECT_EQ(owner.Count(), 1);
+  auto* f = new TProbeElement("F");
+  owner.ReplaceElement(field, f);
+  EXPECT_FALSE(alive("E"));
+  EXPECT_EQ(field, f);
+}
+
+TEST_F(ElementTest, PutElementKeepsOwnerBookkeeping) {
+  auto* owner = new TProbeEntity("O");
+  auto* other = new TProbeEntity("Other");
+  auto* oldChild = new TProbeElement("old");
+  auto* newChild = new TProbeElement("new");
+  owner->SetNextElement(oldChild);
+  other->SetNextElement(oldChild);
+  owner->PutElement(0, newChild);
+  EXPECT_FALSE(oldChild->HasOwner(owner));
+  EXPECT_TRUE(newChild->HasOwner(owner));
+  delete owner;  // frees the new child, leaves the old one with its other owner
+  EXPECT_FALSE(alive("new"));
+  EXPECT_TRUE(alive("old"));
+  delete other;
+}
+
+TEST_F(ElementTest, InsertIntoNewEntity) {
+  TEntity a;
+  TElement e;
+  a.Insert(3, &e);
+  EXPECT_TRUE(a.IsEmpty());
+  a.Insert(0, &e);
+  EXPECT_EQ(a.Count(), 1);
+  EXPECT_THROW(a.Insert(5, &e), EListError);
+  EXPECT_THROW(a.GetElement(1), EListError);
+  a.Clear();
+}
+
+TEST_F(ElementTest, WalksCountSharedElementsOnce) {
+  TEntity a;
+  auto* b = new TEntity();
+  b->SetNextElement(new TElement());
+  b->SetNextElement(new TElement());
+  a.SetNextElement(b);
+  a.SetNextElement(new TElement());
+  EXPECT_EQ(a.WholeCount(), 4);
+
+  TEntity r;
+  auto* q = new TEntity();
+  auto* s = new TOwnerElement();
+  r.SetNextElement(q);
+  q->SetNextElement(s);
+  r.SetNextElement(s);
+  EXPECT_EQ(r.WholeSize(), r.Size() + q->Size() + s->Size());
+  std::int32_t m = r.ID();
+  EXPECT_LE(m, -2);
+  EXPECT_GE(m, -31999);
+  EXPECT_EQ(q->ID(), m);
+  EXPECT_EQ(s->ID(), m);
+  r.WholeSize();
+  EXPECT_NE(r.ID(), m);
+}
+
+TEST_F(ElementTest, MarkersStayInRangeAndDiffer) {
+  std::int32_t previous = NewVisitMarker();
+  for (int i = 0; i < 70000; ++i) {
+    std::int32_t m = NewVisitMarker();
+    ASSERT_NE(m, previous);
+    ASSERT_LE(m, -2);
+    ASSERT_GE(m, -31999);
+    previous = m;
+  }
+}
+
+TEST_F(ElementTest, ElementMarkedLongAgoIsStillWalked) {
+  // After the marker range wraps, an element that kept an old marker equal to
+  // the new one must still be reached.
+  TEntity root;
+  auto* mid = new TEntity();
+  auto* leaf = new TElement();
+  root.SetNextElement(mid);
+  mid->SetNextElement(leaf);
+  root.ResetVisit();
+  std::int32_t m = root.ID();
+  int walks = 0;
+  do {
+    NewVisitMarker();
+  } while (CurrentVisitMarker() != m && ++walks < 40000);
+  ASSERT_EQ(CurrentVisitMarker(), m);
+  // mid and leaf hold the same marker number from the old walk.
+  EXPECT_EQ(root.WholeCount(), 2);
+}
+
+TEST_F(ElementTest, CreationByClassName) {
+  std::unique_ptr<TElement> e(CreateElementByClassName("Element"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->ClassName(), "TElement");
+  EXPECT_EQ(e->ID(), -1);
+  EXPECT_EQ(CreateElementByClassName("Nic"), nullptr);
+  ASSERT_EQ(ui_.ui.messages.size(), 1u);
+  EXPECT_EQ(ui_.ui.messages[0], "Neregistrovaný element: TNic");
+  TEntity a;
+  EXPECT_EQ(a.NewElement("Nic", "x"), nullptr);
+  EXPECT_EQ(ui_.ui.messages.size(), 1u);
+  TElement* n = a.NewElement("TOwnerEntity", "x");
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->Name(), "x");
+  EXPECT_EQ(n->GetOwner(0), &a);
+}
+
+TEST_F(ElementTest, Lookups) {
+  TOwnerEntity a;
+  a.SetName("A");
+  auto* c = new TOwnerEntity();
+  c->SetName("ŠUMAVA");
+  a.SetNextElement(c);
+  EXPECT_EQ(a.FindElementByName("šumava"), c);
+  EXPECT_EQ(a.FindElementByName("sumava"), nullptr);
+  EXPECT_EQ(c->FindOwnerByName("a"), nullptr);
+  EXPECT_EQ(c->FindOwnerByName("A"), &a);
+  EXPECT_EQ(c->FindOwnerByClass(TEntity::staticClass()), &a);
+  EXPECT_EQ(c->FindSelfOrOwnerOfClass(TOwnerEntity::staticClass()), c);
+  EXPECT_EQ(a.FindElementByClass(TEntity::staticClass()), c);
+  EXPECT_EQ(a.CountOfClass(TNameEntity::staticClass()), 1);
+}
+
+TEST_F(ElementTest, EnvelopeWrapsWhatItIsAddedTo) {
+  TOwnerEntity x;
+  auto* env = new TEnvelopeEntity();
+  x.SetNextElement(env);
+  EXPECT_EQ(env->Wrapped(), &x);
+  EXPECT_EQ(env->FindOwnerByClass(TOwnerEntity::staticClass()), &x);
+  EXPECT_EQ(env->FindOwnerByClass(TEnvelopeEntity::staticClass()), env);
+  // An owner-keeping element owned by the envelope looks through it.
+  auto* child = new TOwnerEntity();
+  env->SetNextElement(child);
+  EXPECT_EQ(child->FindOwnerByClass(TOwnerEntity::staticClass()), &x);
+}
+
+TEST_F(ElementTest, CreateEnvelopeCopiesFreeChildrenAndSharesOwnedOnes) {
+  TNameEntity src;
+  src.SetName("Src");
+  auto* owned = new TOwnerElement();
+  auto* plain = new TNameElement();
+  plain->SetName("p");
+  src.SetNextElement(owned);
+  src.SetNextElement(plain);
+  std::unique_ptr<TElement> copy(src.CreateEnvelope());
+  auto* e = As<TEntity>(copy.get());
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->ID(), 0);
+  EXPECT_EQ(e->Name(), "Obálka: Src");
+  ASSERT_EQ(e->Count(), 2);
+  EXPECT_EQ(e->GetElement(0), owned);
+  EXPECT_NE(e->GetElement(1), plain);
+  EXPECT_EQ(e->GetElement(1)->Name(), "Obálka: p");
+}
+
+TEST_F(ElementTest, AliasRebindFreesTheOldTarget) {
+  TOwnerEntity x;
+  auto* e1 = new TProbeElement("e1");
+  auto* e2 = new TProbeElement("e2");
+  x.SetAlias("x", e1);
+  x.SetAlias("x", e2);
+  EXPECT_FALSE(alive("e1"));
+  EXPECT_EQ(x.FindByAliasOrName("X"), e2);
+  // A target freed elsewhere is not answered through the alias.
+  x.FreeElement(e2);
+  EXPECT_EQ(x.FindByAliasOrName("x"), nullptr);
+}
+
+TEST_F(ElementTest, FreeAllOfLargeEntityLetsEventsRunOnce) {
+  auto* a = new TEntity();
+  for (int i = 0; i < 201; ++i) a->SetNextElement(new TElement());
+  delete a;
+  EXPECT_EQ(ui_.ui.eventRounds, 1);
+  EXPECT_EQ(ui_.ui.busyDepth, 0);
+}
+
+}  // namespace
+}  // namespace lhp

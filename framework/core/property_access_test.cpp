@@ -1,0 +1,267 @@
+#include "framework/core/property_access.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "framework/core/class_registry.h"
+#include "framework/core/element.h"
+#include "base/number_format.h"
+#include "framework/core/ui_services.h"
+
+namespace lhp {
+enum class Colour { Red, Green, Blue, Black };
+}
+LHP_ENUM(lhp::Colour, "Red", "Green", "Blue", "Black")
+
+namespace lhp {
+namespace {
+
+// One published property of each kind.
+class TKinds : public TOwnerEntity {
+  LHP_CLASS(TKinds, TOwnerEntity)
+ public:
+  std::int32_t Int = 0;
+  bool Flag = false;
+  Colour Col = Colour::Red;
+  Set<Colour> Cols;
+  double Real = 0;
+  char Letter = 'a';
+  std::string Text;
+  TElement* Ref = nullptr;
+  std::uint8_t Small = 0;
+  std::int32_t Throwing() const { throw std::runtime_error("x"); }
+  std::string ThrowingText() const { throw std::runtime_error("x"); }
+  void SetCommand(std::int32_t v) { Int = v * 10; }
+};
+
+LHP_DEFINE_CLASS(TKinds, [](ClassBuilder<TKinds>& b) {
+  b.field("Int", &TKinds::Int);
+  b.field("Flag", &TKinds::Flag);
+  b.field("Col", &TKinds::Col);
+  b.field("Cols", &TKinds::Cols);
+  b.field("Real", &TKinds::Real);
+  b.field("Letter", &TKinds::Letter);
+  b.field("Text", &TKinds::Text);
+  b.field("Ref", &TKinds::Ref);
+  b.field("Small", &TKinds::Small);
+  b.readOnly("Throwing", &TKinds::Throwing);
+  b.readOnly("ThrowingText", &TKinds::ThrowingText);
+  b.writeOnly("Command", &TKinds::SetCommand);
+})
+
+class PropertyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterFrameworkClasses();
+    RegisterElementClass(TKinds::staticClass());
+    SetDecimalSeparator(',');
+  }
+  void TearDown() override { SetDecimalSeparator(','); }
+  ScopedRecordingUi ui_;
+};
+
+TEST_F(PropertyTest, ReadTextForms) {
+  TKinds k;
+  TElement other;
+  k.Int = -12;
+  k.Flag = true;
+  k.Col = Colour::Blue;
+  k.Cols.include(Colour::Red).include(Colour::Black);
+  k.Real = 1.5;
+  k.Letter = 'x';
+  k.Text = "Šumava";
+  struct Case {
+    const char* prop;
+    std::string expected;
+  } cases[] = {
+      {"Int", "-12"},     {"Flag", "True"},   {"Col", "Blue"},
+      {"Cols", "9"},      {"Real", "1,5"},    {"Letter", "x"},
+      {"Text", "Šumava"}, {"Ref", "0"},       {"Command", ""},
+      {"Throwing", "Err Ord Value"},          {"ThrowingText", "Err Value"},
+      {"nosuch", ""},     {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadPropAsText(&k, c.prop), c.expected) << c.prop;
+  SetDecimalSeparator('.');
+  EXPECT_EQ(ReadPropAsText(&k, "Real"), "1.5");
+  k.Ref = &other;
+  std::string handle = ReadPropAsText(&k, "Ref");
+  EXPECT_NE(handle, "0");
+  EXPECT_EQ(ObjectHandles::find(static_cast<std::uint32_t>(std::stoul(handle))), &other);
+}
+
+TEST_F(PropertyTest, WriteFromText) {
+  struct Case {
+    const char* prop;
+    const char* text;
+    std::string readBack;
+    bool failureShown;
+  } cases[] = {
+      {"Int", "42", "42", false},
+      {"Int", "abc", "0", false},
+      {"Int", "$1F", "31", false},
+      {"Flag", "FALSE", "False", false},
+      {"Flag", "1", "True", false},
+      {"Col", "2", "Blue", false},
+      {"Col", "black", "Black", false},
+      {"Col", "maybe", "Red", true},
+      {"Col", "7", "Red", true},
+      {"Cols", "9", "9", false},
+      {"Cols", "x", "0", true},
+      {"Real", "1.5", "1,5", false},
+      {"Real", "2,25", "2,25", false},
+      {"Real", "", "0", false},
+      {"Text", " a b ", " a b ", false},
+      {"Letter", "q", "a", false},  // char kinds are not written from text
+      {"Small", "300", "44", false},  // stored in its width, as the original did
+      {"Command", "3", "", false},
+  };
+  for (const auto& c : cases) {
+    TKinds k;
+    ui_.ui.messages.clear();
+    EXPECT_TRUE(WritePropByName(&k, c.prop, c.text));
+    EXPECT_EQ(ReadPropAsText(&k, c.prop), c.readBack) << c.prop << " from " << c.text;
+    EXPECT_EQ(!ui_.ui.messages.empty(), c.failureShown) << c.prop << " from " << c.text;
+    if (c.failureShown) {
+      EXPECT_EQ(ui_.ui.messages[0], std::string("Error filling property ") + c.prop +
+                                        " by string " + c.text);
+    }
+  }
+  TKinds k;
+  WritePropByName(&k, "Command", "3");
+  EXPECT_EQ(k.Int, 30);
+  EXPECT_FALSE(WritePropByName(&k, "nosuch", "1"));
+}
+
+TEST_F(PropertyTest, ClassReferencesGoThroughLiveHandles) {
+  TKinds k;
+  auto* target = new TElement();
+  std::string handle = std::to_string(ObjectHandles::handleOf(target));
+  WritePropByName(&k, "Ref", handle);
+  EXPECT_EQ(k.Ref, target);
+  WritePropByName(&k, "Ref", "0");
+  EXPECT_EQ(k.Ref, nullptr);
+  k.Ref = target;
+  delete target;
+  k.Ref = nullptr;
+  // The number of a destroyed element identifies nothing: failure, value kept.
+  TElement keep;
+  k.Ref = &keep;
+  WritePropByName(&k, "Ref", handle);
+  EXPECT_EQ(k.Ref, &keep);
+  ASSERT_EQ(ui_.ui.messages.size(), 1u);
+  // A live object of another class is refused the same way.
+  Object notAnElement;
+  WritePropByName(&k, "Ref", std::to_string(ObjectHandles::handleOf(&notAnElement)));
+  EXPECT_EQ(k.Ref, &keep);
+  EXPECT_EQ(ui_.ui.messages.size(), 2u);
+  // An address typed in as a number never becomes a reference.
+  WritePropByName(&k, "Ref", std::to_string(reinterpret_cast<std::uintptr_t>(&keep) & 0x7FFFFFFF));
+  EXPECT_EQ(k.Ref, &keep);
+}
+
+TEST_F(PropertyTest, ElementPropertyOperations) {
+  TKinds k;
+  EXPECT_TRUE(k.HasProperty("cOUNT"));
+  EXPECT_EQ(IndexOfProp(&k, "cOUNT"), k.classInfo().indexOf("Count"));
+  EXPECT_EQ(PropNameAt(&k, PropertyCountOf(&k)), "");
+  k.WritePropertyAsBoolean("Flag", false);
+  EXPECT_FALSE(k.Flag);
+  k.WritePropertyAsBoolean("Flag", true);
+  EXPECT_TRUE(k.ReadPropertyAsBoolean("Flag"));
+  k.WritePropertyAsInteger("Int", -7);
+  EXPECT_EQ(k.ReadPropertyAsInteger("Int"), -7);
+  k.Real = -2.5;
+  EXPECT_EQ(k.ReadPropertyAsInteger("Real"), -2);  // the sign is kept
+  EXPECT_EQ(k.ReadPropertyAsInteger("Text"), 0);
+  EXPECT_EQ(ReadObjectValuedProp(&k, "Int"), nullptr);
+  TElement e;
+  EXPECT_TRUE(WriteObjectValuedProp(&k, "Ref", &e));
+  EXPECT_EQ(ReadObjectValuedProp(&k, "Ref"), &e);
+  EXPECT_FALSE(WriteObjectValuedProp(&k, "Int", &e));
+}
+
+TEST_F(PropertyTest, MethodText) {
+  EXPECT_EQ(MethodToText(12, -3), "12;-3");
+  MethodRef m = TextToMethod("12;-3");
+  EXPECT_EQ(m.code, 12);
+  EXPECT_EQ(m.data, -3);
+  m = TextToMethod("5");
+  EXPECT_EQ(m.code, 5);
+  EXPECT_EQ(m.data, 0);
+}
+
+// ---- paths ------------------------------------------------------------------------------
+
+class PathTest : public PropertyTest {
+ protected:
+  void SetUp() override {
+    PropertyTest::SetUp();
+    r_.SetName("R");
+    b_ = new TOwnerEntity();
+    b_->SetName("B");
+    auto* c1 = new TOwnerEntity();
+    c1->SetName("c1");
+    b_->SetNextElement(c1);
+    r_.SetNextElement(b_);
+  }
+  std::string error(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const Exception& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+  TKinds r_;
+  TOwnerEntity* b_ = nullptr;
+};
+
+TEST_F(PathTest, ValuesObjectsAndLists) {
+  EXPECT_EQ(r_.GetValueByPath("FINDELEMENTBYNAME(B).Count"), "1");
+  EXPECT_EQ(r_.GetValueByPath("findelementbyname( b ).Name"), "B");
+  EXPECT_EQ(r_.GetValueByPath("FINDELEMENTBYCLASS(TOwnerEntity).Name"), "B");
+  EXPECT_EQ(r_.FindElementByPath("FINDELEMENTBYNAME(B)"), b_);
+  EXPECT_EQ(r_.FindElementByPath("FINDELEMENTBYNAME(X)"), nullptr);
+  EXPECT_EQ(r_.GetListByPath("FINDELEMENTBYNAME(B).ELEMENT.Name"), std::vector<std::string>{"c1"});
+  EXPECT_EQ(r_.GetListByPath("Name"), std::vector<std::string>{"R"});
+  r_.Ref = b_;
+  EXPECT_EQ(r_.GetValueByPath("Ref.Count"), "1");
+  EXPECT_EQ(r_.FindElementByPath("Ref"), b_);
+  EXPECT_EQ(r_.FindElementByPath("Ref.FINDELEMENTBYNAME(c1)")->ClassName(), "TOwnerEntity");
+}
+
+TEST_F(PathTest, Errors) {
+  struct Case {
+    std::function<void()> call;
+    std::string message;
+  } cases[] = {
+      {[&] { r_.GetValueByPath("FINDELEMENTBYNAME(B)"); },
+       "Chyba syntaxe. .. na pozici 20 očekávám \".\""},
+      {[&] { r_.GetValueByPath("FINDELEMENTBYNAME(B"); },
+       "Chyba syntaxe. .. na pozici 20 očekávám \")\""},
+      {[&] { r_.GetValueByPath("FINDELEMENTBYNAME(X).Name"); }, "Chyba ... nenalezl jsem objekt X"},
+      {[&] { r_.GetValueByPath("Ref.Name"); }, "Chyba ... nenalezl jsem objekt "},
+      {[&] { r_.GetValueByPath("FINDELEMENTBYCLASS(TNope).Name"); }, "Gremo nenašel třídu TNope"},
+      {[&] {
+         TElement plain;
+         r_.Ref = &plain;
+         struct Reset {
+           TKinds& k;
+           ~Reset() { k.Ref = nullptr; }
+         } reset{r_};
+         r_.GetValueByPath("Ref.FINDELEMENTBYNAME(a).Name");
+       },
+       "Objekt na pozici 21 není Entita ... nelze prohledávat"},
+      {[&] {
+         TElement plain;
+         plain.GetListByPath("ELEMENT.Name");
+       },
+       "Poslední objekt není Entita - nelze vytvořit seznam !"},
+      {[&] { r_.GetListByPath("ELEMENT.Name.x"); }, "Chybné zakončení příkazu: ."},
+  };
+  for (auto& c : cases) EXPECT_EQ(error(c.call), c.message);
+}
+
+}  // namespace
+}  // namespace lhp

@@ -1,0 +1,7 @@
+#include "framework/core/string_list.h"
+
+namespace lhp {
+
+LHP_DEFINE_CLASS_NOPROPS(TStringList)
+
+}  // namespace lhp

@@ -1,7 +1,0 @@
-#include "framework/string_list.h"
-
-namespace lhp {
-
-LHP_DEFINE_CLASS_NOPROPS(TStringList)
-
-}  // namespace lhp
