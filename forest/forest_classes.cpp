@@ -1,0 +1,32 @@
+// Registration of the forest model's classes, unit by unit in a fixed order,
+// so that the class IDs of the registry are the same in every run.
+
+#include "forest/forest_classes.h"
+
+#include "forest/column_descriptors.h"
+#include "forest/field_states.h"
+#include "forest/forest_lists.h"
+#include "framework/core/class_registry.h"
+
+namespace lhp {
+
+void RegisterForestClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterFrameworkClasses();
+  // The base element and set with their colours and column descriptors.
+  RegisterElementClass(TVlastnosti::staticClass());
+  RegisterElementClass(TVlastnostiMN::staticClass());
+  RegisterElementClass(TVlastnostiSloupcu::staticClass());
+  RegisterElementClass(TVlastnostiSloupcuMN::staticClass());
+  RegisterElementClass(TObecnyLesniPrvek::staticClass());
+  RegisterElementClass(TLesniMnozina::staticClass());
+  // String lists, sums and name lists.
+  RegisterElementClass(TLesniStringListElement::staticClass());
+  RegisterElementClass(TSumaPodleProperty::staticClass());
+  // The units that follow register theirs here: the plan tree, categories,
+  // code lists, the container, management sets, owners, records, the facade.
+}
+
+}  // namespace lhp

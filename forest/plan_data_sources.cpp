@@ -1,0 +1,116 @@
+// The forestry-office mode, in-memory cadastral tables and the forest-unit stand-in of the model's tests.
+
+#include "forest/plan_data_sources.h"
+
+#include "base/codepage.h"
+#include "base/string_helpers.h"
+#include "framework/tools/general_helpers.h"
+
+namespace lhp {
+
+CadastreCodeMode ParseCadastreCodeMode(std::string_view text, bool* recognised) {
+  std::string t = UpperCaseCz(RemoveSpaces(text));
+  bool known = true;
+  CadastreCodeMode mode = CadastreCodeMode::DleDat;
+  if (t == "KU6MIST") {
+    mode = CadastreCodeMode::Ku6Mist;
+  } else if (t == "KU9MIST") {
+    mode = CadastreCodeMode::Ku9Mist;
+  } else if (t != "DLEDAT") {
+    known = false;
+  }
+  if (recognised) *recognised = known;
+  return mode;
+}
+
+// ---- MemoryCadastralTables ---------------------------------------------------------
+
+namespace {
+
+std::string fieldOf(const MemoryCadastralTables::Row& row, std::string_view field) {
+  for (const auto& [name, value] : row) {
+    if (SameTextAscii(name, field)) return value;
+  }
+  return {};
+}
+
+}  // namespace
+
+MemoryCadastralTables::MemoryCadastralTables(std::vector<Row> areas, std::vector<Row> municipalities)
+    : areas_(std::move(areas)), municipalities_(std::move(municipalities)) {}
+
+bool MemoryCadastralTables::MoveAreaToNearest(std::int32_t kodKu6) {
+  if (areas_.empty()) return false;
+  area_ = static_cast<int>(areas_.size()) - 1;
+  for (std::size_t i = 0; i < areas_.size(); ++i) {
+    if (StrToIntLenient(fieldOf(areas_[i], "KODKU6")) >= kodKu6) {
+      area_ = static_cast<int>(i);
+      break;
+    }
+  }
+  followArea();
+  return true;
+}
+
+void MemoryCadastralTables::followArea() {
+  municipality_ = -1;
+  std::string kodOb = AreaField("KODOB");
+  for (std::size_t i = 0; i < municipalities_.size(); ++i) {
+    if (fieldOf(municipalities_[i], "KODOB") == kodOb) {
+      municipality_ = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
+std::string MemoryCadastralTables::AreaField(std::string_view field) const {
+  return area_ < 0 ? std::string() : fieldOf(areas_[static_cast<std::size_t>(area_)], field);
+}
+
+std::string MemoryCadastralTables::MunicipalityField(std::string_view field) const {
+  return municipality_ < 0 ? std::string() : fieldOf(municipalities_[static_cast<std::size_t>(municipality_)], field);
+}
+
+bool MemoryCadastralTables::MoveMunicipalityToNearest(std::string_view kodOb) {
+  if (municipalities_.empty()) return false;
+  municipality_ = static_cast<int>(municipalities_.size()) - 1;
+  for (std::size_t i = 0; i < municipalities_.size(); ++i) {
+    if (fieldOf(municipalities_[i], "KODOB") >= kodOb) {
+      municipality_ = static_cast<int>(i);
+      break;
+    }
+  }
+  return true;
+}
+
+// ---- TLesniCelekDouble -----------------------------------------------------------------
+
+LHP_DEFINE_CLASS_NOPROPS(TLesniCelekDouble)
+
+std::uint8_t TLesniCelekDouble::ZjistiDruhZdroje(const std::string& chosen) {
+  detections.push_back(chosen);
+  auto it = kinds.find(chosen);
+  SetOwnDruhZdroje(it == kinds.end() ? static_cast<std::uint8_t>(kSourceUnknown) : it->second);
+  return OwnDruhZdroje();
+}
+
+TOwnerEntity* TLesniCelekDouble::CiselGremo() {
+  if (TOwnerEntity* g = gremo_.get(); g && IndexOf(g) >= 0) return g;
+  auto* g = new TObecnyLesniPrvek();
+  g->SetName("CiselGremo");
+  SetNextElement(g);
+  gremo_ = g;
+  return g;
+}
+
+TLesniMnozina* TLesniCelekDouble::TransforDleMajiteleMN() {
+  if (TLesniMnozina* t = transfor_.get(); t && IndexOf(t) >= 0) return t;
+  auto* t = new TLesniMnozina();
+  t->SetPredponaName("Transf");
+  t->SetName("TransforDleMajiteleMN");
+  SetNextElement(t);
+  transfor_ = t;
+  return t;
+}
+
+}  // namespace lhp
