@@ -55,22 +55,12 @@ void renameFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) failSystem("rename " + from + " -> " + to);
 }
 
-// Backup 1 of the current file: a second name of the same file when the
-// file system allows it, else a whole copy put in place by a rename.
-void linkOrCopy(const std::string& from, const std::string& to) {
-  std::string temp = to + ".new";
-  ::unlink(temp.c_str());
-  if (::link(from.c_str(), temp.c_str()) != 0) {
-    std::error_code ec;
-    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw Exception("copy " + from + ": " + ec.message());
-  }
-  if (::rename(temp.c_str(), to.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    failSystem("rename " + temp + " -> " + to);
-  }
+// A whole copy put in place by a rename (never a second name of the same
+// file: a program that writes the file in place would change its backup too).
+void copyWhole(const std::string& from, const std::string& to) {
+  std::string bytes;
+  if (!ReadWholeFile(from, bytes)) throw Exception("cannot read " + from);
+  WriteFileReplacing(to, bytes);
 }
 
 std::function<void(const std::string&)>& faultHook() {
@@ -186,12 +176,14 @@ SaveResult UlozDoBloku(TElement* e, const std::string& fileName, int backups) {
     }
     reached("8");
     // The new file is whole on disk; only renames follow.
+    // Each backup is replaced whole by its predecessor, which keeps its name
+    // until its own replacement arrives: no name is ever missing.
     for (int n = backups - 1; n >= 1; --n) {
       std::string from = ResolveFileNameNoCase(BackupFileName(target, n));
-      if (exists(from)) renameFile(from, ResolveFileNameNoCase(BackupFileName(target, n + 1)));
+      if (exists(from)) copyWhole(from, ResolveFileNameNoCase(BackupFileName(target, n + 1)));
     }
     reached("9");
-    if (backups > 0 && exists(target)) linkOrCopy(target, ResolveFileNameNoCase(BackupFileName(target, 1)));
+    if (backups > 0 && exists(target)) copyWhole(target, ResolveFileNameNoCase(BackupFileName(target, 1)));
     reached("10");
     renameFile(temp, target);
     result.ok = true;

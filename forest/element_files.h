@@ -9,8 +9,9 @@
 // Saving, in this order, so that a failure or a kill at any step leaves the
 // file and its backups whole (every step is a rename or a complete file):
 //  1. the new tree is written to "<file>.tmp" beside the file and flushed;
-//  2. backup N-1 is renamed to N, ..., backup 1 to 2;
-//  3. the file is linked (else copied whole) as backup 1;
+//  2. backup N is replaced by a copy of backup N-1, ..., backup 2 by a copy
+//     of backup 1 (each copy written beside, flushed and renamed into place);
+//  3. backup 1 is replaced by a copy of the file the same way;
 //  4. "<file>.tmp" is renamed over the file.
 // A failure before step 4 leaves the file as it was; the caller is told.
 //
