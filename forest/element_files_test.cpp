@@ -268,5 +268,47 @@ TEST_F(ElementFilesTest, ALockWithoutAFileNameIsRefused) {
                                                       "historie=h1"}));
 }
 
+TEST_F(ElementFilesTest, ALockWrittenOnWindowsNamesItsHolderInCp1250) {
+  SetLockComputerName("PC1");
+  fs::copy_file(fs::path(LHP_SOURCE_DIR) / "tests/data/forest/HsRsl.UZI", dir / "HSRSL.UZI");
+  ScopedScriptedQuestions q;
+  q.script.answers.push_back(Answer{true, false});
+  TStandSetT set;
+  set.SetAdresaGremu(file.string());
+  set.SetKontrolovatSdileni(true);
+  set.SetPouzeCteni(false);
+  ASSERT_EQ(q.script.asked.size(), 1u);
+  EXPECT_EQ(q.script.asked[0].line2, "je uživatelem \"LESPROJEKT-ŠUMAVA\" již otevřen pro zápis.");
+  EXPECT_FALSE(set.PouzeCteni());
+  EXPECT_EQ(slurp(dir / "HSRSL.UZI"), "[Sdileni]\r\nPrave_uziva=PC1\r\n");  // the file found, whatever its case
+  EXPECT_EQ(listing(), std::vector<std::string>{"HSRSL.UZI"});
+}
+
+// Events run during a save may ask to save the same file again.
+class SavingAgainUi : public RecordingUi {
+ public:
+  void ProcessEvents() override {
+    if (again && !inner.step.size()) inner = UlozDoBloku(again, file, 2);
+  }
+  TElement* again = nullptr;
+  std::string file;
+  SaveResult inner;
+};
+
+TEST_F(ElementFilesTest, ASecondSaveOfTheSameFileDuringASaveIsRefused) {
+  auto t = tree(1);
+  SavingAgainUi events;
+  events.again = t.get();
+  events.file = file.string();
+  UiServices* previous = SetUi(&events);
+  SaveResult outer = UlozDoBloku(t.get(), file.string(), 2);
+  SetUi(previous);
+  EXPECT_TRUE(outer);
+  EXPECT_FALSE(events.inner);
+  EXPECT_EQ(events.messages,
+            std::vector<std::string>{"Chyba při ukládání do bloku \"" + file.string() + "\"  č.1"});
+  EXPECT_EQ(listing(), std::vector<std::string>{"HsRsl.Gmx"});
+}
+
 }  // namespace
 }  // namespace lhp
