@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 #include <utility>
 
 #include "base/codepage.h"
@@ -193,24 +194,18 @@ void TLesniMnozina::AktualniNaDalsi() {
 }
 
 void TLesniMnozina::NastavPrvniAktualniRekurz() {
-  if (Count() > 0) SetAktualniPrvek(GetElement(0));
-  const auto* children = Children();
-  if (!children) return;
-  std::vector<WeakRef<TLesniMnozina>> sets;
-  for (TElement* c : *children) {
-    if (auto* f = As<TObecnyLesniPrvek>(c)) {
-      // Every set below: this one's children and the sets inside them.
-      if (auto* s = As<TLesniMnozina>(f)) {
-        sets.emplace_back(s);
-      } else if (f->Children()) {
-        for (TElement* g : *f->Children()) {
-          if (auto* gs = As<TLesniMnozina>(g)) sets.emplace_back(gs);
-        }
-      }
+  // Every set below, through any forest element, each once (shared children).
+  std::unordered_set<const TElement*> done;
+  std::vector<WeakRef<TObecnyLesniPrvek>> pending{WeakRef<TObecnyLesniPrvek>(this)};
+  while (!pending.empty()) {
+    TObecnyLesniPrvek* at = pending.back().get();
+    pending.pop_back();
+    if (!at || !done.insert(at).second) continue;
+    if (auto* set = As<TLesniMnozina>(at); set && set->Count() > 0) set->SetAktualniPrvek(set->GetElement(0));
+    if (!at->Children()) continue;
+    for (TElement* c : *at->Children()) {
+      if (auto* f = As<TObecnyLesniPrvek>(c)) pending.emplace_back(f);
     }
-  }
-  for (auto& s : sets) {
-    if (TLesniMnozina* set = s.get()) set->NastavPrvniAktualniRekurz();
   }
 }
 

@@ -176,6 +176,18 @@ TEST_F(ForestSetTest, CurrentElementNeverOutlivesItsPlaceInTheSet) {
   }
 }
 
+TEST_F(ForestSetTest, FirstElementsBecomeCurrentInEverySetBelow) {
+  set.SetNovyPrvek("A");
+  set.SetNovyPrvek("B");
+  auto* inner = new TStandSetT();  // a set inside a stand
+  inner->SetNovyPrvek("X");
+  inner->SetNovyPrvek("Y");
+  static_cast<TEntity*>(set.GetElement(1))->SetNextElement(inner);
+  set.NastavPrvniAktualniRekurz();
+  EXPECT_EQ(set.JmenoAktualnihoPrvku(), "A");
+  EXPECT_EQ(inner->JmenoAktualnihoPrvku(), "X");
+}
+
 TEST_F(ForestSetTest, OldNamesThatBeginWithThePrefixStayReachable) {
   auto* old = new TStandT();
   old->SetName("PORT");  // as files written before the blank was tested hold it
