@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/civil_date.h"
 #include "engine/engine_error.h"
 
 namespace lhp::engine {
@@ -380,37 +381,13 @@ std::string convertCodePage(std::string_view text, const char* from, const char*
   return out;
 }
 
-bool isValidDate(const Date& d) {
-  if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1) return false;
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-  int max = days[d.month - 1] + (d.month == 2 && leap ? 1 : 0);
-  return d.day <= max;
-}
+bool isValidDate(const Date& d) { return IsValidCivilDate(d.year, d.month, d.day); }
 
-std::int64_t dateToDays(const Date& d) {
-  // Days from civil (H. Hinnant), shifted so that 1.1.0001 is day 1.
-  std::int64_t y = d.year - (d.month <= 2 ? 1 : 0);
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  std::int64_t yoe = y - era * 400;
-  std::int64_t mp = (d.month + 9) % 12;
-  std::int64_t doy = (153 * mp + 2) / 5 + d.day - 1;
-  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  std::int64_t unixDays = era * 146097 + doe - 719468;
-  return unixDays + 719163;  // 1.1.1970 is day 719163 counted from 1.1.0001 = 1
-}
+std::int64_t dateToDays(const Date& d) { return DaysFromCivil(d.year, d.month, d.day) + kDayNumberOf1970; }
 
 Date daysToDate(std::int64_t days) {
-  std::int64_t z = days - 719163 + 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  std::int64_t dd = doy - (153 * mp + 2) / 5 + 1;
-  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  return Date{static_cast<int>(y + (m <= 2 ? 1 : 0)), static_cast<int>(m), static_cast<int>(dd)};
+  const CivilDate c = CivilFromDays(days - kDayNumberOf1970);
+  return Date{c.year, c.month, c.day};
 }
 
 }  // namespace lhp::engine
