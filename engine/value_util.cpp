@@ -1,15 +1,12 @@
 #include "engine/value_util.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "base/civil_date.h"
+#include "base/codepage.h"
 #include "engine/engine_error.h"
 
 namespace lhp::engine {
@@ -306,9 +303,7 @@ std::string foldCase(std::string_view s) {
     }
     if ((c & 0xE0) == 0xC0 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
       char32_t cp = static_cast<char32_t>(((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
-      cp = lowerCodePoint(cp);
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      AppendUtf8(out, lowerCodePoint(cp));
       i += 2;
       continue;
     }
@@ -339,46 +334,10 @@ std::vector<std::string> splitFieldList(std::string_view list) {
 
 std::string convertCodePage(std::string_view text, const char* from, const char* to) {
   if (text.empty()) return {};
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw EngineError(std::string("Unsupported code page conversion ") + from + " -> " + to);
-  std::string out;
-  out.resize(text.size() * 4 + 16);
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char* op = out.data();
-  std::size_t outLeft = out.size();
-  while (inLeft > 0) {
-    std::size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
-    if (r != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) {
-      std::size_t used = static_cast<std::size_t>(op - out.data());
-      out.resize(out.size() * 2);
-      op = out.data() + used;
-      outLeft = out.size() - used;
-      continue;
-    }
-    // An invalid or unconvertible sequence: emit '?' and skip one input byte
-    // (a whole UTF-8 sequence when converting from UTF-8).
-    if (outLeft == 0) {
-      std::size_t used = static_cast<std::size_t>(op - out.data());
-      out.resize(out.size() * 2);
-      op = out.data() + used;
-      outLeft = out.size() - used;
-    }
-    *op++ = '?';
-    --outLeft;
-    std::size_t skip = 1;
-    if (std::strcmp(from, "UTF-8") == 0) {
-      unsigned char c = static_cast<unsigned char>(*in);
-      skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-      if (skip > inLeft) skip = inLeft;
-    }
-    in += skip;
-    inLeft -= skip;
-  }
-  iconv_close(cd);
-  out.resize(static_cast<std::size_t>(op - out.data()));
-  return out;
+  const CodePage* source = CodePage::find(from);
+  const CodePage* target = CodePage::find(to);
+  if (!source || !target) throw EngineError(std::string("Unsupported code page conversion ") + from + " -> " + to);
+  return target->fromUtf8(source->toUtf8(text), UnmappablePolicy::Replace);
 }
 
 bool isValidDate(const Date& d) { return IsValidCivilDate(d.year, d.month, d.day); }
