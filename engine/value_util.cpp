@@ -332,6 +332,15 @@ std::vector<std::string> splitFieldList(std::string_view list) {
   return out;
 }
 
+std::string quoteIdent(std::string_view name) {
+  std::string r = "\"";
+  for (char c : name) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
 std::string convertCodePage(std::string_view text, const char* from, const char* to) {
   if (text.empty()) return {};
   const CodePage* source = CodePage::find(from);

@@ -43,6 +43,8 @@ std::string foldCase(std::string_view s);
 std::string trimBlanks(std::string_view s);
 // Splits "A;B;C" into its non-empty, trimmed parts.
 std::vector<std::string> splitFieldList(std::string_view list);
+// An SQL identifier in double quotes, inner quotes doubled.
+std::string quoteIdent(std::string_view name);
 
 // Converts text between code pages by name ("CP1250", "CP852", "UTF-8",
 // any page the system knows; see CodePage). Characters that have no form in
