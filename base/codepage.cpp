@@ -112,14 +112,6 @@ std::array<char32_t, 256> FullTable(const std::array<char16_t, 128>& high) {
   return t;
 }
 
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // The number in "CP1250", "cp852", "IBM852", "WINDOWS-1250" or "1250"; 0 for other names.
 int PageNumber(const std::string& upper) {
   std::string_view digits = upper;
@@ -383,21 +375,19 @@ void CodePage::setTable(const std::array<char32_t, 256>& table) {
 }
 
 const CodePage& CodePage::cp1250() {
-  static const CodePage* page = [] {
-    auto* p = new CodePage("CP1250", 1250, Mode::Table);
-    p->setTable(FullTable(kCp1250High));
-    return p;
-  }();
+  static const CodePage* page = builtIn("CP1250", 1250, kCp1250High);
   return *page;
 }
 
 const CodePage& CodePage::cp852() {
-  static const CodePage* page = [] {
-    auto* p = new CodePage("CP852", 852, Mode::Table);
-    p->setTable(FullTable(kCp852High));
-    return p;
-  }();
+  static const CodePage* page = builtIn("CP852", 852, kCp852High);
   return *page;
+}
+
+const CodePage* CodePage::builtIn(const char* name, int number, const std::array<char16_t, 128>& high) {
+  auto* page = new CodePage(name, number, Mode::Table);
+  page->setTable(FullTable(high));
+  return page;
 }
 
 // A page of the system's converter: a table when every byte is a character
@@ -444,7 +434,7 @@ const CodePage* CodePage::find(int number) {
 }
 
 const CodePage* CodePage::find(std::string_view name) {
-  const std::string upper = UpperAscii(name);
+  const std::string upper = UpperCaseAscii(name);
   if (const int number = PageNumber(upper)) return find(number);
   if (IsUtf8Name(upper)) {
     static const CodePage* utf8 = new CodePage("UTF-8", 0, Mode::Utf8);

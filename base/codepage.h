@@ -94,6 +94,7 @@ class CodePage {
   enum class Mode { Table, Utf8, System };
   struct Reverse;
   CodePage(std::string name, int number, Mode mode);
+  static const CodePage* builtIn(const char* name, int number, const std::array<char16_t, 128>& high);
   static std::unique_ptr<CodePage> load(std::string name, int number);
   void setTable(const std::array<char32_t, 256>& table);
   bool encode(std::string_view utf8, std::string& out, UnmappablePolicy policy,
