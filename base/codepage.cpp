@@ -1,8 +1,14 @@
+// The code-page converter, UTF-8 and the Czech letter case and order.
 #include "base/codepage.h"
 
+#include <iconv.h>
+
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -99,94 +105,72 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+std::array<char32_t, 256> FullTable(const std::array<char16_t, 128>& high) {
+  std::array<char32_t, 256> t{};
+  for (unsigned b = 0; b < 0x80; ++b) t[b] = b;
+  for (unsigned k = 0; k < 128; ++k) t[0x80 + k] = high[k];
+  return t;
 }
 
-// Unicode to byte for one code page: characters below U+0300 by direct index
-// (0 = not in the code page; NUL itself is handled before the look-up), the
-// rest (punctuation, box drawing) by binary search.
-struct ReverseTable {
-  std::array<unsigned char, 0x300> low{};
-  std::vector<std::pair<char32_t, unsigned char>> high;
-
-  explicit ReverseTable(const std::array<char16_t, 128>& table) {
-    for (unsigned b = 1; b < 0x80; ++b) low[b] = static_cast<unsigned char>(b);
-    for (unsigned k = 0; k < 128; ++k) {
-      const char32_t cp = table[k];
-      const auto byte = static_cast<unsigned char>(0x80 + k);
-      if (cp < low.size()) {
-        low[cp] = byte;
-      } else {
-        high.emplace_back(cp, byte);
-      }
+// The number in "CP1250", "cp852", "IBM852", "WINDOWS-1250" or "1250"; 0 for other names.
+int PageNumber(const std::string& upper) {
+  std::string_view digits = upper;
+  for (std::string_view prefix : {"CP", "IBM", "WINDOWS-"}) {
+    if (digits.substr(0, prefix.size()) == prefix) {
+      digits.remove_prefix(prefix.size());
+      break;
     }
-    std::sort(high.begin(), high.end());
   }
+  if (digits.empty() || digits.size() > 5) return 0;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
 
-  // The byte of cp, or '?' when the code page has none.
-  char Find(char32_t cp) const {
-    if (cp == 0) return '\0';
-    if (cp < low.size()) return low[cp] != 0 ? static_cast<char>(low[cp]) : '?';
-    auto it = std::lower_bound(high.begin(), high.end(), std::make_pair(cp, static_cast<unsigned char>(0)));
-    if (it != high.end() && it->first == cp) return static_cast<char>(it->second);
-    return '?';
+// One iconv descriptor for the length of a call.
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (ok()) iconv_close(cd_);
   }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
 };
 
-const ReverseTable& Reverse1250() {
-  static const ReverseTable table(kCp1250High);
-  return table;
-}
-
-const ReverseTable& Reverse852() {
-  static const ReverseTable table(kCp852High);
-  return table;
-}
-
-std::string BytesToUtf8(std::string_view bytes, const std::array<char16_t, 128>& table) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 4);
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      AppendUtf8(out, table[b - 0x80]);
-    }
+// Appends the conversion of `in`; false (nothing appended) when iconv
+// refuses it. Ends with the page's initial shift state when `flush`.
+bool IconvAppend(iconv_t cd, std::string_view in, std::string& out, bool flush) {
+  char buf[64];
+  char* ip = const_cast<char*>(in.data());
+  std::size_t left = in.size();
+  std::string got;
+  while (left > 0) {
+    char* op = buf;
+    std::size_t room = sizeof buf;
+    const std::size_t r = iconv(cd, &ip, &left, &op, &room);
+    got.append(buf, static_cast<std::size_t>(op - buf));
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
   }
-  return out;
+  if (flush) {
+    char* op = buf;
+    std::size_t room = sizeof buf;
+    if (iconv(cd, nullptr, nullptr, &op, &room) == static_cast<std::size_t>(-1)) return false;
+    got.append(buf, static_cast<std::size_t>(op - buf));
+  }
+  out += got;
+  return true;
 }
 
-std::string Utf8ToBytes(std::string_view utf8, const ReverseTable& reverse) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {
-      out += utf8[i++];
-      continue;
-    }
-    const char32_t cp = DecodeUtf8(utf8, i);
-    out += cp == kInvalid ? '?' : reverse.Find(cp);
-  }
-  return out;
-}
+bool IsUtf8Name(const std::string& upper) { return upper == "UTF-8" || upper == "UTF8"; }
 
 // Letter case over the characters below U+0300, which hold every letter of
 // cp1250: the pairs of cp1250 (lower byte, upper byte) taken to Unicode.
@@ -313,13 +297,268 @@ int CompareSequences(const std::vector<T>& a, const std::vector<T>& b) {
 
 }  // namespace
 
-std::string Cp1250ToUtf8(std::string_view bytes) { return BytesToUtf8(bytes, kCp1250High); }
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
 
-std::string Utf8ToCp1250(std::string_view utf8) { return Utf8ToBytes(utf8, Reverse1250()); }
+std::string UnmappableChar::describe() const {
+  char code[48];
+  if (character == kNotUtf8) {
+    std::snprintf(code, sizeof code, "byte 0x%02X that is no UTF-8", static_cast<unsigned>(byte));
+    return code + std::string(" at position ") + std::to_string(index + 1);
+  }
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+  std::string glyph;
+  AppendUtf8(glyph, character);
+  return "character \"" + glyph + "\" (" + code + ") at position " + std::to_string(index + 1);
+}
 
-std::string Cp852ToUtf8(std::string_view bytes) { return BytesToUtf8(bytes, kCp852High); }
+ECodePageError::ECodePageError(std::string codePage, UnmappableChar where)
+    : Exception("Text does not fit code page " + codePage + ": " + where.describe()),
+      codePage_(std::move(codePage)),
+      where_(where) {}
 
-std::string Utf8ToCp852(std::string_view utf8) { return Utf8ToBytes(utf8, Reverse852()); }
+// Character to byte for a table page: characters below U+0300 by direct
+// index, the rest (punctuation, box drawing) by binary search. The first
+// byte of a character counts when two bytes show the same one.
+struct CodePage::Reverse {
+  std::array<std::int16_t, 0x300> low;
+  std::vector<std::pair<char32_t, unsigned char>> high;
+
+  explicit Reverse(const std::array<char32_t, 256>& table) {
+    low.fill(-1);
+    for (unsigned b = 0; b < 256; ++b) {
+      const char32_t cp = table[b];
+      if (cp < low.size()) {
+        if (low[cp] < 0) low[cp] = static_cast<std::int16_t>(b);
+      } else {
+        high.emplace_back(cp, static_cast<unsigned char>(b));
+      }
+    }
+    std::sort(high.begin(), high.end());
+  }
+
+  // The byte of cp, or -1 when the page has none.
+  int find(char32_t cp) const {
+    if (cp < low.size()) return low[cp];
+    auto it = std::lower_bound(high.begin(), high.end(), std::make_pair(cp, static_cast<unsigned char>(0)));
+    if (it != high.end() && it->first == cp) return it->second;
+    return -1;
+  }
+};
+
+CodePage::CodePage(std::string name, int number, Mode mode) : name_(std::move(name)), number_(number), mode_(mode) {}
+
+CodePage::~CodePage() = default;
+
+void CodePage::setTable(const std::array<char32_t, 256>& table) {
+  for (unsigned b = 0; b < 256; ++b) {
+    toUtf8_[b].clear();
+    AppendUtf8(toUtf8_[b], table[b]);
+    if (b < 0x80 && table[b] != b) asciiSame_ = false;
+  }
+  reverse_ = std::make_unique<Reverse>(table);
+}
+
+const CodePage& CodePage::cp1250() {
+  static const CodePage* page = builtIn("CP1250", 1250, kCp1250High);
+  return *page;
+}
+
+const CodePage& CodePage::cp852() {
+  static const CodePage* page = builtIn("CP852", 852, kCp852High);
+  return *page;
+}
+
+const CodePage* CodePage::builtIn(const char* name, int number, const std::array<char16_t, 128>& high) {
+  auto* page = new CodePage(name, number, Mode::Table);
+  page->setTable(FullTable(high));
+  return page;
+}
+
+// A page of the system's converter: a table when every byte is a character
+// of its own (bytes it leaves undefined stand for the control character of
+// the same number, as in the built-in tables), else converted per call.
+std::unique_ptr<CodePage> CodePage::load(std::string name, int number) {
+  Iconv decode("UTF-32LE", name.c_str());
+  Iconv encode(name.c_str(), "UTF-8");
+  if (!decode.ok() || !encode.ok()) return nullptr;
+  std::array<char32_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    const char in = static_cast<char>(b);
+    iconv(decode.get(), nullptr, nullptr, nullptr, nullptr);
+    char* ip = const_cast<char*>(&in);
+    std::size_t left = 1;
+    char buf[16];
+    char* op = buf;
+    std::size_t room = sizeof buf;
+    const std::size_t r = iconv(decode.get(), &ip, &left, &op, &room);
+    if (r == static_cast<std::size_t>(-1) && errno == EINVAL) {
+      return std::unique_ptr<CodePage>(new CodePage(std::move(name), number, Mode::System));  // a lead byte
+    }
+    if (r != static_cast<std::size_t>(-1)) iconv(decode.get(), nullptr, nullptr, &op, &room);  // a held-back base letter
+    table[b] = b;
+    if (r != static_cast<std::size_t>(-1) && op - buf == 4) {
+      const auto* u = reinterpret_cast<const unsigned char*>(buf);
+      table[b] = static_cast<char32_t>(u[0] | (u[1] << 8) | (u[2] << 16) | (static_cast<char32_t>(u[3]) << 24));
+    }
+  }
+  std::unique_ptr<CodePage> page(new CodePage(std::move(name), number, Mode::Table));
+  page->setTable(table);
+  return page;
+}
+
+const CodePage* CodePage::find(int number) {
+  if (number == 1250) return &cp1250();
+  if (number == 852) return &cp852();
+  static std::mutex mutex;
+  static std::map<int, std::unique_ptr<CodePage>>* pages = new std::map<int, std::unique_ptr<CodePage>>();
+  std::lock_guard lock(mutex);
+  auto [it, fresh] = pages->try_emplace(number);
+  if (fresh) it->second = load("CP" + std::to_string(number), number);
+  return it->second.get();
+}
+
+const CodePage* CodePage::find(std::string_view name) {
+  const std::string upper = UpperCaseAscii(name);
+  if (const int number = PageNumber(upper)) return find(number);
+  if (IsUtf8Name(upper)) {
+    static const CodePage* utf8 = new CodePage("UTF-8", 0, Mode::Utf8);
+    return utf8;
+  }
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<CodePage>>* pages = new std::map<std::string, std::unique_ptr<CodePage>>();
+  std::lock_guard lock(mutex);
+  auto [it, fresh] = pages->try_emplace(upper);
+  if (fresh) it->second = load(upper, 0);
+  return it->second.get();
+}
+
+void CodePage::appendUtf8(std::string& out, std::string_view bytes) const {
+  if (mode_ == Mode::Table) {
+    for (char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x80 && asciiSame_) {
+        out += c;
+      } else {
+        out += toUtf8_[b];
+      }
+    }
+    return;
+  }
+  if (mode_ == Mode::Utf8) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const std::size_t start = i;
+      if (DecodeUtf8(bytes, i) == kInvalid) {
+        out += '?';
+      } else {
+        out.append(bytes.substr(start, i - start));
+      }
+    }
+    return;
+  }
+  // A byte that starts no sequence of the page becomes '?'.
+  Iconv cd("UTF-8", name_.c_str());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    char buf[256];
+    char* ip = const_cast<char*>(bytes.data() + i);
+    std::size_t left = bytes.size() - i;
+    char* op = buf;
+    std::size_t room = sizeof buf;
+    const std::size_t r = iconv(cd.get(), &ip, &left, &op, &room);
+    out.append(buf, static_cast<std::size_t>(op - buf));
+    i = bytes.size() - left;
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      out += '?';
+      ++i;
+      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+}
+
+std::string CodePage::toUtf8(std::string_view bytes) const {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  appendUtf8(out, bytes);
+  return out;
+}
+
+bool CodePage::encode(std::string_view utf8, std::string& out, UnmappablePolicy policy,
+                      UnmappableChar* failure) const {
+  out.clear();
+  out.reserve(utf8.size());
+  std::unique_ptr<Iconv> cd;
+  if (mode_ == Mode::System) cd = std::make_unique<Iconv>(name_.c_str(), "UTF-8");
+  std::size_t i = 0;
+  std::size_t index = 0;
+  for (; i < utf8.size(); ++index) {
+    const std::size_t start = i;
+    const auto b0 = static_cast<unsigned char>(utf8[i]);
+    if (b0 < 0x80 && asciiSame_ && mode_ != Mode::System) {
+      out += utf8[i++];
+      continue;
+    }
+    const char32_t cp = DecodeUtf8(utf8, i);
+    bool stored = false;
+    if (cp != kInvalid) {
+      if (mode_ == Mode::Table) {
+        const int byte = reverse_->find(cp);
+        if (byte >= 0) {
+          out += static_cast<char>(byte);
+          stored = true;
+        }
+      } else if (mode_ == Mode::Utf8) {
+        out.append(utf8.substr(start, i - start));
+        stored = true;
+      } else {
+        stored = IconvAppend(cd->get(), utf8.substr(start, i - start), out, false);
+      }
+    }
+    if (stored) continue;
+    if (policy == UnmappablePolicy::Fail) {
+      if (failure) *failure = UnmappableChar{cp, b0, start, index};
+      return false;
+    }
+    out += '?';
+  }
+  if (cd) IconvAppend(cd->get(), {}, out, true);
+  return true;
+}
+
+std::string CodePage::fromUtf8(std::string_view utf8, UnmappablePolicy policy) const {
+  std::string out;
+  UnmappableChar failure;
+  if (!encode(utf8, out, policy, &failure)) throw ECodePageError(name_, failure);
+  return out;
+}
+
+bool CodePage::tryFromUtf8(std::string_view utf8, std::string& out, UnmappableChar* failure) const {
+  return encode(utf8, out, UnmappablePolicy::Fail, failure);
+}
+
+std::string Cp1250ToUtf8(std::string_view bytes) { return CodePage::cp1250().toUtf8(bytes); }
+
+std::string Utf8ToCp1250(std::string_view utf8) { return CodePage::cp1250().fromUtf8(utf8, UnmappablePolicy::Replace); }
+
+std::string Cp852ToUtf8(std::string_view bytes) { return CodePage::cp852().toUtf8(bytes); }
+
+std::string Utf8ToCp852(std::string_view utf8) { return CodePage::cp852().fromUtf8(utf8, UnmappablePolicy::Replace); }
 
 std::string UpperCaseCz(std::string_view utf8) { return MapCase(utf8, Cases().upper); }
 

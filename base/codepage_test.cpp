@@ -122,6 +122,108 @@ TEST(Codepage, LongTextConverts) {
   EXPECT_EQ(Cp852ToUtf8(Utf8ToCp852(text)), text);
 }
 
+struct PolicyCase {
+  const char* page;
+  std::string utf8;
+  std::string replaced;  // under Replace
+  char32_t character;    // under Fail: what failed where
+  std::size_t offset;
+  std::size_t index;
+};
+
+TEST(CodePageConverter, ReplaceWritesQuestionMarksFailNamesCharacterAndPosition) {
+  const char32_t kNotUtf8 = UnmappableChar::kNotUtf8;
+  const PolicyCase cases[] = {
+      {"CP1250", "Žluť ñ", "\x8E" "lu\x9D ?", U'ñ', 7, 5},
+      {"CP1250", "a\xC5" "b", "a?b", kNotUtf8, 1, 1},
+      {"CP852", "x€", "x?", U'€', 1, 1},
+      {"CP437", "é─ř", "\x82\xC4?", U'ř', 5, 2},
+      {"ISO-8859-2", "ř😀", "\xF8?", U'😀', 2, 1},
+      {"UTF-8", "ok\xFF", "ok?", kNotUtf8, 2, 2},
+      {"CP932", "あž", "\x82\xA0?", U'ž', 3, 1},
+  };
+  for (const PolicyCase& c : cases) {
+    SCOPED_TRACE(c.page);
+    const CodePage* page = CodePage::find(c.page);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->fromUtf8(c.utf8, UnmappablePolicy::Replace), c.replaced);
+    std::string out;
+    UnmappableChar failure;
+    EXPECT_FALSE(page->tryFromUtf8(c.utf8, out, &failure));
+    EXPECT_EQ(failure.character, c.character);
+    EXPECT_EQ(failure.offset, c.offset);
+    EXPECT_EQ(failure.index, c.index);
+    try {
+      page->fromUtf8(c.utf8, UnmappablePolicy::Fail);
+      ADD_FAILURE() << "no error";
+    } catch (const ECodePageError& e) {
+      EXPECT_EQ(e.codePage(), page->name());
+      EXPECT_EQ(e.where().offset, c.offset);
+      EXPECT_NE(std::string(e.what()).find("position " + std::to_string(c.index + 1)), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(CodePageConverter, TheErrorShowsTheCharacter) {
+  try {
+    CodePage::cp1250().fromUtf8("Ab ñ", UnmappablePolicy::Fail);
+    FAIL() << "no error";
+  } catch (const ECodePageError& e) {
+    EXPECT_EQ(e.where().describe(), "character \"ñ\" (U+00F1) at position 4");
+    EXPECT_NE(std::string(e.what()).find("CP1250"), std::string::npos);
+  }
+  UnmappableChar bad{UnmappableChar::kNotUtf8, 0xC5, 1, 1};
+  EXPECT_EQ(bad.describe(), "byte 0xC5 that is no UTF-8 at position 2");
+}
+
+TEST(CodePageConverter, FoundByNumberOrNameOnce) {
+  EXPECT_EQ(CodePage::find(1250), &CodePage::cp1250());
+  EXPECT_EQ(CodePage::find("cp1250"), &CodePage::cp1250());
+  EXPECT_EQ(CodePage::find("WINDOWS-1250"), &CodePage::cp1250());
+  EXPECT_EQ(CodePage::find("IBM852"), &CodePage::cp852());
+  EXPECT_EQ(CodePage::find(437), CodePage::find("CP437"));
+  EXPECT_EQ(CodePage::find(437)->number(), 437);
+  EXPECT_EQ(CodePage::find(99999), nullptr);
+  EXPECT_EQ(CodePage::find("NO-SUCH-PAGE"), nullptr);
+}
+
+TEST(CodePageConverter, SystemPagesAgreeWithIconvAndKeepEveryByte) {
+  // Pages without a table of ours are read from iconv; the bytes iconv leaves
+  // undefined stand for the control character of the same number.
+  for (const char* name : {"CP437", "CP1252", "ISO-8859-2", "CP1250", "IBM852"}) {
+    SCOPED_TRACE(name);
+    const CodePage* page = CodePage::find(name);
+    ASSERT_NE(page, nullptr);
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+      const std::string byte(1, static_cast<char>(b));
+      all += byte;
+      std::string expected;
+      if (IconvConvert("UTF-8", name, byte, expected)) {
+        EXPECT_EQ(page->toUtf8(byte), expected) << b;
+      }
+    }
+    std::string back;
+    EXPECT_TRUE(page->tryFromUtf8(page->toUtf8(all), back));
+    EXPECT_EQ(back, all);
+  }
+}
+
+TEST(CodePageConverter, MultiBytePagesConvertPerCall) {
+  const CodePage* page = CodePage::find("CP932");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->toUtf8("a\x82\xA0" "b"), "aあb");
+  EXPECT_EQ(page->toUtf8("a\x82"), "a?");  // a lead byte cut off
+  EXPECT_EQ(page->fromUtf8("aあb", UnmappablePolicy::Fail), "a\x82\xA0" "b");
+}
+
+TEST(CodePageConverter, Utf8PageChecksTheText) {
+  const CodePage* page = CodePage::find("utf8");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->toUtf8("žluť\xC0\xAF"), "žluť??");
+  EXPECT_EQ(page->fromUtf8("žluť", UnmappablePolicy::Fail), "žluť");
+}
+
 TEST(LetterCase, CzechAndSlovakLetters) {
   EXPECT_EQ(UpperCaseCz(kLowerCzSk), kUpperCzSk);
   EXPECT_EQ(LowerCaseCz(kUpperCzSk), kLowerCzSk);

@@ -70,15 +70,6 @@ bool fieldFromDeclared(const char* decl, FieldDef& f) {
   return false;
 }
 
-std::string quoteIdent(const std::string& s) {
-  std::string r = "\"";
-  for (char c : s) {
-    if (c == '"') r += '"';
-    r += c;
-  }
-  return r + "\"";
-}
-
 void resultValue(sqlite3_context* ctx, const Value& v) {
   if (isNull(v)) {
     sqlite3_result_null(ctx);

@@ -8,50 +8,12 @@
 namespace lhp::engine {
 
 MemoryTable::MemoryTable(std::string name, std::vector<FieldDef> fields, int keyFieldCount)
-    : name_(std::move(name)), fields_(std::move(fields)), keyFieldCount_(keyFieldCount) {
+    : RowVectorTable(std::move(name), std::move(fields)), keyFieldCount_(keyFieldCount) {
   if (keyFieldCount_ < 0 || keyFieldCount_ > static_cast<int>(fields_.size()))
     throw EngineError("Invalid number of key fields", name_);
 }
 
-void MemoryTable::checkIndex(std::int64_t index) const {
-  if (index < 0 || index >= recordCount()) throw EngineError("Record position out of range", name_);
-}
-
-void MemoryTable::checkWritable() const {
-  if (readOnly_) throw EngineError("Table is read only", name_);
-}
-
-std::vector<Value> MemoryTable::readRecord(std::int64_t index) const {
-  checkIndex(index);
-  return rows_[static_cast<std::size_t>(index)];
-}
-
-Value MemoryTable::readField(std::int64_t index, int field) const {
-  checkIndex(index);
-  if (field < 0 || field >= static_cast<int>(fields_.size())) throw EngineError("Field number out of range", name_);
-  return rows_[static_cast<std::size_t>(index)][static_cast<std::size_t>(field)];
-}
-
-std::vector<Value> MemoryTable::checkedRow(const std::vector<Value>& row) const {
-  if (row.size() != fields_.size()) throw EngineError("Record has the wrong number of fields", name_);
-  std::vector<Value> out(row.size());
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    try {
-      out[i] = coerceValue(row[i], fields_[i]);
-    } catch (const EngineError& e) {
-      throw EngineError(e.message(), name_);
-    }
-    if (auto* s = std::get_if<std::string>(&out[i]); s && fields_[i].type == FieldType::Alpha && fields_[i].size > 0) {
-      // the width counts characters (one byte each in the files' code pages)
-      int chars = 0;
-      for (unsigned char c : *s) chars += (c & 0xC0) != 0x80;
-      if (chars > fields_[i].size) throw EngineError("Value too long for field " + fields_[i].name, name_);
-    }
-  }
-  for (int k = 0; k < keyFieldCount_; ++k)
-    if (isNull(out[static_cast<std::size_t>(k)])) throw EngineError("Key field " + fields_[static_cast<std::size_t>(k)].name + " is blank", name_);
-  return out;
-}
+std::vector<Value> MemoryTable::checkedRow(const std::vector<Value>& row) const { return convertedRow(row, keyFieldCount_); }
 
 // Position at which a row with this key belongs; throws on a duplicate key
 // (the record at `skip` is the one being updated and does not count).

@@ -5,25 +5,18 @@
 
 #include <memory>
 
-#include "engine/table_driver.h"
+#include "engine/row_vector_table.h"
 
 namespace lhp::engine {
 
-class MemoryTable : public TableDriver {
+class MemoryTable : public RowVectorTable {
  public:
   MemoryTable(std::string name, std::vector<FieldDef> fields, int keyFieldCount = 0);
 
-  const std::string& tableName() const override { return name_; }
-  const std::vector<FieldDef>& fields() const override { return fields_; }
   int keyFieldCount() const override { return keyFieldCount_; }
-  std::int64_t recordCount() const override { return static_cast<std::int64_t>(rows_.size()); }
-  std::vector<Value> readRecord(std::int64_t index) const override;
-  Value readField(std::int64_t index, int field) const override;
   std::int64_t insert(const std::vector<Value>& row) override;
   std::int64_t update(std::int64_t index, const std::vector<Value>& row) override;
   void remove(std::int64_t index) override;
-  void sync() override {}
-  bool isReadOnly() const override { return readOnly_; }
 
   void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
   // Appends without conversion or key checks (query results, already typed).
@@ -35,14 +28,8 @@ class MemoryTable : public TableDriver {
  private:
   std::vector<Value> checkedRow(const std::vector<Value>& row) const;
   std::int64_t keyPosition(const std::vector<Value>& row, std::int64_t skip) const;
-  void checkIndex(std::int64_t index) const;
-  void checkWritable() const;
 
-  std::string name_;
-  std::vector<FieldDef> fields_;
   int keyFieldCount_;
-  bool readOnly_ = false;
-  std::vector<std::vector<Value>> rows_;
 };
 
 }  // namespace lhp::engine

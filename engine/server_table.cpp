@@ -7,15 +7,6 @@ namespace lhp::engine {
 
 namespace {
 
-std::string quoteIdent(const std::string& s) {
-  std::string r = "\"";
-  for (char c : s) {
-    if (c == '"') r += '"';
-    r += c;
-  }
-  return r + "\"";
-}
-
 FieldDef fieldFromDeclared(const std::string& name, std::string type, int length) {
   type = toUpperAscii(trimBlanks(type));
   int size = length;
@@ -56,10 +47,6 @@ std::string declaredType(const FieldDef& f, const std::string& backend) {
 }
 
 }  // namespace
-
-void ServerTable::checkIndex(std::int64_t index) const {
-  if (index < 0 || index >= recordCount()) throw EngineError("Record position out of range", name_);
-}
 
 std::unique_ptr<ServerTable> ServerTable::open(std::shared_ptr<ServerConnection> server, const std::string& table, bool readOnly) {
   std::unique_ptr<ServerTable> t(new ServerTable());
@@ -134,34 +121,9 @@ void ServerTable::create(ServerConnection& server, const std::string& table, con
   server.execute(ddl + ")");
 }
 
-std::vector<Value> ServerTable::readRecord(std::int64_t index) const {
-  checkIndex(index);
-  return rows_[static_cast<std::size_t>(index)];
-}
-
-Value ServerTable::readField(std::int64_t index, int field) const {
-  checkIndex(index);
-  if (field < 0 || field >= static_cast<int>(fields_.size())) throw EngineError("Field number out of range", name_);
-  return rows_[static_cast<std::size_t>(index)][static_cast<std::size_t>(field)];
-}
-
 std::vector<Value> ServerTable::checkedRow(const std::vector<Value>& row) const {
-  if (readOnly_) throw EngineError("Table is read only", name_);
-  if (row.size() != fields_.size()) throw EngineError("Record has the wrong number of fields", name_);
-  std::vector<Value> out(row.size());
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    try {
-      out[i] = coerceValue(row[i], fields_[i]);
-    } catch (const EngineError& e) {
-      throw EngineError(e.message(), name_);
-    }
-    if (auto* s = std::get_if<std::string>(&out[i]); s && fields_[i].type == FieldType::Alpha) {
-      int chars = 0;
-      for (unsigned char c : *s) chars += (c & 0xC0) != 0x80;
-      if (chars > fields_[i].size) throw EngineError("Value too long for field " + fields_[i].name, name_);
-    }
-  }
-  return out;
+  checkWritable();
+  return convertedRow(row, 0);
 }
 
 std::string ServerTable::whereRow(std::int64_t index, Params& params) const {
@@ -243,7 +205,7 @@ std::int64_t ServerTable::update(std::int64_t index, const std::vector<Value>& r
 }
 
 void ServerTable::remove(std::int64_t index) {
-  if (readOnly_) throw EngineError("Table is read only", name_);
+  checkWritable();
   Params params;
   std::string sql = "DELETE FROM " + name_ + whereRow(index, params);
   try {

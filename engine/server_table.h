@@ -14,41 +14,29 @@
 #include <memory>
 
 #include "engine/server_connection.h"
-#include "engine/table_driver.h"
+#include "engine/row_vector_table.h"
 
 namespace lhp::engine {
 
-class ServerTable : public TableDriver {
+class ServerTable : public RowVectorTable {
  public:
   // `table` must be a plain identifier.
   static std::unique_ptr<ServerTable> open(std::shared_ptr<ServerConnection> server, const std::string& table, bool readOnly);
   // Creates the table from field definitions (CREATE TABLE).
   static void create(ServerConnection& server, const std::string& table, const std::vector<FieldDef>& fields);
 
-  const std::string& tableName() const override { return name_; }
-  const std::vector<FieldDef>& fields() const override { return fields_; }
   int keyFieldCount() const override { return 0; }
-  std::int64_t recordCount() const override { return static_cast<std::int64_t>(rows_.size()); }
-  std::vector<Value> readRecord(std::int64_t index) const override;
-  Value readField(std::int64_t index, int field) const override;
   std::int64_t insert(const std::vector<Value>& row) override;
   std::int64_t update(std::int64_t index, const std::vector<Value>& row) override;
   void remove(std::int64_t index) override;
-  void sync() override {}
-  bool isReadOnly() const override { return readOnly_; }
 
  private:
   ServerTable() = default;
   std::vector<Value> checkedRow(const std::vector<Value>& row) const;
   std::string whereRow(std::int64_t index, Params& params) const;
-  void checkIndex(std::int64_t index) const;
 
   std::shared_ptr<ServerConnection> server_;
-  std::string name_;
-  bool readOnly_ = false;
   enum class Identity { Rowid, Ctid, Values } identity_ = Identity::Values;
-  std::vector<FieldDef> fields_;
-  std::vector<std::vector<Value>> rows_;
   std::vector<Value> ids_;  // row identity per row (Rowid, Ctid)
 };
 

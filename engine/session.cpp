@@ -1,8 +1,10 @@
 #include "engine/session.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <optional>
+
+#include "base/codepage.h"
+#include "base/ini_file.h"
 
 #include "engine/engine_error.h"
 #include "engine/memory_table.h"
@@ -224,29 +226,27 @@ std::optional<AliasProfile> Session::alias(std::string_view name) const {
 }
 
 void Session::loadAliases(const std::filesystem::path& settingsFile) {
-  std::ifstream in(settingsFile, std::ios::binary);
-  if (!in) throw EngineError("Cannot read the alias settings " + settingsFile.filename().string());
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = convertCodePage(ss.str(), "CP1250", "UTF-8");
-  std::istringstream lines(text);
-  std::string line, section;
-  while (std::getline(lines, line)) {
-    line = trimBlanks(line);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      section = trimBlanks(line.substr(1, line.size() - 2));
-      continue;
-    }
-    std::size_t eq = line.find('=');
-    if (section.empty() || eq == std::string::npos) continue;
-    std::string key = toUpperAscii(trimBlanks(line.substr(0, eq)));
-    std::string value = trimBlanks(line.substr(eq + 1));
+  std::optional<IniFile> ini;
+  try {
+    ini.emplace(settingsFile);
+  } catch (const EIniFileError&) {
+  }
+  if (!ini || !ini->existed()) throw EngineError("Cannot read the alias settings " + settingsFile.filename().string());
+  // As the profile functions read it: the first section of a name counts,
+  // and in it the first key of a name.
+  std::vector<std::string> seen;
+  for (const std::string& section : ini->SectionNames()) {
+    if (section.empty() || ini->ReadSectionKeys(section).empty()) continue;
+    if (std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return SameTextCz(s, section); })) continue;
+    seen.push_back(section);
     AliasProfile& p = aliases_[toUpperAscii(section)];
-    if (key == "BACKEND") p.backend = value;
-    else if (key == "CONNECT") p.connectString = value;
-    else if (key == "USER NAME" || key == "USER") p.user = value;
-    else if (key == "PASSWORD") p.password = value;
+    auto read = [&](std::string_view key, const std::string& current) {
+      return ini->KeyExists(section, key) ? ini->ReadString(section, key, "") : current;
+    };
+    p.backend = read("BACKEND", p.backend);
+    p.connectString = read("CONNECT", p.connectString);
+    p.user = read("USER NAME", read("USER", p.user));
+    p.password = read("PASSWORD", p.password);
   }
 }
 

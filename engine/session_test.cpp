@@ -233,6 +233,27 @@ TEST(SessionTest, AliasDatabaseThroughTheSqliteBackend) {
   EXPECT_THROW(bad.open(), EngineError);
 }
 
+TEST(SessionTest, AliasSettingsReadAsAProfileFile) {
+  TempDir dir;
+  // cp1250 on disk; comments, blanks and quotes as the profile functions
+  // take them; the first section and key of a name count.
+  std::ofstream(dir / "aliases.ini", std::ios::binary)
+      << "; profiles\r\n[lhp]\r\n  BACKEND = sqlite3 \r\nCONNECT='dbname=x'\r\nUSER NAME=\x8Eof\r\n"
+         "PASSWORD=first\r\nPASSWORD=second\r\n[LHP]\r\nBACKEND=odbc\r\n[Jine]\r\nuser=pg\r\n";
+  Session s;
+  s.loadAliases(dir / "aliases.ini");
+  auto lhp = s.alias("LHP");
+  ASSERT_TRUE(lhp);
+  EXPECT_EQ(lhp->backend, "sqlite3");
+  EXPECT_EQ(lhp->connectString, "dbname=x");
+  EXPECT_EQ(lhp->user, "Žof");
+  EXPECT_EQ(lhp->password, "first");
+  ASSERT_TRUE(s.alias("jine"));
+  EXPECT_EQ(s.alias("jine")->user, "pg");
+  EXPECT_FALSE(s.alias("none"));
+  EXPECT_THROW(s.loadAliases(dir / "missing.ini"), EngineError);
+}
+
 TEST(SessionTest, UnknownAliasFails) {
   Session s;
   Database& db = s.addDatabase("VZQ_ORAC");

@@ -1,14 +1,12 @@
 #include "engine/value_util.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
+#include "base/civil_date.h"
+#include "base/codepage.h"
 #include "engine/engine_error.h"
 
 namespace lhp::engine {
@@ -305,9 +303,7 @@ std::string foldCase(std::string_view s) {
     }
     if ((c & 0xE0) == 0xC0 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
       char32_t cp = static_cast<char32_t>(((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
-      cp = lowerCodePoint(cp);
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      AppendUtf8(out, lowerCodePoint(cp));
       i += 2;
       continue;
     }
@@ -336,81 +332,30 @@ std::vector<std::string> splitFieldList(std::string_view list) {
   return out;
 }
 
+std::string quoteIdent(std::string_view name) {
+  std::string r = "\"";
+  for (char c : name) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
 std::string convertCodePage(std::string_view text, const char* from, const char* to) {
   if (text.empty()) return {};
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw EngineError(std::string("Unsupported code page conversion ") + from + " -> " + to);
-  std::string out;
-  out.resize(text.size() * 4 + 16);
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char* op = out.data();
-  std::size_t outLeft = out.size();
-  while (inLeft > 0) {
-    std::size_t r = iconv(cd, &in, &inLeft, &op, &outLeft);
-    if (r != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) {
-      std::size_t used = static_cast<std::size_t>(op - out.data());
-      out.resize(out.size() * 2);
-      op = out.data() + used;
-      outLeft = out.size() - used;
-      continue;
-    }
-    // An invalid or unconvertible sequence: emit '?' and skip one input byte
-    // (a whole UTF-8 sequence when converting from UTF-8).
-    if (outLeft == 0) {
-      std::size_t used = static_cast<std::size_t>(op - out.data());
-      out.resize(out.size() * 2);
-      op = out.data() + used;
-      outLeft = out.size() - used;
-    }
-    *op++ = '?';
-    --outLeft;
-    std::size_t skip = 1;
-    if (std::strcmp(from, "UTF-8") == 0) {
-      unsigned char c = static_cast<unsigned char>(*in);
-      skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-      if (skip > inLeft) skip = inLeft;
-    }
-    in += skip;
-    inLeft -= skip;
-  }
-  iconv_close(cd);
-  out.resize(static_cast<std::size_t>(op - out.data()));
-  return out;
+  const CodePage* source = CodePage::find(from);
+  const CodePage* target = CodePage::find(to);
+  if (!source || !target) throw EngineError(std::string("Unsupported code page conversion ") + from + " -> " + to);
+  return target->fromUtf8(source->toUtf8(text), UnmappablePolicy::Replace);
 }
 
-bool isValidDate(const Date& d) {
-  if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1) return false;
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-  int max = days[d.month - 1] + (d.month == 2 && leap ? 1 : 0);
-  return d.day <= max;
-}
+bool isValidDate(const Date& d) { return IsValidCivilDate(d.year, d.month, d.day); }
 
-std::int64_t dateToDays(const Date& d) {
-  // Days from civil (H. Hinnant), shifted so that 1.1.0001 is day 1.
-  std::int64_t y = d.year - (d.month <= 2 ? 1 : 0);
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  std::int64_t yoe = y - era * 400;
-  std::int64_t mp = (d.month + 9) % 12;
-  std::int64_t doy = (153 * mp + 2) / 5 + d.day - 1;
-  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  std::int64_t unixDays = era * 146097 + doe - 719468;
-  return unixDays + 719163;  // 1.1.1970 is day 719163 counted from 1.1.0001 = 1
-}
+std::int64_t dateToDays(const Date& d) { return DaysFromCivil(d.year, d.month, d.day) + kDayNumberOf1970; }
 
 Date daysToDate(std::int64_t days) {
-  std::int64_t z = days - 719163 + 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  std::int64_t dd = doy - (153 * mp + 2) / 5 + 1;
-  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  return Date{static_cast<int>(y + (m <= 2 ? 1 : 0)), static_cast<int>(m), static_cast<int>(dd)};
+  const CivilDate c = CivilFromDays(days - kDayNumberOf1970);
+  return Date{c.year, c.month, c.day};
 }
 
 }  // namespace lhp::engine

@@ -43,9 +43,12 @@ std::string foldCase(std::string_view s);
 std::string trimBlanks(std::string_view s);
 // Splits "A;B;C" into its non-empty, trimmed parts.
 std::vector<std::string> splitFieldList(std::string_view list);
+// An SQL identifier in double quotes, inner quotes doubled.
+std::string quoteIdent(std::string_view name);
 
-// Converts text between code pages through iconv ("CP1250", "CP852",
-// "UTF-8"). Characters that have no form in the target are replaced by '?'.
+// Converts text between code pages by name ("CP1250", "CP852", "UTF-8",
+// any page the system knows; see CodePage). Characters that have no form in
+// the target, and bytes that are no valid UTF-8, are replaced by '?'.
 std::string convertCodePage(std::string_view text, const char* from, const char* to);
 
 // Days since 1.1.0001 (day 1) and back, proleptic Gregorian.

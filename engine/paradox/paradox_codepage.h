@@ -1,25 +1,28 @@
 #pragma once
 // Single-byte code pages of Paradox tables (the DOS or Windows code page
-// number kept in the table header: 852, 1250, 437, 1252, ...).
-//
-// The converter is a 256-entry table built once per code page with glibc
-// iconv, so that a scan converts a text without a library call per value.
-// Bytes that the code page leaves undefined (cp1250: 81 83 88 90 98) stand
-// for the control characters of the same number, as Windows maps them, so
-// that every byte of a stored text survives a read and a write.
+// number kept in the table header: 852, 1250, 437, 1252, ...), over base's
+// one converter: cp1250 and cp852 from its tables, the others read once from
+// the system's converter, so that a scan converts a text without a library
+// call per value. Bytes that the code page leaves undefined (cp1250: 81 83
+// 88 90 98) stand for the control characters of the same number, as Windows
+// maps them, so that every byte of a stored text survives a read and a write.
+// A text is never stored with a replacement: a character the code page
+// cannot hold fails the write.
 
-#include <array>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+namespace lhp {
+class CodePage;
+struct UnmappableChar;
+}  // namespace lhp
 
 namespace lhp::engine::paradox {
 
 class CodePage {
  public:
   // The converter for a code page number; shared and never freed.
-  // Throws EngineError when glibc iconv does not know the code page.
+  // Throws EngineError when the system knows no such code page.
   static const CodePage& get(int number);
 
   int number() const { return number_; }
@@ -27,14 +30,17 @@ class CodePage {
   std::string toUtf8(std::string_view bytes) const;
   void appendUtf8(std::string& out, std::string_view bytes) const;
   // UTF-8 to bytes of this code page. Answers false when a character has no
-  // byte in the code page or the text is no valid UTF-8 (out is then unusable).
-  bool fromUtf8(std::string_view utf8, std::string& out) const;
+  // byte in the code page or the text is no valid UTF-8 (out is then
+  // unusable); `failure` (when given) then says which character and where.
+  bool fromUtf8(std::string_view utf8, std::string& out, UnmappableChar* failure = nullptr) const;
+  // The bytes of a field's text; EngineError naming the table, the field,
+  // the code page and the first character it cannot hold with its position.
+  std::string fieldBytes(std::string_view utf8, const std::string& field, const std::string& table) const;
 
  private:
-  explicit CodePage(int number);
+  CodePage(int number, const lhp::CodePage& page) : number_(number), page_(&page) {}
   int number_;
-  std::array<std::string, 256> toUtf8_;
-  std::unordered_map<char32_t, unsigned char> fromUnicode_;
+  const lhp::CodePage* page_;
 };
 
 }  // namespace lhp::engine::paradox

@@ -1,7 +1,9 @@
 #include "framework/core/messages.h"
 
+#include <cstdint>
 #include <ctime>
 
+#include "base/civil_date.h"
 #include "framework/core/class_registry.h"
 #include "framework/core/message_queue.h"
 
@@ -11,18 +13,8 @@ TDateTime NowAsDateTime() {
   std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
-  // Days from 30.12.1899 to the local date, by the civil-from-days formula.
-  auto daysFromCivil = [](int y, unsigned m, unsigned d) -> long {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-  };
-  long days = daysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                            static_cast<unsigned>(local.tm_mday)) -
-              daysFromCivil(1899, 12, 30);
+  const std::int64_t days =
+      DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + kDateTimeOf1970;
   double fraction = (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) / 86400.0;
   return TDateTime{static_cast<double>(days) + fraction};
 }

@@ -51,7 +51,7 @@ class EngineCodeList : public ::testing::Test {
     }
     t.flushBuffers();
     t.close();
-    previous = SetDataSourceOpener(TableCursorOpener<engine::Table, engine::Session, engine::Query>(session));
+    previous = SetDataSourceOpener(TableCursorOpener(session));
   }
   void TearDown() override {
     if (!dir.empty()) {
@@ -132,7 +132,7 @@ TEST_F(EngineCodeList, QueryRowsAndTheFinderOverAnEngineTable) {
   t.setDatabaseName(dir.string());
   t.setTableName("CIS_DR.DB");
   t.open();
-  TableCursor<engine::Table> cursor(t);
+  TableCursor cursor(t);
   TKSekvenFind find;
   find.DataSource = &cursor;
   find.DataField = "nazev";

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/core/class_registry.h"
+#include "base/civil_date.h"
 #include "base/codepage.h"
 #include "base/ini_file.h"
 
@@ -27,20 +28,8 @@ namespace {
 
 // ---- dates: TDateTime counts days from 30.12.1899 -----------------------------------
 
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;  // days since 1.1.1970
-}
-
-constexpr std::int64_t kDelphiEpochShift = 25569;  // 1.1.1970 as a TDateTime
-
 double encodeDateTime(int y, int mo, int d, int h, int mi, int s) {
-  double days = static_cast<double>(daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) +
-                                    kDelphiEpochShift);
+  double days = static_cast<double>(DaysFromCivil(y, mo, d) + kDateTimeOf1970);
   return days + (h * 3600 + mi * 60 + s) / 86400.0;
 }
 
@@ -51,25 +40,13 @@ void decodeDateTime(double t, int& y, int& mo, int& d, int& h, int& mi, int& s) 
     secs -= 86400;
     ++days;
   }
-  std::int64_t z = days - kDelphiEpochShift + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  mo = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (mo <= 2));
+  const CivilDate date = CivilFromDays(days - kDateTimeOf1970);
+  y = date.year;
+  mo = date.month;
+  d = date.day;
   h = secs / 3600;
   mi = secs / 60 % 60;
   s = secs % 60;
-}
-
-bool validDate(int y, int mo, int d) {
-  static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1) return false;
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= len[mo - 1] + (mo == 2 && leap ? 1 : 0);
 }
 
 // The file time as the directory search gives it: local time, seconds rounded down to even.
@@ -95,7 +72,7 @@ bool parseDateTime(const std::string& text, double& out) {
   char tail = 0;
   int n = std::sscanf(text.c_str(), " %d.%d.%d %d:%d:%d %c", &d, &mo, &y, &h, &mi, &s, &tail);
   if (n == 3 || n == 5 || n == 6) {
-    if (!validDate(y, mo, d) || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
+    if (!IsValidCivilDate(y, mo, d) || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
     out = encodeDateTime(y, mo, d, h, mi, s);
     return true;
   }
