@@ -11,18 +11,20 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace lhp::sources {
 namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& app() {
+// One application per test, gone before the program ends.
+std::unique_ptr<QApplication> app() {
   static int argc = 1;
   static char name[] = "chooser_test";
   static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
-  return a;
+  if (QApplication::instance()) return nullptr;
+  return std::make_unique<QApplication>(argc, argv);
 }
 
 struct Dir {
@@ -36,7 +38,7 @@ struct Dir {
 };
 
 TEST(ChooserDialog, AnswersByTheButtonThatClosedIt) {
-  app();
+  auto application = app();
   Dir d;
   const std::string data = (d.path / "DATA").string();
   struct Case {
@@ -70,7 +72,7 @@ TEST(ChooserDialog, AnswersByTheButtonThatClosedIt) {
 }
 
 TEST(ChooserDialog, TheAliasButtonIsHiddenUnlessShownAndTheFlagsClearOnShowing) {
-  app();
+  auto application = app();
   Dir d;
   TS_VyhlSoub1 dialog;
   dialog.SetDirectory(d.path.string());
