@@ -2432,6 +2432,10 @@ void ParadoxTable::sync() {
 
 void ParadoxTable::refresh() {
   State& s = *s_;
+  // Under our own write lock the table was re-read when the lock was taken
+  // and nobody else can have written since; taking and dropping a shared
+  // lock on the same descriptor here would release that write lock.
+  if (s.lockDepth > 0) return;
   while (::flock(s.fd, LOCK_SH) != 0 && errno == EINTR) {
   }
   try {

@@ -1,0 +1,57 @@
+// Identifier counters of ID.DB: the next identifier under the table's write lock.
+#include "sources/id_counter.h"
+
+#include <cmath>
+
+#include "engine/table.h"
+#include "framework/core/ui_services.h"
+
+namespace lhp::sources {
+
+std::int64_t DalsiID(engine::Table& counter, std::string_view name) {
+  if (!counter.active()) counter.open();
+  PostujKdyzSeEdituje(counter);
+  // Held until the incremented value is on disk: another program's draw
+  // waits here instead of reading the same value.
+  auto lock = counter.lockForUpdate();
+  counter.refresh();
+  if (counter.indexFieldNames().empty() && counter.indexName().empty()) counter.setIndexFieldNames("TABULKA");
+  engine::Value key{std::string(name)};
+  counter.setRange({key}, {key});
+  if (counter.isEmpty()) {
+    counter.append();
+    counter.setString("TABULKA", name);
+    counter.setFloat("ID", 0);
+    counter.post();
+  }
+  counter.first();
+  // The float of the file is read as the integer it stands for.
+  auto last = static_cast<std::int64_t>(std::llround(counter.asFloat("ID")));
+  std::int64_t n = last + 1;
+  counter.edit();
+  counter.setFloat("ID", static_cast<double>(n));
+  counter.post();
+  counter.flushBuffers();
+  return n;
+}
+
+std::int64_t PridelDalsiID(engine::Table& counter, engine::Table& data, std::string_view name,
+                           std::string_view componentName) {
+  std::int64_t n = DalsiID(counter, name);
+  if (data.state() != engine::TableState::Insert && data.state() != engine::TableState::Edit) data.edit();
+  data.setInteger("ID", n);
+  data.post();
+  data.flushBuffers();
+  if (data.isEmpty()) {
+    ShowMessage("Po přidání ID nejsou v tabulce \"" + std::string(componentName) + " žádné řádky.");
+  } else {
+    data.edit();
+  }
+  return n;
+}
+
+void PostujKdyzSeEdituje(engine::Table& table) {
+  if (table.state() == engine::TableState::Edit || table.state() == engine::TableState::Insert) table.post();
+}
+
+}  // namespace lhp::sources

@@ -1,0 +1,126 @@
+// pxlib, in a process of its own, reads every table of the generated sample
+// data sets with the values our engine reads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "base/codepage.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "sources/test_support.h"
+
+namespace lhp::sources {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::FieldType;
+using engine::Value;
+
+std::vector<std::string> runPeer(const fs::path& table) {
+  std::string cmd = std::string("'") + LHP_PXLIB_PEER + "' dump '" + table.string() + "' 2>/dev/null";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[65536];
+  std::size_t n;
+  while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = p ? ::pclose(p) : -1;
+  EXPECT_EQ(status, 0) << table;
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Day number as pxlib counts it (Julian day number - 1721425).
+long dayNumber(const engine::Date& d) {
+  long y = d.year, m = d.month;
+  long jdn = (1461 * (y + 4800 + (m - 14) / 12)) / 4 + (367 * (m - 2 - 12 * ((m - 14) / 12))) / 12 -
+             (3 * ((y + 4900 + (m - 14) / 12) / 100)) / 4 + d.day - 32075;
+  return jdn - 1721425;
+}
+
+std::string peerText(const Value& v, FieldType type) {
+  // pxlib shows a blank long integer as its lowest value (a blank short as blank).
+  if (engine::isNull(v) && type == FieldType::Long) return "-2147483648";
+  if (engine::isNull(v)) return "\\N";
+  char buf[64];
+  switch (type) {
+    case FieldType::Alpha: return hex(Utf8ToCp1250(std::get<std::string>(v)));
+    case FieldType::Short:
+    case FieldType::Long: return std::to_string(std::get<std::int64_t>(v));
+    case FieldType::Number:
+      std::snprintf(buf, sizeof buf, "%.17g", std::get<double>(v));
+      return buf;
+    case FieldType::Date: return std::to_string(dayNumber(std::get<engine::Date>(v)));
+    case FieldType::Logical: return std::get<bool>(v) ? "1" : "0";
+    default: return "?";
+  }
+}
+
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t tab = line.find('\t', start);
+    out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return out;
+    start = tab + 1;
+  }
+}
+
+void expectPeerReadsAsWeDo(const fs::path& file, engine::Session& session) {
+  engine::Table t(&session);
+  t.setDatabaseName(file.parent_path().string());
+  t.setTableName(file.filename().string());
+  t.open();
+  std::vector<std::string> lines = runPeer(file);
+  ASSERT_GE(lines.size(), 2u) << file;
+  EXPECT_EQ(lines[0], "records " + std::to_string(t.recordCount())) << file;
+  EXPECT_EQ(lines[1], "fields " + std::to_string(t.fieldCount())) << file;
+  std::size_t line = 2 + static_cast<std::size_t>(t.fieldCount());
+  for (t.first(); !t.eof(); t.next(), ++line) {
+    ASSERT_LT(line, lines.size()) << file;
+    std::vector<std::string> peer = cells(lines[line]);
+    ASSERT_EQ(peer.size(), static_cast<std::size_t>(t.fieldCount())) << file;
+    for (int f = 0; f < t.fieldCount(); ++f)
+      EXPECT_EQ(peer[static_cast<std::size_t>(f)], peerText(t.value(f), t.fieldDef(f).type))
+          << file << " " << t.fieldDef(f).name;
+  }
+}
+
+TEST(SamplePeer, PxlibReadsEveryTableOfTheSampleWithOurValues) {
+  int tables = 0;
+  for (const char* variant : {"sample98", "sample98-pre-upgrade", "sample98-encrypted"}) {
+    engine::Session session;
+    session.addPassword("Lesy2001");
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(LHP_SAMPLE98_DIR) / variant)) {
+      if (e.path().extension() != ".DB") continue;
+      expectPeerReadsAsWeDo(e.path(), session);
+      ++tables;
+    }
+  }
+  EXPECT_GT(tables, 0);
+}
+
+TEST(SamplePeer, CzechTextsAreStoredInCp1250) {
+  fs::path lhc = fs::path(LHP_SAMPLE98_DIR) / "sample98" / "source" / "DATA" / "LHC.DB";
+  std::vector<std::string> lines = runPeer(lhc);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_NE(lines.back().find(hex(Utf8ToCp1250("Ukázkový LHC"))), std::string::npos);
+  EXPECT_NE(testing::fileBytes(lhc).find("Uk\xE1zkov\xFD"), std::string::npos);  // "Ukázkový" in cp1250
+}
+
+}  // namespace
+}  // namespace lhp::sources

@@ -1,0 +1,79 @@
+#pragma once
+// Helpers of the data sources' tests (header only, not part of the library):
+// a private copy of a generated sample data set with a zrk.ini pointing at it.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "base/ini_file.h"
+
+namespace lhp::sources::testing {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("lhp-sources-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// sample98, sample98-pre-upgrade or sample98-encrypted, copied; its zrk.ini
+// rewritten for the copy (DATA the target plan, DataNacist the source).
+class SampleCopy {
+ public:
+  explicit SampleCopy(const std::string& variant = "sample98") {
+    fs::copy(fs::path(LHP_SAMPLE98_DIR) / variant, dir_.path(), fs::copy_options::recursive);
+    IniFile zrk(zrkIni());
+    zrk.WriteString("DATABASE", "DATA", "PATH=" + (root() / "target" / "DATA").string());
+    zrk.WriteString("DATABASE", "DataNacist", "PATH=" + (root() / "source" / "DATA").string());
+    zrk.WriteString("DATABASE", "CISELNIK", (root() / "CISELNIK").string());
+    zrk.Save();
+  }
+  const fs::path& root() const { return dir_.path(); }
+  fs::path zrkIni() const { return root() / "zrk.ini"; }
+  fs::path targetData() const { return root() / "target" / "DATA"; }
+  fs::path targetRsl() const { return root() / "target" / "RSL"; }
+  fs::path sourceData() const { return root() / "source" / "DATA"; }
+  fs::path codeLists() const { return root() / "CISELNIK"; }
+
+ private:
+  TempDir dir_;
+};
+
+inline std::string fileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every file below a directory with its bytes.
+inline std::map<std::string, std::string> treeBytes(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = fileBytes(e.path());
+  }
+  return out;
+}
+
+}  // namespace lhp::sources::testing

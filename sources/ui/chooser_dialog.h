@@ -1,0 +1,68 @@
+#pragma once
+// TS_VyhlSoub1, the directory and file chooser "Vyhledávání souboru": a
+// drive box (the mounted file systems), a directory tree, the files of the
+// current directory under a mask, an edit line with the current directory
+// or the file last selected, and the buttons "Vybrat", "Opustit" and, when
+// the caller shows it, "ALIAS". QtChooser installs it as the data sources'
+// chooser.
+
+#include <QDialog>
+#include <string>
+
+#include "sources/chooser.h"
+
+class QComboBox;
+class QFileSystemModel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeView;
+
+namespace lhp::sources {
+
+class TS_VyhlSoub1 : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TS_VyhlSoub1(QWidget* parent = nullptr);
+
+  void SetFileMask(const std::string& mask);
+  void SetAliasButtonShown(bool shown);
+  // Moves the tree to the directory: the drive box follows (without moving
+  // the tree again), the file list shows its files, the edit line its path.
+  void SetDirectory(const std::string& dir);
+  const std::string& Directory() const { return directory_; }
+
+  // "NicSeNavybralo" unless "Vybrat" or "ALIAS" closed the dialog; "ALIAS"
+  // for the alias button; otherwise the directory (never the file selected).
+  std::string Answer() const;
+
+  QComboBox* DriveComboBox1 = nullptr;
+  QTreeView* DirectoryListBox1 = nullptr;
+  QListWidget* FileListBox1 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QPushButton* OKBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+  QPushButton* ButAlias = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void fillFiles();
+  void driveChosen(int index);
+
+  QFileSystemModel* dirs_ = nullptr;
+  std::string directory_;
+  std::string mask_ = "*.db";
+  bool chosen_ = false;
+  bool alias_ = false;
+  bool syncingDrive_ = false;
+};
+
+// The dialog as the chooser of the data sources, shown modally.
+class QtChooser : public DirectoryChooser {
+ public:
+  std::string Choose(const ChooserRequest& request) override;
+};
+
+}  // namespace lhp::sources
