@@ -97,10 +97,12 @@ void TKategorie1MN::SetNovaKategorieVcetnePrekryvu(std::string text) {
   // deletes their rows from the source.
   auto* owner = As<TLesniPrvek>(OwnerTridy(TLesniPrvek::staticClass()));
   bool mine = owner && owner->Kategorie1MNKdyzJe() == this;
-  for (int i = Count() - 1; i >= 0; --i) {
-    if (i >= Count()) continue;
-    auto* k = As<TKategorie1>(GetElement(i));
-    if (!k) continue;
+  // In their order, so that the deleted set keeps it.
+  std::vector<TElement*> old;
+  if (Children()) old = *Children();
+  for (TElement* e : old) {
+    auto* k = As<TKategorie1>(e);
+    if (!k || IndexOf(k) < 0) continue;
     if (mine) {
       owner->OdeberKategorii(k);
     } else {
@@ -124,10 +126,11 @@ std::string TZvlStMN::ZvlStVcetnePrekryvu() const { return SpojHodnotyProperty("
 void TZvlStMN::OdeberVsechny() {
   auto* owner = As<TLesniPrvek>(OwnerTridy(TLesniPrvek::staticClass()));
   bool mine = owner && owner->ZvlStMNKdyzJe() == this;
-  for (int i = Count() - 1; i >= 0; --i) {
-    if (i >= Count()) continue;
-    auto* z = As<TZvlSt>(GetElement(i));
-    if (!z) continue;
+  std::vector<TElement*> old;
+  if (Children()) old = *Children();
+  for (TElement* e : old) {
+    auto* z = As<TZvlSt>(e);
+    if (!z || IndexOf(z) < 0) continue;
     if (mine) {
       owner->OdeberZvlSt(z);
     } else {
