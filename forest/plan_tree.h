@@ -173,6 +173,10 @@ class TPorost : public TLesniSlozenyPrvek {
   TBezlesi* Bezlesi() const;
   TJinyPozemek* JinyPozemek() const;
   TOstatni* Ostatni() const;
+  // The child at index (from 0); the set is created when missing.
+  TPorostniSkupina* PorostniSkupinaPodlePoradi(int index) const;
+  TBezlesi* BezlesiPodlePoradi(int index) const;
+  TJinyPozemek* JinyPozemekPodlePoradi(int index) const;
   TDilec* OwnerDilec() const;
   std::string CeleOznaceni() const;
   std::string CeleOznaceniKratce() const;

@@ -513,6 +513,16 @@ TEST_F(PlanTreeTest, OwnerValuesAndCounts) {
   EXPECT_EQ(t.etaz->ReadPropertyAsInteger("IEtaze"), 0);
   EXPECT_EQ(TEtaz().IEtaze(), -1);
   EXPECT_EQ(static_cast<TOstatni*>(t.ost)->OwnerPorost(), t.por);
+  auto* stand = static_cast<TPorost*>(t.por);
+  EXPECT_EQ(stand->PorostniSkupinaPodlePoradi(0), t.psk);
+  EXPECT_EQ(stand->BezlesiPodlePoradi(0), t.bzl);
+  EXPECT_EQ(stand->JinyPozemekPodlePoradi(0), t.jp);
+  EXPECT_EQ(stand->Kategorie1PodlePoradi(0), t.ktg);
+  EXPECT_EQ(stand->ZvlStPodlePoradi(0), t.zvl);
+  EXPECT_EQ(static_cast<TEtaz*>(t.etaz)->DrevinaPodlePoradi(0), t.drev);
+  EXPECT_EQ(static_cast<TEtaz*>(t.etaz)->ZalesneniPodlePoradi(0), t.zal);
+  EXPECT_EQ(static_cast<TDrevina*>(t.drev)->PoskozeniPodlePoradi(0), t.posk);
+  EXPECT_EQ(static_cast<TPorostniSkupina*>(t.psk)->EtazPodlePoradi(0), t.etaz);
   EXPECT_EQ(ReadObjectValuedProp(t.drev, "OwnerEtaz"), t.etaz);
 }
 

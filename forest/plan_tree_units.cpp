@@ -298,8 +298,8 @@ std::int32_t TOddeleni::Id_z_Orgur() const {
   };
   TLHC* u = OwnerLHC();
   if (u && u->PUVOD_DAT() == "LHP 160") return level(0);
-  // Integer arithmetic; the 32-bit sum wraps like the original's only beyond
-  // level 1 of 2147.
+  // Levels 2 and 3 of 1000 or more run into the next level's digits; the
+  // identifiers are stored in that form, so the coding stays.
   std::int64_t id = std::int64_t{level(0)} * 1000000 + std::int64_t{level(1)} * 1000 + level(2);
   return static_cast<std::int32_t>(id);
 }
@@ -404,18 +404,14 @@ TBezlesiMN* TPorost::BezlesiMN() const { return childSet(bzl_, "BezlesiMN"); }
 TJinyPozemekMN* TPorost::JinyPozemekMN() const { return childSet(jp_, "JinyPozemekMN"); }
 TOstatniMN* TPorost::OstatniMN() const { return childSet(ost_, "OstatniMN"); }
 
-TFPole* TPorost::PoleKatastru() const {
-  if (TFPole* p = pole_.get(); p && IndexOf(p) >= 0) return p;
-  auto* self = const_cast<TPorost*>(this);
-  if (auto* found = As<TFPole>(self->FindElementByName("PoleKatastru"))) {
-    pole_ = found;
-    return found;
-  }
-  auto* p = new TFPole();
-  p->SetName("PoleKatastru");
-  self->SetNextElement(p);
-  pole_ = p;
-  return p;
+TFPole* TPorost::PoleKatastru() const { return childSet(pole_, "PoleKatastru"); }
+
+TPorostniSkupina* TPorost::PorostniSkupinaPodlePoradi(int index) const {
+  return As<TPorostniSkupina>(PorostniSkupinaMN()->GetElement(index));
+}
+TBezlesi* TPorost::BezlesiPodlePoradi(int index) const { return As<TBezlesi>(BezlesiMN()->GetElement(index)); }
+TJinyPozemek* TPorost::JinyPozemekPodlePoradi(int index) const {
+  return As<TJinyPozemek>(JinyPozemekMN()->GetElement(index));
 }
 
 TPorostniSkupina* TPorost::PorostniSkupina() const { return PorostniSkupinaMN()->PorostniSkupina(); }
