@@ -1,3 +1,5 @@
+// Categories, special statuses and organisation levels of a stand, and the organisation identifier.
+
 #include "forest/plan_tree.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Plan tree: loader-style builds, designations, lifecycle, stored-value rules, keys, chains and removal.
+
 #include "forest/plan_tree.h"
 
 #include <gtest/gtest.h>
