@@ -116,11 +116,26 @@ class TLesniPrvek : public TObecnyLesniPrvek {
 
 template <class S>
 S* TLesniPrvek::childSet(WeakRef<S>& field, const char* name) const {
-  if (S* s = field.get()) {
-    if (IndexOf(s) >= 0) return s;
+  S* held = field.get();
+  if (held && IndexOf(held) < 0) held = nullptr;
+  if (held && held->Count() > 0) return held;
+  // A set read back from a file arrives beside the empty one the constructor
+  // made: the one holding elements wins, the empty one goes.
+  S* found = nullptr;
+  if (const auto* children = Children()) {
+    for (TElement* c : *children) {
+      auto* s = As<S>(c);
+      if (!s || s == held || s->Name() != name) continue;
+      if (!found || (found->Count() == 0 && s->Count() > 0)) found = s;
+    }
   }
   auto* self = const_cast<TLesniPrvek*>(this);
-  if (auto* found = As<S>(self->FindElementByName(name))) {
+  if (held) {
+    if (!found || found->Count() == 0) return held;
+    field.reset();
+    self->FreeElement(held);
+  }
+  if (found) {
     field = found;
     return found;
   }

@@ -13,6 +13,8 @@
 #include "framework/core/class_registry.h"
 #include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
+#include "framework/streams/gmx_reader.h"
+#include "framework/streams/gmx_writer.h"
 
 namespace lhp {
 namespace {
@@ -581,6 +583,35 @@ TEST_F(PlanTreeTest, LayerRecordKeyHasNoBlanksOfTheStoredKeys) {
   EXPECT_EQ(static_cast<TEtaz*>(t.etaz)->KlicRadkuEvidence(), "--12a121");
   t.odd->WritePropertyAsInteger("ODD", 12345);
   EXPECT_EQ(static_cast<TEtaz*>(t.etaz)->KlicRadkuEvidence(), "12345a121");
+}
+
+TEST_F(PlanTreeTest, AModelFileRoundTripKeepsOneSetPerAccessor) {
+  TDilec d;
+  d.SetDIL("a");
+  d.PorostMN()->SetNovyPrvek("1");
+  TPorost* p = d.Porost();
+  p->SetPOR("1");
+  p->PorostniSkupinaMN()->SetNovyPrvek("1");
+  TEtaz* e = (p->PorostniSkupina()->EtazMN()->SetNovyPrvek("1"), p->PorostniSkupina()->Etaz());
+  e->DrevinaMN()->SetNovyPrvek("SM");
+  e->Drevina()->SetDR_ZKR("SM");
+  p->Kategorie1MN()->SetNovaKategorieVcetnePrekryvu("10/21a");
+  std::string bytes = WriteModelFile(d, GmxWriteOptions{});
+  LoadedTree loaded = ReadModelFile(bytes, GmxReadOptions{});
+  auto* d2 = As<TDilec>(loaded.root);
+  ASSERT_NE(d2, nullptr);
+  TPorost* p2 = d2->PorostPodlePoradi(0);
+  ASSERT_NE(p2, nullptr);
+  EXPECT_EQ(p2->CeleOznaceniKratce(), "a1");
+  EXPECT_EQ(p2->Kategorie1MN()->KategorieVcetnePrekryvu(), "10/21a");
+  EXPECT_EQ(p2->CountOfClass(TKategorie1MN::staticClass()), 1);
+  TEtaz* e2 = p2->PorostniSkupinaPodlePoradi(0)->EtazPodlePoradi(0);
+  ASSERT_NE(e2, nullptr);
+  // The constructor's empty species set gives way to the one read back.
+  EXPECT_EQ(e2->DrevinaMN()->Count(), 1);
+  EXPECT_EQ(e2->CountOfClass(TDrevinaMN::staticClass()), 1);
+  EXPECT_EQ(e2->DrevinaPodlePoradi(0)->DR_ZKR(), "SM ");
+  FreeLoadedTree(loaded);
 }
 
 }  // namespace
