@@ -150,9 +150,14 @@ void TLesniPlosnyPrvek::SetLES_URAD(std::int32_t v) {
     lesUrad_ = v;
     return;
   }
-  // No mode (no 1998 data form in this program) or an unknown one is the
+  // The model's setting; without one the forest unit's source says; no mode
+  // at all (no 1998 data form in this program) or an unknown one is the
   // default: the value keeps the kind of the stored one.
-  switch (ParseCadastreCodeMode(ForestryOfficeMode())) {
+  std::string mode = ForestryOfficeMode();
+  if (mode.empty()) {
+    if (PlanDataSources* sources = PlanSources()) mode = sources->Katastr6mist9Mist();
+  }
+  switch (ParseCadastreCodeMode(mode)) {
     case CadastreCodeMode::DleDat: lesUrad_ = lesUrad_ < kOrpOffset ? v : v + kOrpOffset; break;
     case CadastreCodeMode::Ku6Mist: lesUrad_ = v + kOrpOffset; break;
     case CadastreCodeMode::Ku9Mist: lesUrad_ = v; break;

@@ -33,8 +33,9 @@ class TPorost;
 // ---- the forestry-office mode ---------------------------------------------------
 
 // The mode text of rsl.ini Katastr6mist9Mist, set by the 1998 data form;
-// empty until then and after ClearForestryOfficeMode. An empty or unknown
-// mode acts as "dleDat" (ParseCadastreCodeMode).
+// empty until then and after ClearForestryOfficeMode. While it is empty
+// LES_URAD asks the plan data sources of its forest unit; an empty or
+// unknown mode acts as "dleDat" (ParseCadastreCodeMode).
 const std::string& ForestryOfficeMode();
 // Shows a warning once per unknown non-empty text.
 void SetForestryOfficeMode(std::string mode);

@@ -10,6 +10,7 @@
 
 #include "forest/field_states.h"
 #include "forest/forest_classes.h"
+#include "forest/plan_data_sources.h"
 #include "framework/core/class_registry.h"
 #include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
@@ -184,6 +185,18 @@ TEST_F(PlanTreeTest, UnknownForestryOfficeModeWarnsOnceAndActsAsDefault) {
   g.SetLLES_URAD(205000);
   g.SetLES_URAD(3201);
   EXPECT_EQ(g.LLES_URAD(), 203201);
+}
+
+TEST_F(PlanTreeTest, WithoutTheModelSettingTheUnitsSourceGivesTheMode) {
+  TLesniCelekDouble unit;
+  unit.mode = "KU6MIST";
+  auto* g = new TPorostniSkupina();
+  unit.SetNextElement(g);
+  g->SetLES_URAD(3201);
+  EXPECT_EQ(g->LLES_URAD(), 203201);
+  SetForestryOfficeMode("KU9MIST");  // the model's setting comes first
+  g->SetLES_URAD(3201);
+  EXPECT_EQ(g->LLES_URAD(), 3201);
 }
 
 TEST_F(PlanTreeTest, OrpStoresTheOffsetCode) {
