@@ -6,6 +6,7 @@
 #include "forest/column_descriptors.h"
 #include "forest/field_states.h"
 #include "forest/forest_lists.h"
+#include "forest/plan_tree.h"
 #include "framework/core/class_registry.h"
 
 namespace lhp {
@@ -25,8 +26,10 @@ void RegisterForestClasses() {
   // String lists, sums and name lists.
   RegisterElementClass(TLesniStringListElement::staticClass());
   RegisterElementClass(TSumaPodleProperty::staticClass());
-  // The units that follow register theirs here: the plan tree, categories,
-  // code lists, the container, management sets, owners, records, the facade.
+  // The plan tree with its categories, statuses and organisation levels.
+  RegisterPlanTreeClasses();
+  // The units that follow register theirs here: code lists, the container,
+  // management sets, owners, records, the facade.
 }
 
 }  // namespace lhp

@@ -1,0 +1,548 @@
+#pragma once
+// The plan tree of one forest management unit, as the loaders fill it one
+// compartment at a time:
+//
+//   TLHC > TOddeleni > TDilec > TPorost > { TPorostniSkupina > TEtaz >
+//          { TDrevina > TPoskozeni, TZalesneni }, TBezlesi, TJinyPozemek, TOstatni }
+//
+// Each level's set names its elements prefix + " " + key; the key setters
+// normalise the key and rename the element, so that lookup by key finds it.
+// The published properties are the column names of the plan tables and the
+// words of conditions; loaders set them by name.
+//
+// Navigation: OwnerXxx leads upwards; Xxx() answers a set's current element;
+// the unit's chains AktualniXxxVzdy select or create (key "Vzdy") at every
+// level, AktualniXxxKdyzJe only read and answer nil where a level is empty.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "forest/plan_tree_base.h"
+
+namespace lhp {
+
+class TOddeleni;
+class TOddeleniMN;
+class TDilec;
+class TDilecMN;
+class TPorostMN;
+class TPorostniSkupina;
+class TPorostniSkupinaMN;
+class TEtaz;
+class TEtazMN;
+class TDrevina;
+class TDrevinaMN;
+class TZalesneni;
+class TZalesneniMN;
+class TPoskozeni;
+class TPoskozeniMN;
+class TBezlesi;
+class TBezlesiMN;
+class TJinyPozemek;
+class TJinyPozemekMN;
+class TOstatni;
+class TOstatniMN;
+
+// ---- the unit record ---------------------------------------------------------------
+
+class TLHC : public TLesniSlozenyPrvek {
+  LHP_CLASS(TLHC, TLesniSlozenyPrvek)
+ public:
+  TLHC();
+
+  // One compartment at a time: adding the next frees the previous one.
+  TOddeleniMN* OddeleniMN() const;
+  TOddeleni* Oddeleni() const;
+
+  // "0" when empty.
+  std::string URZA_KOD() const { return urzaKod_.empty() ? "0" : urzaKod_; }
+  void SetURZA_KOD(std::string v) { urzaKod_ = std::move(v); }
+  std::int32_t LHC_KOD() const { return lhcKod_; }
+  void SetLHC_KOD(std::int32_t v) { lhcKod_ = v; }
+  const std::string& LHC_NAZ() const { return lhcNaz_; }
+  void SetLHC_NAZ(std::string v) { lhcNaz_ = std::move(v); }
+  const std::string& PUVOD_DAT() const { return puvodDat_; }
+  void SetPUVOD_DAT(std::string v) { puvodDat_ = std::move(v); }
+  const std::string& LHO() const { return lho_; }
+  // "A" when the value is "a" or "A" apart from blanks, else "N".
+  void SetLHO(std::string v);
+
+  // ---- the chains of current elements ----
+  TOddeleni* AktualniOddeleniVzdy();
+  TDilec* AktualniDilecVzdy();
+  TPorost* AktualniPorostVzdy();
+  TZvlSt* AktualniZvlStVzdy();
+  TPorostniSkupina* AktualniPorostniSkupinaVzdy();
+  TBezlesi* AktualniBezlesiVzdy();
+  TJinyPozemek* AktualniJinyPozemekVzdy();
+  TOstatni* AktualniOstatniVzdy();
+  TEtaz* AktualniEtazVzdy();
+  TDrevina* AktualniDrevinaVzdy();
+  TDrevina* AktualniDrevinaVzdyN();
+  TZalesneni* AktualniZalesneniVzdy();
+  TZalesneni* AktualniZalesneniVzdyN();
+  TPoskozeni* AktualniPoskozeniVzdy();
+  TOddeleni* AktualniOddeleniKdyzJe();
+  TDilec* AktualniDilecKdyzJe();
+  TPorost* AktualniPorostKdyzJe();
+  TPorostniSkupina* AktualniPorostniSkupinaKdyzJe();
+  TEtaz* AktualniEtazKdyzJe();
+  TDrevina* AktualniDrevinaKdyzJe();
+  TZalesneni* AktualniZalesneniKdyzJe();
+  TPoskozeni* AktualniPoskozeniKdyzJe();
+
+ private:
+  mutable WeakRef<TOddeleniMN> odd_;
+  std::int32_t lhcKod_ = 0, lhcKodId_ = 0;
+  std::string lhcNaz_, lhpOd_, lhpDo_, puvodDat_;
+  std::int32_t etatTo_ = 0, etatTv_ = 0, etat_ = 0, etatTvyb_ = 0;
+  std::string lhpZOd_, lhpZDo_, lhpZTax_, lhpTax_, lhpLic_, lhpZLic_;
+  double mvychDo40_ = 0, vychDo40_ = 0;
+  std::int32_t tezProc_ = 0, norPas_ = 0, lhcPnPro_ = 0, lhcInd_ = 0, lhcIndTv_ = 0, lhcIndTo_ = 0,
+               lhcMax_ = 0, lhpNezdar_ = 0;
+  bool vVerzeProPark_ = false, vypMzdDleMirtek_ = true, verzeProSLPMalvin_ = false, verzeProPalvo_ = false;
+  std::string urzaKod_, lho_, kuDatum_;
+};
+
+class TOddeleni : public TLesniSlozenyPrvek {
+  LHP_CLASS(TOddeleni, TLesniSlozenyPrvek)
+ public:
+  // A compartment does not count as created in this run.
+  TOddeleni();
+
+  std::int32_t ODD() const { return odd_; }
+  void SetODD(std::int32_t v);
+  // Shows "Chyba v dílecMN" and answers nil when the set cannot be made.
+  TDilecMN* DilecMN() const;
+  TDilecMN* SmazanyDilecMN() const;
+  TDilec* Dilec() const;
+  std::int32_t OwnerLHC_KOD() const;
+  std::string OwnerLHC_NAZ() const;
+  bool MaSmazany() const override;
+
+  // The sub-compartment of the key; the set's current element stays.
+  TDilec* DilecJmenem(const std::string& key) const;
+  TDilec* DilecPodlePoradi(int index) const;
+  // After a compartment is loaded: every sub-compartment gets a stand, the
+  // first ones become current; an empty compartment gets "-" with stand "-".
+  void PripravDilceAPorosty();
+  // The organisation-level identifier: L1*10^6 + L2*10^3 + L3 of the first
+  // stand (L1 alone for "LHP 160" data); 0 without a first stand. Levels 2
+  // and 3 of 1000 or more overlap the next level's digits.
+  std::int32_t Id_z_Orgur() const;
+
+ private:
+  std::int32_t odd_ = 0;
+  bool ulozeno_ = false;
+  mutable WeakRef<TDilecMN> dil_;
+  mutable WeakRef<TDilecMN> smazDil_;
+};
+
+class TDilec : public TLesniSlozenyPrvek {
+  LHP_CLASS(TDilec, TLesniSlozenyPrvek)
+ public:
+  const std::string& DIL() const { return dil_; }
+  void SetDIL(std::string v);
+  TPorostMN* PorostMN() const;
+  TPorost* Porost() const;
+  TOddeleni* OwnerOddeleni() const;
+  std::string CeleOznaceni() const;
+  std::string CeleOznaceniKratce() const;
+  TPorost* PorostJmenem(const std::string& key) const;
+  TPorost* PorostPodlePoradi(int index) const;
+  void VytvorVlastnosti() override;
+
+ private:
+  std::string dil_;
+  mutable WeakRef<TPorostMN> por_;
+};
+
+class TPorost : public TLesniSlozenyPrvek {
+  LHP_CLASS(TPorost, TLesniSlozenyPrvek)
+ public:
+  const std::string& POR() const { return por_; }
+  // A blank value changes nothing; else stored as given.
+  void SetPOR(std::string v);
+  TPorostniSkupinaMN* PorostniSkupinaMN() const;
+  TBezlesiMN* BezlesiMN() const;
+  TJinyPozemekMN* JinyPozemekMN() const;
+  TOstatniMN* OstatniMN() const;
+  TFPole* PoleKatastru() const;
+  TPorostniSkupina* PorostniSkupina() const;
+  TBezlesi* Bezlesi() const;
+  TJinyPozemek* JinyPozemek() const;
+  TOstatni* Ostatni() const;
+  // The child at index (from 0); the set is created when missing.
+  TPorostniSkupina* PorostniSkupinaPodlePoradi(int index) const;
+  TBezlesi* BezlesiPodlePoradi(int index) const;
+  TJinyPozemek* JinyPozemekPodlePoradi(int index) const;
+  TDilec* OwnerDilec() const;
+  std::string CeleOznaceni() const;
+  std::string CeleOznaceniKratce() const;
+
+  // The stand's text lines.
+  std::vector<std::string>& POR_TEXT() { return porText_; }
+  const std::vector<std::string>& POR_TEXT() const { return porText_; }
+  std::string POR_TEXT_1Radek() const { return porText_.empty() ? std::string() : porText_.front(); }
+  // Trimmed lines; lines 3, 4 and 6 (from 0) after "@$&", the others after a blank.
+  std::string POR_TEXT_Vse() const;
+  std::string POR_TEXT_Vse_BezZavin() const;
+  std::int32_t PocetSkupinBezlaJP() const;
+
+  // ---- over categories, statuses and organisation levels ----
+  std::string HlavniKATEGORIE() const;
+  std::string CisHlKATEG() const;
+  std::string HlavniZVL_STATUT() const { return statut(1); }
+  std::string ZVL_STATUT() const { return statut(1); }
+  std::string ZVL_STATUT2() const { return statut(2); }
+  std::string ZVL_STATUT3() const { return statut(3); }
+  void SetZVL_STATUT(std::string v) { setStatut(1, v); }
+  void SetZVL_STATUT2(std::string v) { setStatut(2, v); }
+  void SetZVL_STATUT3(std::string v) { setStatut(3, v); }
+  std::string ZVL_STATUT_XML() const;
+  void SetZVL_STATUT_XML(std::string text);
+  void SetZVL_ST_Pridej(std::string v);
+  std::string ORG_UROVEN1() const { return orgUroven(1); }
+  std::string ORG_UROVEN2() const { return orgUroven(2); }
+  std::string ORG_UROVEN3() const { return orgUroven(3); }
+  void SetORG_UROVEN1(std::string v) { setOrgUroven(1, v); }
+  void SetORG_UROVEN2(std::string v) { setOrgUroven(2, v); }
+  void SetORG_UROVEN3(std::string v) { setOrgUroven(3, v); }
+
+  std::int32_t KAT_SPEC() const { return katSpec_; }
+  void SetKAT_SPEC(std::int32_t v) { katSpec_ = v; }
+  std::int32_t MAJ_KOD() const { return majKod_; }
+  std::int32_t MAJ_DRUH() const { return majDruh_; }
+  void VytvorVlastnosti() override;
+
+ private:
+  std::string statut(int n) const;
+  void setStatut(int n, const std::string& v);
+  std::string orgUroven(int n) const;
+  void setOrgUroven(int n, const std::string& v);
+
+  std::string por_;
+  std::int32_t katSpec_ = 0, cilHs_ = 0, majKod_ = 0, majDruh_ = 0;
+  std::string sdrPor_, druhPoz_, histRozd_;
+  std::int32_t histLhc_ = 0;
+  std::string histLhpod_, kategSt_;
+  std::int32_t druhUzivSt_ = 0;
+  std::string terSkPorSt_;
+  std::int32_t poradiKatastru_ = 0;
+  std::string pasOhr_, olh98_, olhLic_;
+  std::vector<std::string> porText_;
+  mutable WeakRef<TPorostniSkupinaMN> psk_;
+  mutable WeakRef<TBezlesiMN> bzl_;
+  mutable WeakRef<TJinyPozemekMN> jp_;
+  mutable WeakRef<TOstatniMN> ost_;
+  mutable WeakRef<TFPole> pole_;
+};
+
+// ---- stand groups and below ----------------------------------------------------------
+
+class TPorostniSkupina : public TLesniPlosnyPrvek {
+  LHP_CLASS(TPorostniSkupina, TLesniPlosnyPrvek)
+ public:
+  // The area starts at 1.0.
+  TPorostniSkupina();
+  const std::string& PSK() const { return psk_; }
+  // NormalizeCodePath; a sibling's PSK is refused with a message.
+  void SetPSK(std::string v);
+  std::string PSK_XML() const;
+  void SetPSK_XML(std::string v) { SetPSK(std::move(v)); }
+  TEtazMN* EtazMN() const;
+  TEtaz* Etaz() const;
+  TEtaz* EtazPodlePoradi(int index) const;
+  TPorost* OwnerPorost() const;
+  std::string CeleOznaceni() const;
+  std::string CeleOznaceniKratce() const;
+  // The owning stand's.
+  std::int32_t MAJ_KOD() const;
+  std::int32_t MAJ_DRUH() const;
+  void VytvorVlastnosti() override;
+
+ private:
+  std::string psk_, pskNactene_, slt_;
+  std::int32_t pribVzd_ = 0;
+  std::string hospTvar_, terTyp_, terenniSkupina_;
+  std::int32_t uzivatel_ = 0, olhi_ = 0, hospZp_ = 0;
+  std::string pskText_;
+  std::int32_t srafa_ = 0, zpusobP0135_ = 0;
+  double procP0135_ = 0, procToP0135_ = 0, toPP0135_ = 0;
+  std::string stareOzn_, face_, botanLok_, segmVyv_, lt_, dan_;
+  mutable WeakRef<TEtazMN> etaz_;
+};
+
+class TEtaz : public TLesniPrvek {
+  LHP_CLASS(TEtaz, TLesniPrvek)
+ public:
+  // The species set at once, M_TEZ_PROC -1, ZAL_DRUH "-".
+  TEtaz();
+  const std::string& ETAZ() const { return etaz_; }
+  // NormalizeNumberLetterCode, then renames.
+  void SetETAZ(std::string v);
+  std::string ETAZ_XML() const;
+  void SetETAZ_XML(std::string v);
+  std::int32_t ZAKM() const { return zakm_; }
+  // 10 (full) for a stored 0.
+  std::int32_t ZAKM_XML() const { return zakm_ == 0 ? 10 : zakm_; }
+  void SetZAKM_XML(std::int32_t v) { zakm_ = v; }
+  // Index in the stand group's layer set; -1 without a stand group.
+  std::int32_t IEtaze() const;
+  TDrevinaMN* DrevinaMN() const;
+  TZalesneniMN* ZalesneniMN() const;
+  TZalesneniMN* SmazanyZalesneniMN() const;
+  TDrevina* Drevina() const;
+  TZalesneni* Zalesneni() const;
+  TDrevina* DrevinaPodlePoradi(int index) const;
+  TZalesneni* ZalesneniPodlePoradi(int index) const;
+  TPorostniSkupina* OwnerPorostniSkupina() const;
+  std::string CeleOznaceni() const;
+  // The key of the layer's management records: ODD padded with "-" to 4,
+  // then DIL, POR, PSK and ETAZ without blanks ("--12a121").
+  std::string KlicRadkuEvidence() const;
+  bool MaSmazany() const override;
+  void OdeberZalesneni(TZalesneni* z);
+  void VytvorVlastnosti() override;
+  std::int32_t M_TEZ_PROC() const { return mTezProc_; }
+  const std::string& ZAL_DRUH() const { return zalDruh_; }
+
+ private:
+  std::string etaz_, etazNactene_;
+  std::int32_t hs_ = 0;
+  double etazPp_ = 0, etazPs_ = 0;
+  bool etazPsMenit_ = false;
+  std::int32_t obmyti_ = 0, obnDoba_ = 0, pocObnovy_ = 0, vek_ = 0, zakm_ = 0, mZZasoby_ = 0,
+               rokZjisteni_ = 0, mzd_ = 0;
+  std::string hospTv_;
+  double proP_ = 0;
+  bool proPMenit_ = false;
+  std::string proNal_;
+  std::int32_t proPoc_ = 0;
+  double tvP_ = 0;
+  bool tvPMenit_ = false;
+  std::string tvNal_;
+  std::int32_t tvPoc_ = 0;
+  double toP_ = 0;
+  bool toPMenit_ = false;
+  std::string ekolHod_;
+  double tvybP_ = 0;
+  std::string tvybNal_;
+  std::int32_t zpTezSt_ = 0, terTypSt_ = 0, nalehSt_ = 0;
+  bool plochaZalesneniMenit_ = false;
+  std::string chybaHSDleRsl_;
+  double podilToP_ = 0;
+  std::int32_t mTezProc_ = -1;
+  std::string odvozTez_, zalDruh_ = "-", toNal_, toDuvod_, toZpusob_;
+  mutable WeakRef<TDrevinaMN> drev_;
+  mutable WeakRef<TZalesneniMN> zal_;
+  mutable WeakRef<TZalesneniMN> smazZal_;
+};
+
+class TDrevina : public TLesniPrvek {
+  LHP_CLASS(TDrevina, TLesniPrvek)
+ public:
+  const std::string& DR_ZKR() const { return drZkr_; }
+  // NormalizeCodeUpper, then renames.
+  void SetDR_ZKR(std::string v);
+  // 99 for "V", else VYB_STR as a number (0 when it is none).
+  std::int32_t VYB_STRInt() const;
+  void SetVYB_STRInt(std::int32_t v) { vybStr_ = std::to_string(v); }
+  // DR_ZAS_CEL * PROC_SOUS / 100, halves to even.
+  std::int32_t OBJ_SOUS() const;
+  void SetOBJ_SOUS(std::int32_t v);
+  TPoskozeniMN* PoskozeniMN() const;
+  TPoskozeniMN* SmazanyPoskozeniMN() const;
+  TPoskozeni* Poskozeni() const;
+  TPoskozeni* PoskozeniPodlePoradi(int index) const;
+  TEtaz* OwnerEtaz() const;
+  std::string CeleOznaceni() const;
+  bool MaSmazany() const override;
+  void VytvorVlastnosti() override;
+
+ private:
+  std::string drZkr_;
+  std::int32_t zast_ = 0, tloustka_ = 0, vyska_ = 0, pocetKmenu_ = 0;
+  double vycetniZakladna_ = 0;
+  std::string vybStr_, drPuvod_;
+  std::int32_t procSous_ = 0;
+  std::string drKval_;
+  double vi_ = 0;
+  std::int32_t metodaPrirustu_ = 0;
+  double plochaDreviny_ = 0;
+  std::int32_t pocJehl_ = 0;
+  std::string zpZadZas_, drStavZprac_;
+  std::int32_t nProcentoTV_ = 0;
+  std::string zpZadTV_, tvStavZprac_, zpZadTO_, toStavZprac_;
+  std::int32_t drTvyb_ = 0, volny_ = 0;
+  std::string zdrRep_;
+  std::int32_t hk_ = 0;
+  bool jedinaProToP_ = false, jedinaProTvP_ = false;
+  std::int32_t bonA_ = 0, bonR_ = 0;
+  std::string genKlas_, imise_;
+  std::int32_t drZasTab_ = 0, drZasHa_ = 0, drZasCel_ = 0, zasTabHa_ = 0, nObjemHaTV_ = 0, drTv_ = 0,
+               drTo_ = 0, drCbp_ = 0;
+  mutable WeakRef<TPoskozeniMN> posk_;
+  mutable WeakRef<TPoskozeniMN> smazPosk_;
+};
+
+class TZalesneni : public TLesniPrvek {
+  LHP_CLASS(TZalesneni, TLesniPrvek)
+ public:
+  const std::string& ZAL_DR() const { return zalDr_; }
+  // NormalizeCodeUpper, then renames.
+  void SetZAL_DR(std::string v);
+  TEtaz* OwnerEtaz() const;
+  std::string CeleOznaceni() const;
+  void VytvorVlastnosti() override;
+
+ private:
+  std::string zalDr_, zalDruh_;
+  double zalP_ = 0;
+  std::int32_t zalDrP_ = 0, zpZadZal_ = 0;
+};
+
+class TPoskozeni : public TLesniPrvek {
+  LHP_CLASS(TPoskozeni, TLesniPrvek)
+ public:
+  std::int32_t POSKOZ_D() const { return poskozD_; }
+  void SetPOSKOZ_D(std::int32_t v);
+  TDrevina* OwnerDrevina() const;
+  std::string CeleOznaceni() const;
+  void VytvorVlastnosti() override;
+
+ private:
+  std::int32_t poskozD_ = 0, poskozR_ = 0, poskozSt_ = 0;
+};
+
+// ---- land that is not a stand group --------------------------------------------------
+
+class TBezlesi : public TLesniPlosnyNeporostniPrvek {
+  LHP_CLASS(TBezlesi, TLesniPlosnyNeporostniPrvek)
+ public:
+  std::int32_t BZL() const { return bzl_; }
+  void SetBZL(std::int32_t v);
+  std::string CeleOznaceni() const;
+  void VytvorVlastnosti() override;
+
+ private:
+  std::int32_t bzl_ = 0;
+  std::string bzlVyuz_;
+};
+
+class TJinyPozemek : public TLesniPlosnyNeporostniPrvek {
+  LHP_CLASS(TJinyPozemek, TLesniPlosnyNeporostniPrvek)
+ public:
+  std::int32_t JP() const { return jp_; }
+  void SetJP(std::int32_t v);
+  std::string CeleOznaceni() const;
+  void VytvorVlastnosti() override;
+
+ private:
+  std::int32_t jp_ = 0;
+  std::string jpPupfl_, jpVyuz_, druhPoz_;
+};
+
+class TOstatni : public TLesniPlosnyNeporostniPrvek {
+  LHP_CLASS(TOstatni, TLesniPlosnyNeporostniPrvek)
+ public:
+  std::int32_t OST() const { return ost_; }
+  void SetOST(std::int32_t v);
+  std::string CeleOznaceni() const;
+  void VytvorVlastnosti() override;
+
+ private:
+  std::int32_t ost_ = 0;
+  std::string ostVyuz_, druhPoz_;
+};
+
+// ---- the sets ------------------------------------------------------------------------
+
+class TOddeleniMN : public TLesniMnozina {
+  LHP_CLASS(TOddeleniMN, TLesniMnozina)
+ public:
+  TOddeleniMN() { InitForestSet<TOddeleni>(*this, "ODD"); }
+  TOddeleni* Oddeleni() const;
+};
+
+class TDilecMN : public TLesniMnozina {
+  LHP_CLASS(TDilecMN, TLesniMnozina)
+ public:
+  TDilecMN() { InitForestSet<TDilec>(*this, "DIL"); }
+  TDilec* Dilec() const;
+};
+
+class TPorostMN : public TLesniMnozina {
+  LHP_CLASS(TPorostMN, TLesniMnozina)
+ public:
+  TPorostMN() { InitForestSet<TPorost>(*this, "POR"); }
+  TPorost* Porost() const;
+};
+
+// Keys pass through NormalizeCodePath, so "1" and " 1 " meet.
+class TPorostniSkupinaMN : public TLesniMnozina {
+  LHP_CLASS(TPorostniSkupinaMN, TLesniMnozina)
+ public:
+  TPorostniSkupinaMN() { InitForestSet<TPorostniSkupina>(*this, "SKUP"); }
+  TPorostniSkupina* PorostniSkupina() const;
+  void SetNovyPrvek(std::string key) override;
+  void SetJmenoAktualnihoPrvku(std::string key) override;
+};
+
+// Keys pass through NormalizeNumberLetterCode.
+class TEtazMN : public TLesniMnozina {
+  LHP_CLASS(TEtazMN, TLesniMnozina)
+ public:
+  TEtazMN() { InitForestSet<TEtaz>(*this, "ETAZ"); }
+  TEtaz* Etaz() const;
+  void SetNovyPrvek(std::string key) override;
+  void SetJmenoAktualnihoPrvku(std::string key) override;
+};
+
+class TDrevinaMN : public TLesniMnozina {
+  LHP_CLASS(TDrevinaMN, TLesniMnozina)
+ public:
+  TDrevinaMN() { InitForestSet<TDrevina>(*this, "DREV"); }
+  TDrevina* Drevina() const;
+};
+
+class TZalesneniMN : public TLesniMnozina {
+  LHP_CLASS(TZalesneniMN, TLesniMnozina)
+ public:
+  TZalesneniMN() { InitForestSet<TZalesneni>(*this, "ZAL"); }
+  TZalesneni* Zalesneni() const;
+};
+
+class TPoskozeniMN : public TLesniMnozina {
+  LHP_CLASS(TPoskozeniMN, TLesniMnozina)
+ public:
+  TPoskozeniMN() { InitForestSet<TPoskozeni>(*this, "POSK"); }
+  TPoskozeni* Poskozeni() const;
+};
+
+class TBezlesiMN : public TLesniMnozina {
+  LHP_CLASS(TBezlesiMN, TLesniMnozina)
+ public:
+  TBezlesiMN() { InitForestSet<TBezlesi>(*this, "BZL"); }
+  TBezlesi* Bezlesi() const;
+};
+
+class TJinyPozemekMN : public TLesniMnozina {
+  LHP_CLASS(TJinyPozemekMN, TLesniMnozina)
+ public:
+  TJinyPozemekMN() { InitForestSet<TJinyPozemek>(*this, "JINE"); }
+  TJinyPozemek* JinyPozemek() const;
+};
+
+class TOstatniMN : public TLesniMnozina {
+  LHP_CLASS(TOstatniMN, TLesniMnozina)
+ public:
+  TOstatniMN() { InitForestSet<TOstatni>(*this, "OST"); }
+  TOstatni* Ostatni() const;
+};
+
+// Registers the plan-tree classes (called by RegisterForestClasses).
+void RegisterPlanTreeClasses();
+
+}  // namespace lhp
