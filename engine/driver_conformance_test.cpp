@@ -156,8 +156,10 @@ TEST_P(DriverConformance, UpdateAndRemoveShiftPositions) {
   for (const auto& r : all(*t_)) EXPECT_NE(std::get<std::int64_t>(r[0]), 25);
 }
 
-TEST_P(DriverConformance, ReopenedTableHasThePostedRecords) {
-  if (!GetParam().reopen) GTEST_SKIP() << "no store";
+// Drivers with a store, which a second handle can open.
+class StoredDriverConformance : public DriverConformance {};
+
+TEST_P(StoredDriverConformance, ReopenedTableHasThePostedRecords) {
   t_->insert(plot(7, "Křivoklát", 2.5));
   t_->insert(plot(8, "Ořech", 0.25));
   t_->remove(0);
@@ -195,8 +197,10 @@ TEST_P(DriverConformance, BadValuesAreRefusedWithoutWriting) {
   EXPECT_EQ(t_->recordCount(), 1);
 }
 
-TEST_P(DriverConformance, KeyedTableRefusesDuplicateKey) {
-  if (!GetParam().keyFields) GTEST_SKIP() << "unkeyed";
+// Drivers of keyed tables.
+class KeyedDriverConformance : public DriverConformance {};
+
+TEST_P(KeyedDriverConformance, KeyedTableRefusesDuplicateKey) {
   t_->insert(plot(1, "a", 1));
   t_->insert(plot(2, "b", 1));
   EXPECT_THROW(t_->insert(plot(1, "c", 1)), EngineError);
@@ -206,8 +210,24 @@ TEST_P(DriverConformance, KeyedTableRefusesDuplicateKey) {
   EXPECT_EQ(std::get<std::string>(t_->readField(1, 1)), "b");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, DriverConformance, ::testing::ValuesIn(driverKinds()),
-                         [](const auto& info) { return info.param.name; });
+// Each case runs on the drivers it applies to, so none of them skips.
+std::vector<DriverKind> driverKindsWhere(bool (*applies)(const DriverKind&)) {
+  std::vector<DriverKind> k;
+  for (auto& d : driverKinds()) {
+    if (applies(d)) k.push_back(std::move(d));
+  }
+  return k;
+}
+
+std::string driverName(const ::testing::TestParamInfo<DriverKind>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverConformance, ::testing::ValuesIn(driverKinds()), driverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, StoredDriverConformance,
+                         ::testing::ValuesIn(driverKindsWhere([](const DriverKind& d) { return bool(d.reopen); })),
+                         driverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, KeyedDriverConformance,
+                         ::testing::ValuesIn(driverKindsWhere([](const DriverKind& d) { return d.keyFields > 0; })),
+                         driverName);
 
 }  // namespace
 }  // namespace lhp::engine
