@@ -66,7 +66,10 @@ std::vector<DriverKind> driverKinds() {
                  auto c = std::make_shared<ServerConnection>("sqlite3", (d / "plots.sqlite").string(), "LHP");
                  return std::unique_ptr<TableDriver>(ServerTable::open(c, "PLOTS", false));
                }});
-  if (const char* pg = std::getenv("LHP_TEST_PG"); pg && *pg) {
+  // Listed whether or not LHP_TEST_PG is set, so that the list of tests does
+  // not depend on the environment they were listed in; without a server the
+  // cases skip (and fail a run under LHP_NO_SKIPS=1).
+  {
     static const std::string table = "plots_" + std::to_string(::getpid());
     k.push_back({"postgresql_server", 0,
                  [](const TempDir&, const std::vector<FieldDef>& f, int) {
@@ -97,7 +100,12 @@ void PrintTo(const DriverKind& k, std::ostream* os) { *os << k.name; }
 
 class DriverConformance : public ::testing::TestWithParam<DriverKind> {
  protected:
-  void SetUp() override { t_ = GetParam().create(dir_, plotFields(), GetParam().keyFields); }
+  void SetUp() override {
+    const char* pg = std::getenv("LHP_TEST_PG");
+    if (GetParam().name == "postgresql_server" && (!pg || !*pg))
+      GTEST_SKIP() << "LHP_TEST_PG not set (scripts/start_services.sh starts a server)";
+    t_ = GetParam().create(dir_, plotFields(), GetParam().keyFields);
+  }
   std::vector<std::vector<Value>> all(const TableDriver& t) {
     std::vector<std::vector<Value>> r;
     for (std::int64_t i = 0; i < t.recordCount(); ++i) r.push_back(t.readRecord(i));
