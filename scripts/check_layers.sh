@@ -128,14 +128,21 @@ report() {
   failures=$((failures + 1))
 }
 
-files=()
-declare -A unplaced=()
+tops=()
 for top in */; do
   top=${top%/}
+  # Build trees (build/ and any other folder cmake configured) hold
+  # generated sources.
   case "$top" in build | build-* | build_*) continue ;; esac
+  if [ -f "$top/CMakeCache.txt" ]; then continue; fi
   if [[ $exempt == *" $top "* || $ignored == *" $top "* ]]; then continue; fi
+  tops+=("$top")
+done
+
+files=()
+declare -A unplaced=()
+if [ ${#tops[@]} -gt 0 ]; then
   while IFS= read -r -d '' f; do
-    f=${f#./}
     place "$f"
     if [ -z "$p_layer" ]; then
       dir=${f%/*}
@@ -146,9 +153,9 @@ for top in */; do
     else
       files+=("$f")
     fi
-  done < <(find "$top" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -name '*.cpp' \
+  done < <(find "${tops[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -name '*.cpp' \
              -o -name '*.cc' -o -name '*.cxx' -o -name '*.c' -o -name '*.inc' -o -name '*.ipp' \) -print0 | sort -z)
-done
+fi
 
 include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]+)[>"]'
 if [ ${#files[@]} -gt 0 ]; then

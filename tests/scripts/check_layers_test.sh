@@ -9,15 +9,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# put <file> <lines...>: writes a source file of the tree under $work/t.
+# put <file> <lines...>: writes a source file of the tree under $tree.
+tree=$work/t
 put() {
-  local f=$work/t/$1; shift
-  mkdir -p "$(dirname "$f")"
+  local f=$tree/$1; shift
+  mkdir -p "${f%/*}"
   printf '%s\n' "$@" >"$f"
 }
 
 clean_tree() {
-  rm -rf "$work/t"
   put base/utf8.h '#include <string>'
   put engine/table.h '#include "base/utf8.h"'
   put engine/paradox/px.h '#include "engine/table.h"'
@@ -41,6 +41,9 @@ clean_tree() {
   put bench/plan_bench.cpp '#include "apps/x.h"' '#include <QWidget>'
   put tests/support/tmp.h '#include "checker/check.h"'
   put scripts/tool.cpp '#include "apps/x.h"'
+  # A build tree beside the sources holds generated code of no layer.
+  put b/CMakeCache.txt '# cmake'
+  put b/framework/moc_dialog.cpp '#include "../../framework/ui/dialog.h"'
 }
 
 clean_tree
@@ -79,10 +82,12 @@ cases=(
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file include says <<<"$c"
-  clean_tree
+  rm -rf "$work/case"
+  cp -r "$work/t" "$work/case"
+  tree=$work/case
   put "$file" "// A file against the rule." "" "#include $include"
   rc=0
-  out=$(bash "$check" "$work/t" 2>&1) || rc=$?
+  out=$(bash "$check" "$work/case" 2>&1) || rc=$?
   want_line=3
   [[ $says == *"not in the layer order"* ]] && want_line=1
   if [ $rc -ne 1 ] || [[ $out != *"$file:$want_line: "*"$says"* ]]; then
