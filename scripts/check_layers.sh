@@ -3,7 +3,7 @@
 # (and PrintSupport) headers are included only in ui/ folders.
 # Usage: scripts/check_layers.sh [tree]   (the repository when no argument)
 # Prints file:line and the broken rule for each offending include; exits 1
-# when there is one. Needs bash and grep only.
+# when there is one. Needs only bash and the base system (grep, find, sed).
 #
 # The order, lowest first (a folder includes only itself and folders below):
 #   base -> engine -> framework -> forest -> sources
