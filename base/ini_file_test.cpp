@@ -120,14 +120,16 @@ TEST_F(IniFileTest, LfFilesStayLf) {
 }
 
 TEST_F(IniFileTest, FailedSaveKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   fs::path f = dir / "ro.ini";
   std::ofstream(f, std::ios::binary) << "[S]\r\nA=1\r\n";
   IniFile ini(f);
   ini.WriteString("S", "A", "2");
-  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+  // A directory where the new file is written first makes the save fail,
+  // for root as well (a read-only directory does not stop root).
+  fs::path blocker = f;
+  blocker += ".tmp" + std::to_string(::getpid());
+  fs::create_directory(blocker);
   EXPECT_THROW(ini.Save(), EIniFileError);
-  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(readBytes(f), "[S]\r\nA=1\r\n");
 }
 

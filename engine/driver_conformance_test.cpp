@@ -66,7 +66,10 @@ std::vector<DriverKind> driverKinds() {
                  auto c = std::make_shared<ServerConnection>("sqlite3", (d / "plots.sqlite").string(), "LHP");
                  return std::unique_ptr<TableDriver>(ServerTable::open(c, "PLOTS", false));
                }});
-  if (const char* pg = std::getenv("LHP_TEST_PG"); pg && *pg) {
+  // Listed whether or not LHP_TEST_PG is set, so that the list of tests does
+  // not depend on the environment they were listed in; without a server the
+  // cases skip (and fail a run under LHP_NO_SKIPS=1).
+  {
     static const std::string table = "plots_" + std::to_string(::getpid());
     k.push_back({"postgresql_server", 0,
                  [](const TempDir&, const std::vector<FieldDef>& f, int) {
@@ -97,7 +100,12 @@ void PrintTo(const DriverKind& k, std::ostream* os) { *os << k.name; }
 
 class DriverConformance : public ::testing::TestWithParam<DriverKind> {
  protected:
-  void SetUp() override { t_ = GetParam().create(dir_, plotFields(), GetParam().keyFields); }
+  void SetUp() override {
+    const char* pg = std::getenv("LHP_TEST_PG");
+    if (GetParam().name == "postgresql_server" && (!pg || !*pg))
+      GTEST_SKIP() << "LHP_TEST_PG not set (scripts/start_services.sh starts a server)";
+    t_ = GetParam().create(dir_, plotFields(), GetParam().keyFields);
+  }
   std::vector<std::vector<Value>> all(const TableDriver& t) {
     std::vector<std::vector<Value>> r;
     for (std::int64_t i = 0; i < t.recordCount(); ++i) r.push_back(t.readRecord(i));
@@ -156,8 +164,10 @@ TEST_P(DriverConformance, UpdateAndRemoveShiftPositions) {
   for (const auto& r : all(*t_)) EXPECT_NE(std::get<std::int64_t>(r[0]), 25);
 }
 
-TEST_P(DriverConformance, ReopenedTableHasThePostedRecords) {
-  if (!GetParam().reopen) GTEST_SKIP() << "no store";
+// Drivers with a store, which a second handle can open.
+class StoredDriverConformance : public DriverConformance {};
+
+TEST_P(StoredDriverConformance, ReopenedTableHasThePostedRecords) {
   t_->insert(plot(7, "Křivoklát", 2.5));
   t_->insert(plot(8, "Ořech", 0.25));
   t_->remove(0);
@@ -195,8 +205,10 @@ TEST_P(DriverConformance, BadValuesAreRefusedWithoutWriting) {
   EXPECT_EQ(t_->recordCount(), 1);
 }
 
-TEST_P(DriverConformance, KeyedTableRefusesDuplicateKey) {
-  if (!GetParam().keyFields) GTEST_SKIP() << "unkeyed";
+// Drivers of keyed tables.
+class KeyedDriverConformance : public DriverConformance {};
+
+TEST_P(KeyedDriverConformance, KeyedTableRefusesDuplicateKey) {
   t_->insert(plot(1, "a", 1));
   t_->insert(plot(2, "b", 1));
   EXPECT_THROW(t_->insert(plot(1, "c", 1)), EngineError);
@@ -206,8 +218,24 @@ TEST_P(DriverConformance, KeyedTableRefusesDuplicateKey) {
   EXPECT_EQ(std::get<std::string>(t_->readField(1, 1)), "b");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, DriverConformance, ::testing::ValuesIn(driverKinds()),
-                         [](const auto& info) { return info.param.name; });
+// Each case runs on the drivers it applies to, so none of them skips.
+std::vector<DriverKind> driverKindsWhere(bool (*applies)(const DriverKind&)) {
+  std::vector<DriverKind> k;
+  for (auto& d : driverKinds()) {
+    if (applies(d)) k.push_back(std::move(d));
+  }
+  return k;
+}
+
+std::string driverName(const ::testing::TestParamInfo<DriverKind>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverConformance, ::testing::ValuesIn(driverKinds()), driverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, StoredDriverConformance,
+                         ::testing::ValuesIn(driverKindsWhere([](const DriverKind& d) { return bool(d.reopen); })),
+                         driverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, KeyedDriverConformance,
+                         ::testing::ValuesIn(driverKindsWhere([](const DriverKind& d) { return d.keyFields > 0; })),
+                         driverName);
 
 }  // namespace
 }  // namespace lhp::engine

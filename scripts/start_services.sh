@@ -2,7 +2,11 @@
 # Services the tests need, started on loopback. Sourced by
 # scripts/run_tests.sh before the builds; safe to source again (a running
 # server is reused). Exports LHP_TEST_PG, the connection string of a test
-# database; tests that need the server skip when it is not set.
+# database; tests that need the server skip when it is not set (and a skip
+# fails the run under LHP_NO_SKIPS=1).
+# lhp_stop_services stops what this file started, and only that; a server
+# that was already running is left as it was. The test script calls it on
+# exit, failed or not.
 #
 # PostgreSQL: a private cluster in $LHP_PG_DIR (default /tmp/lhp-test-pg)
 # on 127.0.0.1:$LHP_PG_PORT (default 55432), run by the user postgres when
@@ -44,6 +48,7 @@ lhp_start_postgres() {
     "${as[@]}" "$bin/pg_ctl" -D "$dir" -l "$dir/server.log" -w -t 30 \
       -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off" \
       start >/dev/null 2>&1 || { echo "start_services: PostgreSQL did not start (see $dir/server.log)" >&2; return 1; }
+    LHP_PG_STARTED=("${as[@]}" "$bin/pg_ctl" -D "$dir")
   fi
   if ! PGPASSWORD="$password" psql -h 127.0.0.1 -p "$port" -U postgres -d postgres -tAc \
       "SELECT 1 FROM pg_database WHERE datname = 'lhp_test'" 2>/dev/null | grep -q 1; then
@@ -54,5 +59,15 @@ lhp_start_postgres() {
   return 0
 }
 
+lhp_stop_services() {
+  if [ "${#LHP_PG_STARTED[@]}" -gt 0 ]; then
+    "${LHP_PG_STARTED[@]}" -m fast -w -t 30 stop >/dev/null 2>&1 \
+      || echo "start_services: PostgreSQL did not stop" >&2
+    LHP_PG_STARTED=()
+  fi
+}
+
+# The stop command of a server started here; kept when sourced again.
+[ -n "${LHP_PG_STARTED+x}" ] || LHP_PG_STARTED=()
 lhp_start_postgres || echo "start_services: continuing without PostgreSQL" >&2
 unset -f lhp_start_postgres
