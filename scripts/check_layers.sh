@@ -16,7 +16,8 @@
 # library does not link the ui library), except in apps/, which assembles
 # the programs. A *_test.cpp may also include anything of its own library
 # and of the libraries named after TEST_DEPS in its folder's CMakeLists.txt,
-# and tests/. bench/, fuzz/ and tests/ may include anything.
+# and tests/. bench/, fuzz/, tests/ and samples/ (the sample generators) may
+# include anything.
 set -euo pipefail
 shopt -s nullglob
 
@@ -31,7 +32,7 @@ declare -A rank=(
   [checker]=60 [seteditor]=60 [transfer]=60 [mapping]=60
   [apps]=70
 )
-exempt=" bench fuzz tests "
+exempt=" bench fuzz tests samples "
 # Top-level folders that hold no code of a layer.
 ignored=" scripts cmake docs "
 
