@@ -131,31 +131,23 @@ class MemoFile {
 
 // ---- table state --------------------------------------------------------------
 
-// The life of a table object; the state below is that of one of them.
+// The life of a table object, whose state is this struct:
 //
-//            open() / create() of another program's file
-//                 |
-//                 v
-//     +----------------------+  refresh(): changed on disk -> load();
-//     |  reading             |  replaced by a rewrite -> reopen() the new file
-//     |  whole table in      |<-----------------------------------------------+
-//     |  memory, no lock     |                                                |
-//     +----------------------+                                                |
-//        | beginWrite()  ^ endWrite() at depth 1                              |
-//        | (WriteLock,   | releases the flock                                 |
-//        | every write)  |                                                    |
-//        v               |                                                    |
-//     +----------------------+  beginWrite() at depth 0 first re-reads the    |
-//     |  write-locked        |  table when another program changed it, or     |
-//     |  flock LOCK_EX,      |  reopens it when a rewrite replaced it; a      |
-//     |  lockDepth >= 1      |  write that fails re-reads it (guardedWrite)   |
-//     |  nested: depth + 1   |                                                |
-//     +----------------------+                                                |
-//        | empty() / restructure() (ours or another program's): new files     |
-//        | renamed over the old ones; the old header is written once more,    |
-//        | so that every holder sees a change ------------------------------->+
-//        v
-//     ~ParadoxTable: a stale .PX or secondary index is written under the lock
+//   open() --> READING ---------------------------------------> ~ParadoxTable
+//              whole table in memory,                            (a stale .PX or
+//              no lock held         <--+                         secondary index
+//                |          ^          | refresh(): load() when  is written first,
+//   beginWrite() |          |          | the file changed,       under the lock)
+//   (WriteLock,  |          | endWrite | reopen() when a rewrite
+//   every write) v          | at depth | replaced it
+//              WRITE-LOCKED  1         |
+//              flock LOCK_EX, lockDepth >= 1; a nested WriteLock adds one.
+//              At depth 0 -> 1 the table is first load()ed or reopen()ed as
+//              by refresh(); a write that fails load()s it again.
+//
+//   REPLACED: empty() and restructure(), ours or another program's, rename a
+//   new table over the old one and then write the old file's header once
+//   more, so that every holder sees a change and reopen()s the new file.
 struct ParadoxTable::State {
   fs::path path;
   std::string name;
