@@ -101,21 +101,6 @@ void ParadoxTable::State::mapHeader() {
   headerMap = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
 }
 
-std::size_t ParadoxTable::State::blockOf(std::int64_t index) const {
-  if (lastHit < chain.size() && index >= starts[lastHit] && index < starts[lastHit + 1]) return lastHit;
-  auto it = std::upper_bound(starts.begin(), starts.end(), index);
-  std::size_t b = static_cast<std::size_t>(it - starts.begin()) - 1;
-  lastHit = b;
-  return b;
-}
-
-const std::uint8_t* ParadoxTable::State::recordPtr(std::int64_t index) const {
-  if (index < 0 || index >= total())
-    throw EngineError("record " + std::to_string(index) + " out of range (" + std::to_string(total()) + " records)", name);
-  std::size_t b = blockOf(index);
-  return chain[b].data.data() + kBlockHeader + static_cast<std::size_t>(index - starts[b]) * static_cast<std::size_t>(recordSize);
-}
-
 std::pair<std::int64_t, std::uint64_t> ParadoxTable::State::locate(const std::uint8_t* p, std::int64_t index) const {
   if (index < 0 || index >= total()) return {-1, 0};
   std::size_t b = blockOf(index);

@@ -3,6 +3,7 @@
 // of an open table, the memo file, the I/O and error helpers and the value
 // encodings. The file format is described in paradox_format.h.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -236,8 +237,20 @@ struct ParadoxTable::State {
     for (std::size_t i = from; i < chain.size(); ++i) starts[i + 1] = starts[i] + chain[i].count;
   }
 
-  std::size_t blockOf(std::int64_t index) const;
-  const std::uint8_t* recordPtr(std::int64_t index) const;
+  // Inline: every field read of a scan goes through them.
+  std::size_t blockOf(std::int64_t index) const {
+    if (lastHit < chain.size() && index >= starts[lastHit] && index < starts[lastHit + 1]) return lastHit;
+    auto it = std::upper_bound(starts.begin(), starts.end(), index);
+    std::size_t b = static_cast<std::size_t>(it - starts.begin()) - 1;
+    lastHit = b;
+    return b;
+  }
+  const std::uint8_t* recordPtr(std::int64_t index) const {
+    if (index < 0 || index >= total())
+      throw EngineError("record " + std::to_string(index) + " out of range (" + std::to_string(total()) + " records)", name);
+    std::size_t b = blockOf(index);
+    return chain[b].data.data() + kBlockHeader + static_cast<std::size_t>(index - starts[b]) * static_cast<std::size_t>(recordSize);
+  }
   std::uint64_t blockOffset(std::uint16_t number) const {
     return static_cast<std::uint64_t>(headerSize) + static_cast<std::uint64_t>(number - 1) * static_cast<std::uint64_t>(blockSize);
   }

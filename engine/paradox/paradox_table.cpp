@@ -97,20 +97,6 @@ std::int32_t ParadoxTable::nextAutoIncrement() const {
   return s_->autoInc == std::numeric_limits<std::int32_t>::max() ? s_->autoInc : s_->autoInc + 1;
 }
 
-std::vector<Value> ParadoxTable::readRecord(std::int64_t index) const {
-  const std::uint8_t* rec = s_->recordPtr(index);
-  std::vector<Value> out;
-  out.reserve(s_->layout.size());
-  for (const Field& f : s_->layout) out.push_back(s_->decode(f, rec, index));
-  return out;
-}
-
-Value ParadoxTable::readField(std::int64_t index, int field) const {
-  if (field < 0 || field >= static_cast<int>(s_->layout.size()))
-    throw EngineError("field " + std::to_string(field) + " out of range", s_->name);
-  return s_->decode(s_->layout[static_cast<std::size_t>(field)], s_->recordPtr(index), index);
-}
-
 namespace {
 
 // Runs a write under the table's lock; after a failure the table is re-read

@@ -265,6 +265,21 @@ Value ParadoxTable::State::decode(const Field& f, const std::uint8_t* rec, std::
   }
 }
 
+// Beside decode, so that a scan's call per field reaches it without another call.
+std::vector<Value> ParadoxTable::readRecord(std::int64_t index) const {
+  const std::uint8_t* rec = s_->recordPtr(index);
+  std::vector<Value> out;
+  out.reserve(s_->layout.size());
+  for (const Field& f : s_->layout) out.push_back(s_->decode(f, rec, index));
+  return out;
+}
+
+Value ParadoxTable::readField(std::int64_t index, int field) const {
+  if (field < 0 || field >= static_cast<int>(s_->layout.size()))
+    throw EngineError("field " + std::to_string(field) + " out of range", s_->name);
+  return s_->decode(s_->layout[static_cast<std::size_t>(field)], s_->recordPtr(index), index);
+}
+
 void ParadoxTable::State::encodeField(const Field& f, const Value& v, std::uint8_t* out,
                                       std::vector<std::pair<int, Bytes>>& pending, int fieldIndex) {
   std::memset(out, 0, static_cast<std::size_t>(f.width));
