@@ -7,11 +7,16 @@
 //    driver is built into the engine;
 //  - writing the same rows into a new unkeyed table: our insert() (each row
 //    written through to the file) against pxlib's PX_put_record loop;
+//  - the unkeyed write again with an fdatasync of the data file before every
+//    header write (testing::setSyncBarrier), what a write order safe against
+//    power cuts, not only against a killed process, would cost at least;
 //  - inserting n rows in random key order into a keyed table, which should
 //    grow as n log n.
-// The tables live in a scratch directory under /tmp.
+// The tables live in a scratch directory under /tmp. peak_rss_MiB is the
+// process's peak resident memory so far (the 10^6-row scan table included).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 extern "C" {
 #include <paradox.h>
 }
@@ -43,6 +48,12 @@ using lhp::engine::paradox::OpenMode;
 using lhp::engine::paradox::ParadoxTable;
 
 constexpr int kScanRows = 1000000;
+
+void reportMemory(benchmark::State& state) {
+  struct rusage ru {};
+  ::getrusage(RUSAGE_SELF, &ru);
+  state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
 
 fs::path scratch() {
   static const fs::path dir = [] {
@@ -106,6 +117,7 @@ void BM_ScanOurs(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     state.counters["records"] = static_cast<double>(n);
   }
+  reportMemory(state);
 }
 BENCHMARK(BM_ScanOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -135,6 +147,7 @@ void BM_ScanCursor(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     state.counters["records"] = static_cast<double>(n);
   }
+  reportMemory(state);
 }
 BENCHMARK(BM_ScanCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
@@ -169,6 +182,7 @@ void BM_ScanPxlib(benchmark::State& state) {
     PX_close(doc);
     PX_delete(doc);
   }
+  reportMemory(state);
 }
 BENCHMARK(BM_ScanPxlib)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -179,6 +193,7 @@ void BM_WriteOurs(benchmark::State& state) {
     writeOurs(path, rows);
   }
   state.SetItemsProcessed(state.iterations() * rows);
+  reportMemory(state);
 }
 BENCHMARK(BM_WriteOurs)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -188,8 +203,20 @@ void BM_WriteOursLocked(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   for (auto _ : state) writeOurs(scratch() / "WRITEL.DB", rows, true);
   state.SetItemsProcessed(state.iterations() * rows);
+  reportMemory(state);
 }
 BENCHMARK(BM_WriteOursLocked)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Unkeyed writes with a sync barrier before each header write.
+void BM_WriteOursBarrier(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  lhp::engine::paradox::testing::setSyncBarrier(true);
+  for (auto _ : state) writeOurs(scratch() / "WRITEB.DB", rows);
+  lhp::engine::paradox::testing::setSyncBarrier(false);
+  state.SetItemsProcessed(state.iterations() * rows);
+  reportMemory(state);
+}
+BENCHMARK(BM_WriteOursBarrier)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WritePxlib(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
@@ -226,6 +253,7 @@ void BM_WritePxlib(benchmark::State& state) {
     PX_delete(doc);
   }
   state.SetItemsProcessed(state.iterations() * rows);
+  reportMemory(state);
 }
 BENCHMARK(BM_WritePxlib)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -247,6 +275,7 @@ void BM_KeyedInsert(benchmark::State& state) {
     t->sync();
   }
   state.SetComplexityN(n);
+  reportMemory(state);
 }
 BENCHMARK(BM_KeyedInsert)->RangeMultiplier(2)->Range(12500, 100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity(benchmark::oNLogN);
 

@@ -37,7 +37,7 @@ struct TOvr98::ComponentInfo {
 
 struct TOvr98::FinderSlot {
   std::string dataSource;
-  std::unique_ptr<TableCursor<Table>> cursor;
+  std::unique_ptr<TableCursor> cursor;
   TKSekvenFind find;
 };
 
@@ -445,7 +445,7 @@ void TOvr98::createFinders() {
   for (const auto& [source, field] : finders) {
     auto slot = std::make_unique<FinderSlot>();
     slot->dataSource = source;
-    slot->cursor = std::make_unique<TableCursor<Table>>(*DataSource(source));
+    slot->cursor = std::make_unique<TableCursor>(*DataSource(source));
     slot->find.DataSource = slot->cursor.get();
     slot->find.DataField = field;
     slot->find.FindStyle = TFindStyle::FromTop;

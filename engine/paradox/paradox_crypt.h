@@ -2,7 +2,7 @@
 // Encryption of password-protected Paradox tables.
 //
 // A protected table keeps in its header a 32-bit checksum of the master
-// password (see paradox_table.cpp for where). Its low 16 bits are the key:
+// password (see paradox_format.h for where). Its low 16 bits are the key:
 // every data block of the .DB file, including the six-byte block header, is
 // enciphered in chunks of 256 bytes; chunk c of block b (blocks counted from
 // 1) is permuted and masked with three fixed 256-byte tables, the key's two

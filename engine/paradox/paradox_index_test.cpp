@@ -230,6 +230,8 @@ TEST(ParadoxIndex, EmptyAndRestructureKeepOrDropTheIndex) {
   EXPECT_TRUE(ParadoxTable::open(db, OpenMode::ReadWrite)->secondaryIndexes().empty());
 }
 
+// The "index update required" flag (0x4F, paradox_format.h): an index a
+// killed writer left stale is rebuilt by the next writer, not by a reader.
 TEST(ParadoxIndex, AWriterThatDiedBeforeTheRebuildLeavesItToTheNextWriter) {
   TempDir dir;
   const fs::path db = dir / "NAVRH.DB";

@@ -1,8 +1,8 @@
 #pragma once
 // Our own Paradox table driver: reads and writes .DB data files with their
 // .PX primary index and .MB memo file (Paradox 3.x to 7.x tables as the DOS
-// and Windows programs write them). The file format is described at the top
-// of paradox_table.cpp.
+// and Windows programs write them). The file format is described in
+// paradox_format.h.
 //
 // Values are those of engine/value.h: text in UTF-8 (converted from
 // and to the code page in the table header), blank fields as null. Field
@@ -14,9 +14,14 @@
 // memo, blob, graphic and OLE values are Bytes.
 //
 // Every write goes to the file at once, under an advisory lock (flock) of
-// the .DB file, in an order that leaves the table readable after a crash at
-// any moment (see "Writing" in paradox_table.cpp). The .PX index is rewritten
-// (new file renamed over the old) by sync() and when the table is closed.
+// the .DB file, in an order that leaves the table readable and every posted
+// record whole after the process is killed at any moment (see "Writing" in
+// paradox_format.h). Nothing is synced between those writes: after a power
+// cut or a system crash only what sync() synced is sure to be there, and the
+// writes since may be lost or partly kept. sync() fsyncs the data, memo and
+// index files; call it where a power cut must not lose what was written. The
+// .PX index is rewritten (new file renamed over the old) by sync() and when
+// the table is closed.
 // The lock-file protocol of the Windows engine (PDOXUSRS.NET, *.LCK) is not
 // implemented: do not write a table with our programs and the Windows tools
 // at the same time.
@@ -132,21 +137,22 @@ class ParadoxTable {
   // Re-reads the table when another program changed it since it was read.
   void refresh();
 
+  struct State;
+
   // Holds the table's write lock across several calls (a read-modify-write
   // of a counter row): other programs' writes wait; the table is re-read
   // first when another program changed it. Locks nest.
   class WriteLock {
    public:
     explicit WriteLock(ParadoxTable& table);
+    explicit WriteLock(State& state);  // the driver's own writes
     ~WriteLock();
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
 
    private:
-    ParadoxTable& table_;
+    State& state_;
   };
-
-  struct State;
 
  private:
   explicit ParadoxTable(std::unique_ptr<State> state);
@@ -159,6 +165,10 @@ namespace testing {
 // "rename-data", "cleanup"); a test throws from it (or ends the process) to
 // simulate a failure at that step. Empty function: no hook.
 void setRewriteStepHook(std::function<void(std::string_view step)> hook);
+// On: every header write is preceded by an fdatasync of the data file, the
+// barrier a power-cut-proof order would need (bench/paradox_bench measures
+// its cost). Off, as in our programs.
+void setSyncBarrier(bool on);
 }  // namespace testing
 
 }  // namespace lhp::engine::paradox

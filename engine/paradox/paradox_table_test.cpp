@@ -369,6 +369,8 @@ TEST(ParadoxRestructure, AddDropWidenAndRetypeKeepEveryValue) {
   EXPECT_EQ(allRows(db), after);
 }
 
+// Invariant 7 of the writer (paradox_format.h): a rewrite that fails, or
+// whose process ends, at any step leaves the old table whole.
 class RestructureFailure : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RestructureFailure, LeavesTheOldTableWhole) {
@@ -423,6 +425,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, RestructureFailure,
 
 // ---- crashes and other writers ------------------------------------------------
 
+// Invariants 1 to 5 of the writer (paradox_format.h): a writer killed at any
+// moment leaves every posted insert, update and remove, each record whole, at
+// most the interrupted one half done, and a table that takes writes again.
 TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
   TempDir dir;
   const fs::path db = dir / "ZAPIS.DB";
@@ -473,6 +478,62 @@ TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
     EXPECT_LE(unposted, 1);
     for (auto& [k, _] : kept) EXPECT_TRUE(present.count(k)) << "lost record " << k;
     t->insert({std::int64_t{-1}, std::string("po havárii"), Value{}});  // the table takes writes again
+  }
+}
+
+// Invariant 6: a key change killed half-way leaves the record under its old
+// key or its new one (at most one record under both), never under neither.
+TEST(ParadoxCrash, AKilledKeyChangeLeavesTheRecordUnderOneOfItsKeys) {
+  TempDir dir;
+  const fs::path db = dir / "KLIC.DB";
+  constexpr std::int64_t kRecords = 2000;
+  for (int round = 0; round < 6; ++round) {  // kills at several moments
+    ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 20}}, options(1));
+    {
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      ParadoxTable::WriteLock lock(*t);
+      for (std::int64_t k = 0; k < kRecords; ++k) t->insert({k, std::string("r") + std::to_string(k)});
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      // The first record moves to the end of the key order: from the first block to the last.
+      for (std::int64_t next = kRecords;; ++next) {
+        t->update(0, {next, t->readField(0, 1)});
+        const char done = 1;
+        if (::write(fds[1], &done, 1) != 1) ::_exit(1);
+      }
+    }
+    ::close(fds[1]);
+    char c;
+    for (int moved = 0; moved < 500 + 500 * round && ::read(fds[0], &c, 1) == 1; ++moved) {
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(fds[0]);
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    std::map<std::string, int> seen;
+    std::int64_t previous = -1;
+    for (std::int64_t i = 0; i < t->recordCount(); ++i) {
+      auto row = t->readRecord(i);
+      ASSERT_TRUE(std::holds_alternative<std::int64_t>(row[0]) && std::holds_alternative<std::string>(row[1])) << "damaged record " << i;
+      EXPECT_GT(std::get<std::int64_t>(row[0]), previous) << "key order broken at record " << i;
+      previous = std::get<std::int64_t>(row[0]);
+      ++seen[std::get<std::string>(row[1])];
+    }
+    int twice = 0;
+    for (std::int64_t k = 0; k < kRecords; ++k) {
+      const int n = seen[std::string("r") + std::to_string(k)];
+      EXPECT_GE(n, 1) << "record r" << k << " lost";
+      EXPECT_LE(n, 2);
+      twice += n == 2;
+    }
+    EXPECT_LE(twice, 1);
+    EXPECT_EQ(t->recordCount(), kRecords + twice);
+    t->insert({std::int64_t{-1}, std::string("po havárii")});  // the table takes writes again
   }
 }
 

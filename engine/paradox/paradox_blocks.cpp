@@ -1,0 +1,513 @@
+// Blocks, locking and record operations of a Paradox table: reading the block chain, the write lock,
+// and inserting, removing and replacing records in the order the invariants ask for.
+#include "engine/paradox/paradox_internal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include "base/byte_order.h"
+#include "engine/paradox/find_file.h"
+#include "engine/paradox/paradox_crypt.h"
+
+namespace lhp::engine::paradox {
+
+// ---- errors and file I/O ----------------------------------------------------------
+
+std::string hex(std::uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+// One damaged-file error: what is wrong, in which file, block and offset.
+[[noreturn]] void damaged(const std::string& table, const std::string& file, const std::string& what,
+                          std::int64_t block, std::uint64_t offset) {
+  std::string msg = "damaged table: " + what + " (file " + file;
+  if (block >= 0) msg += ", block " + std::to_string(block);
+  msg += ", offset " + hex(offset) + ")";
+  throw EngineError(msg, table);
+}
+
+[[noreturn]] void ioError(const std::string& table, const std::string& what, const fs::path& file) {
+  int err = errno;
+  throw EngineError(what + " " + file.filename().string() + ": " + std::strerror(err), table);
+}
+
+void preadAll(int fd, std::uint8_t* buf, std::size_t len, std::uint64_t off, const std::string& table,
+              const fs::path& file) {
+  std::size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::pread(fd, buf + done, len - done, static_cast<off_t>(off + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ioError(table, "cannot read", file);
+    if (n == 0) damaged(table, file.filename().string(), "unexpected end of file", -1, off + done);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void pwriteAll(int fd, const std::uint8_t* buf, std::size_t len, std::uint64_t off, const std::string& table,
+               const fs::path& file) {
+  std::size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::pwrite(fd, buf + done, len - done, static_cast<off_t>(off + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ioError(table, "cannot write", file);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void fsyncDir(const fs::path& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+FileLock::FileLock(const int& fd, int kind) : fd_(fd) {
+  while (::flock(fd_, kind) != 0 && errno == EINTR) {
+  }
+}
+
+FileLock::~FileLock() { ::flock(fd_, LOCK_UN); }
+
+// ---- table state --------------------------------------------------------------------
+
+ParadoxTable::State::~State() {
+  unmapHeader();
+  if (fd >= 0) ::close(fd);
+}
+
+void ParadoxTable::State::unmapHeader() {
+  if (headerMap) ::munmap(headerMap, headerMapLength);
+  headerMap = nullptr;
+}
+
+void ParadoxTable::State::mapHeader() {
+  unmapHeader();
+  if (!writable) return;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  headerMapLength = page > 0 ? static_cast<std::size_t>(page) : 4096;
+  void* p = ::mmap(nullptr, headerMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  headerMap = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+}
+
+std::pair<std::int64_t, std::uint64_t> ParadoxTable::State::locate(const std::uint8_t* p, std::int64_t index) const {
+  if (index < 0 || index >= total()) return {-1, 0};
+  std::size_t b = blockOf(index);
+  return {chain[b].number, blockOffset(chain[b].number) + static_cast<std::uint64_t>(p - chain[b].data.data())};
+}
+
+// ---- reading ------------------------------------------------------------------------
+
+void ParadoxTable::State::readChain(std::uint64_t fileSize) {
+  const std::string f = file();
+  chain.clear();
+  freeBlocks.clear();
+  const std::uint64_t available = (fileSize - static_cast<std::uint64_t>(headerSize)) / static_cast<std::uint64_t>(blockSize);
+  const std::uint32_t blocksInFile = static_cast<std::uint32_t>(std::min<std::uint64_t>(available, 0xFFFF));
+  std::vector<bool> seen(blocksInFile + 1, false);
+  std::uint32_t number = FileHeader::read(header.data(), header.size()).firstBlock;
+  std::uint64_t linkOffset = offset::kFirstBlock;
+  std::int64_t linkBlock = -1;
+  while (number != 0) {
+    if (number > blocksInFile)
+      damaged(name, f, "link to block " + std::to_string(number) + " beyond the end of the file (" + std::to_string(blocksInFile) + " blocks)", linkBlock, linkOffset);
+    if (seen[number]) damaged(name, f, "loop in the block chain at block " + std::to_string(number), linkBlock, linkOffset);
+    seen[number] = true;
+    Block b;
+    b.number = static_cast<std::uint16_t>(number);
+    b.data.resize(static_cast<std::size_t>(blockSize));
+    const std::uint64_t off = blockOffset(b.number);
+    preadAll(fd, b.data.data(), b.data.size(), off, name, path);
+    if (key != 0) decryptDataBlock(b.data.data(), b.data.size(), key, number);
+    const int add = static_cast<std::int16_t>(readLe16(b.data.data() + 4));
+    if (add < -recordSize || (add + recordSize) % recordSize != 0 || (add + recordSize) / recordSize > recsPerBlock)
+      damaged(name, f, "impossible record count in block header (" + std::to_string(add) + ")", number, off + 4);
+    b.count = (add + recordSize) / recordSize;
+    linkBlock = number;
+    linkOffset = off;
+    number = readLe16(b.data.data());
+    chain.push_back(std::move(b));
+  }
+  std::uint16_t highest = fileBlocks;
+  for (auto& b : chain) highest = std::max(highest, b.number);
+  if (highest > blocksInFile) highest = static_cast<std::uint16_t>(blocksInFile);
+  fileBlocks = highest;
+  for (std::uint32_t n = fileBlocks; n >= 1; --n)
+    if (!seen[n]) freeBlocks.push_back(static_cast<std::uint16_t>(n));  // smallest last
+  lastHit = 0;
+  recomputeStarts();
+}
+
+void ParadoxTable::State::unlock(const std::vector<std::string>& candidates) {
+  if (key == 0) return;
+  for (const auto& p : candidates) {
+    if (passwordChecksum(p) == key) return;
+  }
+  if (candidates.empty()) throw EngineError("table is password-protected and no password was given", name);
+  throw EngineError("wrong password for the password-protected table", name);
+}
+
+void ParadoxTable::State::openMemo() {
+  memo.reset();
+  if (!hasMemo) return;
+  fs::path mb = companionFile(path, ".MB");
+  memo = std::make_unique<MemoFile>(name, mb, key);
+  std::error_code ec;
+  if (fs::exists(mb, ec)) memo->open(writable);
+}
+
+void ParadoxTable::State::load() {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ioError(name, "cannot read", path);
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  hasMemo = false;
+  parseHeader(size);
+  unlock(passwords);
+  readChain(size);
+  openMemo();
+  mapHeader();
+  if (!allowSecondary) {
+    loadSecondary();
+    // A writer that ended before it brought the indexes up to date left the flag.
+    if (writable && header[offset::kIndexUpdateRequired] != 0) {
+      if (keyFields > 0) indexDirty = true;
+      markSecondaryDirty();
+    }
+  }
+}
+
+// ---- writing ------------------------------------------------------------------
+
+bool ParadoxTable::State::replacedOnDisk() const {
+  struct stat a {}, b {};
+  if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
+  return a.st_ino != b.st_ino || a.st_dev != b.st_dev;
+}
+
+void ParadoxTable::State::reopen(int lockKind) {
+  int nfd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (nfd < 0) ioError(name, "cannot open table", path);
+  while (::flock(nfd, lockKind) != 0 && errno == EINTR) {
+  }
+  unmapHeader();
+  ::close(fd);  // drops the lock of the old file
+  fd = nfd;
+  load();
+}
+
+bool ParadoxTable::State::changedOnDisk() {
+  const std::size_t n = std::min<std::size_t>(kDataHeader, header.size());
+  if (headerMap) return std::memcmp(headerMap, header.data(), n) != 0;
+  std::uint8_t now[kDataHeader] = {};
+  ssize_t got = ::pread(fd, now, n, 0);
+  if (got != static_cast<ssize_t>(n)) return true;
+  return std::memcmp(now, header.data(), n) != 0;
+}
+
+void ParadoxTable::State::beginWrite() {
+  if (!writable) throw EngineError("table is open read-only", name);
+  if (lockDepth++ > 0) return;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      --lockDepth;
+      ioError(name, "cannot lock", path);
+    }
+  }
+  try {
+    // A rewrite by another program also changes the old file's header.
+    if (changedOnDisk()) {
+      if (replacedOnDisk())
+        reopen(LOCK_EX);
+      else
+        load();
+    }
+  } catch (...) {
+    --lockDepth;
+    ::flock(fd, LOCK_UN);
+    throw;
+  }
+}
+
+void ParadoxTable::State::endWrite() {
+  if (--lockDepth == 0) ::flock(fd, LOCK_UN);
+}
+
+void ParadoxTable::State::writeHeader() {
+  if (syncBarrier()) ::fdatasync(fd);
+  std::uint8_t* h = header.data();
+  FileHeader head = FileHeader::read(h, header.size());
+  head.records = static_cast<std::uint32_t>(total());
+  head.usedBlocks = fileBlocks;
+  head.fileBlocks = fileBlocks;
+  head.firstBlock = chain.empty() ? 0 : chain.front().number;
+  head.lastBlock = chain.empty() ? 0 : chain.back().number;
+  head.maxBlocks = fileBlocks;
+  head.autoInc = static_cast<std::uint32_t>(autoInc);
+  head.firstFreeBlock = 0;  // no list of free blocks: the blocks outside the chain are free
+  head.indexUpdateRequired = (keyFields > 0 && indexDirty) || secondaryDirty || indexesPending ? 1 : 0;
+  if (head.hasDataPart()) {
+    head.changeTime = static_cast<std::uint32_t>(std::time(nullptr));
+    ++head.changeCounter;
+  } else {
+    ++head.oldChangeCount;
+  }
+  head.write(h);
+  const std::size_t n = head.descriptors();
+  ++writeCount;
+  if (headerMap) {
+    // Every byte but the first block's number, which the chain hangs on and
+    // goes as one aligned 16-bit store, so that a killed process cannot tear it.
+    constexpr std::size_t first = offset::kFirstBlock, afterFirst = offset::kFirstBlock + 2;
+    std::memcpy(headerMap, h, first);
+    std::memcpy(headerMap + afterFirst, h + afterFirst, n - afterFirst);
+    std::uint16_t firstBlock;
+    std::memcpy(&firstBlock, h + first, 2);
+    __atomic_store_n(reinterpret_cast<std::uint16_t*>(headerMap + first), firstBlock, __ATOMIC_RELEASE);
+    return;
+  }
+  pwriteAll(fd, h, n, 0, name, path);
+}
+
+void ParadoxTable::State::writeBlock(const Block& b) { writeBlockRange(b, 0, b.data.size()); }
+
+void ParadoxTable::State::writeBlockRange(const Block& b, std::size_t from, std::size_t len) {
+  ++writeCount;
+  if (key != 0) {
+    // Whole 256-byte chunks, each enciphered on its own.
+    const std::size_t first = from / 256, end = std::min(b.data.size(), (from + len + 255) / 256 * 256);
+    std::vector<std::uint8_t> enc(b.data.begin() + static_cast<std::ptrdiff_t>(first * 256), b.data.begin() + static_cast<std::ptrdiff_t>(end));
+    encryptDataBlock(enc.data(), enc.size(), key, b.number, static_cast<unsigned>(first));
+    pwriteAll(fd, enc.data(), enc.size(), blockOffset(b.number) + first * 256, name, path);
+    return;
+  }
+  pwriteAll(fd, b.data.data() + from, len, blockOffset(b.number) + from, name, path);
+}
+
+std::uint16_t ParadoxTable::State::allocateBlock() {
+  if (!freeBlocks.empty()) {
+    std::uint16_t n = freeBlocks.back();
+    freeBlocks.pop_back();
+    return n;
+  }
+  if (fileBlocks == 0xFFFF) throw EngineError("table is full (65535 blocks)", name);
+  return ++fileBlocks;
+}
+
+namespace {
+
+void setBlockHeader(Block& b, std::uint16_t next, std::uint16_t prev, int recordSize) {
+  writeLe16(b.data.data(), next);
+  writeLe16(b.data.data() + 2, prev);
+  writeLe16(b.data.data() + 4, static_cast<std::uint32_t>(static_cast<std::uint16_t>((b.count - 1) * recordSize)));
+}
+
+void setCount(Block& b, int recordSize) {
+  writeLe16(b.data.data() + 4, static_cast<std::uint32_t>(static_cast<std::uint16_t>((b.count - 1) * recordSize)));
+}
+
+}  // namespace
+
+std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) const {
+  std::int64_t lo = 0, hi = total();
+  while (lo < hi) {
+    std::int64_t mid = lo + (hi - lo) / 2;
+    if (std::memcmp(recordPtr(mid), keyData, static_cast<std::size_t>(keyBytes)) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+namespace {
+
+// A copy of a block with its records [0, count) replaced by records.
+Block blockWith(const Block& like, const std::vector<std::uint8_t>& records, int recordSize, int blockSize) {
+  Block b;
+  b.data.assign(static_cast<std::size_t>(blockSize), 0);
+  std::memcpy(b.data.data(), like.data.data(), kBlockHeader);
+  if (!records.empty()) std::memcpy(b.data.data() + kBlockHeader, records.data(), records.size());
+  b.count = static_cast<int>(records.size() / static_cast<std::size_t>(recordSize));
+  return b;
+}
+
+std::vector<std::uint8_t> recordsOf(const Block& b, int recordSize) {
+  auto first = b.data.begin() + static_cast<std::ptrdiff_t>(kBlockHeader);
+  return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(b.count) * recordSize);
+}
+
+}  // namespace
+
+bool ParadoxTable::State::withinOnePage(const Block& b, std::size_t from, std::size_t len) const {
+  if (key != 0) {  // enciphered in 256-byte chunks: the write covers whole chunks
+    const std::size_t end = (from + len + 255) & ~std::size_t{255};
+    from &= ~std::size_t{255};
+    len = end - from;
+  }
+  const std::uint64_t at = blockOffset(b.number) + from;
+  return at / 4096 == (at + len - 1) / 4096;
+}
+
+void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> replacement) {
+  const std::uint16_t oldNumber = chain[bi].number;
+  const std::uint16_t prev = bi > 0 ? chain[bi - 1].number : 0;
+  const std::uint16_t next = bi + 1 < chain.size() ? chain[bi + 1].number : 0;
+  for (Block& b : replacement) b.number = allocateBlock();  // never the old block: it is in the chain
+  for (std::size_t i = 0; i < replacement.size(); ++i)
+    setBlockHeader(replacement[i], i + 1 < replacement.size() ? replacement[i + 1].number : next,
+                   i > 0 ? replacement[i - 1].number : prev, recordSize);
+  for (const Block& b : replacement) writeBlock(b);  // not yet reachable
+  const std::uint16_t firstNew = replacement.empty() ? next : replacement.front().number;
+  const std::uint16_t lastNew = replacement.empty() ? prev : replacement.back().number;
+  const std::size_t count = replacement.size();
+  chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(bi));
+  chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(bi), std::make_move_iterator(replacement.begin()),
+               std::make_move_iterator(replacement.end()));
+  recomputeStarts(bi);
+  lastHit = 0;
+  // The one write that switches the chain to the new blocks.
+  if (bi == 0) {
+    writeHeader();
+  } else {
+    writeLe16(chain[bi - 1].data.data(), firstNew);
+    writeBlockRange(chain[bi - 1], 0, 2);
+  }
+  if (next != 0) {
+    Block& succ = chain[bi + count];
+    writeLe16(succ.data.data() + 2, lastNew);
+    writeBlockRange(succ, 2, 2);
+  }
+  freeBlocks.push_back(oldNumber);
+  std::sort(freeBlocks.begin(), freeBlocks.end(), std::greater<>());
+}
+
+std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos) {
+  const std::size_t rs = static_cast<std::size_t>(recordSize);
+  if (chain.empty()) {
+    Block b;
+    b.number = allocateBlock();
+    b.data.assign(static_cast<std::size_t>(blockSize), 0);
+    b.count = 1;
+    setBlockHeader(b, 0, 0, recordSize);
+    std::memcpy(b.data.data() + kBlockHeader, rec.data(), rs);
+    writeBlock(b);  // not yet reachable: the header still names no first block
+    chain.push_back(std::move(b));
+    recomputeStarts();
+    writeHeader();
+    return 0;
+  }
+  std::size_t bi = pos >= total() ? chain.size() - 1 : blockOf(pos);
+  std::size_t slot = static_cast<std::size_t>(pos - starts[bi]);
+  if (chain[bi].count >= recsPerBlock && slot == 0 && bi > 0 && chain[bi - 1].count < recsPerBlock) {
+    --bi;  // the end of the previous block
+    slot = static_cast<std::size_t>(chain[bi].count);
+  }
+  Block& b = chain[bi];
+  if (b.count < recsPerBlock && slot == static_cast<std::size_t>(b.count)) {
+    // At the end of a block: the record goes beyond the count, then the count takes it in.
+    std::memcpy(b.data.data() + kBlockHeader + slot * rs, rec.data(), rs);
+    ++b.count;
+    setCount(b, recordSize);
+    writeBlockRange(b, kBlockHeader + slot * rs, rs);
+    writeBlockRange(b, 4, 2);
+    recomputeStarts(bi);
+    writeHeader();
+    return starts[bi] + static_cast<std::int64_t>(slot);
+  }
+  std::vector<std::uint8_t> records = recordsOf(b, recordSize);
+  records.insert(records.begin() + static_cast<std::ptrdiff_t>(slot * rs), rec.begin(), rec.end());
+  if (b.count < recsPerBlock) {
+    replaceBlocks(bi, {blockWith(b, records, recordSize, blockSize)});
+    writeHeader();
+    return starts[bi] + static_cast<std::int64_t>(slot);
+  }
+  if (slot == static_cast<std::size_t>(b.count) && bi + 1 == chain.size()) {
+    // The end of the last, full block: a new last block with this record.
+    Block nb;
+    nb.number = allocateBlock();
+    nb.data.assign(static_cast<std::size_t>(blockSize), 0);
+    nb.count = 1;
+    setBlockHeader(nb, 0, b.number, recordSize);
+    std::memcpy(nb.data.data() + kBlockHeader, rec.data(), rs);
+    writeBlock(nb);  // not yet linked
+    writeLe16(b.data.data(), nb.number);
+    writeBlockRange(b, 0, 2);  // links it
+    chain.push_back(std::move(nb));
+    recomputeStarts(bi);
+    writeHeader();
+    return starts[bi + 1];
+  }
+  // Split the full block in two new blocks.
+  const std::size_t half = (records.size() / rs / 2) * rs;
+  std::vector<std::uint8_t> lower(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(half));
+  std::vector<std::uint8_t> upper(records.begin() + static_cast<std::ptrdiff_t>(half), records.end());
+  replaceBlocks(bi, {blockWith(b, lower, recordSize, blockSize), blockWith(b, upper, recordSize, blockSize)});
+  writeHeader();
+  return starts[bi] + static_cast<std::int64_t>(slot);
+}
+
+void ParadoxTable::State::removeRecord(std::int64_t index) {
+  const std::size_t rs = static_cast<std::size_t>(recordSize);
+  std::size_t bi = blockOf(index);
+  Block& b = chain[bi];
+  const std::size_t slot = static_cast<std::size_t>(index - starts[bi]);
+  if (slot + 1 == static_cast<std::size_t>(b.count) && (b.count > 1 || chain.size() == 1)) {
+    // The last record of a block: lowering the count drops it.
+    --b.count;
+    setCount(b, recordSize);
+    writeBlockRange(b, 4, 2);
+    std::memset(b.data.data() + kBlockHeader + slot * rs, 0, rs);
+    recomputeStarts(bi);
+  } else if (b.count == 1) {
+    replaceBlocks(bi, {});  // unlink the block that would be empty
+  } else {
+    std::vector<std::uint8_t> records = recordsOf(b, recordSize);
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(slot * rs), records.begin() + static_cast<std::ptrdiff_t>((slot + 1) * rs));
+    replaceBlocks(bi, {blockWith(b, records, recordSize, blockSize)});
+  }
+  writeHeader();
+}
+
+void ParadoxTable::State::replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec) {
+  std::size_t bi = blockOf(index);
+  Block& b = chain[bi];
+  const std::size_t off = kBlockHeader + static_cast<std::size_t>(index - starts[bi]) * static_cast<std::size_t>(recordSize);
+  if (withinOnePage(b, off, rec.size())) {
+    std::memcpy(b.data.data() + off, rec.data(), rec.size());
+    writeBlockRange(b, off, rec.size());  // one page: all or nothing
+  } else {
+    std::vector<std::uint8_t> records = recordsOf(b, recordSize);
+    std::memcpy(records.data() + (off - kBlockHeader), rec.data(), rec.size());
+    replaceBlocks(bi, {blockWith(b, records, recordSize, blockSize)});
+  }
+  writeHeader();
+}
+
+// ---- the write lock -------------------------------------------------------------------
+
+ParadoxTable::WriteLock::WriteLock(ParadoxTable& table) : WriteLock(*table.s_) {}
+ParadoxTable::WriteLock::WriteLock(State& state) : state_(state) { state_.beginWrite(); }
+ParadoxTable::WriteLock::~WriteLock() { state_.endWrite(); }
+
+bool ParadoxTable::State::anyRebuildable() const {
+  return std::any_of(secondary.begin(), secondary.end(), [](const SecondaryFile& f) { return f.info.rebuildable; });
+}
+
+void ParadoxTable::State::flagIndexesPending() {
+  indexesPending = true;
+  WriteLock lock(*this);
+  writeHeader();
+}
+
+}  // namespace lhp::engine::paradox

@@ -1,0 +1,497 @@
+// The primary index (.PX) and the secondary indexes (.Xnn/.Ynn, .XGn/.YGn) of a Paradox table:
+// finding and checking them, writing them whole from the records, creating one.
+#include "engine/paradox/paradox_internal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include "base/byte_order.h"
+#include "engine/paradox/find_file.h"
+#include "engine/paradox/paradox_codepage.h"
+
+namespace lhp::engine::paradox {
+
+// ---- primary index --------------------------------------------------------------
+
+namespace {
+
+struct IndexEntry {
+  std::vector<std::uint8_t> key;
+  std::uint16_t block;
+  std::int64_t records;
+};
+
+// Writes the common header of a .PX file (or .Ynn/.YGn) for the key fields
+// of a table into p, kIndexHeaderSize zeroed bytes.
+void writeIndexHeader(std::uint8_t* p, const ParadoxTable::State& s, int recordSize, std::uint32_t entries,
+                      std::uint16_t blocks, std::uint16_t root, int levels, std::uint8_t fileType,
+                      const std::string& tname) {
+  FileHeader h;
+  h.recordSize = static_cast<std::uint16_t>(recordSize);
+  h.headerSize = kIndexHeaderSize;
+  h.fileType = fileType;
+  h.blockKb = static_cast<std::uint8_t>(s.blockSize / 1024);
+  h.records = entries;
+  h.usedBlocks = blocks;
+  h.fileBlocks = blocks;
+  h.firstBlock = blocks ? 1 : 0;
+  h.lastBlock = blocks;
+  h.mark12 = 17;
+  h.indexRoot = root;
+  h.indexLevels = static_cast<std::uint8_t>(levels);
+  h.fieldCount = static_cast<std::uint16_t>(s.keyFields);
+  h.sortOrder = FileHeader::read(s.header.data(), s.header.size()).sortOrder;
+  h.mark2C = 102;
+  h.version = static_cast<std::uint8_t>(s.versionId);
+  h.maxBlocks = blocks;
+  std::size_t pos = kShortHeader;
+  for (int i = 0; i < s.keyFields; ++i) {
+    const std::size_t d = s.descriptors() + static_cast<std::size_t>(i) * 2;
+    p[pos++] = s.header[d];
+    p[pos++] = s.header[d + 1];
+  }
+  pos += 4;  // table name pointer
+  std::size_t tlen = std::min(tname.size(), tableNameLength(s.versionId) - 1);
+  std::memcpy(p + pos, tname.data(), tlen);
+  pos += tableNameLength(s.versionId);
+  h.usedHeaderBytes = static_cast<std::uint16_t>(pos);
+  h.write(p);
+}
+
+}  // namespace
+
+// The primary index of this file's records (type 1 for a .PX, 4 or 7 for
+// the .Ynn/.YGn of a secondary index); nameSlot goes into its header.
+std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType, const std::string& nameSlot) {
+  const int rs = keyBytes + 6;
+  const int perBlock = (blockSize - static_cast<int>(kBlockHeader)) / rs;
+  std::vector<std::vector<IndexEntry>> levels;  // levels[0]: entries for the data blocks
+  std::vector<IndexEntry> level;
+  for (const Block& b : chain) {
+    if (b.count == 0) continue;
+    const std::uint8_t* first = b.data.data() + kBlockHeader;
+    level.push_back(IndexEntry{std::vector<std::uint8_t>(first, first + keyBytes), b.number, b.count});
+  }
+  levels.push_back(level);
+  // Upper levels until one block holds a level; their block numbers are set
+  // below once every level's block count is known.
+  while (static_cast<int>(levels.back().size()) > perBlock) {
+    const auto& below = levels.back();
+    std::vector<IndexEntry> up;
+    for (std::size_t i = 0; i < below.size(); i += static_cast<std::size_t>(perBlock)) {
+      std::int64_t covered = 0;
+      for (std::size_t j = i; j < std::min(below.size(), i + static_cast<std::size_t>(perBlock)); ++j) covered += below[j].records;
+      up.push_back(IndexEntry{below[i].key, 0, covered});
+    }
+    levels.push_back(std::move(up));
+  }
+  // Blocks: the root level first (block 1), then each level below.
+  std::vector<std::uint16_t> firstBlockOfLevel(levels.size());
+  std::uint32_t nextBlock = 1;
+  std::uint32_t entries = 0;
+  for (std::size_t l = levels.size(); l-- > 0;) {
+    firstBlockOfLevel[l] = static_cast<std::uint16_t>(nextBlock);
+    nextBlock += static_cast<std::uint32_t>((levels[l].size() + static_cast<std::size_t>(perBlock) - 1) / static_cast<std::size_t>(perBlock));
+    entries += static_cast<std::uint32_t>(levels[l].size());
+  }
+  const std::uint32_t blocks = levels[0].empty() ? 0 : nextBlock - 1;
+  if (blocks > 0xFFFF) throw EngineError("index too large", name);
+  for (std::size_t l = 1; l < levels.size(); ++l)
+    for (std::size_t i = 0; i < levels[l].size(); ++i)
+      levels[l][i].block = static_cast<std::uint16_t>(firstBlockOfLevel[l - 1] + i);
+  // Sized once: growing the header's vector by the blocks trips a false
+  // -Warray-bounds of g++ 12 at -O3 in the inlined resize.
+  std::vector<std::uint8_t> out(kIndexHeaderSize + static_cast<std::size_t>(blocks) * static_cast<std::size_t>(blockSize), 0);
+  writeIndexHeader(out.data(), *this, rs, entries, static_cast<std::uint16_t>(blocks), blocks ? 1 : 0,
+                   levels[0].empty() ? 0 : static_cast<int>(levels.size()), fileType, nameSlot);
+  for (std::size_t l = levels.size(); l-- > 0;) {
+    const auto& lv = levels[l];
+    for (std::size_t i = 0; i < lv.size(); i += static_cast<std::size_t>(perBlock)) {
+      const std::uint32_t number = firstBlockOfLevel[l] + static_cast<std::uint32_t>(i / static_cast<std::size_t>(perBlock));
+      std::uint8_t* blk = out.data() + kIndexHeaderSize + static_cast<std::size_t>(number - 1) * static_cast<std::size_t>(blockSize);
+      const std::size_t n = std::min(lv.size() - i, static_cast<std::size_t>(perBlock));
+      writeLe16(blk, number < blocks ? number + 1 : 0);
+      writeLe16(blk + 2, number - 1);
+      writeLe16(blk + 4, static_cast<std::uint32_t>(static_cast<std::uint16_t>((static_cast<int>(n) - 1) * rs)));
+      for (std::size_t j = 0; j < n; ++j) {
+        std::uint8_t* r = blk + kBlockHeader + j * static_cast<std::size_t>(rs);
+        const IndexEntry& e = lv[i + j];
+        std::memcpy(r, e.key.data(), e.key.size());
+        putInt(r + keyBytes, 2, e.block);
+        putInt(r + keyBytes + 2, 2, std::min<std::int64_t>(e.records, 32767));
+        putInt(r + keyBytes + 4, 2, 0);
+      }
+    }
+  }
+  return out;
+}
+
+void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) ioError(table, "cannot create index", file);
+  try {
+    pwriteAll(fd, data.data(), data.size(), 0, table, file);
+    if (::fsync(fd) != 0) ioError(table, "cannot sync index", file);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(file.c_str());
+    throw;
+  }
+  ::close(fd);
+}
+
+void ParadoxTable::State::writeIndex() {
+  if (keyFields == 0) return;
+  std::vector<std::uint8_t> out = indexBytes(1, file());
+  const fs::path px = companionFile(path, ".PX");
+  const fs::path tmp = px.parent_path() / (px.filename().string() + ".new~");
+  writeFileSynced(tmp, out, name);
+  if (::rename(tmp.c_str(), px.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    ioError(name, "cannot replace index", px);
+  }
+  indexDirty = false;
+  if (header[offset::kIndexUpdateRequired] != 0 && writable) writeHeader();  // the index is up to date again
+}
+
+// ---- secondary indexes ----------------------------------------------------------
+
+namespace {
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// "X01".."XFF" (one field, its number in hex) or "XG0".."XGF" (composite).
+bool isSecondaryExtension(const std::string& ext) {
+  if (ext.size() != 3 || ext[0] != 'X') return false;
+  if (ext[1] == 'G') return isHexDigit(ext[2]);
+  return isHexDigit(ext[1]) && isHexDigit(ext[2]) && ext != "X00";
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, fs::path>> secondaryFilesOf(const fs::path& table) {
+  std::vector<std::pair<std::string, fs::path>> out;
+  const fs::path dir = table.parent_path().empty() ? fs::path(".") : table.parent_path();
+  const std::string stem = upperAscii(table.stem().string());
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string fn = it->path().filename().string();
+    const std::string up = upperAscii(fn);
+    if (up.size() != stem.size() + 4 || up.compare(0, stem.size(), stem) != 0 || up[stem.size()] != '.') continue;
+    const std::string ext = up.substr(stem.size() + 1);
+    if (!isSecondaryExtension(ext)) continue;
+    out.emplace_back(ext, table.parent_path() / fn);
+  }
+  std::sort(out.begin(), out.end());
+  // Case variants of one name: the first in byte order counts.
+  out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }), out.end());
+  return out;
+}
+
+void ParadoxTable::State::loadSecondary() {
+  secondary.clear();
+  secondaryInfo.clear();
+  for (const auto& [ext, xPath] : secondaryFilesOf(path)) {
+    SecondaryFile sf;
+    sf.xPath = xPath;
+    sf.yPath = companionFile(path, "." + std::string("Y") + ext.substr(1));
+    const std::string xFile = xPath.filename().string();
+    const bool composite = ext[1] == 'G';
+    State x;
+    x.path = xPath;
+    x.name = name;
+    x.allowSecondary = true;
+    x.passwords = passwords;
+    x.fd = ::open(xPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (x.fd < 0) ioError(name, "cannot open index", xPath);
+    x.load();  // checks the header and every block as for a table
+    if ((x.fileType == kCompositeX || x.fileType == kMaintainedCompositeX) != composite)
+      damaged(name, xFile, "file type " + std::to_string(x.fileType) + " does not fit the file name", -1, offset::kFileType);
+    // The .Ynn, when there is one, must be an index of a secondary index.
+    std::error_code ec;
+    if (fs::exists(sf.yPath, ec)) {
+      std::uint8_t yh[kShortHeader] = {};
+      int yfd = ::open(sf.yPath.c_str(), O_RDONLY | O_CLOEXEC);
+      if (yfd < 0) ioError(name, "cannot open index", sf.yPath);
+      struct stat st {};
+      const bool sized = ::fstat(yfd, &st) == 0 && st.st_size >= static_cast<off_t>(sizeof yh);
+      if (sized) {
+        try {
+          preadAll(yfd, yh, sizeof yh, 0, name, sf.yPath);
+        } catch (...) {
+          ::close(yfd);
+          throw;
+        }
+      }
+      ::close(yfd);
+      const std::string yFile = sf.yPath.filename().string();
+      if (!sized) damaged(name, yFile, "file shorter than a table header", -1, 0);
+      const int want = composite ? kCompositeY : kSecondaryY;
+      const int yType = FileHeader::read(yh, sizeof yh).fileType;
+      if (yType != want)
+        damaged(name, yFile, "not the index of a secondary index (file type " + std::to_string(yType) + ")", -1, offset::kFileType);
+    }
+    SecondaryIndex& info = sf.info;
+    info.fileName = xFile;
+    info.maintained = x.fileType == kMaintainedX || x.fileType == kMaintainedCompositeX;
+    sf.fileType = x.fileType;
+    sf.blockSize = x.blockSize;
+    sf.recordSize = x.recordSize;
+    sf.headerSize = x.headerSize;
+    sf.versionId = x.versionId;
+    sf.header = x.header;
+    // Records in byte order of their key (every field but the hint)?
+    const std::size_t kb = static_cast<std::size_t>(x.keyBytes);
+    for (std::int64_t r = 1; r < x.total() && info.caseSensitive; ++r)
+      if (std::memcmp(x.recordPtr(r - 1), x.recordPtr(r), kb) > 0) info.caseSensitive = false;
+    // Layout: index fields, the primary key fields (those not indexed
+    // already, or all of them), then a short hint.
+    const std::size_t n = x.layout.size();
+    std::vector<int> match(n, -1);
+    for (std::size_t j = 0; j + 1 < n; ++j)
+      for (std::size_t t = 0; t < layout.size(); ++t)
+        if (equalNoCase(x.layout[j].def.name, layout[t].def.name) && x.layout[j].code == layout[t].code &&
+            x.layout[j].width == layout[t].width && x.header[x.descriptors() + 2 * j + 1] ==
+                                                       header[descriptors() + 2 * t + 1]) {
+          match[j] = static_cast<int>(t);
+          break;
+        }
+    std::size_t indexed = 0;
+    if (n >= 2 && x.layout[n - 1].code == kShort && x.keyFields == static_cast<int>(n) - 1 && keyFields > 0) {
+      // One field: its number is in the file name. Composite: the longest
+      // fit (an index ending in key fields reads the same either way).
+      for (std::size_t m = composite ? n - 1 : 1; m >= 1 && indexed == 0; --m) {
+        std::vector<int> lead(match.begin(), match.begin() + static_cast<std::ptrdiff_t>(m));
+        std::vector<int> sorted = lead;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted.front() < 0 || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) continue;
+        std::vector<int> rest(match.begin() + static_cast<std::ptrdiff_t>(m), match.end() - 1), all, notIndexed;
+        for (int k = 0; k < keyFields; ++k) {
+          all.push_back(k);
+          if (std::find(lead.begin(), lead.end(), k) == lead.end()) notIndexed.push_back(k);
+        }
+        if (rest == all || rest == notIndexed) indexed = m;
+      }
+    }
+    if (indexed > 0) {
+      info.fields.assign(match.begin(), match.begin() + static_cast<std::ptrdiff_t>(indexed));
+      sf.source.assign(match.begin(), match.end() - 1);
+    }
+    if (!composite && indexed > 0) {
+      const int number = std::stoi(ext.substr(1), nullptr, 16);
+      if (indexed != 1 || info.fields[0] != number - 1) {
+        indexed = 0;
+        info.fields.clear();
+        sf.source.clear();
+      }
+    }
+    if (composite) {
+      const std::size_t slot = x.descriptors() + 6 * n + 4;
+      const std::size_t len = tableNameLength(x.versionId);
+      if (slot + len <= x.header.size()) {
+        const auto* p = reinterpret_cast<const char*>(x.header.data() + slot);
+        info.name = codePage->toUtf8(std::string_view(p, strnlen(p, len)));
+      }
+    } else if (!info.fields.empty()) {
+      info.name = defs[static_cast<std::size_t>(info.fields[0])].name;
+    }
+    if (keyFields == 0)
+      info.whyNot = "the table has no primary key";
+    else if (key != 0 || x.key != 0)
+      info.whyNot = "the table is password-protected";
+    else if (indexed == 0)
+      info.whyNot = "its fields do not match the table's";
+    else if (!info.caseSensitive)
+      info.whyNot = "its records are not in byte order (a case-insensitive index or another sort order)";
+    else if (!x.sortOrderName.empty() && upperAscii(x.sortOrderName) != "ASCII" &&
+             std::any_of(x.layout.begin(), x.layout.end() - 1, [](const Field& fl) { return fl.code == kAlpha; }))
+      info.whyNot = "it orders text by the sort order " + x.sortOrderName + ", not by bytes";
+    else if (!info.maintained)
+      info.whyNot = "it is not maintained";
+    info.rebuildable = info.whyNot.empty();
+    if (writable && info.maintained && !info.rebuildable)
+      throw EngineError("maintained secondary index " + xFile + " cannot be kept up to date (" + info.whyNot +
+                            "); the table can only be opened read-only",
+                        name);
+    secondaryInfo.push_back(info);
+    secondary.push_back(std::move(sf));
+  }
+}
+
+void ParadoxTable::State::rebuildSecondary(const SecondaryFile& f) {
+  const int rs = f.recordSize;
+  const std::size_t urs = static_cast<std::size_t>(rs);
+  const int per = (f.blockSize - static_cast<int>(kBlockHeader)) / rs;
+  std::size_t width = 2;
+  for (int t : f.source) width += static_cast<std::size_t>(layout[static_cast<std::size_t>(t)].width);
+  if (width != urs || per < 1) throw EngineError("secondary index " + f.info.fileName + " does not fit the table", name);
+  const std::size_t count = static_cast<std::size_t>(total());
+  std::vector<std::uint8_t> recs(count * urs);
+  std::size_t k = 0;
+  for (const Block& b : chain) {
+    for (int i = 0; i < b.count; ++i, ++k) {
+      const std::uint8_t* rec = b.data.data() + kBlockHeader + static_cast<std::size_t>(i) * static_cast<std::size_t>(recordSize);
+      std::uint8_t* out = recs.data() + k * urs;
+      for (int t : f.source) {
+        const Field& fl = layout[static_cast<std::size_t>(t)];
+        std::memcpy(out, rec + fl.offset, static_cast<std::size_t>(fl.width));
+        out += fl.width;
+      }
+      putInt(out, 2, b.number);  // hint: the data block of the record
+    }
+  }
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::memcmp(recs.data() + a * urs, recs.data() + b * urs, urs - 2) < 0;
+  });
+  const std::size_t blocks = (count + static_cast<std::size_t>(per) - 1) / static_cast<std::size_t>(per);
+  if (blocks > 0xFFFF) throw EngineError("secondary index " + f.info.fileName + " too large", name);
+  const std::size_t bs = static_cast<std::size_t>(f.blockSize);
+  // Sized once, as in indexBytes.
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(f.headerSize) + blocks * bs, 0);
+  std::copy(f.header.begin(), f.header.end(), out.begin());
+  for (std::size_t bi = 0; bi < blocks; ++bi) {
+    std::uint8_t* blk = out.data() + static_cast<std::size_t>(f.headerSize) + bi * bs;
+    const std::size_t first = bi * static_cast<std::size_t>(per);
+    const std::size_t n = std::min(count - first, static_cast<std::size_t>(per));
+    writeLe16(blk, bi + 1 < blocks ? static_cast<std::uint32_t>(bi + 2) : 0);
+    writeLe16(blk + 2, static_cast<std::uint32_t>(bi));
+    writeLe16(blk + 4, static_cast<std::uint16_t>((static_cast<int>(n) - 1) * rs));
+    for (std::size_t j = 0; j < n; ++j) std::memcpy(blk + kBlockHeader + j * urs, recs.data() + order[first + j] * urs, urs);
+  }
+  const FileHeader table = FileHeader::read(header.data(), header.size());
+  FileHeader h = FileHeader::read(out.data(), f.header.size());
+  h.records = static_cast<std::uint32_t>(count);
+  h.usedBlocks = static_cast<std::uint16_t>(blocks);
+  h.fileBlocks = static_cast<std::uint16_t>(blocks);
+  h.firstBlock = blocks ? 1 : 0;
+  h.lastBlock = static_cast<std::uint16_t>(blocks);
+  h.maxBlocks = static_cast<std::uint16_t>(blocks);
+  h.firstFreeBlock = 0;
+  h.indexUpdateRequired = 0;
+  h.changeCount = table.changeCount;  // the table's change counts: the index is as current as the table
+  h.changeCount2 = table.changeCount2;
+  if (h.hasDataPart()) h.changeTime = static_cast<std::uint32_t>(std::time(nullptr));
+  h.write(out.data());
+  const fs::path tmpX = f.xPath.parent_path() / (f.xPath.filename().string() + ".new~");
+  const fs::path tmpY = f.yPath.parent_path() / (f.yPath.filename().string() + ".new~");
+  writeFileSynced(tmpX, out, name);
+  try {
+    State x;
+    x.path = tmpX;
+    x.name = name;
+    x.allowSecondary = true;
+    x.fd = ::open(tmpX.c_str(), O_RDONLY | O_CLOEXEC);
+    if (x.fd < 0) ioError(name, "cannot open index", tmpX);
+    x.load();
+    std::vector<std::uint8_t> y = x.indexBytes(f.fileType >= kCompositeX ? kCompositeY : kSecondaryY, f.xPath.filename().string());
+    FileHeader yh = FileHeader::read(y.data(), y.size());
+    yh.changeCount = table.changeCount;
+    yh.changeCount2 = table.changeCount2;
+    yh.write(y.data());
+    writeFileSynced(tmpY, y, name);
+    if (::rename(tmpX.c_str(), f.xPath.c_str()) != 0) ioError(name, "cannot replace index", f.xPath);
+    if (::rename(tmpY.c_str(), f.yPath.c_str()) != 0) ioError(name, "cannot replace index", f.yPath);
+  } catch (...) {
+    ::unlink(tmpX.c_str());
+    ::unlink(tmpY.c_str());
+    throw;
+  }
+}
+
+void ParadoxTable::State::writeIndexes() {
+  if (indexDirty) writeIndex();
+  if (secondaryDirty) {
+    for (const SecondaryFile& f : secondary)
+      if (f.info.rebuildable) rebuildSecondary(f);
+    fsyncDir(path.parent_path());
+    secondaryDirty = false;
+  }
+  if (header[offset::kIndexUpdateRequired] != 0 && writable) writeHeader();
+}
+
+// ---- creating a secondary index ---------------------------------------------------
+
+void ParadoxTable::createIndex(const fs::path& path, const std::string& indexName, const std::vector<int>& fields,
+                               const std::vector<std::string>& passwords) {
+  auto t = open(path, OpenMode::ReadWrite, passwords);
+  State& s = *t->s_;
+  const std::string& table = s.name;
+  if (s.keyFields == 0) throw EngineError("a secondary index needs a table with a primary key", table);
+  if (s.key != 0) throw EngineError("secondary indexes of password-protected tables are not supported", table);
+  if (fields.empty() || fields.size() > 16) throw EngineError("a secondary index has 1 to 16 fields", table);
+  std::vector<FieldDef> defs;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int f = fields[i];
+    if (f < 0 || f >= static_cast<int>(s.defs.size())) throw EngineError("index field " + std::to_string(f) + " out of range", table);
+    if (std::find(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(i), f) != fields.begin() + static_cast<std::ptrdiff_t>(i))
+      throw EngineError("field " + s.defs[static_cast<std::size_t>(f)].name + " twice in the index", table);
+    if (isMemoKind(s.layout[static_cast<std::size_t>(f)].code))
+      throw EngineError("memo field " + s.defs[static_cast<std::size_t>(f)].name + " cannot be indexed", table);
+    defs.push_back(s.defs[static_cast<std::size_t>(f)]);
+  }
+  for (int k = 0; k < s.keyFields; ++k)
+    if (std::find(fields.begin(), fields.end(), k) == fields.end()) defs.push_back(s.defs[static_cast<std::size_t>(k)]);
+  defs.push_back({"Hint", FieldType::Short, 0});
+  const bool single = fields.size() == 1 && equalNoCase(indexName, s.defs[static_cast<std::size_t>(fields[0])].name);
+  for (const auto& ix : s.secondaryInfo)
+    if (!single && equalNoCase(ix.name, indexName)) throw EngineError("index " + indexName + " already exists", table);
+  std::string ext;
+  if (single) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "X%02X", fields[0] + 1);
+    ext = buf;
+  } else {
+    static const char digits[] = "0123456789ABCDEF";
+    for (int d = 0; d < 16 && ext.empty(); ++d) {
+      std::string candidate = std::string("XG") + digits[d];
+      if (std::none_of(s.secondary.begin(), s.secondary.end(),
+                       [&](const auto& sf) { return upperAscii(sf.xPath.extension().string()) == "." + candidate; }))
+        ext = candidate;
+    }
+    if (ext.empty()) throw EngineError("no free composite index file name", table);
+  }
+  const fs::path xPath = derivedCompanion(path, "." + ext);
+  if (findFileNoCase(path.parent_path(), xPath.filename().string())) throw EngineError("index " + indexName + " already exists", table);
+  CreateOptions o;
+  o.keyFieldCount = static_cast<int>(defs.size()) - 1;
+  o.codePage = s.codePage->number();
+  o.blockSizeKb = s.blockSize / 1024 == 3 ? 4 : s.blockSize / 1024;
+  o.formatLevel = s.versionId >= kLevel7Version || o.blockSizeKb > 8 ? 7 : 5;
+  NewTable nt = buildTable(xPath, defs, o);
+  nt.header[offset::kFileType] = single ? kMaintainedX : kMaintainedCompositeX;
+  const int versionId = o.formatLevel == 7 ? kLevel7Version : kLevel5Version;
+  const std::size_t slot = kDataHeader + 2 * defs.size() + 4 + 4 * defs.size();
+  std::string slotName;
+  if (!s.codePage->fromUtf8(single ? xPath.filename().string() : indexName, slotName) || slotName.empty() ||
+      slotName.size() >= tableNameLength(versionId) || slotName.find('\0') != std::string::npos)
+    throw EngineError("invalid index name \"" + indexName + "\"", table);
+  std::fill(nt.header.begin() + static_cast<std::ptrdiff_t>(slot), nt.header.begin() + static_cast<std::ptrdiff_t>(slot + tableNameLength(versionId)), 0);
+  std::memcpy(nt.header.data() + slot, slotName.data(), slotName.size());
+  WriteLock lock(*t);
+  writeNewFile(xPath, nt.header, table);  // no records yet; written whole below
+  try {
+    s.loadSecondary();
+    s.secondaryDirty = true;
+    s.writeHeader();
+    s.writeIndexes();
+  } catch (...) {
+    removeQuietly(xPath);
+    removeQuietly(companionFile(path, ".Y" + ext.substr(1)));
+    try {
+      s.loadSecondary();
+    } catch (...) {
+    }
+    throw;
+  }
+  fsyncDir(path.parent_path());
+}
+
+}  // namespace lhp::engine::paradox

@@ -1,0 +1,322 @@
+#pragma once
+// What the files of the Paradox driver share and nothing else sees: the state
+// of an open table, the memo file, the I/O and error helpers and the value
+// encodings. The file format is described in paradox_format.h.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "engine/paradox/paradox_format.h"
+#include "engine/paradox/paradox_table.h"
+#include "engine/value.h"
+
+namespace lhp::engine::paradox {
+
+namespace fs = std::filesystem;
+
+class CodePage;
+
+// ---- errors and file I/O (paradox_blocks.cpp) -------------------------------
+
+std::string hex(std::uint64_t v);
+// One damaged-file error: what is wrong, in which file, block and offset.
+[[noreturn]] void damaged(const std::string& table, const std::string& file, const std::string& what,
+                          std::int64_t block, std::uint64_t offset);
+// The failed system call's errno, with what failed and the file.
+[[noreturn]] void ioError(const std::string& table, const std::string& what, const fs::path& file);
+void preadAll(int fd, std::uint8_t* buf, std::size_t len, std::uint64_t off, const std::string& table,
+              const fs::path& file);
+void pwriteAll(int fd, const std::uint8_t* buf, std::size_t len, std::uint64_t off, const std::string& table,
+               const fs::path& file);
+void fsyncDir(const fs::path& dir);
+// Takes a flock of fd (retrying after signals) and releases it when it goes.
+// fd is held by reference: a reopen while locked swaps the descriptor, and
+// the lock released is the new one's.
+class FileLock {
+ public:
+  FileLock(const int& fd, int kind);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  const int& fd_;
+};
+
+// The rewrite step hook of testing::setRewriteStepHook.
+void step(std::string_view name);
+// testing::setSyncBarrier: fdatasync of the data file before every header write.
+bool syncBarrier();
+
+// ---- dates and value encodings (paradox_values.cpp) -------------------------
+
+inline constexpr std::int64_t kMsPerDay = 86400000;
+
+// The one civil-date conversion of the driver: Paradox day numbers (1.1.0001
+// is day 1) and dates of the proleptic Gregorian calendar.
+std::int64_t dayNumber(const Date& d);
+Date dateOfDay(std::int64_t day);
+bool validDate(const Date& d);  // 1.1.0001 to 31.12.9999, a day the month has
+
+bool allZero(const std::uint8_t* p, int n);
+// Integers of n bytes, big endian with the top bit flipped.
+std::int64_t getInt(const std::uint8_t* p, int n);
+void putInt(std::uint8_t* p, int n, std::int64_t value);
+// Doubles big endian, the sign bit set for v >= 0, every bit inverted for v < 0.
+double getDouble(const std::uint8_t* p);
+void putDouble(std::uint8_t* p, double d);
+std::string typeName(FieldType t);
+std::string formatDouble(double d);
+// A value of one field type as a value of a field of another (restructure).
+Value convertValue(const Value& v, FieldType from, const FieldDef& to, const std::string& table);
+
+// ---- records and blocks -----------------------------------------------------
+
+struct Field {
+  FieldDef def;
+  std::uint8_t code = 0;
+  int width = 0;
+  int offset = 0;
+};
+
+struct Block {
+  std::uint16_t number = 0;
+  int count = 0;
+  std::vector<std::uint8_t> data;  // plain bytes of the whole block, header included
+};
+
+// ---- memo file (paradox_memo.cpp) -------------------------------------------
+
+class MemoFile {
+ public:
+  MemoFile(std::string table, fs::path path, std::uint32_t key);
+  ~MemoFile();
+  MemoFile(const MemoFile&) = delete;
+  MemoFile& operator=(const MemoFile&) = delete;
+  const fs::path& path() const { return path_; }
+  bool isOpen() const { return fd_ >= 0; }
+
+  void open(bool writable);
+  void create();
+  void sync();
+  // The value that a memo reference of a record (the whole field) points at.
+  Bytes read(const std::uint8_t* field, int width, bool graphic, const std::string& dbFile, std::int64_t recordBlock,
+             std::uint64_t recordOffset) const;
+  // Stores a value in blocks of its own; fills the 10-byte reference.
+  void write(const Bytes& value, std::uint8_t* ref);
+  // Marks the blocks of a value that a record no longer refers to as free.
+  void release(const std::uint8_t* ref);
+
+ private:
+  // Plain bytes [off, off + len), deciphered when the table is encrypted.
+  Bytes readRange(std::uint64_t off, std::uint64_t len) const;
+  // Writes plain bytes at a 256-byte aligned offset (size a multiple of 256).
+  void writeBlocks(std::uint64_t off, std::vector<std::uint8_t> data);
+
+  std::string table_;
+  fs::path path_;
+  std::uint32_t key_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::uint16_t modCount_ = 0;
+};
+
+// ---- table state --------------------------------------------------------------
+
+// The life of a table object, whose state is this struct:
+//
+//   open() --> READING ---------------------------------------> ~ParadoxTable
+//              whole table in memory,                            (a stale .PX or
+//              no lock held         <--+                         secondary index
+//                |          ^          | refresh(): load() when  is written first,
+//   beginWrite() |          |          | the file changed,       under the lock)
+//   (WriteLock,  |          | endWrite | reopen() when a rewrite
+//   every write) v          | at depth | replaced it
+//              WRITE-LOCKED  1         |
+//              flock LOCK_EX, lockDepth >= 1; a nested WriteLock adds one.
+//              At depth 0 -> 1 the table is first load()ed or reopen()ed as
+//              by refresh(); a write that fails load()s it again.
+//
+//   REPLACED: empty() and restructure(), ours or another program's, rename a
+//   new table over the old one and then write the old file's header once
+//   more, so that every holder sees a change and reopen()s the new file.
+struct ParadoxTable::State {
+  fs::path path;
+  std::string name;
+  bool writable = false;
+  int fd = -1;
+
+  // Header.
+  std::vector<std::uint8_t> header;  // headerSize bytes as in the file
+  int headerSize = 0;
+  int recordSize = 0;
+  int blockSize = 0;
+  int versionId = 0;
+  int fileType = kUnkeyedData;
+  int keyFields = 0;
+  int keyBytes = 0;
+  std::uint32_t key = 0;  // password checksum; 0: not encrypted
+  std::uint16_t fileBlocks = 0;
+  std::int32_t autoInc = 0;
+  const CodePage* codePage = nullptr;
+  std::vector<Field> layout;
+  std::vector<FieldDef> defs;
+  bool hasMemo = false;
+
+  // Blocks in chain order and the index of each one's first record.
+  std::vector<Block> chain;
+  std::vector<std::int64_t> starts{0};
+  std::vector<std::uint16_t> freeBlocks;  // not in the chain, below fileBlocks
+  int recsPerBlock = 0;
+  mutable std::size_t lastHit = 0;
+
+  std::unique_ptr<MemoFile> memo;
+  bool indexDirty = false;
+
+  // Secondary indexes. allowSecondary: this state reads an .Xnn/.XGn file as
+  // a table of its own (no indexes of its own).
+  struct SecondaryFile {
+    SecondaryIndex info;
+    fs::path xPath, yPath;
+    std::vector<std::uint8_t> header;  // of the .Xnn, the template of its rewrite
+    std::vector<int> source;           // table field of each index field but the hint
+    int fileType = 0, blockSize = 0, recordSize = 0, headerSize = 0, versionId = 0;
+  };
+  bool allowSecondary = false;
+  bool secondaryDirty = false;
+  std::string sortOrderName;  // as in the header ("ascii" in ours); empty: none
+  // A new table written by a rewrite: its header keeps "index update
+  // required" set for the secondary indexes beside the old table, which the
+  // first open for writing after the swap rebuilds.
+  bool indexesPending = false;
+  std::vector<SecondaryFile> secondary;
+  std::vector<SecondaryIndex> secondaryInfo;
+  void loadSecondary();
+  void rebuildSecondary(const SecondaryFile& f);
+  bool anyRebuildable() const;
+  void flagIndexesPending();
+  void markSecondaryDirty() {
+    if (anyRebuildable()) secondaryDirty = true;
+  }
+  // The .PX (keyed) and every rebuildable secondary index, as they are due.
+  void writeIndexes();
+  std::vector<std::uint8_t> indexBytes(std::uint8_t fileType, const std::string& nameSlot);
+  int lockDepth = 0;
+  std::vector<std::string> passwords;
+
+  // The first page of the file mapped shared (tables open for writing): the
+  // header is compared and written through it, without a system call per
+  // write; other programs see it at once, as they see a pwrite.
+  std::uint8_t* headerMap = nullptr;
+  std::size_t headerMapLength = 0;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State();
+  void unmapHeader();
+  void mapHeader();
+
+  std::int64_t total() const { return starts.back(); }
+  // Where the field descriptors of this data file start.
+  std::size_t descriptors() const { return versionId >= kFirstDataPartVersion ? kDataHeader : kShortHeader; }
+  std::string file() const { return path.filename().string(); }
+
+  void recomputeStarts(std::size_t from = 0) {
+    starts.resize(chain.size() + 1);
+    if (from == 0) starts[0] = 0;
+    for (std::size_t i = from; i < chain.size(); ++i) starts[i + 1] = starts[i] + chain[i].count;
+  }
+
+  // Inline: every field read of a scan goes through them.
+  std::size_t blockOf(std::int64_t index) const {
+    if (lastHit < chain.size() && index >= starts[lastHit] && index < starts[lastHit + 1]) return lastHit;
+    auto it = std::upper_bound(starts.begin(), starts.end(), index);
+    std::size_t b = static_cast<std::size_t>(it - starts.begin()) - 1;
+    lastHit = b;
+    return b;
+  }
+  const std::uint8_t* recordPtr(std::int64_t index) const {
+    if (index < 0 || index >= total())
+      throw EngineError("record " + std::to_string(index) + " out of range (" + std::to_string(total()) + " records)", name);
+    std::size_t b = blockOf(index);
+    return chain[b].data.data() + kBlockHeader + static_cast<std::size_t>(index - starts[b]) * static_cast<std::size_t>(recordSize);
+  }
+  std::uint64_t blockOffset(std::uint16_t number) const {
+    return static_cast<std::uint64_t>(headerSize) + static_cast<std::uint64_t>(number - 1) * static_cast<std::uint64_t>(blockSize);
+  }
+
+  void load();
+  // Block number and file offset of a byte of record index (-1, 0 when the
+  // record is not one of the table's, e.g. a new record).
+  std::pair<std::int64_t, std::uint64_t> locate(const std::uint8_t* p, std::int64_t index) const;
+  std::uint64_t writeCount = 0;
+  void parseHeader(std::uint64_t fileSize);
+  void readChain(std::uint64_t fileSize);
+  void openMemo();
+  void unlock(const std::vector<std::string>& candidates);
+
+  Value decode(const Field& f, const std::uint8_t* rec, std::int64_t index) const;
+  // Encodes a row; memo values that need the .MB file are left in pending.
+  std::vector<std::uint8_t> encode(const std::vector<Value>& row, std::vector<std::pair<int, Bytes>>& pending,
+                                   const std::uint8_t* old);
+  void encodeField(const Field& f, const Value& v, std::uint8_t* out, std::vector<std::pair<int, Bytes>>& pending, int fieldIndex);
+  void storeMemos(std::uint8_t* rec, const std::vector<std::pair<int, Bytes>>& pending);
+  void releaseMemos(const std::uint8_t* oldRec, const std::uint8_t* newRec);
+
+  // Writing. beginWrite/endWrite are called by WriteLock only.
+  void beginWrite();
+  void endWrite();
+  bool changedOnDisk();
+  // After a restructure or empty by another program the path names a new
+  // file: switch to it (locked as the old one was) and read it.
+  bool replacedOnDisk() const;
+  void reopen(int lockKind);
+  void writeHeader();
+  void writeBlock(const Block& b);
+  void writeBlockRange(const Block& b, std::size_t from, std::size_t len);
+  std::uint16_t allocateBlock();
+  std::int64_t lowerBound(const std::uint8_t* key) const;
+  std::int64_t insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos);
+  void removeRecord(std::int64_t index);
+  void replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec);
+  // Puts new blocks (none: unlinks) in place of chain[bi]: they are written
+  // to free blocks first, then one write of the link before them (or of the
+  // header) switches the chain over, and the old block becomes free.
+  void replaceBlocks(std::size_t bi, std::vector<Block> replacement);
+  // Whether a write of these bytes of a block lies in one page of the file,
+  // so that a killed process leaves all of it or nothing.
+  bool withinOnePage(const Block& b, std::size_t from, std::size_t len) const;
+  void writeIndex();
+};
+
+// ---- indexes and rewrites (paradox_index.cpp, paradox_rewrite.cpp) ----------
+
+// Writes an index file whole and syncs it; a failure removes the partial file.
+void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table);
+// The extensions (upper case, without the dot) of a table's secondary index
+// files present in its directory, with the files.
+std::vector<std::pair<std::string, fs::path>> secondaryFilesOf(const fs::path& table);
+
+// The header of a new data file (or .Xnn/.XGn), and whether it has memo fields.
+struct NewTable {
+  std::vector<std::uint8_t> header;
+  bool hasMemo = false;
+};
+NewTable buildTable(const fs::path& path, const std::vector<FieldDef>& fields, const CreateOptions& o);
+// Writes a file whole (see paradox_rewrite.cpp for why in place).
+void writeNewFile(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table);
+void removeQuietly(const fs::path& p);
+// Puts back the old table of a rewrite a crash interrupted, or removes its leftovers.
+void recoverInterruptedRewrite(const fs::path& path);
+
+}  // namespace lhp::engine::paradox
