@@ -1,3 +1,4 @@
+// Tests of the civil-date conversion: known days, every day there and back, leap years, invalid days.
 #include "base/civil_date.h"
 
 #include <gtest/gtest.h>

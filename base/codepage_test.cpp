@@ -1,3 +1,4 @@
+// Tests of the code-page converters against glibc iconv and of Czech letter case and order.
 #include "base/codepage.h"
 
 #include <gtest/gtest.h>

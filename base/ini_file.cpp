@@ -1,3 +1,4 @@
+// Reading and writing INI files with the Windows profile functions' rules, keeping every other line.
 #include "base/ini_file.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// Tests of INI files: lookup rules, writes that keep the rest of the file, cp1250 round trips.
 #include "base/ini_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Number texts by the original programs' rules, independent of the C and C++ locale.
 #include "base/number_format.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Tests of number texts: halves to even, the decimal separator, lenient and strict parsing.
 #include "base/number_format.h"
 
 #include <gtest/gtest.h>

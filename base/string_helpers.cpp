@@ -1,3 +1,4 @@
+// Small text helpers: tolerant number reading, Boolean words, trimming, splitting and tokenizing, fixed-width floats.
 #include "base/string_helpers.h"
 
 #include "base/number_format.h"

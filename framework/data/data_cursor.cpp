@@ -1,3 +1,4 @@
+// The cursor the framework reads rows through, and the in-memory cursor the tests use.
 #include "framework/data/data_cursor.h"
 
 #include "base/codepage.h"

@@ -1,3 +1,4 @@
+// TDatabaseClass: the rows of a table or query as child elements addressed by key.
 #include "framework/data/database_class.h"
 
 #include <exception>

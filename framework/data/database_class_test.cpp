@@ -1,3 +1,4 @@
+// Tests of TDatabaseClass over an in-memory cursor.
 #include "framework/data/database_class.h"
 
 #include <gtest/gtest.h>

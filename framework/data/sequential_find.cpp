@@ -1,3 +1,4 @@
+// TKSekvenFind: the record-by-record finder over a data cursor.
 #include "framework/data/sequential_find.h"
 
 #include "base/codepage.h"

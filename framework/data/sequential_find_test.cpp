@@ -1,3 +1,4 @@
+// Tests of the sequential finder.
 #include "framework/data/sequential_find.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Points and axis-aligned boxes as framework elements.
 #include "framework/geometry/coordinates.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of points and boxes.
 #include "framework/geometry/coordinates.h"
 
 #include <gtest/gtest.h>

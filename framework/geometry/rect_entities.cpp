@@ -1,3 +1,4 @@
+// Rectangle entities that grow with their children, rectangles and texts, with their stream records.
 #include "framework/geometry/rect_entities.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of rectangle entities.
 #include "framework/geometry/rect_entities.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the component stream.
 #include "framework/streams/component_stream.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Files, directories, mounted file systems and the computer as elements.
 #include "framework/streams/file_elements.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// Tests of the file-system elements.
 #include "framework/streams/file_elements.h"
 
 #include <gtest/gtest.h>

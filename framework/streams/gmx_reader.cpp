@@ -1,3 +1,4 @@
+// The reader of model files ("GMX0").
 #include "framework/streams/gmx_reader.h"
 
 #include <deque>

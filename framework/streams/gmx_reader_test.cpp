@@ -1,3 +1,4 @@
+// Tests of the model-file reader, its damaged samples and schema changes.
 #include "framework/streams/gmx_reader.h"
 
 #include <gtest/gtest.h>

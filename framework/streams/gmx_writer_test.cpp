@@ -1,3 +1,4 @@
+// Tests of the model-file writer against the golden file.
 #include "framework/streams/gmx_writer.h"
 
 #include <gtest/gtest.h>

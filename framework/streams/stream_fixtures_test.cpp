@@ -1,3 +1,4 @@
+// Element classes and trees shared by the stream tests.
 #include "framework/streams/stream_fixtures_test.h"
 
 #include "framework/core/class_registry.h"

@@ -1,3 +1,4 @@
+// The tagged values of the framework stream files and their safe replacement on disk.
 #include "framework/streams/stream_format.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// Tests of the tagged stream values.
 #include "framework/streams/stream_format.h"
 
 #include <gtest/gtest.h>

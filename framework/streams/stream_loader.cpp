@@ -1,3 +1,4 @@
+// Loading a framework stream file of either layout, and the load tools.
 #include "framework/streams/stream_loader.h"
 
 #include "framework/streams/component_stream.h"

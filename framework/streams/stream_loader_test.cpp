@@ -1,3 +1,4 @@
+// Tests of the stream loader and the load and save tools.
 #include "framework/streams/stream_loader.h"
 
 #include <gtest/gtest.h>

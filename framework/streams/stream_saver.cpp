@@ -1,3 +1,4 @@
+// Saving element trees into framework stream files, and the save tools.
 #include "framework/streams/stream_saver.h"
 
 #include "framework/streams/component_stream.h"

@@ -1,3 +1,4 @@
+// Sinks for the warnings and the progress of stream files.
 #include "framework/streams/warning_sink.h"
 
 namespace lhp {

@@ -1,3 +1,4 @@
+// The command-script tool: script lines and files over the element world.
 #include "framework/tools/command_script.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Tests of the command-script tool.
 #include "framework/tools/command_script.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// General helpers of the forest model and the data sources: alarms, letter tables, files, SQL values.
 #include "framework/tools/general_helpers.h"
 
 #include <cerrno>

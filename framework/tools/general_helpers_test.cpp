@@ -1,3 +1,4 @@
+// Tests of the general helpers.
 #include "framework/tools/general_helpers.h"
 
 #include <gtest/gtest.h>

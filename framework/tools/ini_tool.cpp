@@ -1,3 +1,4 @@
+// TIniFileTool: one INI file through published properties.
 #include "framework/tools/ini_tool.h"
 
 #include <system_error>

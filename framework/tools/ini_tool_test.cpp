@@ -1,3 +1,4 @@
+// Tests of the INI file tool.
 #include "framework/tools/ini_tool.h"
 
 #include <gtest/gtest.h>

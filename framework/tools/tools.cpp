@@ -1,3 +1,4 @@
+// Tools, technologies and the progress protocol.
 #include "framework/tools/tools.h"
 
 #include <vector>

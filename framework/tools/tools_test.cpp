@@ -1,3 +1,4 @@
+// Tests of tools and technologies.
 #include "framework/tools/tools.h"
 
 #include <gtest/gtest.h>

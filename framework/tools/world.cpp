@@ -1,3 +1,4 @@
+// The world: the root object of a program with its register, classes and object model.
 #include "framework/tools/world.h"
 
 #include <unistd.h>

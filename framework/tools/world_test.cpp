@@ -1,3 +1,4 @@
+// Tests of the world and its message dispatch.
 #include "framework/tools/world.h"
 
 #include <gtest/gtest.h>

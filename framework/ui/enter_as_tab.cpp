@@ -1,3 +1,4 @@
+// Edit and combo controls on which Enter moves the focus on.
 #include "framework/ui/enter_as_tab.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// Tests of the Enter-as-Tab controls.
 #include "framework/ui/enter_as_tab.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// TF_gaugeForm, the modeless progress window of long loads.
 #include "framework/ui/gauge_form.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Tests of the progress window.
 #include "framework/ui/gauge_form.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The queue of posted framework messages over the Qt event loop.
 #include "framework/ui/qt_message_queue.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// Tests of the Qt-backed message queue.
 #include "framework/ui/qt_message_queue.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The framework's user-interface services over Qt Widgets.
 #include "framework/ui/qt_ui_services.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Tests of the Qt user-interface services.
 #include "framework/ui/qt_ui_services.h"
 
 #include <gtest/gtest.h>

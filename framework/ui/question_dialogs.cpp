@@ -1,3 +1,4 @@
+// The question dialogs TdotazF1 and TAnoNeDialog.
 #include "framework/ui/question_dialogs.h"
 
 #include <QApplication>

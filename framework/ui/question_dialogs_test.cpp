@@ -1,3 +1,4 @@
+// Tests of the question dialogs.
 #include "framework/ui/question_dialogs.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The status line written into an edit control of a form.
 #include "framework/ui/status_line_edit.h"
 
 namespace lhp {

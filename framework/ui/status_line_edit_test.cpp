@@ -1,3 +1,4 @@
+// Tests of the status line over an edit control.
 #include "framework/ui/status_line_edit.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The application object of a program with a world.
 #include "framework/ui/world_application.h"
 
 #include <exception>

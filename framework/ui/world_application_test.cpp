@@ -1,3 +1,4 @@
+// Tests of the world application's error handling.
 #include "framework/ui/world_application.h"
 
 #include <gtest/gtest.h>
