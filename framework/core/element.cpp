@@ -1,6 +1,7 @@
 #include "framework/core/element.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "framework/core/class_registry.h"
 #include "base/codepage.h"
@@ -61,6 +62,28 @@ void OwnerList::remove(TEntity* e) {
 bool OwnerList::has(const TEntity* e) const {
   return list_ && std::find(list_->begin(), list_->end(), e) != list_->end();
 }
+
+namespace {
+
+// Takes a dying owner-keeping element out of its owners' child lists, last
+// owner first, and releases the owner list, so that no child list keeps it
+// (rule 3). An owner whose child list is empty is only forgotten when
+// askNonEmptyOnly is set (entities); otherwise every owner is told.
+void leaveOwners(TElement* self, OwnerList& owners, bool askNonEmptyOnly) {
+  for (int i = owners.count() - 1; i >= 0; --i) {
+    if (i >= owners.count()) continue;  // an earlier step took more than one owner
+    TEntity* owner = owners.at(i);
+    if (!owner) continue;
+    if (askNonEmptyOnly && owner->IsEmpty()) {
+      owners.remove(owner);
+    } else {
+      owner->SetElementToRemove(self);
+    }
+  }
+  owners.release();
+}
+
+}  // namespace
 
 // ---- TElement -------------------------------------------------------------------------
 
@@ -275,15 +298,7 @@ LHP_DEFINE_CLASS_NOPROPS(TNameElement)
 
 LHP_DEFINE_CLASS_NOPROPS(TOwnerElement)
 
-TOwnerElement::~TOwnerElement() {
-  // Leave every owner, last first, so that no child list keeps this element.
-  for (int i = owners_.count() - 1; i >= 0; --i) {
-    if (i >= owners_.count()) continue;
-    TEntity* owner = owners_.at(i);
-    if (owner) owner->SetElementToRemove(this);
-  }
-  owners_.release();
-}
+TOwnerElement::~TOwnerElement() { leaveOwners(this, owners_, false); }
 
 TElement* TOwnerElement::FindOwnerByClass(const ClassInfo& cls) const {
   for (int i = 0; i < owners_.count(); ++i) {
@@ -308,11 +323,15 @@ LHP_DEFINE_CLASS_NOPROPS(TAliases)
 LHP_DEFINE_CLASS_NOPROPS(TQuickEntity)
 
 void TQuickEntity::SetNextElement(TElement* e) {
-  if (e) appendRaw(e);
+  if (!e) return;
+  if (e == this) refuseSelfHolding(e);
+  appendRaw(e);
 }
 
 void TQuickEntity::Insert(int index, TElement* e) {
-  if (e) insertRaw(index, e);
+  if (!e) return;
+  if (e == this) refuseSelfHolding(e);
+  insertRaw(index, e);
 }
 
 // ---- TEntity ------------------------------------------------------------------------
@@ -383,6 +402,66 @@ bool TEntity::takeOut(TElement* e) {
   return true;
 }
 
+// ---- rule 4: no entity holds itself ---------------------------------------------------
+//
+// An element without an owner list that an entity holds through itself is
+// freed twice when the entity goes (FreeAll frees it as its last holder, and
+// it frees the entity again on its way), and NextElement is a property that
+// scripts write. So holding an entity that is this one or above it is refused.
+
+namespace {
+
+// Whether target lies below top: in its child list, or in those below it.
+bool holdsBelow(const TElement* top, const TElement* target) {
+  std::vector<const TElement*> todo{top};
+  std::unordered_set<const TElement*> seen{top};
+  while (!todo.empty()) {
+    const auto* ent = As<TEntity>(todo.back());
+    todo.pop_back();
+    const auto* kids = ent ? ent->Children() : nullptr;
+    if (!kids) continue;
+    for (const TElement* c : *kids) {
+      if (c == target) return true;
+      if (c && seen.insert(c).second) todo.push_back(c);
+    }
+  }
+  return false;
+}
+
+// Owners visited on the way up before the search turns to e's subtree.
+constexpr std::size_t kMaxOwnersWalkedUp = 64;
+
+}  // namespace
+
+bool TEntity::wouldHoldItself(const TElement* e) const {
+  if (e == this) return true;
+  // Nothing above this entity: what the stream loaders meet, as they build
+  // every entity from children made before it.
+  if (OwnersCount() == 0 && HolderCount() == 0) return false;
+  // Only an entity with children can hold this one.
+  const auto* ent = As<TEntity>(e);
+  if (!ent || !ent->Children() || ent->Children()->empty()) return false;
+  // Walk up the owner lists. A holder that is not listed (an element without
+  // an owner list only counts its holders) hides the way up; then look down
+  // from e instead, which finds every way.
+  std::vector<const TElement*> up{this};
+  for (std::size_t i = 0; i < up.size(); ++i) {
+    const TElement* x = up[i];
+    if (x->HolderCount() > 0 || up.size() > kMaxOwnersWalkedUp) return holdsBelow(e, this);
+    for (int k = 0; k < x->OwnersCount(); ++k) {
+      const TElement* owner = x->GetOwner(k);
+      if (owner == e) return true;
+      if (owner && std::find(up.begin(), up.end(), owner) == up.end()) up.push_back(owner);
+    }
+  }
+  return false;
+}
+
+void TEntity::refuseSelfHolding(const TElement* e) const {
+  if (e == this) throw EListError("List cannot contain itself (" + Name() + ")");
+  if (wouldHoldItself(e)) throw EListError("List cannot contain its own owner (" + e->Name() + ")");
+}
+
 std::int32_t TEntity::Count() const { return static_cast<std::int32_t>(ensureChildren().size()); }
 
 TElement* TEntity::GetElement(int index) const {
@@ -397,6 +476,7 @@ TElement* TEntity::GetElement(int index) const {
 }
 
 void TEntity::PutElement(int index, TElement* e) {
+  if (e) refuseSelfHolding(e);
   auto& list = ensureChildren();
   if (list.empty() && index == 0) {
     if (e) {
@@ -474,6 +554,7 @@ TElement* TEntity::NewElement(std::string_view className, const std::string& nam
 
 void TEntity::SetNextElement(TElement* e) {
   if (!e) return;
+  refuseSelfHolding(e);
   ensureChildren();
   recordHolder(e);
   children_->push_back(e);
@@ -484,6 +565,7 @@ void TEntity::Insert(int index, TElement* e) {
   if (!e) return;
   bool hadList = children_ != nullptr;
   if (!hadList && index != 0) return;
+  refuseSelfHolding(e);
   insertRaw(index, e);
   recordHolder(e);
 }
@@ -699,19 +781,9 @@ LHP_DEFINE_CLASS_NOPROPS(TNameEntity)
 LHP_DEFINE_CLASS_NOPROPS(TOwnerEntity)
 
 TOwnerEntity::~TOwnerEntity() {
-  // First leave every owner (last first); the children are freed afterwards
-  // by the entity's own destruction.
-  for (int i = owners_.count() - 1; i >= 0; --i) {
-    if (i >= owners_.count()) continue;
-    TEntity* owner = owners_.at(i);
-    if (!owner) continue;
-    if (!owner->IsEmpty()) {
-      owner->SetElementToRemove(this);
-    } else {
-      owners_.remove(owner);
-    }
-  }
-  owners_.release();
+  // First leave every owner; the children are freed afterwards by the
+  // entity's own destruction.
+  leaveOwners(this, owners_, true);
   SetName(std::string());
 }
 
