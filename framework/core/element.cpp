@@ -412,17 +412,29 @@ bool TEntity::takeOut(TElement* e) {
 namespace {
 
 // Whether target lies below top: in its child list, or in those below it.
+// Only entities with children are walked further, each once; the few of a
+// usual search are remembered in a vector, a large search in a hash set.
 bool holdsBelow(const TElement* top, const TElement* target) {
-  std::vector<const TElement*> todo{top};
-  std::unordered_set<const TElement*> seen{top};
+  std::vector<const TEntity*> todo;
+  std::vector<const TEntity*> seenFew;
+  std::unordered_set<const TEntity*> seenMany;
+  auto firstTime = [&](const TEntity* x) {
+    if (!seenMany.empty()) return seenMany.insert(x).second;
+    if (std::find(seenFew.begin(), seenFew.end(), x) != seenFew.end()) return false;
+    seenFew.push_back(x);
+    if (seenFew.size() > 32) seenMany.insert(seenFew.begin(), seenFew.end());
+    return true;
+  };
+  if (const auto* t = As<TEntity>(top)) todo.push_back(t);
   while (!todo.empty()) {
-    const auto* ent = As<TEntity>(todo.back());
+    const TEntity* ent = todo.back();
     todo.pop_back();
-    const auto* kids = ent ? ent->Children() : nullptr;
+    const auto* kids = ent->Children();
     if (!kids) continue;
     for (const TElement* c : *kids) {
       if (c == target) return true;
-      if (c && seen.insert(c).second) todo.push_back(c);
+      const auto* sub = As<TEntity>(c);
+      if (sub && sub->Children() && !sub->Children()->empty() && firstTime(sub)) todo.push_back(sub);
     }
   }
   return false;

@@ -40,7 +40,7 @@ Object* ObjectHandles::find(std::uint32_t handle) {
 }
 
 void ObjectHandles::forget(const Object* o) {
-  LHP_ASSERT(o && o->handle_ != 0, "forgetting an object that has no handle");
+  LHP_ASSERT(o && o->handle_ != 0, "forgetting a handle twice, or one never given");
   [[maybe_unused]] std::size_t erased = table().erase(o->handle_);
   LHP_ASSERT(erased == 1, "forgetting a handle twice");
   o->handle_ = 0;
