@@ -404,10 +404,10 @@ bool TEntity::takeOut(TElement* e) {
 
 // ---- rule 4: no entity holds itself ---------------------------------------------------
 //
-// An element without an owner list that an entity holds through itself is
-// freed twice when the entity goes (FreeAll frees it as its last holder, and
-// it frees the entity again on its way), and NextElement is a property that
-// scripts write. So holding an entity that is this one or above it is refused.
+// An entity without an owner list that holds itself, directly or through its
+// children, is freed twice: FreeAll frees it as its own last holder while it
+// is being destroyed. NextElement is a property that scripts write, so adding
+// the entity itself or an entity above it is refused rather than trusted.
 
 namespace {
 
