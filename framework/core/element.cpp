@@ -425,6 +425,7 @@ bool holdsBelow(const TElement* top, const TElement* target) {
     if (seenFew.size() > 32) seenMany.insert(seenFew.begin(), seenFew.end());
     return true;
   };
+  const ClassInfo& entityClass = TEntity::staticClass();
   if (const auto* t = As<TEntity>(top)) todo.push_back(t);
   while (!todo.empty()) {
     const TEntity* ent = todo.back();
@@ -433,8 +434,9 @@ bool holdsBelow(const TElement* top, const TElement* target) {
     if (!kids) continue;
     for (const TElement* c : *kids) {
       if (c == target) return true;
-      const auto* sub = As<TEntity>(c);
-      if (sub && sub->Children() && !sub->Children()->empty() && firstTime(sub)) todo.push_back(sub);
+      if (!c || !c->classInfo().inheritsFrom(entityClass)) continue;
+      const auto* sub = static_cast<const TEntity*>(c);
+      if (sub->Children() && !sub->Children()->empty() && firstTime(sub)) todo.push_back(sub);
     }
   }
   return false;
