@@ -15,7 +15,7 @@
 
 namespace lhp::detail {
 
-[[noreturn]] inline void assertFailed(const char* condition, const char* message, const char* file,
+[[noreturn, gnu::cold, gnu::noinline]] inline void assertFailed(const char* condition, const char* message, const char* file,
                                       int line) noexcept {
   std::fprintf(stderr, "%s:%d: assertion failed: %s (%s)\n", file, line, message, condition);
   std::fflush(stderr);
@@ -25,6 +25,6 @@ namespace lhp::detail {
 }  // namespace lhp::detail
 
 #define LHP_ASSERT(condition, message)                                              \
-  (static_cast<bool>(condition)                                                     \
+  (__builtin_expect(static_cast<bool>(condition), 1)                                \
        ? static_cast<void>(0)                                                       \
        : ::lhp::detail::assertFailed(#condition, "" message, __FILE__, __LINE__))
