@@ -38,6 +38,17 @@ class TTraceRecursor : public TRecursor {
 };
 LHP_DEFINE_CLASS_NOPROPS(TTraceRecursor)
 
+// Adds e to the entity as SetNextElement does, without its refusal of an
+// entity that holds the receiver: the only way left to build a damaged tree.
+struct DamagedTree : TEntity {
+  static void add(TEntity& to, TElement* e) {
+    void (TEntity::*append)(TElement*) = &DamagedTree::appendRaw;
+    void (TEntity::*record)(TElement*) = &DamagedTree::recordHolder;
+    (to.*record)(e);
+    (to.*append)(e);
+  }
+};
+
 // R{A{A1},B}
 struct Tree {
   TOwnerEntity r;
@@ -82,7 +93,7 @@ TEST(Recursor, SharedChildIsHandledOncePerWalk) {
   auto* shared = TTraceRecursor::named("S");
   t.a->SetNextElement(shared);
   t.b->SetNextElement(shared);
-  t.b->SetNextElement(&t.r);  // a damaged tree that contains itself
+  DamagedTree::add(*t.b, &t.r);  // a damaged tree that contains itself
   TTraceRecursor rec;
   rec.before = true;
   rec.SetInput(&t.r);

@@ -1,6 +1,7 @@
 #include "framework/core/element.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "framework/core/class_registry.h"
 #include "base/codepage.h"
@@ -61,6 +62,28 @@ void OwnerList::remove(TEntity* e) {
 bool OwnerList::has(const TEntity* e) const {
   return list_ && std::find(list_->begin(), list_->end(), e) != list_->end();
 }
+
+namespace {
+
+// Takes a dying owner-keeping element out of its owners' child lists, last
+// owner first, and releases the owner list, so that no child list keeps it
+// (rule 3). An owner whose child list is empty is only forgotten when
+// askNonEmptyOnly is set (entities); otherwise every owner is told.
+void leaveOwners(TElement* self, OwnerList& owners, bool askNonEmptyOnly) {
+  for (int i = owners.count() - 1; i >= 0; --i) {
+    if (i >= owners.count()) continue;  // an earlier step took more than one owner
+    TEntity* owner = owners.at(i);
+    if (!owner) continue;
+    if (askNonEmptyOnly && owner->IsEmpty()) {
+      owners.remove(owner);
+    } else {
+      owner->SetElementToRemove(self);
+    }
+  }
+  owners.release();
+}
+
+}  // namespace
 
 // ---- TElement -------------------------------------------------------------------------
 
@@ -275,15 +298,7 @@ LHP_DEFINE_CLASS_NOPROPS(TNameElement)
 
 LHP_DEFINE_CLASS_NOPROPS(TOwnerElement)
 
-TOwnerElement::~TOwnerElement() {
-  // Leave every owner, last first, so that no child list keeps this element.
-  for (int i = owners_.count() - 1; i >= 0; --i) {
-    if (i >= owners_.count()) continue;
-    TEntity* owner = owners_.at(i);
-    if (owner) owner->SetElementToRemove(this);
-  }
-  owners_.release();
-}
+TOwnerElement::~TOwnerElement() { leaveOwners(this, owners_, false); }
 
 TElement* TOwnerElement::FindOwnerByClass(const ClassInfo& cls) const {
   for (int i = 0; i < owners_.count(); ++i) {
@@ -308,11 +323,15 @@ LHP_DEFINE_CLASS_NOPROPS(TAliases)
 LHP_DEFINE_CLASS_NOPROPS(TQuickEntity)
 
 void TQuickEntity::SetNextElement(TElement* e) {
-  if (e) appendRaw(e);
+  if (!e) return;
+  if (e == this) refuseSelfHolding(e);
+  appendRaw(e);
 }
 
 void TQuickEntity::Insert(int index, TElement* e) {
-  if (e) insertRaw(index, e);
+  if (!e) return;
+  if (e == this) refuseSelfHolding(e);
+  insertRaw(index, e);
 }
 
 // ---- TEntity ------------------------------------------------------------------------
@@ -383,6 +402,80 @@ bool TEntity::takeOut(TElement* e) {
   return true;
 }
 
+// ---- rule 4: no entity holds itself ---------------------------------------------------
+//
+// An entity without an owner list that holds itself, directly or through its
+// children, is freed twice: FreeAll frees it as its own last holder while it
+// is being destroyed. NextElement is a property that scripts write, so adding
+// the entity itself or an entity above it is refused rather than trusted.
+
+namespace {
+
+// Whether target lies below top: in its child list, or in those below it.
+// Only entities with children are walked further, each once; the few of a
+// usual search are remembered in a vector, a large search in a hash set.
+bool holdsBelow(const TElement* top, const TElement* target) {
+  std::vector<const TEntity*> todo;
+  std::vector<const TEntity*> seenFew;
+  std::unordered_set<const TEntity*> seenMany;
+  auto firstTime = [&](const TEntity* x) {
+    if (!seenMany.empty()) return seenMany.insert(x).second;
+    if (std::find(seenFew.begin(), seenFew.end(), x) != seenFew.end()) return false;
+    seenFew.push_back(x);
+    if (seenFew.size() > 32) seenMany.insert(seenFew.begin(), seenFew.end());
+    return true;
+  };
+  const ClassInfo& entityClass = TEntity::staticClass();
+  if (const auto* t = As<TEntity>(top)) todo.push_back(t);
+  while (!todo.empty()) {
+    const TEntity* ent = todo.back();
+    todo.pop_back();
+    const auto* kids = ent->Children();
+    if (!kids) continue;
+    for (const TElement* c : *kids) {
+      if (c == target) return true;
+      if (!c || !c->classInfo().inheritsFrom(entityClass)) continue;
+      const auto* sub = static_cast<const TEntity*>(c);
+      if (sub->Children() && !sub->Children()->empty() && firstTime(sub)) todo.push_back(sub);
+    }
+  }
+  return false;
+}
+
+// Owners visited on the way up before the search turns to e's subtree.
+constexpr std::size_t kMaxOwnersWalkedUp = 64;
+
+}  // namespace
+
+bool TEntity::wouldHoldItself(const TElement* e) const {
+  if (e == this) return true;
+  // Nothing above this entity: what the stream loaders meet, as they build
+  // every entity from children made before it.
+  if (OwnersCount() == 0 && HolderCount() == 0) return false;
+  // Only an entity with children can hold this one.
+  const auto* ent = As<TEntity>(e);
+  if (!ent || !ent->Children() || ent->Children()->empty()) return false;
+  // Walk up the owner lists. A holder that is not listed (an element without
+  // an owner list only counts its holders) hides the way up; then look down
+  // from e instead, which finds every way.
+  std::vector<const TElement*> up{this};
+  for (std::size_t i = 0; i < up.size(); ++i) {
+    const TElement* x = up[i];
+    if (x->HolderCount() > 0 || up.size() > kMaxOwnersWalkedUp) return holdsBelow(e, this);
+    for (int k = 0; k < x->OwnersCount(); ++k) {
+      const TElement* owner = x->GetOwner(k);
+      if (owner == e) return true;
+      if (owner && std::find(up.begin(), up.end(), owner) == up.end()) up.push_back(owner);
+    }
+  }
+  return false;
+}
+
+void TEntity::refuseSelfHolding(const TElement* e) const {
+  if (e == this) throw EListError("List cannot contain itself (" + Name() + ")");
+  if (wouldHoldItself(e)) throw EListError("List cannot contain its own owner (" + e->Name() + ")");
+}
+
 std::int32_t TEntity::Count() const { return static_cast<std::int32_t>(ensureChildren().size()); }
 
 TElement* TEntity::GetElement(int index) const {
@@ -397,6 +490,7 @@ TElement* TEntity::GetElement(int index) const {
 }
 
 void TEntity::PutElement(int index, TElement* e) {
+  if (e) refuseSelfHolding(e);
   auto& list = ensureChildren();
   if (list.empty() && index == 0) {
     if (e) {
@@ -474,6 +568,7 @@ TElement* TEntity::NewElement(std::string_view className, const std::string& nam
 
 void TEntity::SetNextElement(TElement* e) {
   if (!e) return;
+  refuseSelfHolding(e);
   ensureChildren();
   recordHolder(e);
   children_->push_back(e);
@@ -484,6 +579,7 @@ void TEntity::Insert(int index, TElement* e) {
   if (!e) return;
   bool hadList = children_ != nullptr;
   if (!hadList && index != 0) return;
+  refuseSelfHolding(e);
   insertRaw(index, e);
   recordHolder(e);
 }
@@ -699,19 +795,9 @@ LHP_DEFINE_CLASS_NOPROPS(TNameEntity)
 LHP_DEFINE_CLASS_NOPROPS(TOwnerEntity)
 
 TOwnerEntity::~TOwnerEntity() {
-  // First leave every owner (last first); the children are freed afterwards
-  // by the entity's own destruction.
-  for (int i = owners_.count() - 1; i >= 0; --i) {
-    if (i >= owners_.count()) continue;
-    TEntity* owner = owners_.at(i);
-    if (!owner) continue;
-    if (!owner->IsEmpty()) {
-      owner->SetElementToRemove(this);
-    } else {
-      owners_.remove(owner);
-    }
-  }
-  owners_.release();
+  // First leave every owner; the children are freed afterwards by the
+  // entity's own destruction.
+  leaveOwners(this, owners_, true);
   SetName(std::string());
 }
 

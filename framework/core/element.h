@@ -16,6 +16,16 @@
 //     holder (CanBeFreed); otherwise it just forgets the entity.
 //  3. An owner-keeping element that dies leaves all its owners first, so no
 //     child list ever keeps a dead element.
+//  4. No entity holds itself, directly or through its children: SetNextElement,
+//     Insert and PutElement refuse it with EListError.
+//
+// Limits of the model: an element without an owner list knows only how many
+// entities hold it, not which, so only its last holder frees it and nobody
+// can take it out of the others' lists. ~TEntity frees the children through
+// TEntity's own FreeAll, CanBeFreed and AllowFreeOf: overrides in derived
+// classes do not run from it, as the derived part is gone by then. FreeAll
+// lets pending user-interface events run once for more than 200 children, so
+// an event handler may see an entity half emptied.
 //
 // Lists are created on first use, so leaf elements carry no empty lists.
 
@@ -25,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/assert.h"
 #include "framework/core/reflection.h"
 
 namespace lhp {
@@ -142,7 +153,11 @@ class NameStore {
 class OwnerList {
  public:
   int count() const { return list_ ? static_cast<int>(list_->size()) : 0; }
-  TEntity* at(int i) const { return (*list_)[static_cast<std::size_t>(i)]; }
+  // i within 0..count()-1 (checked by the caller; GetOwner checks for scripts).
+  TEntity* at(int i) const {
+    LHP_ASSERT(i >= 0 && i < count(), "owner-list index out of range");
+    return (*list_)[static_cast<std::size_t>(i)];
+  }
   void add(TEntity* e);
   void insert(int i, TEntity* e);
   void remove(TEntity* e);
@@ -235,6 +250,8 @@ class TEntity : public TElement {
   virtual int IndexOf(const TElement* e) const;
   virtual void FreeAll();
   virtual TElement* NewElement(std::string_view className, const std::string& name);
+  // Adding and inserting raise EListError, and change nothing, when e is the
+  // entity itself or an entity that holds it (rule 4).
   virtual void SetNextElement(TElement* e);
   virtual void Insert(int index, TElement* e);
   virtual void SetElementToRemove(TElement* e);
@@ -261,8 +278,8 @@ class TEntity : public TElement {
       field = nullptr;
       FreeElement(old);
     }
+    SetNextElement(e);  // first: a refused element is not kept in the field either
     field = e;
-    SetNextElement(e);
   }
   TElement* FindByAliasOrName(std::string_view name) const;
   void SetAlias(const std::string& name, TElement* e);
@@ -282,8 +299,11 @@ class TEntity : public TElement {
   void insertRaw(int index, TElement* e);
   void appendRaw(TElement* e);
   std::int32_t wholeCountMarked();
+  // Raises EListError when holding e would make the entity hold itself.
+  void refuseSelfHolding(const TElement* e) const;
 
  private:
+  bool wouldHoldItself(const TElement* e) const;
   bool takeOut(TElement* e);  // removes the first occurrence; answers whether found
   mutable std::unique_ptr<std::vector<TElement*>> children_;
   std::uint32_t changes_ = 0;
@@ -296,7 +316,8 @@ class TAliases : public TEntity {
 
 // Adds and inserts children without recording itself as their owner. Its
 // users empty it with Clear() before destroying it when its children belong
-// elsewhere.
+// elsewhere. It refuses only itself as a child: as it records nothing, the
+// entities it holds cannot see it above them.
 class TQuickEntity : public TEntity {
   LHP_CLASS(TQuickEntity, TEntity)
  public:

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "framework/core/class_registry.h"
+#include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
 
 namespace lhp {
@@ -62,9 +65,25 @@ class TPlainProbe : public TNameElement {
   std::string name_;
 };
 
+// A plain entity without an owner list.
+class TPlainProbeEntity : public TNameEntity {
+  LHP_CLASS(TPlainProbeEntity, TNameEntity)
+ public:
+  explicit TPlainProbeEntity(std::string n = "") {
+    if (!n.empty()) SetName(n);
+    name_ = Name();
+    liveProbes().insert(name_);
+  }
+  ~TPlainProbeEntity() override { liveProbes().erase(name_); }
+
+ private:
+  std::string name_;
+};
+
 LHP_DEFINE_CLASS_NOPROPS(TProbeEntity)
 LHP_DEFINE_CLASS_NOPROPS(TProbeElement)
 LHP_DEFINE_CLASS_NOPROPS(TPlainProbe)
+LHP_DEFINE_CLASS_NOPROPS(TPlainProbeEntity)
 
 bool alive(const std::string& n) { return liveProbes().count(n) > 0; }
 
@@ -382,6 +401,122 @@ TEST_F(ElementTest, FreeAllOfLargeEntityLetsEventsRunOnce) {
   delete a;
   EXPECT_EQ(ui_.ui.eventRounds, 1);
   EXPECT_EQ(ui_.ui.busyDepth, 0);
+}
+
+// An entity that holds itself, directly or through its children, would be
+// freed twice (its children free it as their last holder on their way); the
+// three ways of adding a child refuse it, from code and from scripts alike.
+TEST_F(ElementTest, EntityNeverHoldsItselfOrAnEntityAboveIt) {
+  using Make = std::function<TEntity*(const std::string&)>;
+  const Make plain = [](const std::string& n) { return new TPlainProbeEntity(n); };
+  const Make owning = [](const std::string& n) { return new TProbeEntity(n); };
+  using Add = std::function<void(TEntity&, TElement*)>;
+  const Add next = [](TEntity& to, TElement* e) { to.SetNextElement(e); };
+  const Add insert = [](TEntity& to, TElement* e) { to.Insert(0, e); };
+  const Add put = [](TEntity& to, TElement* e) { to.PutElement(0, e); };
+  const Add byScript = [](TEntity& to, TElement* e) {
+    to.WritePropertyAsInteger("NextElement", static_cast<std::int32_t>(ObjectHandles::handleOf(e)));
+  };
+  struct Case {
+    const char* what;
+    Make make;
+    int length;  // entities on the cycle: e0 holds e1 ... holds e(length-1), which is offered e0
+    Add add;
+    const char* error;  // "" where the way of adding shows a box instead of raising
+  };
+  const Case cases[] = {
+      {"plain, itself, SetNextElement", plain, 1, next, "List cannot contain itself (E0)"},
+      {"plain, itself, Insert", plain, 1, insert, "List cannot contain itself (E0)"},
+      {"plain, itself, PutElement", plain, 1, put, "List cannot contain itself (E0)"},
+      {"plain, itself, NextElement by name", plain, 1, byScript, ""},
+      {"plain, two, SetNextElement", plain, 2, next, "List cannot contain its own owner (E0)"},
+      {"plain, two, Insert", plain, 2, insert, "List cannot contain its own owner (E0)"},
+      {"plain, two, PutElement", plain, 2, put, "List cannot contain its own owner (E0)"},
+      {"plain, two, NextElement by name", plain, 2, byScript, ""},
+      {"plain, four, SetNextElement", plain, 4, next, "List cannot contain its own owner (E0)"},
+      {"owner list, itself, SetNextElement", owning, 1, next, "List cannot contain itself (E0)"},
+      {"owner list, two, Insert", owning, 2, insert, "List cannot contain its own owner (E0)"},
+      {"owner list, four, PutElement", owning, 4, put, "List cannot contain its own owner (E0)"},
+  };
+  for (const auto& c : cases) {
+    ui_.ui.messages.clear();
+    std::vector<TEntity*> chain;
+    for (int i = 0; i < c.length; ++i) {
+      chain.push_back(c.make("E" + std::to_string(i)));
+      if (i > 0) chain[static_cast<std::size_t>(i - 1)]->SetNextElement(chain.back());
+    }
+    TEntity& last = *chain.back();
+    TEntity* first = chain.front();
+    int owners = first->OwnersCount();
+    int holders = first->HolderCount();
+    if (*c.error) {
+      try {
+        c.add(last, first);
+        ADD_FAILURE() << c.what << ": accepted";
+      } catch (const EListError& e) {
+        EXPECT_STREQ(e.what(), c.error) << c.what;
+      }
+    } else {
+      c.add(last, first);
+      ASSERT_EQ(ui_.ui.messages.size(), 1u) << c.what;
+      EXPECT_EQ(ui_.ui.messages[0].rfind("Error filling property NextElement by string ", 0), 0u)
+          << c.what;
+    }
+    EXPECT_EQ(last.Count(), 0) << c.what;
+    EXPECT_EQ(first->OwnersCount(), owners) << c.what;
+    EXPECT_EQ(first->HolderCount(), holders) << c.what;
+    delete first;  // frees the chain once
+    EXPECT_TRUE(liveProbes().empty()) << c.what;
+  }
+}
+
+TEST_F(ElementTest, SharingWithoutACycleIsStillAllowed) {
+  // Held plain entities hide their holders, so these go through the search below the new child.
+  auto* root = new TPlainProbeEntity("R");
+  auto* x = new TPlainProbeEntity("X");
+  auto* y = new TPlainProbeEntity("Y");
+  root->SetNextElement(x);
+  root->SetNextElement(y);
+  y->SetNextElement(new TPlainProbe("Z"));
+  x->SetNextElement(y);  // y below root twice: shared, not a cycle
+  EXPECT_EQ(x->Count(), 1);
+  auto* owner = new TProbeEntity("O");
+  auto* child = new TProbeEntity("C");
+  owner->SetNextElement(child);
+  child->SetNextElement(x);   // x is not above child
+  owner->Insert(0, y);        // y is below owner already, through x
+  EXPECT_EQ(owner->Count(), 2);
+  delete owner;
+  delete root;
+  EXPECT_TRUE(liveProbes().empty());
+}
+
+TEST_F(ElementTest, QuickEntityRefusesItself) {
+  TQuickEntity q;
+  EXPECT_THROW(q.SetNextElement(&q), EListError);
+  EXPECT_THROW(q.Insert(0, &q), EListError);
+  EXPECT_TRUE(q.IsEmpty());
+}
+
+TEST_F(ElementTest, ReplaceElementKeepsNoRefusedElement) {
+  auto* owner = new TPlainProbeEntity("O");
+  auto* holder = new TPlainProbeEntity("H");
+  holder->SetNextElement(owner);
+  TEntity* field = nullptr;
+  EXPECT_THROW(owner->ReplaceElement(field, static_cast<TEntity*>(holder)), EListError);
+  EXPECT_EQ(field, nullptr);
+  delete holder;
+  EXPECT_TRUE(liveProbes().empty());
+}
+
+TEST(OwnerListDeathTest, UncheckedIndexStopsTheProgram) {
+  OwnerList list;
+  EXPECT_DEATH(list.at(0), "owner-list index out of range");
+  TEntity owner;
+  list.add(&owner);
+  EXPECT_EQ(list.at(0), &owner);
+  EXPECT_DEATH(list.at(1), "owner-list index out of range");
+  EXPECT_DEATH(list.at(-1), "owner-list index out of range");
 }
 
 }  // namespace

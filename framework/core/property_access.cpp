@@ -117,6 +117,9 @@ std::string ReadPropAsTextByIndex(const Object* o, int i) {
 }
 
 void WritePropFromText(Object* o, const PropInfo* p, const std::string& text) {
+  // A read-only property is left alone without a word: that is the class
+  // library's rule, and WritePropByName still answers true for it, since the
+  // property exists.
   if (!o || !p || !p->writable()) return;
   try {
     switch (p->kind) {

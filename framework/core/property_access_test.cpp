@@ -133,6 +133,18 @@ TEST_F(PropertyTest, WriteFromText) {
   EXPECT_FALSE(WritePropByName(&k, "nosuch", "1"));
 }
 
+TEST_F(PropertyTest, WritingAReadOnlyPropertyChangesNothingAndShowsNothing) {
+  // The class library's rule: the property exists, so the write "succeeds" and is dropped.
+  TKinds k;
+  k.SetNextElement(new TElement());
+  EXPECT_TRUE(WritePropByName(&k, "Count", "5"));
+  k.WritePropertyAsInteger("OwnersCount", 3);
+  EXPECT_EQ(k.Count(), 1);
+  EXPECT_EQ(k.OwnersCount(), 0);
+  EXPECT_TRUE(ui_.ui.messages.empty());
+  EXPECT_FALSE(WriteObjectValuedProp(&k, "Count", &k));  // not an object property either way
+}
+
 TEST_F(PropertyTest, ClassReferencesGoThroughLiveHandles) {
   TKinds k;
   auto* target = new TElement();

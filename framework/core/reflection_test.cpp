@@ -75,5 +75,39 @@ TEST(Reflection, HandlesIdentifyLiveObjectsOnly) {
   EXPECT_EQ(ObjectHandles::handleOf(nullptr), 0u);
 }
 
+TEST(Reflection, CopiedPropertyRecordKeepsWorkingAfterTheOriginalIsGone) {
+  // The stream loaders and the registry copy nothing, but a record is a value.
+  TPing ping;
+  auto copy = std::make_unique<PropInfo>(*TPing::staticClass().find("Value"));
+  PropInfo moved = *copy;
+  copy.reset();
+  ASSERT_TRUE(moved.setOrd && moved.getOrd);
+  EXPECT_FALSE(moved.getStr || moved.setFloat);
+  moved.setOrd(ping, 42);
+  EXPECT_EQ(ping.Value, 42);
+  EXPECT_EQ(moved.getOrd(ping), 42);
+  PropInfo empty;
+  empty = std::move(moved);
+  EXPECT_EQ(empty.getOrd(ping), 42);
+  EXPECT_FALSE(moved.getOrd);  // NOLINT: a moved-from accessor is empty
+}
+
+TEST(ReflectionDeathTest, ProgrammerErrorsStopTheProgram) {
+  ClassRef none;
+  EXPECT_EQ(none.get(), nullptr);
+  EXPECT_DEATH((void)*none, "names no class");
+  PropInfo readOnly;
+  TElement target;
+  EXPECT_DEATH(readOnly.setOrd(target, 1), "accessor the property does not have");
+  EXPECT_DEATH(
+      {
+        TElement e;
+        ObjectHandles::handleOf(&e);
+        ObjectHandles::forget(&e);
+        ObjectHandles::forget(&e);
+      },
+      "forgetting a handle twice");
+}
+
 }  // namespace
 }  // namespace lhp

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "framework/core/class_registry.h"
+#include "framework/core/element_walk.h"
 #include "base/codepage.h"
 #include "framework/core/ui_services.h"
 
@@ -74,32 +75,18 @@ std::string WriteComponentStream(TElement& root) {
   ComponentWriter w;
   w.WriteRaw(kComponentMagic);
   w.WriteListBegin();
-  struct Frame {
-    TElement* e;
-    std::size_t next;
-  };
-  std::vector<Frame> stack;
-  auto enter = [&](TElement* e) {
-    if (!e || w.Has(e)) return;
-    w.SetNumber(e, -1);  // entered, not yet written
-    stack.push_back({e, 0});
-  };
   std::int32_t counter = 0;
-  enter(&root);
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    auto* ent = As<TEntity>(f.e);
-    const auto* kids = ent ? ent->Children() : nullptr;
-    if (kids && f.next < kids->size()) {
-      TElement* c = (*kids)[f.next++];
-      enter(c);
-      continue;
-    }
-    TElement* e = f.e;
-    stack.pop_back();
-    w.SetNumber(e, counter++);
-    e->WriteData(w);
-  }
+  WalkPostOrder(
+      &root,
+      [&](TElement* e) {
+        if (w.Has(e)) return false;
+        w.SetNumber(e, -1);  // entered, not yet written
+        return true;
+      },
+      [&](TElement* e) {
+        w.SetNumber(e, counter++);
+        e->WriteData(w);
+      });
   w.WriteListEnd();
   return w.take();
 }

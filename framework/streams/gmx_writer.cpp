@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/core/class_registry.h"
+#include "framework/core/element_walk.h"
 #include "base/codepage.h"
 #include "framework/streams/stream_format.h"
 #include "framework/core/ui_services.h"
@@ -89,28 +90,9 @@ class ModelWriter {
   // Post-order walk; an element is entered once (state -1) and numbered when
   // its record starts.
   void walk(TElement* start) {
-    struct Frame {
-      TElement* e;
-      std::size_t next;
-    };
-    std::vector<Frame> stack;
-    auto enter = [&](TElement* e) {
-      if (e && numbers_.try_emplace(e, -1).second) stack.push_back({e, 0});
-    };
-    enter(start);
-    while (!stack.empty()) {
-      Frame& f = stack.back();
-      auto* ent = As<TEntity>(f.e);
-      const auto* kids = ent ? ent->Children() : nullptr;
-      if (kids && f.next < kids->size()) {
-        TElement* c = (*kids)[f.next++];
-        enter(c);
-        continue;
-      }
-      TElement* e = f.e;
-      stack.pop_back();
-      writeRecord(*e);
-    }
+    WalkPostOrder(
+        start, [&](TElement* e) { return numbers_.try_emplace(e, -1).second; },
+        [&](TElement* e) { writeRecord(*e); });
   }
 
   ClassEntry& classFor(const TElement& e) {

@@ -1,33 +1,11 @@
-#include "framework/core/reflection.h"
-
-#include <cstdio>
-#include <cstdlib>
+// Class information, the property table and the root class.
+#include "framework/core/class_info.h"
 
 #include "base/codepage.h"
+#include "framework/core/class_builder.h"
+#include "framework/core/object_handles.h"
 
 namespace lhp {
-
-const char* TypeKindName(TypeKind kind) {
-  static const char* const names[] = {"tkUnknown", "tkInteger", "tkChar",    "tkEnumeration",
-                                      "tkFloat",   "tkString",  "tkSet",     "tkClass",
-                                      "tkMethod",  "tkWChar",   "tkLString", "tkWString",
-                                      "tkVariant", "tkArray",   "tkRecord",  "tkInterface",
-                                      "tkInt64",   "tkDynArray"};
-  auto i = static_cast<std::size_t>(kind);
-  return i < sizeof names / sizeof names[0] ? names[i] : "tkUnknown";
-}
-
-int EnumType::indexOf(std::string_view valueName) const {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (SameTextAscii(values[i], valueName)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-const EnumType& BooleanType() {
-  static const EnumType t{"Boolean", {"False", "True"}};
-  return t;
-}
 
 // ---- ClassInfo --------------------------------------------------------------------
 
@@ -87,7 +65,7 @@ bool inheritsFromElement(const ClassInfo* parent, std::string_view) {
 }
 }  // namespace detail
 
-// ---- Object and handles -------------------------------------------------------------
+// ---- Object -----------------------------------------------------------------------
 
 Object::~Object() {
   if (handle_ != 0) ObjectHandles::forget(this);
@@ -100,41 +78,6 @@ const ClassInfo& Object::staticClass() {
     return c;
   }();
   return *info;
-}
-
-std::unordered_map<std::uint32_t, const Object*>& ObjectHandles::table() {
-  static auto* t = new std::unordered_map<std::uint32_t, const Object*>();
-  return *t;
-}
-
-namespace {
-std::uint32_t g_nextHandle = 1;
-}
-
-std::uint32_t ObjectHandles::handleOf(const Object* o) {
-  if (!o) return 0;
-  if (o->handle_ == 0) {
-    if (g_nextHandle == 0x7FFFFFFFu) {
-      // Two thousand million objects in one run: handles would have to be reused.
-      std::fputs("ObjectHandles: handle space exhausted\n", stderr);
-      std::abort();
-    }
-    o->handle_ = g_nextHandle++;
-    table().emplace(o->handle_, o);
-  }
-  return o->handle_;
-}
-
-Object* ObjectHandles::find(std::uint32_t handle) {
-  if (handle == 0) return nullptr;
-  auto& t = table();
-  auto it = t.find(handle);
-  return it == t.end() ? nullptr : const_cast<Object*>(it->second);
-}
-
-void ObjectHandles::forget(const Object* o) {
-  table().erase(o->handle_);
-  o->handle_ = 0;
 }
 
 }  // namespace lhp
