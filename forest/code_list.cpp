@@ -290,7 +290,7 @@ std::int32_t tciselnik::KategorieNaCislo(std::string_view code) {
 tciselnik* CiselnikOf(const TElement* e) {
   if (!e) return nullptr;
   if (const auto* c = As<tciselnik>(e)) return const_cast<tciselnik*>(c);
-  if (const auto* f = As<TObecnyLesniPrvek>(e)) return As<tciselnik>(f->Ciselnik());
+  if (const auto* f = As<TObecnyLesniPrvek>(e)) return f->Ciselnik();
   return nullptr;
 }
 

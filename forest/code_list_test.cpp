@@ -8,6 +8,7 @@
 #include "engine/engine_error.h"
 #include "forest/code_list_fixture_test.h"
 #include "forest/forest_classes.h"
+#include "forest/forest_element.h"
 #include "forest/forest_messages.h"
 #include "framework/core/property_access.h"
 #include "framework/data/table_cursor.h"
@@ -201,6 +202,21 @@ TEST_F(CodeListTest, TheSoilImprovingSpeciesViewJoinsSpeciesAndForestTypes) {
   ASSERT_NE(view->GetElement(0), nullptr);
   EXPECT_EQ(view->DR_ZKR(), "BK&JD");
   EXPECT_EQ(view->LT_SLT(), "1A&2B&3C");
+}
+
+TEST(CodeListObject, ElementsFindTheUnitsCodeListObjectUpTheTree) {
+  RegisterForestClasses();
+  TObecnyLesniPrvek unit;
+  auto* middle = new TObecnyLesniPrvek();
+  auto* leaf = new TObecnyLesniPrvek();
+  unit.SetNextElement(middle);
+  middle->SetNextElement(leaf);
+  EXPECT_EQ(leaf->Ciselnik(), nullptr);
+  auto* cis = new tciselnik();
+  unit.SetNextElement(cis);
+  EXPECT_EQ(leaf->Ciselnik(), cis);
+  EXPECT_EQ(CiselnikOf(leaf), cis);
+  EXPECT_EQ(ReadObjectValuedProp(leaf, "Ciselnik"), cis);
 }
 
 }  // namespace
