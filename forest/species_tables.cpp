@@ -206,11 +206,16 @@ std::int32_t CiselnyKodDreviny(engine::Table* speciesList, std::string_view abbr
   std::string text;
   try {
     text = tciselnik::KodNaText(speciesList, "CKOD", abbreviation, true, "NKOD");
+    // The lists keep two-letter codes without the blank the rows pad them with.
+    std::string_view bare = abbreviation;
+    while (!bare.empty() && bare.back() == ' ') bare.remove_suffix(1);
+    if (text.starts_with('*') && bare.size() != abbreviation.size())
+      text = tciselnik::KodNaText(speciesList, "CKOD", bare, true, "NKOD");
   } catch (const std::exception&) {
     return -1;
   }
   std::int32_t code = 0;
-  if (!text.empty() && text[0] == '*') return -1;
+  if (text.starts_with('*')) return -1;
   return TryStrToInt(text, code) ? code : -1;
 }
 

@@ -65,8 +65,8 @@ std::string ZkratkaDrevinyZKodu(int code);
 char VelkePismenoAscii(char c);
 
 // NKOD of the species code list's row whose CKOD equals the abbreviation
-// (as stored, compared exactly); -1 when the list is nil, the row is
-// missing or NKOD is not a number.
+// (compared exactly; a padded "SM " also finds a stored "SM"); -1 when the
+// list is nil, the row is missing or NKOD is not a number.
 std::int32_t CiselnyKodDreviny(engine::Table* speciesList, std::string_view abbreviation);
 
 // ---- site index ----------------------------------------------------------------
