@@ -105,7 +105,8 @@ class tciselnik : public TOwnerEntity {
   // (compared as stored, or both upper-cased when not case-sensitive;
   // nothing trimmed); "*" + code when there is none, the table is nil or the
   // search fails. A closed handed-over table is opened here; an error while
-  // opening reaches the caller.
+  // opening reaches the caller. A table whose record a form is editing is
+  // not searched (moving would post the edit): the code counts as missing.
   static std::string KodNaText(engine::Table* table, std::string_view keyColumn, std::string_view code,
                                bool caseSensitive, std::string_view resultColumn);
   std::string KodNaText(CodeList list, std::string_view keyColumn, std::string_view code, bool caseSensitive,

@@ -109,6 +109,26 @@ TEST_F(CodeListTest, ALookupLeavesTheTableWhereAFormHadIt) {
   EXPECT_EQ(t->asString("CKOD"), "BK");
 }
 
+TEST_F(CodeListTest, ALookupNeverPostsTheRecordAFormIsEditing) {
+  engine::Database& db = session.addDatabase("DB_CIS98");
+  db.setParams({"PATH=" + dir.path().string()});
+  WriteTable(session, dir.path(), "CIS_DREV.DB", {{"CKOD", FieldType::Alpha, 3}, {"NKOD", FieldType::Short, 0}},
+             {{"SM", "1"}, {"BK", "50"}});
+  engine::Table form(&session);
+  form.setDatabaseName("DB_CIS98");
+  form.setTableName("CIS_DREV.DB");
+  form.open();
+  cis.SetTable(CodeList::tb_DrevCis, &form);
+  form.edit();
+  form.setString("CKOD", "XX");
+  EXPECT_EQ(cis.KodNaText(CodeList::tb_DrevCis, "CKOD", "BK", false, "NKOD"), "*BK");
+  EXPECT_FALSE(tciselnik::JeKodVTabulce(&form, "CKOD", "BK", true, false));
+  EXPECT_EQ(form.state(), engine::TableState::Edit);
+  form.cancel();
+  EXPECT_EQ(form.asString("CKOD"), "SM");
+  EXPECT_EQ(cis.KodNaText(CodeList::tb_DrevCis, "CKOD", "BK", false, "NKOD"), "50");
+}
+
 TEST_F(CodeListTest, AFloatKeyColumnMatchesItsShortText) {
   WriteTable(session, dir.path(), "ZPUSOB.DB", {{"Kod", FieldType::Number, 0}, {"POPIS", FieldType::Alpha, 15}},
              {{"1.0", "podrostní"}, {"2.5", "jiný"}});
