@@ -133,10 +133,11 @@ class tciselnik : public TOwnerEntity {
   Slot& slot(CodeList list) { return slots_[static_cast<std::size_t>(list)]; }
   engine::Session& session();
 
-  std::array<Slot, kCodeListCount> slots_;
-  engine::Session* session_ = nullptr;
+  // The own session outlives the tables opened in it.
   std::unique_ptr<engine::Session> ownSession_;
+  engine::Session* session_ = nullptr;
   std::filesystem::path directory_;
+  std::array<Slot, kCodeListCount> slots_;
 };
 
 // The code-list object an element reaches (Ciselnik()); nil without one.

@@ -224,6 +224,18 @@ TEST_F(CodeListTest, TheSoilImprovingSpeciesViewJoinsSpeciesAndForestTypes) {
   EXPECT_EQ(view->LT_SLT(), "1A&2B&3C");
 }
 
+TEST(CodeListObject, ListsOpenedInItsOwnSession) {
+  engine::testing::TempDir dir;
+  {
+    engine::Session writer;
+    WriteTable(writer, dir.path(), "CIS_LT.DB", {{"Kod", FieldType::Alpha, 3}, {"POPIS", FieldType::Alpha, 30}},
+               {{"3B1", "svěží buková"}});
+  }
+  tciselnik cis;
+  cis.SetDirectory(dir.path());
+  EXPECT_EQ(cis.KodNaText(CodeList::Tb_LT, "Kod", "3b1", false, "POPIS"), "svěží buková");
+}
+
 TEST(CodeListObject, ElementsFindTheUnitsCodeListObjectUpTheTree) {
   RegisterForestClasses();
   TObecnyLesniPrvek unit;
