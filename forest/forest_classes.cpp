@@ -3,6 +3,7 @@
 
 #include "forest/forest_classes.h"
 
+#include "forest/code_list.h"
 #include "forest/column_descriptors.h"
 #include "forest/field_states.h"
 #include "forest/forest_lists.h"
@@ -28,7 +29,9 @@ void RegisterForestClasses() {
   RegisterElementClass(TSumaPodleProperty::staticClass());
   // The plan tree with its categories, statuses and organisation levels.
   RegisterPlanTreeClasses();
-  // The units that follow register theirs here: code lists, the container,
+  // The code-list object and its views.
+  RegisterCodeListClasses();
+  // The units that follow register theirs here: the container,
   // management sets, owners, records, the facade.
 }
 

@@ -2,6 +2,7 @@
 
 #include "forest/forest_element.h"
 
+#include "forest/code_list.h"
 #include "forest/field_states.h"
 #include "forest/forest_lists.h"
 #include "forest/forest_set.h"
@@ -104,15 +105,11 @@ bool TObecnyLesniPrvek::MaSmazanyRekurz() const {
   return false;
 }
 
-TElement* TObecnyLesniPrvek::Ciselnik() const {
+tciselnik* TObecnyLesniPrvek::Ciselnik() const {
   DepthGuard guard;
   if (guard.tooDeep()) return nullptr;
-  // The code-list class belongs to the code-list unit; before it is
-  // registered nothing is one.
-  if (const ClassInfo* cls = FindElementClass("tciselnik")) {
-    if (TElement* c = lastChild(*this, classIs, cls)) return c;
-  }
-  return firstOwnerAnswer<TElement>(*this, [](TObecnyLesniPrvek& o) { return o.Ciselnik(); });
+  if (auto* c = As<tciselnik>(lastChild(*this, classIs, &tciselnik::staticClass()))) return c;
+  return firstOwnerAnswer<tciselnik>(*this, [](TObecnyLesniPrvek& o) { return o.Ciselnik(); });
 }
 
 TOwnerEntity* TObecnyLesniPrvek::ciselGremoOwnEnt() const {

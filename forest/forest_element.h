@@ -25,6 +25,7 @@ class TVlastnostiMN;
 class TLesniMnozina;
 class TLesniStringListElement;
 class PlanDataSources;
+class tciselnik;
 
 // The data-source kind byte. Detection never produces 6.
 enum DataSourceKind : std::uint8_t {
@@ -73,9 +74,9 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   virtual bool MaSmazany() const { return false; }
   // False for an element created in this run; else MaSmazany here or below.
   virtual bool MaSmazanyRekurz() const;
-  // The code-list object: the last child of the registered class "tciselnik",
-  // else the first non-nil answer of the forest-element owners.
-  virtual TElement* Ciselnik() const;
+  // The code-list object: the last child of the class tciselnik, else the
+  // first non-nil answer of the forest-element owners.
+  virtual tciselnik* Ciselnik() const;
   // The code-list container: the last child named exactly "CiselGremo", else
   // the first non-nil answer of the forest-element owners.
   virtual TOwnerEntity* ciselGremoOwnEnt() const;

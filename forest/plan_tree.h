@@ -15,6 +15,7 @@
 // level, AktualniXxxKdyzJe only read and answer nil where a level is empty.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,7 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
 class TEtaz : public TLesniPrvek {
   LHP_CLASS(TEtaz, TLesniPrvek)
  public:
+  std::int32_t VEK() const { return vek_; }
   // The species set at once, M_TEZ_PROC -1, ZAL_DRUH "-".
   TEtaz();
   const std::string& ETAZ() const { return etaz_; }
@@ -361,7 +363,38 @@ class TDrevina : public TLesniPrvek {
   bool MaSmazany() const override;
   void VytvorVlastnosti() override;
 
+  // ---- species and site index ----
+  // NKOD of the species code list; -1 without a list or a row.
+  std::int32_t DR_KOD() const;
+  // The growth-model species of DR_ZKR is a conifer (SM, BO, MD, JD, DG).
+  bool Jehlicnaty() const;
+  // DR_ZKR is in the CKOD column of the species code list; false also when
+  // the list cannot be searched (see DR_ZKROvereni).
+  bool DR_ZKRvPoradku() const;
+  // The same with "cannot check" told apart: nothing without a code-list
+  // object or a readable species list.
+  std::optional<bool> DR_ZKROvereni() const;
+  std::int32_t BON_A() const { return bonA_; }
+  // 1..9 is a relative site class (through SetBON_RVyhl); anything else is stored.
+  void SetBON_A(std::int32_t v);
+  // The relative site class of BON_A (halves to even); 0 when none.
+  std::int32_t BON_RVyhl() const;
+  // BON_A from a relative site class; 0 when it cannot be computed.
+  void SetBON_RVyhl(std::int32_t v);
+  // The stored class when not 0, else the site-class table's for the layer's age.
+  std::int32_t BON_R() const;
+  void SetBON_R(std::int32_t v) { bonR_ = v; }
+  // The absolute site index from VYSKA and the layer's VEK.
+  std::int32_t BON_AVypoctena() const;
+  // The height curve found lies within 2 m of VYSKA at the layer's age;
+  // false when no curve was evaluated.
+  bool VyskaAVekVPoradku() const;
+  // BON_A is even and within the species' site-index range (0 for shrubs).
+  bool BON_AvPoradku() const;
+
  private:
+  std::int32_t vekEtaze() const;
+
   std::string drZkr_;
   std::int32_t zast_ = 0, tloustka_ = 0, vyska_ = 0, pocetKmenu_ = 0;
   double vycetniZakladna_ = 0;
@@ -396,6 +429,12 @@ class TZalesneni : public TLesniPrvek {
   TEtaz* OwnerEtaz() const;
   std::string CeleOznaceni() const;
   void VytvorVlastnosti() override;
+  // The growth-model species of ZAL_DR is a conifer.
+  bool Jehlicnaty() const;
+  // ZAL_DR is in the CKOD column of the species code list (false when the
+  // list cannot be searched; ZAL_DROvereni tells that apart).
+  bool ZAL_DRvPoradku() const;
+  std::optional<bool> ZAL_DROvereni() const;
 
  private:
   std::string zalDr_, zalDruh_;

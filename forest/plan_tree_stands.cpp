@@ -267,9 +267,9 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.readOnly("Poskozeni", &C::Poskozeni).neverStored();
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   b.readOnly("OwnerEtaz", &C::OwnerEtaz).neverStored();
-  // Stored here; their rules come with the growth tables, stocks and thinnings.
-  b.field("BON_A", &C::bonA_);
-  b.field("BON_R", &C::bonR_);
+  b.prop("BON_A", &C::BON_A, &C::SetBON_A);
+  b.prop("BON_R", &C::BON_R, &C::SetBON_R);
+  // Stored here; their rules come with the stocks and thinnings.
   b.field("GEN_KLAS", &C::genKlas_);
   b.field("IMISE", &C::imise_);
   b.field("ZAS_TAB_HA", &C::zasTabHa_);
@@ -284,6 +284,13 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.field("POCET_KMENU_TAX", &C::pocetKmenu_).neverStored();
   b.field("VYCETNI_ZAKLADNAed", &C::vycetniZakladna_).neverStored();
   b.field("VYCETNI_ZAKLADNA_TAX", &C::vycetniZakladna_).neverStored();
+  b.readOnly("DR_KOD", &C::DR_KOD).neverStored();
+  b.readOnly("Jehlicnaty", &C::Jehlicnaty).neverStored();
+  b.readOnly("DR_ZKRvPoradku", &C::DR_ZKRvPoradku).neverStored();
+  b.prop("BON_RVyhl", &C::BON_RVyhl, &C::SetBON_RVyhl).neverStored();
+  b.readOnly("BON_AVypoctena", &C::BON_AVypoctena).neverStored();
+  b.readOnly("VyskaAVekVPoradku", &C::VyskaAVekVPoradku).neverStored();
+  b.readOnly("BON_AvPoradku", &C::BON_AvPoradku).neverStored();
 })
 
 void TDrevina::SetDR_ZKR(std::string v) {
@@ -345,6 +352,9 @@ LHP_DEFINE_CLASS(TZalesneni, [](ClassBuilder<TZalesneni>& b) {
   b.field("ZpZadZal", &C::zpZadZal_);
   b.prop("ZAL_DR", &C::ZAL_DR, &C::SetZAL_DR);
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
+  b.readOnly("Jehlicnaty", &C::Jehlicnaty).neverStored();
+  b.readOnly("Jehlicnaty_ZAL", &C::Jehlicnaty).neverStored();
+  b.readOnly("ZAL_DRvPoradku", &C::ZAL_DRvPoradku).neverStored();
 })
 
 void TZalesneni::SetZAL_DR(std::string v) {
