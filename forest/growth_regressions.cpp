@@ -10,6 +10,22 @@
 namespace lhp {
 namespace {
 
+// Growth-model species numbers of the growth list (13 shrubs and 14 not in
+// the list have no regressions).
+constexpr int kRustovaSkupinaSM = 0;
+constexpr int kRustovaSkupinaBO = 1;
+constexpr int kRustovaSkupinaMD = 2;
+constexpr int kRustovaSkupinaJD = 3;
+constexpr int kRustovaSkupinaDB = 4;
+constexpr int kRustovaSkupinaBK = 5;
+constexpr int kRustovaSkupinaJS = 6;
+constexpr int kRustovaSkupinaBR = 7;
+constexpr int kRustovaSkupinaOL = 8;
+constexpr int kRustovaSkupinaTP = 9;
+constexpr int kRustovaSkupinaHB = 10;
+constexpr int kRustovaSkupinaAK = 11;
+constexpr int kRustovaSkupinaDG = 12;
+
 // π as the volume formulas have it, and as the basal area has it.
 constexpr double kPiObjem = 3.1415926;
 constexpr double kPiZakladna = 3.14159;

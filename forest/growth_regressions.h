@@ -12,24 +12,6 @@
 
 namespace lhp {
 
-// Growth-model species numbers of the growth list (the same numbering
-// everywhere in the system).
-constexpr int kRustovaSkupinaSM = 0;
-constexpr int kRustovaSkupinaBO = 1;
-constexpr int kRustovaSkupinaMD = 2;
-constexpr int kRustovaSkupinaJD = 3;
-constexpr int kRustovaSkupinaDB = 4;
-constexpr int kRustovaSkupinaBK = 5;
-constexpr int kRustovaSkupinaJS = 6;
-constexpr int kRustovaSkupinaBR = 7;
-constexpr int kRustovaSkupinaOL = 8;
-constexpr int kRustovaSkupinaTP = 9;
-constexpr int kRustovaSkupinaHB = 10;
-constexpr int kRustovaSkupinaAK = 11;
-constexpr int kRustovaSkupinaDG = 12;
-constexpr int kRustovaSkupinaKR = 13;   // shrubs: no growth model
-constexpr int kRustovaSkupinaXXX = 14;  // not in the growth list
-
 // The four values of the growth tables for one mean tree.
 struct RustoveHodnoty {
   double V1 = 0;  // first volume term of the mean tree (m³); divisor of T and of the basal area
@@ -38,10 +20,11 @@ struct RustoveHodnoty {
   double T = 0;   // table stock per hectare for this height and diameter, S·V/V1 (m³/ha), never negative
 };
 
-// Growth-model species `rustovaSkupina` (0..14), mean height `vyska` in metres
-// and mean diameter `tloustka` in centimetres. All four values are 0 for a
-// diameter below 6 cm or a height below 6 m, and for a species without a
-// growth model (13, 14 or any number outside 0..12).
+// Growth-model species `rustovaSkupina` (0..14, numbered as in the growth
+// list), mean height `vyska` in metres and mean diameter `tloustka` in
+// centimetres. All four values are 0 for a diameter below 6 cm or a height
+// below 6 m, and for a species without a growth model (13, 14 or any number
+// outside 0..12).
 RustoveHodnoty HodnotyZRustovychTabulek(int rustovaSkupina, double vyska, double tloustka);
 
 // Basal area per hectare (m²/ha) that the table stock S gives: the number of
