@@ -170,6 +170,40 @@ TEST(HodnotyZRustovychTabulek, SmallMeanTreesOfAlderAndPoplar) {
   EXPECT_EQ(0, tp.T);
 }
 
+TEST(HodnotyZRustovychTabulek, AlderAndPoplarExactlyOnTheThreshold) {
+  // At V1 equal to the threshold the power's base V1 − threshold is 0: the
+  // volume is 0, not a failure. The heights that hit it exactly are found by
+  // bisection on the computed V1 and the doubles around it are all tried.
+  struct Threshold {
+    int m;
+    double v1;
+  };
+  for (Threshold t : {Threshold{kRustovaSkupinaOL, 0.011}, Threshold{kRustovaSkupinaTP, 0.01}}) {
+    double lo = 6, hi = 20;
+    ASSERT_LT(HodnotyZRustovychTabulek(t.m, lo, 6).V1, t.v1);
+    ASSERT_GE(HodnotyZRustovychTabulek(t.m, hi, 6).V1, t.v1);
+    for (int i = 0; i < 200; ++i) {
+      double mid = (lo + hi) / 2;
+      (HodnotyZRustovychTabulek(t.m, mid, 6).V1 < t.v1 ? lo : hi) = mid;
+    }
+    double h = lo;
+    for (int k = 0; k < 200; ++k) h = std::nextafter(h, 0.0);
+    int exactHits = 0;
+    for (int k = 0; k < 400; ++k, h = std::nextafter(h, 100.0)) {
+      RustoveHodnoty r = HodnotyZRustovychTabulek(t.m, h, 6);
+      ASSERT_TRUE(std::isfinite(r.V) && std::isfinite(r.T)) << t.m << " h " << h;
+      EXPECT_GE(r.V, 0);
+      EXPECT_LT(r.V, 1e-15);
+      if (r.V1 == t.v1) {
+        ++exactHits;
+        EXPECT_EQ(0, r.V) << t.m << " h " << h;
+        EXPECT_EQ(0, r.T) << t.m << " h " << h;
+      }
+    }
+    EXPECT_GT(exactHits, 0) << "no height gave V1 exactly " << t.v1 << " for M " << t.m;
+  }
+}
+
 TEST(HodnotyZRustovychTabulek, AshWithoutAPositiveGrossVolumeTakesTheFloor) {
   // For a very thick ash the first volume term turns negative and is replaced by 0.00001.
   RustoveHodnoty r = HodnotyZRustovychTabulek(kRustovaSkupinaJS, 6, 200);
