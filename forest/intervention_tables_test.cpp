@@ -1,8 +1,11 @@
-// Regeneration-felling and thinning-intensity lookups: table cells, rows and columns, groups and adjustments.
+// Regeneration-felling and thinning-intensity lookups, thinning groups and adjustments, and the layer properties.
 
 #include "forest/intervention_tables.h"
 
 #include <gtest/gtest.h>
+
+#include "forest/forest_classes.h"
+#include "forest/plan_tree.h"
 
 namespace lhp {
 namespace {
@@ -57,6 +60,21 @@ TEST(ProcentoObnovniTezby, ColumnsFromTheRegenerationPeriod) {
       {66, 0},  {70, 0},  {-10, 0}, {-15, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, ProcentoObnovniTezby(95, 100, c.obnDoba)) << c.obnDoba;
+}
+
+TEST(ProcentoObnovniTezby, LayerPropertiesByName) {
+  RegisterForestClasses();
+  struct Case {
+    int vek, obmyti, obnDoba, expected;
+  };
+  for (Case c : {Case{95, 100, 30, 50}, Case{100, 100, 20, 67}, Case{60, 100, 30, 0}, Case{120, 100, 0, 0}}) {
+    TEtaz e;
+    e.WritePropertyAsInteger("VEK", c.vek);
+    e.WritePropertyAsInteger("OBMYTI", c.obmyti);
+    e.WritePropertyAsInteger("OBN_DOBA", c.obnDoba);
+    EXPECT_EQ(c.expected, e.ReadPropertyAsInteger("PROC_HS")) << c.vek << " " << c.obmyti << " " << c.obnDoba;
+    EXPECT_EQ(c.expected, e.ReadPropertyAsInteger("ProcentoTODleObmObn"));
+  }
 }
 
 TEST(HodnotaProbirkoveTabulky, CornersAndInnerCells) {
