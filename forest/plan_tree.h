@@ -309,6 +309,9 @@ class TEtaz : public TLesniPrvek {
   void VytvorVlastnosti() override;
   std::int32_t M_TEZ_PROC() const { return mTezProc_; }
   const std::string& ZAL_DRUH() const { return zalDruh_; }
+  // The regeneration-felling percentage of the layer's VEK, OBMYTI and
+  // OBN_DOBA; published also as ProcentoTODleObmObn.
+  std::int32_t PROC_HS() const;
 
  private:
   std::string etaz_, etazNactene_;

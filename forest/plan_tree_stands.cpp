@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/string_helpers.h"
+#include "forest/intervention_tables.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 
@@ -148,6 +149,8 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   b.prop("ZAKM_XML", &C::ZAKM_XML, &C::SetZAKM_XML).neverStored();
   b.readOnly("IEtaze", &C::IEtaze).neverStored();
+  b.readOnly("PROC_HS", &C::PROC_HS).neverStored();
+  b.readOnly("ProcentoTODleObmObn", &C::PROC_HS).neverStored();
   // Stored here; their rules come with the exchange forms, code lists and
   // management rules.
   b.field("M_TEZ_PROC", &C::mTezProc_);
@@ -173,6 +176,8 @@ void TEtaz::SetETAZ(std::string v) {
 
 std::string TEtaz::ETAZ_XML() const { return RemoveSpaces(etaz_); }
 void TEtaz::SetETAZ_XML(std::string v) { SetETAZ(NormalizeShortCodePadded(v)); }
+
+std::int32_t TEtaz::PROC_HS() const { return ProcentoObnovniTezby(vek_, obmyti_, obnDoba_); }
 
 std::int32_t TEtaz::IEtaze() const {
   TPorostniSkupina* g = OwnerPorostniSkupina();
