@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "forest/species_tables.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp {
@@ -185,6 +186,14 @@ double VycetniZakladnaZTabulek(int rustovaSkupina, double vyska, double tloustka
   // A negative gross volume or stock would give a negative area.
   if (r.V1 <= 0 || r.S <= 0) return 0;
   return r.S / r.V1 * tloustka * tloustka / 40000 * kPiZakladna;
+}
+
+RustoveHodnoty HodnotyZRustovychTabulek(std::string_view zkratkaDreviny, double vyska, double tloustka) {
+  return HodnotyZRustovychTabulek(RustovaSkupinaDreviny(zkratkaDreviny), vyska, tloustka);
+}
+
+double VycetniZakladnaZTabulek(std::string_view zkratkaDreviny, double vyska, double tloustka) {
+  return VycetniZakladnaZTabulek(RustovaSkupinaDreviny(zkratkaDreviny), vyska, tloustka);
 }
 
 }  // namespace lhp

@@ -10,6 +10,8 @@
 // a rounding half does not occur, so wider intermediates would change nothing
 // a caller can see.
 
+#include <string_view>
+
 namespace lhp {
 
 // The four values of the growth tables for one mean tree.
@@ -32,5 +34,10 @@ RustoveHodnoty HodnotyZRustovychTabulek(int rustovaSkupina, double vyska, double
 // 0 when V is 0.0001 m³ or less, and 0 rather than a negative area when V1 or
 // S is not positive.
 double VycetniZakladnaZTabulek(int rustovaSkupina, double vyska, double tloustka);
+
+// The same for a species abbreviation (`DR_ZKR`), through its growth-model
+// species in the growth list.
+RustoveHodnoty HodnotyZRustovychTabulek(std::string_view zkratkaDreviny, double vyska, double tloustka);
+double VycetniZakladnaZTabulek(std::string_view zkratkaDreviny, double vyska, double tloustka);
 
 }  // namespace lhp

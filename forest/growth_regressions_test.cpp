@@ -232,5 +232,17 @@ TEST(VycetniZakladnaZTabulek, VeryThickBeechGivesNoNegativeArea) {
   EXPECT_GT(VycetniZakladnaZTabulek(kRustovaSkupinaBK, 6, 100), 0);
 }
 
+// The abbreviation entry points go through the growth list: a spruce row
+// reads the spruce regressions, an abbreviation not in the list reads none.
+TEST(HodnotyZRustovychTabulek, ByAbbreviationThroughTheGrowthList) {
+  const RustoveHodnoty bySpecies = HodnotyZRustovychTabulek(kRustovaSkupinaSM, 24, 28);
+  const RustoveHodnoty byAbbreviation = HodnotyZRustovychTabulek("SM", 24, 28);
+  EXPECT_GT(bySpecies.T, 0);
+  EXPECT_EQ(bySpecies.T, byAbbreviation.T);
+  EXPECT_EQ(bySpecies.V, byAbbreviation.V);
+  EXPECT_EQ(VycetniZakladnaZTabulek(kRustovaSkupinaBK, 26, 32), VycetniZakladnaZTabulek("BK", 26, 32));
+  EXPECT_EQ(0, HodnotyZRustovychTabulek("QQQ", 24, 28).T);
+}
+
 }  // namespace
 }  // namespace lhp

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "forest/species_tables.h"
+
 namespace lhp {
 namespace {
 
@@ -175,6 +177,12 @@ int ProcentoProbirkyDreviny(int rustovaSkupinaProProbirky, int indexDreviny, int
     }
   }
   return std::min(procento, 100);
+}
+
+int ProcentoProbirkyDreviny(std::string_view zkratkaDreviny, int zakm, int vek, std::string_view lesniTyp, int bonA,
+                            int zast) {
+  return ProcentoProbirkyDreviny(RustovaSkupinaProProbirky(zkratkaDreviny), IndexDreviny(zkratkaDreviny), zakm, vek,
+                                 lesniTyp, bonA, zast);
 }
 
 }  // namespace lhp

@@ -44,5 +44,9 @@ UpravaProbirkyKind UpravaProbirkyDreviny(int indexDreviny);
 // thinning group. Never above 100.
 int ProcentoProbirkyDreviny(int rustovaSkupinaProProbirky, int indexDreviny, int zakm, int vek,
                             std::string_view lesniTyp, int bonA, int zast);
+// The same for a species abbreviation (`DR_ZKR`): its thinning-list
+// growth-model species and its position in the species table.
+int ProcentoProbirkyDreviny(std::string_view zkratkaDreviny, int zakm, int vek, std::string_view lesniTyp, int bonA,
+                            int zast);
 
 }  // namespace lhp
