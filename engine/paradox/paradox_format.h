@@ -9,7 +9,9 @@
 // --------
 // The file header (headerSize bytes, a multiple of 0x800 in files we write)
 // is followed by data blocks of blockSize = maxTableSize * 1 KiB. Block n
-// (n = 1, 2, ...) starts at headerSize + (n - 1) * blockSize.
+// (n = 1, 2, ...) starts at headerSize + (n - 1) * blockSize. The Windows
+// engine may end the file inside the last block, after its records; we read
+// such a block and make it whole (zeros) before our first write.
 //
 //   offset size  field
 //   0x00   2     record size in bytes (sum of the field widths)
@@ -62,7 +64,10 @@
 //   0x66   2     not read; we write the bytes of field information from
 //                0x58 up to the field names (0x20 + 6 * n + 4 + table name
 //                + field names)
-//   0x6A   2     DOS/Windows code page of texts and field names
+//   0x6A   2     DOS/Windows code page of texts and field names; without
+//                it (older files, or 0) the sort order name tells the DOS
+//                page ("intl": 437, "czech": 852, ...), else ("ascii" too,
+//                a byte order of any page) 1250
 //   0x6C   2     not read; we write 01 01
 //   0x70   2     change counter: we add one at every write, so that a
 //                program holding the table can tell it changed
@@ -87,10 +92,14 @@
 //   17 # BCD       17 bytes, size byte = digits after the point: byte 0 is
 //                  0x80|digits for a positive value (0x40|digits negative),
 //                  then 32 decimal digits in nibbles (the last `digits` of
-//                  them after the point), each nibble XOR 0xF when negative
+//                  them after the point), each nibble XOR 0xF when negative;
+//                  the Windows engine may leave the low decimals beyond the
+//                  precision it stored at values above 9: the digits before
+//                  the first such nibble of the decimals are the value
 //   18 Y bytes     size bytes
 //   0C M memo, 0E F formatted memo, 0D B blob, 0F O OLE, 10 G graphic:
-//                  size bytes = leader + 10: the first bytes of the value,
+//                  size bytes = leader + 10 (leader 1..240 for M, 0..240
+//                  for the others): the first bytes of the value,
 //                  then the reference: 4 bytes offset into the .MB file
 //                  (low byte: 0xFF for a block of its own, else the slot in
 //                  a shared block), 4 bytes length, 2 bytes modification
@@ -210,6 +219,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "engine/value.h"
 
@@ -323,6 +333,9 @@ std::size_t tableNameLength(int version);
 std::uint8_t codeOf(FieldType t);
 std::optional<FieldType> typeOf(std::uint8_t code);
 bool isMemoKind(std::uint8_t code);
+// The code page a header without one (0x6A absent or 0) implies by the name
+// of its sort order: the DOS page of a Paradox sort order, else 1250.
+int codePageOfSortOrder(std::string_view sortOrder);
 // Width in the record of a field with this code and size byte; 0: invalid.
 int widthOf(std::uint8_t code, int sizeByte);
 

@@ -176,6 +176,10 @@ struct ParadoxTable::State {
   std::vector<Block> chain;
   std::vector<std::int64_t> starts{0};
   std::vector<std::uint16_t> freeBlocks;  // not in the chain, below fileBlocks
+  // Bytes of the last block that the file holds when it ends inside it (0:
+  // it ends on a whole block); the first write completes the block.
+  int shortBlockBytes = 0;
+  void completeShortBlock();
   int recsPerBlock = 0;
   mutable std::size_t lastHit = 0;
 
