@@ -212,7 +212,8 @@
 //    rename the new files over the old ones (.MB, .PX, .DB last) and remove
 //    the journal, which is the moment the new table counts. A failure before
 //    that puts the old files back at once; after a crash, the next open does
-//    (with the journal) or removes the leftovers (without it). Rewrites and
+//    (with the journal) or removes the leftovers (without it; among them a
+//    NAME~new.PX.new~ that a crash left half written). Rewrites and
 //    recoveries of one directory hold a lock of the directory.
 #pragma once
 
