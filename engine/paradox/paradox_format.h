@@ -172,7 +172,12 @@
 // then 64 slots of 5 bytes: data offset in 16-byte units from the block
 // start, length in 16-byte units rounded up, modification number (2), length
 // mod 16; we read them but write blobs in blocks of their own. Type 4 marks a
-// free block. In encrypted tables every 256 bytes of the file are enciphered.
+// free block; we write a value into the first run of free blocks long enough
+// for it (a block a record of the table refers to is never taken as free,
+// whatever its type byte says), else at the end of the file. In encrypted
+// tables every 256 bytes of the file are enciphered. A table object reads an
+// .MB file of up to 128 MiB whole with its records, under the lock, so that
+// its values stay those of its records whatever a writer frees later.
 //
 // Writing (the invariants a crash must not break)
 // ----------------------------------------------
@@ -201,7 +206,10 @@
 //    and does not rely on the previous-block links, which a crash may leave
 //    stale; the next write repairs the header.
 // 4. A memo value is written to the .MB file before the record that refers
-//    to it; a replaced value's blocks are marked free afterwards.
+//    to it; a replaced value's blocks are marked free afterwards, once the
+//    record that referred to them is replaced, and only then reused. A crash
+//    in between leaves the blocks of one value unused (never a value that two
+//    records, or a record and a free block, share).
 // 5. Blocks the chain does not reach are free, whatever they hold: a block
 //    written before a crash but never linked is reused by a later write.
 // 6. A changed key is written by inserting the new record before removing the
