@@ -224,6 +224,22 @@ TEST(ParadoxWindowsTables, TheSortOrderTellsTheCodePageOfAHeaderWithoutOne) {
   }
 }
 
+TEST(ParadoxWindowsTables, AnUnknownCodePageIsReportedWithTheTable) {
+  TempDir dir;
+  const fs::path db = dir / "KOD.DB";
+  ParadoxTable::create(db, {{"ID", FieldType::Long, 0}}, unkeyed());
+  std::string s = slurp(db);
+  put16(s, 0x6A, 1024);
+  spit(db, s);
+  try {
+    ParadoxTable::open(db, OpenMode::ReadOnly);
+    FAIL() << "no error";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.table(), "KOD.DB");
+    EXPECT_EQ(e.message(), "unknown code page 1024");
+  }
+}
+
 TEST(ParadoxWindowsTables, NoTextIsWrittenInADoubleByteCodePage) {
   TempDir dir;
   const fs::path db = dir / "CJK.DB";
