@@ -116,17 +116,31 @@ TEST(ParadoxMemo, AWriterKilledWhileReplacingValuesLeavesEveryValueWhole) {
   for (int round = 0; round < 25; ++round) {
     const int first = next;
     next += 100000;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     pid_t pid = ::fork();
     if (pid == 0) {
+      ::close(ready[0]);
       try {
         auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
-        for (int n = first;; ++n) t->update(n % records, {std::int64_t{n % records}, version(n)});
+        for (int n = first;; ++n) {
+          t->update(n % records, {std::int64_t{n % records}, version(n)});
+          if (n == first + records) {
+            // Every record has a value of this writer: from now on it may be killed.
+            const char c = 1;
+            if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+          }
+        }
       } catch (const std::exception& e) {
         std::fprintf(stderr, "writer: %s\n", e.what());
       }
       ::_exit(1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 40));
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
