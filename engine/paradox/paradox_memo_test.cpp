@@ -63,6 +63,52 @@ TEST(ParadoxMemo, AReaderKeepsTheValuesOfTheRecordsItReadWhileAWriterFreesAndReu
   EXPECT_EQ(reader->readField(0, 1), Value{version(0)});
 }
 
+TEST(ParadoxMemo, AReaderRefreshingWhileAnotherProgramReplacesValuesReadsEachValueWhole) {
+  TempDir dir;
+  const fs::path db = dir / "POZN.DB";
+  const int records = 3;
+  makeTable(db, records);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    try {
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      for (int n = 1;; ++n) {
+        t->update(n % records, {std::int64_t{n % records}, version(n)});
+        if (n == 1 && ::write(ready[1], "", 1) != 1) ::_exit(2);
+      }
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  auto reader = ParadoxTable::open(db, OpenMode::ReadOnly);
+  int changes = 0, last = -1;
+  for (int round = 0; round < 300; ++round) {
+    reader->refresh();
+    for (int r = 0; r < records; ++r) {
+      int v = -1;
+      try {
+        v = versionOf(reader->readField(r, 1));
+      } catch (const EngineError& e) {
+        ADD_FAILURE() << e.what() << " in round " << round;
+      }
+      EXPECT_GE(v, 0) << "record " << r << ", round " << round;
+      if (r == 0 && v != last) ++changes, last = v;
+    }
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
+  EXPECT_GT(changes, 1) << "the reader never saw the writer's values";
+}
+
 TEST(ParadoxMemo, AValueUpdatedOverAndOverKeepsTheMemoFileAboutItsSize) {
   TempDir dir;
   const fs::path db = dir / "POZN.DB";
