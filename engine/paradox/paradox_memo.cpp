@@ -110,7 +110,12 @@ void MemoFile::findFreeBlocks(const std::vector<const std::uint8_t*>& used) {
   for (const std::uint8_t* ref : used) {
     const std::uint32_t at = readLe32(ref);
     const std::uint64_t first = (at & 0xFFFFFF00u) / kMbBlock;
-    const std::uint64_t blocks = (at & 0xFF) == 0xFF ? (9 + static_cast<std::uint64_t>(readLe32(ref + 4)) + kMbBlock - 1) / kMbBlock : 1;
+    std::uint64_t blocks = (at & 0xFF) == 0xFF ? (9 + static_cast<std::uint64_t>(readLe32(ref + 4)) + kMbBlock - 1) / kMbBlock : 1;
+    // Another program may give a value a longer run than it needs.
+    if (first > 0 && first < n && (at & 0xFF) == 0xFF) {
+      const Bytes head = readRange(first * kMbBlock, 3);
+      if (head[0] == 2) blocks = std::max<std::uint64_t>(blocks, readLe16(head.data() + 1));
+    }
     for (std::uint64_t b = first; b < first + blocks && b < n; ++b) inUse[b] = true;
   }
   for (std::uint64_t b = 1; b < n; ++b) {
