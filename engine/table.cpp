@@ -98,7 +98,20 @@ void Table::open() {
   if (shared_) return;
   if (!session_) fail("Table has no session");
   if (tableName_.empty()) throw EngineError("No table name given");
-  open(session_->openTable(databaseName_, tableName_, readOnly_, exclusive_));
+  openWarning_.clear();
+  std::shared_ptr<SharedTable> table;
+  std::string warning;
+  try {
+    table = session_->openTable(databaseName_, tableName_, readOnly_, exclusive_);
+  } catch (const EngineError& e) {
+    // A table the driver can read but not keep whole when written (a
+    // maintained index it cannot rebuild) is still there to be read.
+    if (readOnly_ || e.message().find("can only be opened read-only") == std::string::npos) throw;
+    table = session_->openTable(databaseName_, tableName_, true, exclusive_);
+    warning = e.what();
+  }
+  open(std::move(table));
+  openWarning_ = std::move(warning);
 }
 
 void Table::open(std::shared_ptr<SharedTable> table) {

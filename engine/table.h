@@ -88,7 +88,15 @@ class Table {
   void setRequiredFields(std::vector<std::string> names) { requiredFields_ = std::move(names); }
 
   // --- open and close -----------------------------------------------
+  // Opens the table by name. A table that can be read but not written (a
+  // Paradox table with a maintained index the driver cannot keep up to
+  // date) opens read-only even when read-write was asked for: edits then
+  // fail with "Table is read only", and openWarning() says why.
   void open();
+  // Why the last open() gave a read-only table where read-write was asked
+  // for ("... can only be opened read-only", with the table's name); empty
+  // when it did not.
+  const std::string& openWarning() const { return openWarning_; }
   // Opens over a table the caller supplies (query results, tests).
   void open(std::shared_ptr<SharedTable> table);
   void close();
@@ -224,6 +232,7 @@ class Table {
   Table* master_ = nullptr;
   std::vector<Table*> details_;
   bool readOnly_ = false;
+  std::string openWarning_;
   bool exclusive_ = false;
 
   std::shared_ptr<SharedTable> shared_;

@@ -113,8 +113,13 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
   const std::string f = file();
   chain.clear();
   freeBlocks.clear();
-  const std::uint64_t available = (fileSize - static_cast<std::uint64_t>(headerSize)) / static_cast<std::uint64_t>(blockSize);
+  const std::uint64_t bytes = fileSize - static_cast<std::uint64_t>(headerSize);
+  // The Windows engine may end the file inside the last block: that block
+  // counts when its records lie within the file (shortBlockBytes).
+  const std::uint64_t tail = bytes % static_cast<std::uint64_t>(blockSize);
+  const std::uint64_t available = bytes / static_cast<std::uint64_t>(blockSize) + (tail > 0 ? 1 : 0);
   const std::uint32_t blocksInFile = static_cast<std::uint32_t>(std::min<std::uint64_t>(available, 0xFFFF));
+  shortBlockBytes = tail > 0 && available <= 0xFFFF ? static_cast<int>(tail) : 0;
   std::vector<bool> seen(blocksInFile + 1, false);
   std::uint32_t number = FileHeader::read(header.data(), header.size()).firstBlock;
   std::uint64_t linkOffset = offset::kFirstBlock;
@@ -128,12 +133,20 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
     b.number = static_cast<std::uint16_t>(number);
     b.data.resize(static_cast<std::size_t>(blockSize));
     const std::uint64_t off = blockOffset(b.number);
-    preadAll(fd, b.data.data(), b.data.size(), off, name, path);
+    const bool cut = shortBlockBytes > 0 && number == blocksInFile;
+    const std::size_t inFile = cut ? static_cast<std::size_t>(shortBlockBytes) : b.data.size();
+    if (inFile < kBlockHeader)
+      damaged(name, f, "block cut short by the end of the file (" + std::to_string(inFile) + " bytes)", number, off);
+    preadAll(fd, b.data.data(), inFile, off, name, path);
     if (key != 0) decryptDataBlock(b.data.data(), b.data.size(), key, number);
     const int add = static_cast<std::int16_t>(readLe16(b.data.data() + 4));
     if (add < -recordSize || (add + recordSize) % recordSize != 0 || (add + recordSize) / recordSize > recsPerBlock)
       damaged(name, f, "impossible record count in block header (" + std::to_string(add) + ")", number, off + 4);
     b.count = (add + recordSize) / recordSize;
+    if (kBlockHeader + static_cast<std::size_t>(b.count) * static_cast<std::size_t>(recordSize) > inFile)
+      damaged(name, f, "records of the block run past the end of the file (" + std::to_string(inFile) + " of " +
+                           std::to_string(blockSize) + " bytes in the file)",
+              number, off);
     linkBlock = number;
     linkOffset = off;
     number = readLe16(b.data.data());
@@ -147,6 +160,17 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
     if (!seen[n]) freeBlocks.push_back(static_cast<std::uint16_t>(n));  // smallest last
   lastHit = 0;
   recomputeStarts();
+}
+
+void ParadoxTable::State::completeShortBlock() {
+  if (shortBlockBytes == 0) return;
+  // Zeros after the records change no record; the file then ends on a whole block.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ioError(name, "cannot read", path);
+  const off_t blocks = (st.st_size - headerSize + blockSize - 1) / blockSize;
+  const off_t end = static_cast<off_t>(headerSize) + blocks * blockSize;
+  if (st.st_size < end && ::ftruncate(fd, end) != 0) ioError(name, "cannot complete the last block of", path);
+  shortBlockBytes = 0;
 }
 
 void ParadoxTable::State::unlock(const std::vector<std::string>& candidates) {
@@ -232,6 +256,7 @@ void ParadoxTable::State::beginWrite() {
       else
         load();
     }
+    completeShortBlock();
   } catch (...) {
     --lockDepth;
     ::flock(fd, LOCK_UN);

@@ -34,7 +34,15 @@ bool CodePage::fromUtf8(std::string_view utf8, std::string& out, UnmappableChar*
   return page_->tryFromUtf8(utf8, out, failure);
 }
 
+bool CodePage::doubleByte() const {
+  return number_ == 932 || number_ == 936 || number_ == 949 || number_ == 950 || number_ == 1361;
+}
+
 std::string CodePage::fieldBytes(std::string_view utf8, const std::string& field, const std::string& table) const {
+  if (doubleByte())
+    throw EngineError("cannot write text for field " + field + ": the table's code page " + std::to_string(number_) +
+                          " is a double-byte one",
+                      table);
   std::string out;
   UnmappableChar failure;
   if (!page_->tryFromUtf8(utf8, out, &failure)) {

@@ -7,7 +7,10 @@
 // 88 90 98) stand for the control characters of the same number, as Windows
 // maps them, so that every byte of a stored text survives a read and a write.
 // A text is never stored with a replacement: a character the code page
-// cannot hold fails the write.
+// cannot hold fails the write. The double-byte pages of East Asian tables
+// (932, 936, 949, 950) are read through the system's converter, but no text
+// is written in them: field widths and the leaders of memo fields count
+// bytes, and a cut through a character would store what no reader accepts.
 
 #include <string>
 #include <string_view>
@@ -26,6 +29,8 @@ class CodePage {
   static const CodePage& get(int number);
 
   int number() const { return number_; }
+  // A page of one or two bytes a character, whose texts we do not write.
+  bool doubleByte() const;
   // Bytes of this code page to UTF-8.
   std::string toUtf8(std::string_view bytes) const;
   void appendUtf8(std::string& out, std::string_view bytes) const;
@@ -34,7 +39,8 @@ class CodePage {
   // unusable); `failure` (when given) then says which character and where.
   bool fromUtf8(std::string_view utf8, std::string& out, UnmappableChar* failure = nullptr) const;
   // The bytes of a field's text; EngineError naming the table, the field,
-  // the code page and the first character it cannot hold with its position.
+  // the code page and the first character it cannot hold with its position,
+  // or that the page is a double-byte one.
   std::string fieldBytes(std::string_view utf8, const std::string& field, const std::string& table) const;
 
  private:

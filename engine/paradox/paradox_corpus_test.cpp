@@ -178,7 +178,7 @@ TEST(ParadoxCorpus, EachCorruptSampleGivesItsOneClearError) {
       {"link-beyond-end.db", "damaged table: link to block 999 beyond the end of the file (6 blocks) (file link-beyond-end.db, offset 0xE)"},
       {"block-loop.db", "damaged table: loop in the block chain at block 1 (file block-loop.db, block 2, offset 0xC00)"},
       {"impossible-record-count.db", "damaged table: impossible record count in block header (7) (file impossible-record-count.db, block 1, offset 0x804)"},
-      {"truncated-block.db", "damaged table: link to block 6 beyond the end of the file (5 blocks) (file truncated-block.db, block 5, offset 0x1800)"},
+      {"truncated-block.db", "damaged table: records of the block run past the end of the file (324 of 1024 bytes in the file) (file truncated-block.db, block 6, offset 0x1C00)"},
       {"bad-bcd.db", "damaged table: invalid BCD value in field PRESNE (file bad-bcd.db, block 1, offset 0x82E)"},
       {"memo-outside-file.db", "damaged table: memo reference 0x123400 outside the memo file (file memo-outside-file.mb, block 291, offset 0x123400)"},
       {"memo-length-mismatch.db", "damaged table: memo block length 129 does not match the record's 17 (file memo-length-mismatch.mb, block 6, offset 0x6000)"},

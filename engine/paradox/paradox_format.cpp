@@ -2,7 +2,10 @@
 #include "engine/paradox/paradox_format.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "base/byte_order.h"
 #include "engine/paradox/paradox_codepage.h"
@@ -180,13 +183,35 @@ int widthOf(std::uint8_t code, int sizeByte) {
     case kTimestamp: return sizeByte == 8 ? 8 : 0;
     case kLogical: return sizeByte == 1 ? 1 : 0;
     case kBcd: return sizeByte <= 32 ? 17 : 0;
-    case kMemo:
+    case kMemo: return sizeByte >= 11 && sizeByte <= 250 ? sizeByte : 0;
+    // The Windows engine writes these with no leader (size 0).
     case kFmtMemo:
     case kBlob:
     case kOle:
-    case kGraphic: return sizeByte >= 11 && sizeByte <= 250 ? sizeByte : 0;
+    case kGraphic: return sizeByte >= 10 && sizeByte <= 250 ? sizeByte : 0;
     default: return 0;
   }
+}
+
+int codePageOfSortOrder(std::string_view sortOrder) {
+  // The DOS sort orders of the Paradox language drivers, by the name the
+  // header keeps. "ascii" orders by bytes whatever the page (older Czech
+  // tables hold 852 or 1250 under it); the Windows (ANSI) orders and unknown
+  // names tell nothing either.
+  static const struct {
+    const char* name;
+    int codePage;
+  } kOrders[] = {{"intl", 437},     {"intl850", 850}, {"swedfin", 437}, {"nordan", 865},
+                 {"nordan40", 865}, {"iceland", 861}, {"czech", 852},   {"hun852dc", 852}, {"slovene", 852},
+                 {"polish", 852}, {"cyrr", 866},     {"turk", 857}};
+  for (const auto& o : kOrders) {
+    if (sortOrder.size() != std::strlen(o.name)) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < sortOrder.size() && same; ++i)
+      same = static_cast<char>(std::tolower(static_cast<unsigned char>(sortOrder[i]))) == o.name[i];
+    if (same) return o.codePage;
+  }
+  return 1250;
 }
 
 // ---- reading a table header --------------------------------------------------------
@@ -229,9 +254,6 @@ void ParadoxTable::State::parseHeader(std::uint64_t fileSize) {
   if (fileType == kUnkeyedData) keyFields = 0;
   if (keyFields > numFields) damaged(name, f, "more key fields than fields", -1, kKeyFields);
   key = h.encryption == kChecksumAtDataPart ? (h.hasDataPart() ? h.encryption2 : 0) : h.encryption;
-  int cp = h.hasDataPart() ? h.codePage : 0;
-  if (cp == 0) cp = 1250;
-  codePage = &CodePage::get(cp);
   autoInc = static_cast<std::int32_t>(h.autoInc);
   fileBlocks = h.fileBlocks;
 
@@ -261,13 +283,13 @@ void ParadoxTable::State::parseHeader(std::uint64_t fileSize) {
     damaged(name, f, "field widths add up to " + std::to_string(offset) + ", not the record size " + std::to_string(recordSize), -1, kRecordSize);
   // Table name pointer, field name pointers, table name, names.
   pos += 4 + 4 * static_cast<std::size_t>(numFields) + tableNameLength(versionId);
+  std::vector<std::string_view> rawNames;
   for (int i = 0; i < numFields; ++i) {
     if (pos >= header.size()) damaged(name, f, "field names run past the header", -1, pos);
     const void* nul = std::memchr(header.data() + pos, 0, header.size() - pos);
     if (!nul) damaged(name, f, "field name " + std::to_string(i + 1) + " not terminated", -1, pos);
     std::size_t len = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - (header.data() + pos));
-    layout[static_cast<std::size_t>(i)].def.name =
-        codePage->toUtf8(std::string_view(reinterpret_cast<const char*>(header.data() + pos), len));
+    rawNames.emplace_back(reinterpret_cast<const char*>(header.data() + pos), len);
     pos += len + 1;
   }
   // Field numbers, then the name of the sort order (when the header has it).
@@ -277,6 +299,14 @@ void ParadoxTable::State::parseHeader(std::uint64_t fileSize) {
     const auto* p = reinterpret_cast<const char*>(header.data() + pos);
     sortOrderName.assign(p, strnlen(p, header.size() - pos));
   }
+  int cp = h.hasDataPart() ? h.codePage : 0;
+  if (cp == 0) cp = codePageOfSortOrder(sortOrderName);
+  try {
+    codePage = &CodePage::get(cp);
+  } catch (const EngineError& e) {
+    throw EngineError(e.message(), name);
+  }
+  for (int i = 0; i < numFields; ++i) layout[static_cast<std::size_t>(i)].def.name = codePage->toUtf8(rawNames[static_cast<std::size_t>(i)]);
   keyBytes = 0;
   for (int i = 0; i < keyFields; ++i) keyBytes += layout[static_cast<std::size_t>(i)].width;
   defs.clear();

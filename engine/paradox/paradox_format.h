@@ -9,7 +9,9 @@
 // --------
 // The file header (headerSize bytes, a multiple of 0x800 in files we write)
 // is followed by data blocks of blockSize = maxTableSize * 1 KiB. Block n
-// (n = 1, 2, ...) starts at headerSize + (n - 1) * blockSize.
+// (n = 1, 2, ...) starts at headerSize + (n - 1) * blockSize. The Windows
+// engine may end the file inside the last block, after its records; we read
+// such a block and make it whole (zeros) before our first write.
 //
 //   offset size  field
 //   0x00   2     record size in bytes (sum of the field widths)
@@ -62,7 +64,10 @@
 //   0x66   2     not read; we write the bytes of field information from
 //                0x58 up to the field names (0x20 + 6 * n + 4 + table name
 //                + field names)
-//   0x6A   2     DOS/Windows code page of texts and field names
+//   0x6A   2     DOS/Windows code page of texts and field names; without
+//                it (older files, or 0) the sort order name tells the DOS
+//                page ("intl": 437, "czech": 852, ...), else ("ascii" too,
+//                a byte order of any page) 1250
 //   0x6C   2     not read; we write 01 01
 //   0x70   2     change counter: we add one at every write, so that a
 //                program holding the table can tell it changed
@@ -87,10 +92,14 @@
 //   17 # BCD       17 bytes, size byte = digits after the point: byte 0 is
 //                  0x80|digits for a positive value (0x40|digits negative),
 //                  then 32 decimal digits in nibbles (the last `digits` of
-//                  them after the point), each nibble XOR 0xF when negative
+//                  them after the point), each nibble XOR 0xF when negative;
+//                  the Windows engine may leave the low decimals beyond the
+//                  precision it stored at values above 9: the digits before
+//                  the first such nibble of the decimals are the value
 //   18 Y bytes     size bytes
 //   0C M memo, 0E F formatted memo, 0D B blob, 0F O OLE, 10 G graphic:
-//                  size bytes = leader + 10: the first bytes of the value,
+//                  size bytes = leader + 10 (leader 1..240 for M, 0..240
+//                  for the others): the first bytes of the value,
 //                  then the reference: 4 bytes offset into the .MB file
 //                  (low byte: 0xFF for a block of its own, else the slot in
 //                  a shared block), 4 bytes length, 2 bytes modification
@@ -163,7 +172,12 @@
 // then 64 slots of 5 bytes: data offset in 16-byte units from the block
 // start, length in 16-byte units rounded up, modification number (2), length
 // mod 16; we read them but write blobs in blocks of their own. Type 4 marks a
-// free block. In encrypted tables every 256 bytes of the file are enciphered.
+// free block; we write a value into the first run of free blocks long enough
+// for it (a block a record of the table refers to is never taken as free,
+// whatever its type byte says), else at the end of the file. In encrypted
+// tables every 256 bytes of the file are enciphered. A table object reads an
+// .MB file of up to 128 MiB whole with its records, under the lock, so that
+// its values stay those of its records whatever a writer frees later.
 //
 // Writing (the invariants a crash must not break)
 // ----------------------------------------------
@@ -192,7 +206,10 @@
 //    and does not rely on the previous-block links, which a crash may leave
 //    stale; the next write repairs the header.
 // 4. A memo value is written to the .MB file before the record that refers
-//    to it; a replaced value's blocks are marked free afterwards.
+//    to it; a replaced value's blocks are marked free afterwards, once the
+//    record that referred to them is replaced, and only then reused. A crash
+//    in between leaves the blocks of one value unused (never a value that two
+//    records, or a record and a free block, share).
 // 5. Blocks the chain does not reach are free, whatever they hold: a block
 //    written before a crash but never linked is reused by a later write.
 // 6. A changed key is written by inserting the new record before removing the
@@ -203,13 +220,15 @@
 //    rename the new files over the old ones (.MB, .PX, .DB last) and remove
 //    the journal, which is the moment the new table counts. A failure before
 //    that puts the old files back at once; after a crash, the next open does
-//    (with the journal) or removes the leftovers (without it). Rewrites and
+//    (with the journal) or removes the leftovers (without it; among them a
+//    NAME~new.PX.new~ that a crash left half written). Rewrites and
 //    recoveries of one directory hold a lock of the directory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "engine/value.h"
 
@@ -323,6 +342,9 @@ std::size_t tableNameLength(int version);
 std::uint8_t codeOf(FieldType t);
 std::optional<FieldType> typeOf(std::uint8_t code);
 bool isMemoKind(std::uint8_t code);
+// The code page a header without one (0x6A absent or 0) implies by the name
+// of its sort order: the DOS page of a Paradox sort order, else 1250.
+int codePageOfSortOrder(std::string_view sortOrder);
 // Width in the record of a field with this code and size byte; 0: invalid.
 int widthOf(std::uint8_t code, int sizeByte);
 

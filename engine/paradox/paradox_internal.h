@@ -105,18 +105,32 @@ class MemoFile {
   const fs::path& path() const { return path_; }
   bool isOpen() const { return fd_ >= 0; }
 
+  // Opens the file; one not larger than kImageLimit is read whole (under
+  // the table's lock, as load() runs), so that the values of the records
+  // in memory are read from the file as it was with them, whatever a
+  // writer frees or reuses after.
   void open(bool writable);
   void create();
   void sync();
+  static constexpr std::uint64_t kImageLimit = 128ull << 20;
   // The value that a memo reference of a record (the whole field) points at.
   Bytes read(const std::uint8_t* field, int width, bool graphic, const std::string& dbFile, std::int64_t recordBlock,
              std::uint64_t recordOffset) const;
-  // Stores a value in blocks of its own; fills the 10-byte reference.
+  // Stores a value in blocks of its own, in a run of free blocks where one
+  // is long enough, else at the end; fills the 10-byte reference.
   void write(const Bytes& value, std::uint8_t* ref);
-  // Marks the blocks of a value that a record no longer refers to as free.
+  // Marks the blocks of a value that a record no longer refers to as free
+  // (call it once the record that referred to them is replaced).
   void release(const std::uint8_t* ref);
+  std::uint64_t size() const { return size_; }
+  // The free blocks are those of type 4 that no record refers to: `used`
+  // holds the references (the 10 bytes) of every memo value of the table's
+  // records. Before it is called, write() appends at the end.
+  bool freeBlocksKnown() const { return freeKnown_; }
+  void findFreeBlocks(const std::vector<const std::uint8_t*>& used);
 
  private:
+  // The first of `blocks` free blocks in a row; 0: none.
   // Plain bytes [off, off + len), deciphered when the table is encrypted.
   Bytes readRange(std::uint64_t off, std::uint64_t len) const;
   // Writes plain bytes at a 256-byte aligned offset (size a multiple of 256).
@@ -125,9 +139,14 @@ class MemoFile {
   std::string table_;
   fs::path path_;
   std::uint32_t key_;
+  std::uint64_t freeRun(std::uint64_t blocks) const;
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::uint16_t modCount_ = 0;
+  bool imaged_ = false;
+  Bytes image_;               // the file's bytes as stored (enciphered), when imaged_
+  bool freeKnown_ = false;
+  std::vector<bool> free_;    // by block number, when freeKnown_
 };
 
 // ---- table state --------------------------------------------------------------
@@ -176,6 +195,10 @@ struct ParadoxTable::State {
   std::vector<Block> chain;
   std::vector<std::int64_t> starts{0};
   std::vector<std::uint16_t> freeBlocks;  // not in the chain, below fileBlocks
+  // Bytes of the last block that the file holds when it ends inside it (0:
+  // it ends on a whole block); the first write completes the block.
+  int shortBlockBytes = 0;
+  void completeShortBlock();
   int recsPerBlock = 0;
   mutable std::size_t lastHit = 0;
 

@@ -28,6 +28,11 @@ void MemoFile::open(bool writable) {
   struct stat st {};
   ::fstat(fd_, &st);
   size_ = static_cast<std::uint64_t>(st.st_size);
+  if (size_ <= kImageLimit) {
+    image_.resize(size_);
+    if (size_) preadAll(fd_, image_.data(), size_, 0, table_, path_);
+    imaged_ = true;
+  }
   if (size_ >= 5) {
     auto head = readRange(0, 5);
     modCount_ = readLe16(head.data() + 3);
@@ -42,8 +47,12 @@ void MemoFile::create() {
                                        0x00, 0x00, 0x10, 0x00, 0x10, 0x10, 0x40, 0x00, 0x00, 0x08};
   std::memcpy(head.data(), kHead, sizeof kHead);
   modCount_ = 1;
+  imaged_ = true;
+  image_.clear();
   writeBlocks(0, head);
   size_ = kMbBlock;
+  freeKnown_ = true;
+  free_.assign(1, false);
 }
 
 void MemoFile::sync() {
@@ -94,10 +103,43 @@ Bytes MemoFile::read(const std::uint8_t* field, int width, bool graphic, const s
   damaged(table_, mb, "memo reference to a block of type " + std::to_string(head[0]), block, offset);
 }
 
+void MemoFile::findFreeBlocks(const std::vector<const std::uint8_t*>& used) {
+  const std::uint64_t n = size_ / kMbBlock;  // a last block cut short is not reused
+  free_.assign(n, false);
+  std::vector<bool> inUse(n, false);
+  for (const std::uint8_t* ref : used) {
+    const std::uint32_t at = readLe32(ref);
+    const std::uint64_t first = (at & 0xFFFFFF00u) / kMbBlock;
+    std::uint64_t blocks = (at & 0xFF) == 0xFF ? (9 + static_cast<std::uint64_t>(readLe32(ref + 4)) + kMbBlock - 1) / kMbBlock : 1;
+    // Another program may give a value a longer run than it needs.
+    if (first > 0 && first < n && (at & 0xFF) == 0xFF) {
+      const Bytes head = readRange(first * kMbBlock, 3);
+      if (head[0] == 2) blocks = std::max<std::uint64_t>(blocks, readLe16(head.data() + 1));
+    }
+    for (std::uint64_t b = first; b < first + blocks && b < n; ++b) inUse[b] = true;
+  }
+  for (std::uint64_t b = 1; b < n; ++b) {
+    if (inUse[b]) continue;
+    const Bytes type = readRange(b * kMbBlock, 1);
+    free_[b] = type[0] == 4;
+  }
+  freeKnown_ = true;
+}
+
+std::uint64_t MemoFile::freeRun(std::uint64_t blocks) const {
+  std::uint64_t run = 0;
+  for (std::uint64_t b = 1; b < free_.size(); ++b) {
+    run = free_[b] ? run + 1 : 0;
+    if (run == blocks) return b + 1 - blocks;
+  }
+  return 0;
+}
+
 void MemoFile::write(const Bytes& value, std::uint8_t* ref) {
   const std::uint64_t hsize = 9;
   const std::uint64_t blocks = (hsize + value.size() + kMbBlock - 1) / kMbBlock;
-  if (blocks > 0xFFFF || size_ + blocks * kMbBlock > 0xFFFFFF00ull)
+  const std::uint64_t reuse = blocks <= 0xFFFF && freeKnown_ ? freeRun(blocks) : 0;
+  if (blocks > 0xFFFF || (reuse == 0 && size_ + blocks * kMbBlock > 0xFFFFFF00ull))
     throw EngineError("memo value too large for the memo file", table_);
   std::vector<std::uint8_t> buf(blocks * kMbBlock, 0);
   ++modCount_;
@@ -106,9 +148,13 @@ void MemoFile::write(const Bytes& value, std::uint8_t* ref) {
   writeLe32(buf.data() + 3, static_cast<std::uint32_t>(value.size()));
   writeLe16(buf.data() + 7, modCount_);
   if (!value.empty()) std::memcpy(buf.data() + hsize, value.data(), value.size());
-  const std::uint64_t offset = (size_ + kMbBlock - 1) / kMbBlock * kMbBlock;
+  const std::uint64_t offset = reuse ? reuse * kMbBlock : (size_ + kMbBlock - 1) / kMbBlock * kMbBlock;
   writeBlocks(offset, buf);
-  size_ = offset + buf.size();
+  size_ = std::max(size_, offset + buf.size());
+  if (freeKnown_) {
+    if (free_.size() < size_ / kMbBlock) free_.resize(size_ / kMbBlock, false);
+    for (std::uint64_t b = offset / kMbBlock; b < offset / kMbBlock + blocks; ++b) free_[b] = false;
+  }
   // The header's modification count.
   auto head = readRange(0, 256);
   writeLe16(head.data() + 3, modCount_);
@@ -132,21 +178,29 @@ void MemoFile::release(const std::uint8_t* ref) {
     auto chunk = readRange(at, 256);
     chunk[0] = 4;
     writeBlocks(at, chunk);
+    if (freeKnown_ && at / kMbBlock < free_.size()) free_[at / kMbBlock] = true;
   }
 }
 
 Bytes MemoFile::readRange(std::uint64_t off, std::uint64_t len) const {
   if (off + len > size_)
     damaged(table_, path_.filename().string(), "memo data beyond the end of the memo file", static_cast<std::int64_t>(off / kMbBlock), off);
+  auto fetch = [&](std::uint8_t* to, std::uint64_t n, std::uint64_t at) {
+    if (n == 0) return;
+    if (imaged_)
+      std::memcpy(to, image_.data() + at, n);
+    else
+      preadAll(fd_, to, n, at, table_, path_);
+  };
   if (key_ == 0) {
     Bytes out(len);
-    if (len) preadAll(fd_, out.data(), len, off, table_, path_);
+    fetch(out.data(), len, off);
     return out;
   }
   const std::uint64_t start = off & ~std::uint64_t{0xFF};
   const std::uint64_t end = std::min<std::uint64_t>((off + len + 0xFF) & ~std::uint64_t{0xFF}, size_);
   Bytes buf(end - start);
-  preadAll(fd_, buf.data(), buf.size(), start, table_, path_);
+  fetch(buf.data(), buf.size(), start);
   decryptMemoChunks(buf.data(), buf.size() & ~std::size_t{0xFF}, key_);
   return Bytes(buf.begin() + static_cast<std::ptrdiff_t>(off - start), buf.begin() + static_cast<std::ptrdiff_t>(off - start + len));
 }
@@ -154,6 +208,10 @@ Bytes MemoFile::readRange(std::uint64_t off, std::uint64_t len) const {
 void MemoFile::writeBlocks(std::uint64_t off, std::vector<std::uint8_t> data) {
   if (key_ != 0) encryptMemoChunks(data.data(), data.size(), key_);
   pwriteAll(fd_, data.data(), data.size(), off, table_, path_);
+  if (imaged_) {
+    if (image_.size() < off + data.size()) image_.resize(off + data.size());
+    std::memcpy(image_.data() + off, data.data(), data.size());
+  }
 }
 
 // ---- memo values of records ----------------------------------------------------
@@ -169,6 +227,17 @@ void ParadoxTable::State::storeMemos(std::uint8_t* rec, const std::vector<std::p
       memo->create();
   }
   ++writeCount;
+  if (!memo->freeBlocksKnown()) {
+    // Blocks a record of the table refers to are never free, whatever their type says.
+    std::vector<const std::uint8_t*> used;
+    for (std::int64_t r = 0; r < total(); ++r) {
+      const std::uint8_t* p = recordPtr(r);
+      for (const Field& f : layout)
+        if (isMemoKind(f.code) && readLe32(p + f.offset + f.width - 6) > static_cast<std::uint32_t>(f.width - kMemoRef))
+          used.push_back(p + f.offset + f.width - kMemoRef);
+    }
+    memo->findFreeBlocks(used);
+  }
   for (const auto& [i, bytes] : pending) {
     const Field& f = layout[static_cast<std::size_t>(i)];
     memo->write(bytes, rec + f.offset + f.width - kMemoRef);

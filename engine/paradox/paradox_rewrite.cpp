@@ -197,6 +197,7 @@ namespace {
 struct RewriteFiles {
   fs::path db, mb, px;                 // final names
   fs::path newDb, newMb, newPx;        // the new table
+  fs::path newPxPart;                  // its .PX while being written (see writeIndex)
   fs::path oldDb, oldMb, oldPx;        // hard links of the old files
   fs::path journal;
 };
@@ -211,6 +212,7 @@ RewriteFiles rewriteFiles(const fs::path& path) {
   f.newDb = dir / (stem + "~new" + path.extension().string());
   f.newMb = derivedCompanion(f.newDb, ".MB");
   f.newPx = derivedCompanion(f.newDb, ".PX");
+  f.newPxPart = dir / (f.newPx.filename().string() + ".new~");
   f.oldDb = dir / (stem + "~old" + path.extension().string());
   f.oldMb = dir / (stem + "~old" + f.mb.extension().string());
   f.oldPx = dir / (stem + "~old" + f.px.extension().string());
@@ -242,7 +244,7 @@ class DirLock {
 
 bool rewriteLeftovers(const RewriteFiles& f) {
   std::error_code ec;
-  for (const fs::path* p : {&f.journal, &f.newDb, &f.newMb, &f.newPx, &f.oldDb, &f.oldMb, &f.oldPx})
+  for (const fs::path* p : {&f.journal, &f.newDb, &f.newMb, &f.newPx, &f.newPxPart, &f.oldDb, &f.oldMb, &f.oldPx})
     if (fs::exists(*p, ec)) return true;
   return false;
 }
@@ -253,7 +255,8 @@ void recoverLocked(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(f.journal, ec)) {
     // Nothing was renamed yet, or everything was and only the cleanup is left.
-    for (const fs::path* p : {&f.newDb, &f.newMb, &f.newPx, &f.oldDb, &f.oldMb, &f.oldPx}) removeQuietly(*p);
+    for (const fs::path* p : {&f.newDb, &f.newMb, &f.newPx, &f.newPxPart, &f.oldDb, &f.oldMb, &f.oldPx})
+      removeQuietly(*p);
     return;
   }
   // The journal lists which of the old files existed; put them back.
@@ -277,6 +280,7 @@ void recoverLocked(const fs::path& path) {
   removeQuietly(f.newDb);
   removeQuietly(f.newMb);
   removeQuietly(f.newPx);
+  removeQuietly(f.newPxPart);
   removeQuietly(f.oldDb);
   removeQuietly(f.oldMb);
   removeQuietly(f.oldPx);
@@ -351,6 +355,7 @@ void rewriteTable(const fs::path& path, const std::vector<FieldDef>& fields, con
   removeQuietly(f.newDb);
   removeQuietly(f.newMb);
   removeQuietly(f.newPx);
+  removeQuietly(f.newPxPart);
   try {
     step("write");
     ParadoxTable::create(f.newDb, fields, options);

@@ -9,7 +9,8 @@
 // sizes in FieldDef: Alpha and Bytes their width in bytes; BCD the digits
 // after the point; memo kinds (Memo, FormattedMemo, Blob, Graphic, Ole) the
 // bytes of the value kept in the record before the 10-byte reference into
-// the .MB file (Paradox's declared memo size, 1..240); other types their
+// the .MB file (Paradox's declared memo size: 1..240 for Memo, 0..240 for the
+// others, as the Windows engine writes them); other types their
 // width in the record (ignored by create). Memo values are text; formatted
 // memo, blob, graphic and OLE values are Bytes.
 //

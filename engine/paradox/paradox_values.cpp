@@ -81,9 +81,15 @@ std::optional<double> getBcd(const std::uint8_t* p, int decimals) {
   for (int i = 2; i < 34; ++i) {
     if (i == 34 - decimals) text += '.';
     std::uint8_t nibble = (i % 2 ? p[i / 2] & 0x0F : p[i / 2] >> 4) ^ flip;
-    if (nibble > 9) return std::nullopt;
+    if (nibble > 9) {
+      // The Windows engine leaves the low decimals beyond the precision it
+      // stored unset; the value is the digits before them.
+      if (i < 34 - decimals) return std::nullopt;
+      break;
+    }
     text += static_cast<char>('0' + nibble);
   }
+  if (text.back() == '.') text += '0';
   double v = 0;
   auto [ptr, ec] = std::from_chars(text.data() + (negative ? 1 : 0), text.data() + text.size(), v);
   if (ec != std::errc()) return std::nullopt;
