@@ -171,6 +171,7 @@ void ParadoxTable::State::load() {
   struct stat st {};
   if (::fstat(fd, &st) != 0) ioError(name, "cannot read", path);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  ++loads;
   hasMemo = false;
   parseHeader(size);
   unlock(passwords);

@@ -260,6 +260,7 @@ struct ParadoxTable::State {
   // record is not one of the table's, e.g. a new record).
   std::pair<std::int64_t, std::uint64_t> locate(const std::uint8_t* p, std::int64_t index) const;
   std::uint64_t writeCount = 0;
+  std::uint64_t loads = 0;  // load() calls
   void parseHeader(std::uint64_t fileSize);
   void readChain(std::uint64_t fileSize);
   void openMemo();

@@ -223,6 +223,23 @@ void ParadoxTable::sync() {
   fsyncDir(s.path.parent_path());
 }
 
+std::uint64_t ParadoxTable::loadCount() const { return s_->loads; }
+
+std::int64_t ParadoxTable::findKey(const std::vector<Value>& row) const {
+  State& s = *s_;
+  if (s.keyFields == 0) return -1;
+  if (row.size() < static_cast<std::size_t>(s.keyFields)) throw EngineError("row has too few values for the key", s.name);
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(s.recordSize), 0);
+  std::vector<std::pair<int, Bytes>> pending;  // key fields hold no memo values
+  for (int i = 0; i < s.keyFields; ++i) {
+    const Field& f = s.layout[static_cast<std::size_t>(i)];
+    s.encodeField(f, row[static_cast<std::size_t>(i)], rec.data() + f.offset, pending, i);
+  }
+  const std::int64_t pos = s.lowerBound(rec.data());
+  if (pos < s.total() && std::memcmp(s.recordPtr(pos), rec.data(), static_cast<std::size_t>(s.keyBytes)) == 0) return pos;
+  return -1;
+}
+
 void ParadoxTable::refresh() {
   State& s = *s_;
   // Under our own write lock the table was re-read when the lock was taken

@@ -136,6 +136,12 @@ class ParadoxTable {
   std::int32_t nextAutoIncrement() const;
   // Re-reads the table when another program changed it since it was read.
   void refresh();
+  // Counts the reads of the whole table (open, refresh, a write that found
+  // the table changed): when it moved, earlier record indexes are void.
+  std::uint64_t loadCount() const;
+  // The index of the record whose key is that of row (one value per field;
+  // only the key fields are looked at); -1 when there is none or the table is unkeyed.
+  std::int64_t findKey(const std::vector<Value>& row) const;
 
   struct State;
 
