@@ -197,13 +197,17 @@ bool ParadoxTable::State::replacedOnDisk() const {
 }
 
 void ParadoxTable::State::reopen(int lockKind) {
-  int nfd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (nfd < 0) ioError(name, "cannot open table", path);
-  while (::flock(nfd, lockKind) != 0 && errno == EINTR) {
-  }
-  unmapHeader();
-  ::close(fd);  // drops the lock of the old file
-  fd = nfd;
+  // While we wait for the new file's lock, another rewrite may rename a
+  // newer file over it: once locked, the file must still be the table's.
+  do {
+    int nfd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (nfd < 0) ioError(name, "cannot open table", path);
+    while (::flock(nfd, lockKind) != 0 && errno == EINTR) {
+    }
+    unmapHeader();
+    ::close(fd);  // drops the lock of the old file
+    fd = nfd;
+  } while (replacedOnDisk());
   load();
 }
 
