@@ -178,6 +178,8 @@ void ParadoxTable::State::load() {
   readChain(size);
   openMemo();
   mapHeader();
+  countFloor = 0;
+  countStale = writable && FileHeader::read(header.data(), header.size()).records != static_cast<std::uint32_t>(total());
   if (!allowSecondary) {
     loadSecondary();
     // A writer that ended before it brought the indexes up to date left the flag.
@@ -249,10 +251,12 @@ void ParadoxTable::State::endWrite() {
 }
 
 void ParadoxTable::State::writeHeader() {
+  step("header");
   if (syncBarrier()) ::fdatasync(fd);
   std::uint8_t* h = header.data();
   FileHeader head = FileHeader::read(h, header.size());
-  head.records = static_cast<std::uint32_t>(total());
+  head.records = static_cast<std::uint32_t>(std::max(total(), countFloor));
+  countStale = false;
   head.usedBlocks = fileBlocks;
   head.fileBlocks = fileBlocks;
   head.firstBlock = chain.empty() ? 0 : chain.front().number;
@@ -282,6 +286,12 @@ void ParadoxTable::State::writeHeader() {
     return;
   }
   pwriteAll(fd, h, n, 0, name, path);
+}
+
+void ParadoxTable::State::announce(int extra) {
+  countFloor = extra > 0 ? total() + extra : 0;  // the insert resets it when done
+  const bool flag = (keyFields > 0 && indexDirty) || secondaryDirty || indexesPending;
+  if (extra > 0 || (flag && header[offset::kIndexUpdateRequired] == 0)) writeHeader();
 }
 
 void ParadoxTable::State::writeBlock(const Block& b) { writeBlockRange(b, 0, b.data.size()); }

@@ -169,7 +169,9 @@ namespace testing {
 // Called with the name of each step of restructure() and empty() before it
 // runs ("write", "index", "sync", "backup", "rename-memo", "rename-index",
 // "rename-data", "cleanup"); a test throws from it (or ends the process) to
-// simulate a failure at that step. Empty function: no hook.
+// simulate a failure at that step; also with "header" before every write of
+// a table's header (a test ends the process there to be killed between the
+// block write that commits a change and the header). Empty function: no hook.
 void setRewriteStepHook(std::function<void(std::string_view step)> hook);
 // On: every header write is preceded by an fdatasync of the data file, the
 // barrier a power-cut-proof order would need (bench/paradox_bench measures
