@@ -10,7 +10,6 @@
 #include "engine/engine_error.h"
 #include "engine/local_sql.h"
 #include "engine/paradox_driver.h"
-#include "engine/query.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "engine/test_support.h"
@@ -77,10 +76,11 @@ TEST_F(ConcurrentWritersTest, KeyedEditChangesTheRecordTheCursorStandsOn) {
   cursor_.setValue("NAME", Value{std::string("edited")});
   otherProgram([](TableDriver& d) {
     d.insert({Value{std::int64_t{5}}, Value{std::string("n5")}});
-    d.remove(1);  // ID 10
+    d.insert({Value{std::int64_t{7}}, Value{std::string("n7")}});
+    d.remove(2);  // ID 10
   });
   cursor_.post();
-  EXPECT_EQ(rowsOf(path_), (Rows{{5, "n5"}, {20, "n20"}, {30, "n30"}, {40, "edited"}, {50, "n50"}}));
+  EXPECT_EQ(rowsOf(path_), (Rows{{5, "n5"}, {7, "n7"}, {20, "n20"}, {30, "n30"}, {40, "edited"}, {50, "n50"}}));
   EXPECT_EQ(cursor_.asInteger("ID"), 40);
 }
 
