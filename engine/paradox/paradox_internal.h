@@ -148,7 +148,9 @@ class MemoFile {
 //
 //   REPLACED: empty() and restructure(), ours or another program's, rename a
 //   new table over the old one and then write the old file's header once
-//   more, so that every holder sees a change and reopen()s the new file.
+//   more, so that every holder sees a change and reopen()s the new file;
+//   reopen() takes the new file's lock and opens again while the name no
+//   longer leads to the file it locked (another rewrite while it waited).
 struct ParadoxTable::State {
   fs::path path;
   std::string name;
