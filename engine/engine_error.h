@@ -8,6 +8,10 @@
 
 namespace lhp::engine {
 
+// The message of a write that finds the record it read gone or changed
+// (another program changed the table meanwhile): nothing was written.
+inline constexpr const char* kRecordChangedByAnotherUser = "record changed by another user";
+
 class EngineError : public std::runtime_error {
  public:
   explicit EngineError(const std::string& message, std::string table = {})

@@ -154,12 +154,12 @@ struct MountedTable {
         switch (u->kind) {
           case Undo::Kind::Inserted:
             if (idx >= 0) {
-              table->remove(idx);
+              table->remove(idx, table->driver().readRecord(idx));
               afterRemove(idx);
             }
             break;
           case Undo::Kind::Updated: {
-            std::int64_t at = table->update(idx, u->old);
+            std::int64_t at = table->update(idx, table->driver().readRecord(idx), u->old);
             if (at != idx) {
               afterRemove(idx);
               afterInsert(at, static_cast<std::int64_t>(u->id));
@@ -327,7 +327,7 @@ int vtUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* row
     if (argc == 1) {  // DELETE
       auto [id, idx] = indexOf(argv[0]);
       std::vector<Value> old = mt.table->driver().readRecord(idx);
-      mt.table->remove(idx);
+      mt.table->remove(idx, old);
       mt.afterRemove(idx);
       mt.undo.push_back({Kind::Removed, id, std::move(old)});
       return SQLITE_OK;
@@ -343,7 +343,7 @@ int vtUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* row
     // UPDATE (a changed rowid is not supported: our rows have none of their own)
     auto [id, idx] = indexOf(argv[0]);
     std::vector<Value> old = mt.table->driver().readRecord(idx);
-    std::int64_t at = mt.table->update(idx, rowFromArgs());
+    std::int64_t at = mt.table->update(idx, old, rowFromArgs());
     mt.undo.push_back({Kind::Updated, id, std::move(old)});
     if (at != idx) {
       mt.afterRemove(idx);
@@ -663,6 +663,18 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
     mt.sqlName = sqlName;
     mt.table = session.openTable(database.name(), name, readOnly, false);
     ctx.tables.push_back(std::move(mt));
+  }
+
+  // A statement that writes holds the write lock of its tables from finding
+  // its rows to writing them, so that another program's write cannot move
+  // them in between. Taken in one order (by file) by every statement.
+  std::vector<std::shared_ptr<void>> locks;
+  if (!readOnly) {
+    std::vector<SharedTable*> order;
+    for (const MountedTable& mt : ctx.tables)
+      if (std::find(order.begin(), order.end(), mt.table.get()) == order.end()) order.push_back(mt.table.get());
+    std::sort(order.begin(), order.end(), [](const SharedTable* a, const SharedTable* b) { return a->path() < b->path(); });
+    for (SharedTable* t : order) locks.push_back(t->lockForUpdate());
   }
 
   SqliteDb db;

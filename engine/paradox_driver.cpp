@@ -34,6 +34,8 @@ class ParadoxDriver : public TableDriver {
     t_->refresh();
     return true;
   }
+  std::uint64_t loadCount() const override { return t_->loadCount(); }
+  std::int64_t findKey(const std::vector<Value>& row) const override { return t_->findKey(row); }
   std::string keyCodePage() const override { return "CP" + std::to_string(t_->codePage()); }
   std::shared_ptr<void> holdWriteLock() override { return std::make_shared<paradox::ParadoxTable::WriteLock>(*t_); }
 

@@ -1,4 +1,8 @@
+// The driver of one table file shared by a session's cursors: the write lock, re-finding a record under it, and the journal of positions.
 #include "engine/shared_table.h"
+
+#include "engine/engine_error.h"
+#include "engine/value_util.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,7 +37,9 @@ class SharedTable::WriteLock {
 };
 
 SharedTable::SharedTable(std::unique_ptr<TableDriver> driver, std::filesystem::path path)
-    : driver_(std::move(driver)), path_(std::move(path)) {}
+    : driver_(std::move(driver)), path_(std::move(path)) {
+  loads_ = driver_->loadCount();
+}
 
 SharedTable::~SharedTable() = default;
 
@@ -53,30 +59,77 @@ void SharedTable::record(TableChange c) {
   }
 }
 
+std::shared_ptr<void> SharedTable::lockWrite() {
+  std::shared_ptr<void> held;
+  if (driver_->locksItself())
+    held = driver_->holdWriteLock();
+  else if (*updateLocks_ == 0 && !path_.empty())
+    held = std::make_shared<WriteLock>(path_);
+  noteReload();
+  return held;
+}
+
+void SharedTable::noteReload() {
+  if (driver_->loadCount() != loads_) invalidate();
+}
+
+std::int64_t SharedTable::refind(std::int64_t index, const std::vector<Value>& read) const {
+  const TableDriver& d = *driver_;
+  const int keys = d.keyFieldCount();
+  auto holdsIt = [&](std::int64_t i) {
+    if (i < 0 || i >= d.recordCount()) return false;
+    if (keys > 0) {
+      for (int k = 0; k < keys; ++k)
+        if (!valuesEqual(d.readField(i, k), read.at(static_cast<std::size_t>(k)))) return false;
+      return true;
+    }
+    std::vector<Value> now = d.readRecord(i);
+    if (now.size() != read.size()) return false;
+    for (std::size_t k = 0; k < now.size(); ++k)
+      if (!valuesEqual(now[k], read[k])) return false;
+    return true;
+  };
+  if (holdsIt(index)) return index;
+  if (keys > 0) {
+    std::int64_t at = d.findKey(read);
+    if (at >= 0) return at;
+  }
+  throw EngineError(kRecordChangedByAnotherUser, name());
+}
+
 std::int64_t SharedTable::insert(const std::vector<Value>& row) {
-  WriteLock lock(driver_->locksItself() || *updateLocks_ > 0 ? std::filesystem::path() : path_);
+  auto lock = lockWrite();
   std::int64_t at = driver_->insert(row);
+  noteReload();
   record({TableChange::Kind::Insert, -1, at, driver_->readRecord(at)});
   return at;
 }
 
-std::int64_t SharedTable::update(std::int64_t index, const std::vector<Value>& row) {
-  WriteLock lock(driver_->locksItself() || *updateLocks_ > 0 ? std::filesystem::path() : path_);
+std::int64_t SharedTable::update(std::int64_t index, const std::vector<Value>& read, const std::vector<Value>& row) {
+  auto lock = lockWrite();
+  index = refind(index, read);
   std::int64_t at = driver_->update(index, row);
+  noteReload();
   record({TableChange::Kind::Update, index, at, driver_->readRecord(at)});
   return at;
 }
 
-void SharedTable::remove(std::int64_t index) {
-  WriteLock lock(driver_->locksItself() || *updateLocks_ > 0 ? std::filesystem::path() : path_);
+void SharedTable::remove(std::int64_t index, const std::vector<Value>& read) {
+  auto lock = lockWrite();
+  index = refind(index, read);
   driver_->remove(index);
+  noteReload();
   record({TableChange::Kind::Remove, index, -1, {}});
 }
 
 void SharedTable::sync() { driver_->sync(); }
 
 std::shared_ptr<void> SharedTable::lockForUpdate() {
-  if (driver_->locksItself()) return driver_->holdWriteLock();
+  if (driver_->locksItself()) {
+    auto held = driver_->holdWriteLock();
+    noteReload();
+    return held;
+  }
   if (path_.empty()) return nullptr;
   // flock locks of one open file description nest; writes made while this
   // is held lock another description of the same file and would wait on
@@ -96,6 +149,7 @@ void SharedTable::replaceDriver(std::unique_ptr<TableDriver> driver) {
 }
 
 void SharedTable::invalidate() {
+  loads_ = driver_->loadCount();
   ++generation_;
   journal_.clear();
   journalStart_ = generation_;

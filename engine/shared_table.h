@@ -43,8 +43,13 @@ class SharedTable {
   bool changesSince(std::uint64_t since, std::vector<const TableChange*>& out) const;
 
   std::int64_t insert(const std::vector<Value>& row);
-  std::int64_t update(std::int64_t index, const std::vector<Value>& row);
-  void remove(std::int64_t index);
+  // `read` is the record as the writer read it at `index`. Under the write
+  // lock the record is found again (another program may have changed the
+  // table since): by its key in a keyed table; in an unkeyed one it must
+  // still hold `read`. Otherwise nothing is written and the write fails
+  // with kRecordChangedByAnotherUser.
+  std::int64_t update(std::int64_t index, const std::vector<Value>& read, const std::vector<Value>& row);
+  void remove(std::int64_t index, const std::vector<Value>& read);
   void sync();
   // Holds the table's write lock until the answer is released: our other
   // programs' writes to the table wait meanwhile (a counter row read,
@@ -62,10 +67,16 @@ class SharedTable {
  private:
   class WriteLock;
   void record(TableChange c);
+  // The write lock of one write (none while lockForUpdate() holds one).
+  std::shared_ptr<void> lockWrite();
+  // Positions are void when the driver re-read its store: cursors rebuild.
+  void noteReload();
+  std::int64_t refind(std::int64_t index, const std::vector<Value>& read) const;
 
   std::unique_ptr<TableDriver> driver_;
   std::filesystem::path path_;
   std::uint64_t generation_ = 0;
+  std::uint64_t loads_ = 0;  // driver's loadCount() the positions refer to
   std::uint64_t journalStart_ = 0;  // generation before the first journal entry
   std::deque<TableChange> journal_;
   std::shared_ptr<int> updateLocks_ = std::make_shared<int>(0);  // lockForUpdate() locks held

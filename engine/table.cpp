@@ -635,6 +635,7 @@ void Table::edit() {
     return;
   }
   buffer_ = shared_->driver().readRecord(curIndex_);
+  original_ = buffer_;
   state_ = TableState::Edit;
   modified_ = false;
 }
@@ -659,7 +660,7 @@ void Table::post() {
       at = shared_->insert(buffer_);
     } else {
       if (curIndex_ < 0) fail("Record was deleted by another cursor");
-      at = shared_->update(curIndex_, buffer_);
+      at = shared_->update(curIndex_, original_, buffer_);
     }
   } catch (const EngineError& e) {
     if (e.table().empty()) fail(e.message());
@@ -668,6 +669,7 @@ void Table::post() {
   state_ = TableState::Browse;
   modified_ = false;
   buffer_.clear();
+  original_.clear();
   applyChanges();
   curIndex_ = at;
   std::int64_t p = positionOfIndex(at);
@@ -697,7 +699,7 @@ void Table::remove() {
   cancel();
   if (readOnly_ || shared_->driver().isReadOnly()) fail("Table is read only");
   if (!hasCurrent()) fail("Cannot delete from an empty table");
-  shared_->remove(curIndex_);
+  shared_->remove(curIndex_, shared_->driver().readRecord(curIndex_));
   applyChanges();
   bof_ = eof_ = false;
   if (lo_ >= hi_) bof_ = eof_ = true;

@@ -254,6 +254,7 @@ class Table {
   TableState state_ = TableState::Browse;
   bool modified_ = false;
   std::vector<Value> buffer_;
+  std::vector<Value> original_;  // the record as edit() read it, found again by post()
   std::uint64_t stamp_ = 1;
 };
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/value.h"
+#include "engine/value_util.h"
 
 namespace lhp::engine {
 
@@ -48,6 +49,21 @@ class TableDriver {
   // Re-reads the table if another program changed it; true when the
   // records may have changed (positions are then no longer valid).
   virtual bool reload() { return false; }
+  // Counts the driver's re-reads of its store (by reload() or by a write
+  // that found the table changed): when it moved, earlier positions are void.
+  virtual std::uint64_t loadCount() const { return 0; }
+  // The position of the record whose key fields hold the first
+  // keyFieldCount() values of row; -1 when there is none (keyed drivers).
+  virtual std::int64_t findKey(const std::vector<Value>& row) const {
+    const int keys = keyFieldCount();
+    if (keys <= 0) return -1;
+    for (std::int64_t i = 0; i < recordCount(); ++i) {
+      bool same = true;
+      for (int k = 0; same && k < keys; ++k) same = valuesEqual(readField(i, k), row.at(static_cast<std::size_t>(k)));
+      if (same) return i;
+    }
+    return -1;
+  }
   // The code page whose bytes order the text of a keyed table's keys
   // ("CP1250"); empty when keys are in the order of their UTF-8 bytes.
   virtual std::string keyCodePage() const { return {}; }

@@ -195,12 +195,15 @@ void ParadoxTable::State::load() {
   struct stat st {};
   if (::fstat(fd, &st) != 0) ioError(name, "cannot read", path);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  ++loads;
   hasMemo = false;
   parseHeader(size);
   unlock(passwords);
   readChain(size);
   openMemo();
   mapHeader();
+  countFloor = 0;
+  countStale = writable && FileHeader::read(header.data(), header.size()).records != static_cast<std::uint32_t>(total());
   if (!allowSecondary) {
     loadSecondary();
     // A writer that ended before it brought the indexes up to date left the flag.
@@ -220,13 +223,17 @@ bool ParadoxTable::State::replacedOnDisk() const {
 }
 
 void ParadoxTable::State::reopen(int lockKind) {
-  int nfd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (nfd < 0) ioError(name, "cannot open table", path);
-  while (::flock(nfd, lockKind) != 0 && errno == EINTR) {
-  }
-  unmapHeader();
-  ::close(fd);  // drops the lock of the old file
-  fd = nfd;
+  // While we wait for the new file's lock, another rewrite may rename a
+  // newer file over it: once locked, the file must still be the table's.
+  do {
+    int nfd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (nfd < 0) ioError(name, "cannot open table", path);
+    while (::flock(nfd, lockKind) != 0 && errno == EINTR) {
+    }
+    unmapHeader();
+    ::close(fd);  // drops the lock of the old file
+    fd = nfd;
+  } while (replacedOnDisk());
   load();
 }
 
@@ -269,10 +276,12 @@ void ParadoxTable::State::endWrite() {
 }
 
 void ParadoxTable::State::writeHeader() {
+  step("header");
   if (syncBarrier()) ::fdatasync(fd);
   std::uint8_t* h = header.data();
   FileHeader head = FileHeader::read(h, header.size());
-  head.records = static_cast<std::uint32_t>(total());
+  head.records = static_cast<std::uint32_t>(std::max(total(), countFloor));
+  countStale = false;
   head.usedBlocks = fileBlocks;
   head.fileBlocks = fileBlocks;
   head.firstBlock = chain.empty() ? 0 : chain.front().number;
@@ -302,6 +311,12 @@ void ParadoxTable::State::writeHeader() {
     return;
   }
   pwriteAll(fd, h, n, 0, name, path);
+}
+
+void ParadoxTable::State::announce(int extra) {
+  countFloor = extra > 0 ? total() + extra : 0;  // the insert resets it when done
+  const bool flag = (keyFields > 0 && indexDirty) || secondaryDirty || indexesPending;
+  if (extra > 0 || (flag && header[offset::kIndexUpdateRequired] == 0)) writeHeader();
 }
 
 void ParadoxTable::State::writeBlock(const Block& b) { writeBlockRange(b, 0, b.data.size()); }

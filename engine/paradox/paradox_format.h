@@ -50,9 +50,10 @@
 //   0x4D   2     first free block (we write 0 and take every block outside
 //                the chain as free)
 //   0x4F   1     index update required: 1 while the .PX or a maintained
-//                secondary index lags behind the records (set by our writes,
-//                cleared when they are written; a writer that finds it set
-//                on opening rewrites them)
+//                secondary index lags behind the records (set by our writes
+//                before the change they guard, invariant 8; cleared when
+//                they are written; a writer that finds it set on opening
+//                rewrites them)
 //   0x51   2     bytes of the header actually used
 //   0x56   1     not read; we write 0x20 in the data files we create
 //   -- data files of version 4.x and later only:
@@ -223,6 +224,16 @@
 //    (with the journal) or removes the leftovers (without it; among them a
 //    NAME~new.PX.new~ that a crash left half written). Rewrites and
 //    recoveries of one directory hold a lock of the directory.
+// 8. Before the write that commits a change, the header takes what the next
+//    writer needs to see that the change was under way: "index update
+//    required" (0x4F) when the change makes the .PX or a maintained
+//    secondary index lag (written once, while the flag is clear), and for an
+//    insert the record count after it. So after a kill the header's count is
+//    never behind the blocks (it may be ahead by the one change the kill
+//    interrupted), and the flag is set whenever an index lags. A writer
+//    that opens the table rebuilds the indexes when the flag is set, and
+//    writes the header again when its count disagrees with the blocks (at
+//    its next write, sync() or close).
 #pragma once
 
 #include <cstddef>

@@ -157,7 +157,7 @@ void ParadoxTable::State::writeIndex() {
     ioError(name, "cannot replace index", px);
   }
   indexDirty = false;
-  if (header[offset::kIndexUpdateRequired] != 0 && writable) writeHeader();  // the index is up to date again
+  if ((header[offset::kIndexUpdateRequired] != 0 || countStale) && writable) writeHeader();  // the index is up to date again
 }
 
 // ---- secondary indexes ----------------------------------------------------------
@@ -414,7 +414,7 @@ void ParadoxTable::State::writeIndexes() {
     fsyncDir(path.parent_path());
     secondaryDirty = false;
   }
-  if (header[offset::kIndexUpdateRequired] != 0 && writable) writeHeader();
+  if ((header[offset::kIndexUpdateRequired] != 0 || countStale) && writable) writeHeader();
 }
 
 // ---- creating a secondary index ---------------------------------------------------

@@ -167,7 +167,9 @@ class MemoFile {
 //
 //   REPLACED: empty() and restructure(), ours or another program's, rename a
 //   new table over the old one and then write the old file's header once
-//   more, so that every holder sees a change and reopen()s the new file.
+//   more, so that every holder sees a change and reopen()s the new file;
+//   reopen() takes the new file's lock and opens again while the name no
+//   longer leads to the file it locked (another rewrite while it waited).
 struct ParadoxTable::State {
   fs::path path;
   std::string name;
@@ -283,6 +285,18 @@ struct ParadoxTable::State {
   // record is not one of the table's, e.g. a new record).
   std::pair<std::int64_t, std::uint64_t> locate(const std::uint8_t* p, std::int64_t index) const;
   std::uint64_t writeCount = 0;
+  std::uint64_t loads = 0;  // load() calls
+  // While a write is under way: the record count the header must show at
+  // least (the count after an insert, written before its commit), and
+  // whether the header's count disagreed with the blocks when a writer read
+  // it (a killed writer's): the next header write or close repairs it.
+  std::int64_t countFloor = 0;
+  bool countStale = false;
+  // Before the write that commits a change: the header takes the "index
+  // update required" flag the change needs and, for an insert (extra 1),
+  // the count after it, so that a writer killed after the commit leaves
+  // both for the next writer and for other readers.
+  void announce(int extra);
   void parseHeader(std::uint64_t fileSize);
   void readChain(std::uint64_t fileSize);
   void openMemo();

@@ -43,10 +43,10 @@ void setSyncBarrier(bool on) { barrier.store(on, std::memory_order_relaxed); }
 ParadoxTable::ParadoxTable(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 ParadoxTable::~ParadoxTable() {
-  if (s_ && s_->writable && (s_->indexDirty || s_->secondaryDirty)) {
+  if (s_ && s_->writable && (s_->indexDirty || s_->secondaryDirty || s_->countStale)) {
     try {
       WriteLock lock(*this);
-      if (s_->indexDirty || s_->secondaryDirty) s_->writeIndexes();
+      if (s_->indexDirty || s_->secondaryDirty || s_->countStale) s_->writeIndexes();
     } catch (const std::exception&) {
       // The table stays readable; the index is rewritten on the next open for writing.
     }
@@ -163,7 +163,10 @@ std::int64_t ParadoxTable::insert(const std::vector<Value>& row) {
     bumpAutoInc(s, rec);
     if (s.keyFields > 0) s.indexDirty = true;
     s.markSecondaryDirty();
-    return s.insertRecord(rec, pos);
+    s.announce(1);
+    const std::int64_t at = s.insertRecord(rec, pos);
+    s.countFloor = 0;
+    return at;
   });
 }
 
@@ -183,7 +186,9 @@ std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& 
       s.storeMemos(rec.data(), pending);
       bumpAutoInc(s, rec);
       s.indexDirty = true;
+      s.announce(1);
       std::int64_t at = s.insertRecord(rec, pos);  // first the new record, then the old one goes
+      s.countFloor = 0;
       std::int64_t oldIndex = at <= index ? index + 1 : index;
       s.removeRecord(oldIndex);
       s.releaseMemos(old.data(), rec.data());
@@ -192,6 +197,7 @@ std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& 
     }
     s.storeMemos(rec.data(), pending);
     bumpAutoInc(s, rec);
+    s.announce(0);
     s.replaceRecord(index, rec);
     s.releaseMemos(old.data(), rec.data());
     return index;
@@ -205,6 +211,7 @@ void ParadoxTable::remove(std::int64_t index) {
     std::vector<std::uint8_t> old(oldPtr, oldPtr + s.recordSize);
     if (s.keyFields > 0) s.indexDirty = true;
     s.markSecondaryDirty();
+    s.announce(0);
     s.removeRecord(index);
     s.releaseMemos(old.data(), nullptr);
     return 0;
@@ -214,13 +221,30 @@ void ParadoxTable::remove(std::int64_t index) {
 void ParadoxTable::sync() {
   State& s = *s_;
   if (!s.writable) return;
-  if (s.indexDirty || s.secondaryDirty) guardedWrite(s, [&] {
+  if (s.indexDirty || s.secondaryDirty || s.countStale) guardedWrite(s, [&] {
       s.writeIndexes();
       return 0;
     });
   if (::fsync(s.fd) != 0) ioError(s.name, "cannot sync", s.path);
   if (s.memo) s.memo->sync();
   fsyncDir(s.path.parent_path());
+}
+
+std::uint64_t ParadoxTable::loadCount() const { return s_->loads; }
+
+std::int64_t ParadoxTable::findKey(const std::vector<Value>& row) const {
+  State& s = *s_;
+  if (s.keyFields == 0) return -1;
+  if (row.size() < static_cast<std::size_t>(s.keyFields)) throw EngineError("row has too few values for the key", s.name);
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(s.recordSize), 0);
+  std::vector<std::pair<int, Bytes>> pending;  // key fields hold no memo values
+  for (int i = 0; i < s.keyFields; ++i) {
+    const Field& f = s.layout[static_cast<std::size_t>(i)];
+    s.encodeField(f, row[static_cast<std::size_t>(i)], rec.data() + f.offset, pending, i);
+  }
+  const std::int64_t pos = s.lowerBound(rec.data());
+  if (pos < s.total() && std::memcmp(s.recordPtr(pos), rec.data(), static_cast<std::size_t>(s.keyBytes)) == 0) return pos;
+  return -1;
 }
 
 void ParadoxTable::refresh() {

@@ -137,6 +137,12 @@ class ParadoxTable {
   std::int32_t nextAutoIncrement() const;
   // Re-reads the table when another program changed it since it was read.
   void refresh();
+  // Counts the reads of the whole table (open, refresh, a write that found
+  // the table changed): when it moved, earlier record indexes are void.
+  std::uint64_t loadCount() const;
+  // The index of the record whose key is that of row (one value per field;
+  // only the key fields are looked at); -1 when there is none or the table is unkeyed.
+  std::int64_t findKey(const std::vector<Value>& row) const;
 
   struct State;
 
@@ -164,7 +170,9 @@ namespace testing {
 // Called with the name of each step of restructure() and empty() before it
 // runs ("write", "index", "sync", "backup", "rename-memo", "rename-index",
 // "rename-data", "cleanup"); a test throws from it (or ends the process) to
-// simulate a failure at that step. Empty function: no hook.
+// simulate a failure at that step; also with "header" before every write of
+// a table's header (a test ends the process there to be killed between the
+// block write that commits a change and the header). Empty function: no hook.
 void setRewriteStepHook(std::function<void(std::string_view step)> hook);
 // On: every header write is preceded by an fdatasync of the data file, the
 // barrier a power-cut-proof order would need (bench/paradox_bench measures

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -478,6 +479,110 @@ TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
     EXPECT_LE(unposted, 1);
     for (auto& [k, _] : kept) EXPECT_TRUE(present.count(k)) << "lost record " << k;
     t->insert({std::int64_t{-1}, std::string("po havárii"), Value{}});  // the table takes writes again
+  }
+}
+
+// Invariants 1, 3 and 8 (paradox_format.h): a writer
+// killed right after the block write that commits a change, before the
+// header that follows it, leaves the flag set and a header count not behind
+// the blocks; the next writer rebuilds the indexes and puts the count right,
+// and pxlib then reads the table, its .PX and its secondary index whole.
+std::string pxlibPeer() {
+#ifdef LHP_PXLIB_PEER
+  return LHP_PXLIB_PEER;
+#else
+  return {};
+#endif
+}
+
+// pxlib's "records N" line for a table (with its .PX when given), or the
+// error when pxlib fails.
+std::string pxlibRecords(const fs::path& db, const fs::path& px = {}) {
+  const std::string cmd = "'" + pxlibPeer() + "' dump '" + db.string() + "' '' '" + px.string() + "' 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return "cannot run pxlib";
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = ::pclose(p);
+  const auto at = out.find("records ");
+  if (status != 0 || at == std::string::npos) return "pxlib failed: " + out.substr(0, 200);
+  return out.substr(at, out.find('\n', at) - at);
+}
+
+std::uint32_t headerCount(const fs::path& db) {
+  const std::string h = readFile(db);
+  return static_cast<std::uint8_t>(h[6]) | static_cast<std::uint8_t>(h[7]) << 8 | static_cast<std::uint8_t>(h[8]) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(h[9])) << 24;
+}
+
+TEST(ParadoxCrash, AWriterKilledAfterItsCommitLeavesTheFlagAndCountForTheNextWriter) {
+  ASSERT_FALSE(pxlibPeer().empty());
+  struct Case {
+    const char* what;
+    std::function<void(ParadoxTable&)> write;
+    std::int64_t records;  // after the write
+  };
+  auto row = [](std::int64_t id, const char* name) { return std::vector<Value>{Value{id}, Value{std::string(name)}}; };
+  const std::vector<Case> cases = {
+      {"append", [&](ParadoxTable& t) { t.insert(row(1000, "nový")); }, 41},
+      {"insert in a full block", [&](ParadoxTable& t) { t.insert(row(15, "mezi")); }, 41},
+      {"remove", [](ParadoxTable& t) { t.remove(3); }, 39},
+      {"key change", [&](ParadoxTable& t) { t.update(0, row(999, "přesunutý")); }, 40},
+      {"name change", [&](ParadoxTable& t) { t.update(5, row(60, "jiný")); }, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, clean;
+    for (const TempDir* d : {&dir, &clean}) {
+      const fs::path db = *d / "NAVRH.DB";
+      CreateOptions o = options(1);
+      o.blockSizeKb = 1;  // 40 records of 16 bytes fill several blocks
+      ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"NAZEV", FieldType::Alpha, 12}}, o);
+      {
+        auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+        for (std::int64_t id = 10; id <= 400; id += 10) t->insert(row(id, "záznam"));
+      }
+      ParadoxTable::createIndex(db, "NAZEV", {1});
+    }
+    // The header writes of the change, counted on the clean copy: the kill
+    // comes at the last one, after the commit.
+    int headers = 0;
+    {
+      auto t = ParadoxTable::open(clean / "NAVRH.DB", OpenMode::ReadWrite);
+      testing::setRewriteStepHook([&](std::string_view step) { headers += step == "header"; });
+      c.write(*t);
+      testing::setRewriteStepHook({});
+    }
+    ASSERT_GE(headers, 1);
+    const fs::path db = dir / "NAVRH.DB";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      int seen = 0;
+      testing::setRewriteStepHook([&](std::string_view step) {
+        if (step == "header" && ++seen == headers) ::_exit(0);
+      });
+      c.write(*t);
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    {
+      auto reader = ParadoxTable::open(db, OpenMode::ReadOnly);
+      EXPECT_EQ(reader->recordCount(), c.records);  // invariant 3: the blocks count
+      EXPECT_EQ(readFile(db)[0x4F], 1) << "the flag did not reach the file before the commit";
+      EXPECT_GE(headerCount(db), static_cast<std::uint32_t>(c.records)) << "header count behind the blocks";
+    }
+    ParadoxTable::open(db, OpenMode::ReadWrite).reset();  // the next writer opens and closes
+    EXPECT_EQ(readFile(db)[0x4F], 0);
+    EXPECT_EQ(headerCount(db), static_cast<std::uint32_t>(c.records));
+    const std::string want = "records " + std::to_string(c.records);
+    EXPECT_EQ(pxlibRecords(db, dir / "NAVRH.PX"), want);
+    EXPECT_EQ(pxlibRecords(dir / "NAVRH.X02"), want);
+    EXPECT_TRUE(readFile(dir / "NAVRH.X02").substr(0x800) == readFile(clean / "NAVRH.X02").substr(0x800))
+        << "the secondary index's records differ from a clean run's";
   }
 }
 
