@@ -43,6 +43,8 @@ class DbaseTable : public TableDriver {
   DbaseTable() = default;
   void writeRow(int record, const std::vector<Value>& row);
   int recordAt(std::int64_t index) const;
+  int recordCountOnDisk() const;  // the header's count as the file holds it now
+  void catchUp();                 // takes in the records other programs appended
 
   struct Handle;
   std::unique_ptr<Handle> h_;
