@@ -118,5 +118,37 @@ TEST_F(LocalSqlHostileTest, NotANumberIsRefusedLikeTheDriverDoes) {
   }
 }
 
+TEST_F(LocalSqlHostileTest, TablesOutsideTheDirectoryAreReadNotRewritten) {
+  TempDir outside;
+  std::filesystem::copy_file(dir_ / "P0110.DBF", outside / "P0110.DBF");
+  const auto sub = dir_ / "sub";
+  std::filesystem::create_directory(sub);
+  const std::string rel = "../" + outside.path().filename().string() + "/P0110.DBF";
+  const std::string abs = (outside / "P0110.DBF").string();
+  // reading by path is the feature the data forms use
+  SqlResult r = runLocalSql(session_, *db_, "SELECT * FROM \"" + abs + "\"");
+  ASSERT_TRUE(r.rows);
+  EXPECT_EQ(r.rows->recordCount(), 3);
+  const std::vector<FieldDef> fields = {{"A", FieldType::Long, 0}};
+  for (const std::string& name : {rel, abs, std::string("sub/../../x.DBF"), (outside / "NEW.DBF").string()}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(db_->createTable(name, fields), EngineError);
+    EXPECT_THROW(db_->emptyTable(name), EngineError);
+    EXPECT_THROW(db_->restructureTable(name, fields, {-1}), EngineError);
+    EXPECT_NE(run("ALTER TABLE \"" + name + "\" ADD B INTEGER"), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside / "NEW.DBF"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path().parent_path() / "x.DBF"));
+  auto kept = openTableFile(outside / "P0110.DBF", true, {});
+  EXPECT_EQ(kept->recordCount(), 3);
+  EXPECT_EQ(kept->fields().size(), openTableFile(dir_ / "P0110.DBF", true, {})->fields().size());
+  // names inside the directory, also through a subdirectory, still work
+  db_->createTable("sub/T1.DBF", fields);
+  db_->createTable((dir_ / "T2.DBF").string(), fields);
+  EXPECT_EQ(run("ALTER TABLE \"sub/../sub/T1.DBF\" ADD B INTEGER"), "");
+  EXPECT_EQ(openTableFile(sub / "T1.DBF", true, {})->fields().size(), 2u);
+  db_->emptyTable("T2.DBF");
+}
+
 }  // namespace
 }  // namespace lhp::engine
