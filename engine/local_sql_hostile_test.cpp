@@ -130,7 +130,8 @@ TEST_F(LocalSqlHostileTest, TablesOutsideTheDirectoryAreReadNotRewritten) {
   ASSERT_TRUE(r.rows);
   EXPECT_EQ(r.rows->recordCount(), 3);
   const std::vector<FieldDef> fields = {{"A", FieldType::Long, 0}};
-  for (const std::string& name : {rel, abs, std::string("sub/../../x.DBF"), (outside / "NEW.DBF").string()}) {
+  const std::string viaSub = "sub/../../" + outside.path().filename().string() + "/NEW2.DBF";
+  for (const std::string& name : {rel, abs, viaSub, (outside / "NEW.DBF").string()}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(db_->createTable(name, fields), EngineError);
     EXPECT_THROW(db_->emptyTable(name), EngineError);
@@ -138,7 +139,7 @@ TEST_F(LocalSqlHostileTest, TablesOutsideTheDirectoryAreReadNotRewritten) {
     EXPECT_NE(run("ALTER TABLE \"" + name + "\" ADD B INTEGER"), "");
   }
   EXPECT_FALSE(std::filesystem::exists(outside / "NEW.DBF"));
-  EXPECT_FALSE(std::filesystem::exists(dir_.path().parent_path() / "x.DBF"));
+  EXPECT_FALSE(std::filesystem::exists(outside / "NEW2.DBF"));
   auto kept = openTableFile(outside / "P0110.DBF", true, {});
   EXPECT_EQ(kept->recordCount(), 3);
   EXPECT_EQ(kept->fields().size(), openTableFile(dir_ / "P0110.DBF", true, {})->fields().size());
