@@ -1,5 +1,4 @@
-// Tables whose header names what the driver cannot keep: another sort order
-// of the key, a code page the system lacks.
+// Paradox headers naming what the driver cannot keep: another key sort order, an unknown code page.
 
 #include "engine/paradox/paradox_table.h"
 
