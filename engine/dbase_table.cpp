@@ -17,7 +17,12 @@ namespace lhp::engine {
 struct DbaseTable::Handle {
   DBFHandle dbf = nullptr;
   ~Handle() {
-    if (dbf) DBFClose(dbf);
+    if (!dbf) return;
+    // Every write stored its record and the header at once; shapelib would
+    // store the header again on closing, outside the write lock, with a
+    // count other programs may have raised since.
+    dbf->bUpdated = 0;
+    DBFClose(dbf);
   }
 };
 
@@ -175,6 +180,34 @@ std::unique_ptr<DbaseTable> DbaseTable::open(const std::filesystem::path& path, 
   return t;
 }
 
+int DbaseTable::recordCountOnDisk() const {
+  unsigned char header[8] = {};
+  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EngineError("Cannot read the table header", name_);
+  ssize_t got = ::pread(fd, header, sizeof header, 0);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sizeof header)) throw EngineError("Cannot read the table header", name_);
+  return static_cast<int>(header[4] | header[5] << 8 | header[6] << 16 | static_cast<unsigned>(header[7]) << 24);
+}
+
+void DbaseTable::catchUp() {
+  // Another program may have appended since the header was read. Every
+  // write stores the header's count, so it must be the file's count (the
+  // caller holds the write lock), and a new record goes after theirs
+  // instead of over the first of them. Their records go to the end and
+  // leave the positions of ours as they are.
+  int known = DBFGetRecordCount(h_->dbf);
+  int onDisk = recordCountOnDisk();
+  if (onDisk == known) return;
+  if (onDisk < known) throw EngineError("Table was changed by another program", name_);
+  auto fresh = open(path_, false);
+  if (fresh->fields_.size() != fields_.size()) throw EngineError("Table structure changed by another program", name_);
+  h_ = std::move(fresh->h_);
+  int count = DBFGetRecordCount(h_->dbf);
+  for (int r = known; r < count; ++r)
+    if (!DBFIsRecordDeleted(h_->dbf, r)) live_.push_back(r);
+}
+
 bool DbaseTable::reload() {
   auto fresh = open(path_, readOnly_);
   if (fresh->fields_.size() != fields_.size()) throw EngineError("Table structure changed by another program", name_);
@@ -280,6 +313,7 @@ void DbaseTable::writeRow(int rec, const std::vector<Value>& row) {
 
 std::int64_t DbaseTable::insert(const std::vector<Value>& row) {
   if (readOnly_) throw EngineError("Table is read only", name_);
+  catchUp();
   int rec = DBFGetRecordCount(h_->dbf);
   writeRow(rec, row);
   live_.push_back(rec);
@@ -287,12 +321,15 @@ std::int64_t DbaseTable::insert(const std::vector<Value>& row) {
 }
 
 std::int64_t DbaseTable::update(std::int64_t index, const std::vector<Value>& row) {
+  if (readOnly_) throw EngineError("Table is read only", name_);
+  catchUp();
   writeRow(recordAt(index), row);
   return index;
 }
 
 void DbaseTable::remove(std::int64_t index) {
   if (readOnly_) throw EngineError("Table is read only", name_);
+  catchUp();
   int rec = recordAt(index);
   if (!DBFMarkRecordDeleted(h_->dbf, rec, 1)) throw EngineError("Cannot delete record", name_);
   DBFUpdateHeader(h_->dbf);
@@ -301,7 +338,8 @@ void DbaseTable::remove(std::int64_t index) {
 
 void DbaseTable::sync() {
   if (readOnly_) return;
-  DBFUpdateHeader(h_->dbf);
+  // (every write has stored the header already; storing it again here,
+  // outside the write lock, could put back a count other programs raised)
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);

@@ -4,7 +4,9 @@
 // page (its language driver byte or .cpg file; CP1250 when none is given)
 // to UTF-8 on reading and back on writing; widths are bytes in that code
 // page. Records marked deleted are skipped. dBASE tables have no primary
-// key: records keep their file order, new ones are appended.
+// key: records keep their file order, new ones are appended. Every write
+// first takes in the records other programs appended (the caller holds the
+// table's write lock) and stores the header at once, never later.
 
 #include <filesystem>
 #include <memory>
@@ -43,6 +45,8 @@ class DbaseTable : public TableDriver {
   DbaseTable() = default;
   void writeRow(int record, const std::vector<Value>& row);
   int recordAt(std::int64_t index) const;
+  int recordCountOnDisk() const;  // the header's count as the file holds it now
+  void catchUp();                 // takes in the records other programs appended
 
   struct Handle;
   std::unique_ptr<Handle> h_;

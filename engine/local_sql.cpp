@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "engine/engine_error.h"
 #include "engine/session.h"
@@ -399,7 +401,13 @@ std::string rewriteTables(const std::string& sql, std::vector<std::pair<std::str
   std::string out;
   std::size_t i = 0, n = sql.size();
   bool expectTable = false, inFrom = false;
+  // The names of a WITH clause's queries are no table files.
+  std::vector<std::string> cteNames;
+  bool expectCte = false;
+  int depth = 0, withDepth = -1;
   auto addRef = [&](const std::string& name) {
+    for (const auto& c : cteNames)
+      if (equalsIgnoreCase(c, name)) return name;
     for (const auto& r : refs)
       if (equalsIgnoreCase(r.first, name)) return r.second;
     std::string sqlName = isPlainName(name) ? name : "lhp_t" + std::to_string(refs.size() + 1);
@@ -417,10 +425,42 @@ std::string rewriteTables(const std::string& sql, std::vector<std::pair<std::str
       while (i < n && sql[i] != '\n') out += sql[i++];
       continue;
     }
+    if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      std::size_t end = sql.find("*/", i + 2);
+      end = end == std::string::npos ? n : end + 2;
+      out.append(sql, i, end - i);
+      i = end;
+      continue;
+    }
+    if (expectCte) {
+      expectCte = false;
+      std::string name;
+      if (c == '"' || c == '[') {
+        char close = c == '[' ? ']' : c;
+        ++i;
+        while (i < n && sql[i] != close) name += sql[i++];
+        if (i < n) ++i;
+        cteNames.push_back(name);
+        out += quoteIdent(name);
+        continue;
+      }
+      if (isIdentStart(c)) {
+        std::size_t j = i;
+        while (j < n && isIdentChar(sql[j])) name += sql[j++];
+        if (equalsIgnoreCase(name, "RECURSIVE")) {
+          expectCte = true;
+          out += name;
+          i = j;
+          continue;
+        }
+        cteNames.push_back(name);
+      }
+    }
     if (expectTable) {
       expectTable = false;
       if (c == '(') {
         inFrom = false;
+        ++depth;
         out += c;
         ++i;
         continue;
@@ -432,7 +472,7 @@ std::string rewriteTables(const std::string& sql, std::vector<std::pair<std::str
         while (i < n && sql[i] != close) name += sql[i++];
         if (i < n) ++i;
       } else {
-        while (i < n && !std::strchr(" \t\r\n,();", sql[i])) name += sql[i++];
+        while (i < n && sql[i] != '\0' && !std::strchr(" \t\r\n,();", sql[i])) name += sql[i++];
       }
       out += quoteIdent(addRef(name));
       continue;
@@ -463,6 +503,13 @@ std::string rewriteTables(const std::string& sql, std::vector<std::pair<std::str
       std::string w;
       while (i < n && isIdentChar(sql[i])) w += sql[i++];
       std::string up = toUpperAscii(w);
+      if (up == "WITH") {
+        expectCte = true;
+        withDepth = depth;
+      } else if (withDepth == depth && (up == "SELECT" || up == "INSERT" || up == "UPDATE" || up == "DELETE" ||
+                                        up == "VALUES" || up == "REPLACE")) {
+        withDepth = -1;
+      }
       if (up == "FROM" || up == "JOIN") {
         expectTable = true;
         inFrom = true;
@@ -476,6 +523,9 @@ std::string rewriteTables(const std::string& sql, std::vector<std::pair<std::str
       continue;
     }
     if (c == ',' && inFrom) expectTable = true;
+    if (c == ',' && depth == withDepth) expectCte = true;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
     if (c == ')' || c == ';') inFrom = false;
     out += c;
     ++i;
@@ -514,7 +564,8 @@ std::vector<std::string> words(const std::string& s) {
       w.push_back(t);
       continue;
     }
-    while (i < s.size() && !std::strchr(" \t\r\n,();", s[i])) t += s[i++];
+    // (strchr finds the terminator too: a NUL is no delimiter)
+    while (i < s.size() && (s[i] == '\0' || !std::strchr(" \t\r\n,();", s[i]))) t += s[i++];
     w.push_back(t);
   }
   return w;
@@ -618,6 +669,42 @@ void runAlter(Session& session, Database& db, const std::string& sql) {
   db.restructureTable(table, fields, source);
 }
 
+// True when the text holds nothing but blanks, comments and semicolons.
+bool onlyBlanksAndComments(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';') {
+      ++i;
+    } else if (s.substr(i, 2) == "--") {
+      i = s.find('\n', i);
+      if (i == std::string_view::npos) return true;
+    } else if (s.substr(i, 2) == "/*") {
+      i = s.find("*/", i + 2);
+      if (i == std::string_view::npos) return true;
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Statements reach the mounted tables only: no other database file
+// (ATTACH, VACUUM INTO), no schema of their own, no pragmas.
+int authorize(void*, int action, const char*, const char*, const char*, const char*) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    default: return SQLITE_DENY;
+  }
+}
+
 struct SqliteDb {
   sqlite3* db = nullptr;
   ~SqliteDb() {
@@ -641,6 +728,7 @@ bool isAlterTable(const std::string& sql) {
 
 SqlResult runLocalSql(Session& session, Database& database, const std::string& sqlText, const Params& params) {
   if (database.kind() != DatabaseKind::Directory) throw EngineError("Local SQL needs a directory database", database.name());
+  if (sqlText.find('\0') != std::string::npos) throw EngineError("The statement contains a NUL character");
   std::string sql = trimBlanks(sqlText);
   while (!sql.empty() && sql.back() == ';') sql = trimBlanks(sql.substr(0, sql.size() - 1));
   if (sql.empty()) throw EngineError("Empty statement");
@@ -691,6 +779,13 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
     }
   }
 
+  // (set after mounting: the mounts create virtual tables)
+  sqlite3_limit(db.db, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_set_authorizer(db.db, authorize, nullptr);
+  std::string verb = toUpperAscii(sql.substr(0, sql.find_first_of(" \t\r\n(")));
+  static const std::set<std::string> kVerbs = {"SELECT", "WITH", "INSERT", "UPDATE", "DELETE", "REPLACE", "VALUES"};
+  if (!kVerbs.count(verb)) throw EngineError("Statement not supported by local SQL: " + verb);
+
   auto failStmt = [&](const char* what) -> void {
     std::string table = ctx.errorTable;
     std::string message = !ctx.error.empty() ? ctx.error : std::string(what);
@@ -705,7 +800,13 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
   };
 
   Stmt st;
-  if (sqlite3_prepare_v2(db.db, rewritten.c_str(), -1, &st.st, nullptr) != SQLITE_OK) failStmt(sqlite3_errmsg(db.db));
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db.db, rewritten.c_str(), static_cast<int>(rewritten.size()), &st.st, &tail) != SQLITE_OK)
+    failStmt(sqlite3_errmsg(db.db));
+  if (!st.st) throw EngineError("Empty statement");
+  // SQLite compiles the first statement only; what follows it would be
+  // dropped unseen, so a text of several statements runs none of them.
+  if (tail && !onlyBlanksAndComments(tail)) throw EngineError("Only one statement can run at a time");
   if (sqlite3_stmt_readonly(st.st) == 0 && sqlite3_column_count(st.st) > 0) {
     // statements with RETURNING and the like: allowed, rows are returned
   }
@@ -724,7 +825,11 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
     if (isNull(v)) rc = sqlite3_bind_null(st.st, p);
     else if (auto* b = std::get_if<bool>(&v)) rc = sqlite3_bind_int(st.st, p, *b ? 1 : 0);
     else if (auto* i = std::get_if<std::int64_t>(&v)) rc = sqlite3_bind_int64(st.st, p, *i);
-    else if (auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st.st, p, *d);
+    else if (auto* d = std::get_if<double>(&v)) {
+      // SQLite would take NaN for NULL and store a blank; the drivers refuse it
+      if (std::isnan(*d)) throw EngineError("Invalid value for parameter :" + name + ": not a number");
+      rc = sqlite3_bind_double(st.st, p, *d);
+    }
     else if (auto* s = std::get_if<std::string>(&v)) rc = sqlite3_bind_text(st.st, p, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
     else if (auto* dt = std::get_if<Date>(&v)) {
       char buf[16];

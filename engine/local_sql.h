@@ -7,8 +7,16 @@
 // driver, so SELECT [DISTINCT] ... WHERE ... ORDER BY, INSERT, UPDATE (also
 // `UPDATE t SET a = b`) and DELETE read and write the files themselves.
 // Table names match files whatever their letter case. Values are only ever
-// bound as `:name` parameters, never put into the text. A statement that
-// fails part-way takes back the changes it made.
+// bound as `:name` parameters, never put into the text (a NaN is refused,
+// as the drivers refuse it). A statement that fails part-way takes back the
+// changes it made.
+//
+// One call runs one statement: a text holding a second one after ";" (not
+// only blanks and comments) runs nothing and fails, and so does a text with
+// a NUL character. Statements reach the mounted tables only: SELECT, WITH,
+// INSERT, UPDATE, DELETE, REPLACE, VALUES and ALTER TABLE; ATTACH, PRAGMA,
+// VACUUM, CREATE and the like are refused. The names of a WITH clause's
+// queries and what stands in comments are no tables.
 //
 // ALTER TABLE runs as a restructure of the table file (a new file renamed
 // over the old one, every kept value carried over):

@@ -55,7 +55,7 @@ struct Bindings {
 };
 
 // The names of the ":name" placeholders of a statement as written (outside
-// quotes; "::" casts are not placeholders).
+// quotes and comments; "::" casts are not placeholders).
 std::vector<std::string> placeholderNames(const std::string& sql) {
   std::vector<std::string> names;
   auto identChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
@@ -64,6 +64,17 @@ std::vector<std::string> placeholderNames(const std::string& sql) {
     if (c == '\'' || c == '"') {
       for (++i; i < sql.size() && sql[i] != c; ++i) {
       }
+      continue;
+    }
+    if (sql.compare(i, 2, "--") == 0) {
+      i = sql.find('\n', i);
+      if (i == std::string::npos) break;
+      continue;
+    }
+    if (sql.compare(i, 2, "/*") == 0) {
+      i = sql.find("*/", i + 2);
+      if (i == std::string::npos) break;
+      ++i;
       continue;
     }
     if (c == ':' && i + 1 < sql.size() && sql[i + 1] == ':') {
@@ -78,6 +89,29 @@ std::vector<std::string> placeholderNames(const std::string& sql) {
     }
   }
   return names;
+}
+
+// The statement as the backend gets it: SOCI takes every ":name" outside
+// quotes for a placeholder, inside comments too, so colons in comments
+// become blanks (the comment stays, for servers that read hints from it).
+std::string withoutCommentColons(std::string sql) {
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {
+      for (++i; i < sql.size() && sql[i] != c; ++i) {
+      }
+      continue;
+    }
+    std::size_t end = std::string::npos;
+    if (sql.compare(i, 2, "--") == 0) end = sql.find('\n', i);
+    else if (sql.compare(i, 2, "/*") == 0) end = sql.find("*/", i + 2);
+    else continue;
+    if (end == std::string::npos) end = sql.size();
+    for (std::size_t k = i; k < end; ++k)
+      if (sql[k] == ':') sql[k] = ' ';
+    i = end;
+  }
+  return sql;
 }
 
 void bindParams(soci::statement& st, Bindings& b, const std::string& sql, const Params& all) {
@@ -189,7 +223,7 @@ std::int64_t ServerConnection::execute(const std::string& sql, const Params& par
     Bindings b(params.size() + placeholderNames(sql).size());
     st.alloc();
     bindParams(st, b, sql, params);
-    st.prepare(sql);
+    st.prepare(withoutCommentColons(sql));
     st.define_and_bind();
     st.execute(true);
     return st.get_affected_rows();
@@ -208,7 +242,7 @@ std::unique_ptr<MemoryTable> ServerConnection::query(const std::string& sql, con
     st.alloc();
     bindParams(st, b, sql, params);
     st.exchange(soci::into(r));
-    st.prepare(sql);
+    st.prepare(withoutCommentColons(sql));
     st.define_and_bind();
     bool got = st.execute(true);
     std::vector<FieldDef> fields;

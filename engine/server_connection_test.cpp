@@ -9,6 +9,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/query.h"
+#include "engine/server_table.h"
 #include "engine/session.h"
 #include "engine/test_support.h"
 #include "engine/value_util.h"
@@ -119,6 +120,34 @@ TEST_P(ServerTest, ErrorsCarryTheMessageAndTheDatabase) {
     EXPECT_EQ(e.table(), "LHP_ORAC");
     EXPECT_NE(std::string(e.what()).find("no_such_table_here"), std::string::npos);
   }
+}
+
+TEST_P(ServerTest, CommentsHoldNoParameters) {
+  conn_->execute("INSERT INTO " + table_ + " (LHC_KOD, ODD) VALUES (:k, 1) /* :nic */ -- :nic2", {{"k", std::int64_t{7}}});
+  auto t = conn_->query("SELECT LHC_KOD /* ':nic' */ FROM " + table_ + " -- :nic\n WHERE ODD = :o", {{"o", std::int64_t{1}}});
+  EXPECT_EQ(t->recordCount(), 1);
+}
+
+TEST_P(ServerTest, TableNamesAreNeverSql) {
+  std::string connect = GetParam().name == "postgresql" ? std::string(std::getenv("LHP_TEST_PG")) : (dir_ / "lhp.sqlite").string();
+  conn_->execute("INSERT INTO " + table_ + " (LHC_KOD, ODD) VALUES (1, 1)");
+  conn_.reset();
+  auto c = std::make_shared<ServerConnection>(GetParam().name, connect, "LHP_ORAC");
+  // a name that would read as a condition names no table
+  EXPECT_THROW(ServerTable::open(c, table_ + " WHERE 1 = 0", false), EngineError);
+  // the table opens by its name in any letter case
+  EXPECT_EQ(ServerTable::open(c, toUpperAscii(table_), false)->recordCount(), 1);
+  // a name with a blank is one name
+  const std::string spaced = table_ + " x";
+  c->execute("DROP TABLE IF EXISTS \"" + spaced + "\"");
+  ServerTable::create(*c, spaced, {{"A", FieldType::Long, 0}});
+  ServerTable::open(c, spaced, false)->insert({std::int64_t{5}});
+  auto back = ServerTable::open(c, spaced, true);
+  ASSERT_EQ(back->recordCount(), 1);
+  EXPECT_EQ(std::get<std::int64_t>(back->readField(0, 0)), 5);
+  back.reset();
+  c->execute("DROP TABLE \"" + spaced + "\"");
+  conn_ = std::make_unique<ServerConnection>(GetParam().name, connect, "LHP_ORAC");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerTest, ::testing::Values(Backend{"sqlite3"}, Backend{"postgresql"}),

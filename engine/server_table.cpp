@@ -46,6 +46,14 @@ std::string declaredType(const FieldDef& f, const std::string& backend) {
   }
 }
 
+bool isPostgres(const std::string& backend) { return backend == "postgresql" || backend == "postgres" || backend == "pg"; }
+
+// The table's name in statement texts, always quoted: a table name is never
+// SQL. PostgreSQL folds unquoted names to lower case, and so does this.
+std::string quotedTable(const std::string& table, const std::string& backend) {
+  return quoteIdent(isPostgres(backend) ? toLowerAscii(table) : table);
+}
+
 }  // namespace
 
 std::unique_ptr<ServerTable> ServerTable::open(std::shared_ptr<ServerConnection> server, const std::string& table, bool readOnly) {
@@ -55,6 +63,7 @@ std::unique_ptr<ServerTable> ServerTable::open(std::shared_ptr<ServerConnection>
   t->readOnly_ = readOnly;
   ServerConnection& s = *t->server_;
   std::string b = s.backend();
+  t->sqlName_ = quotedTable(table, b);
   // Declared column types.
   std::vector<FieldDef> declared;
   try {
@@ -66,9 +75,11 @@ std::unique_ptr<ServerTable> ServerTable::open(std::shared_ptr<ServerConnection>
       t->identity_ = Identity::Rowid;
     } else if (b == "postgresql" || b == "postgres" || b == "pg") {
       auto cols = s.query(
-          "SELECT column_name, data_type, character_maximum_length FROM information_schema.columns "
+          "SELECT column_name, data_type, character_maximum_length, table_name FROM information_schema.columns "
           "WHERE table_schema = current_schema() AND lower(table_name) = lower(:t) ORDER BY ordinal_position",
           {{"t", table}});
+      // the name as the server holds it (a table created with a quoted name keeps its case)
+      if (cols->recordCount() > 0) t->sqlName_ = quoteIdent(std::get<std::string>(cols->readField(0, 3)));
       for (std::int64_t i = 0; i < cols->recordCount(); ++i) {
         Value len = cols->readField(i, 2);
         int n = 0;
@@ -85,7 +96,7 @@ std::unique_ptr<ServerTable> ServerTable::open(std::shared_ptr<ServerConnection>
   std::string idExpr = t->identity_ == Identity::Rowid ? "rowid AS lhp_rowid_, " : t->identity_ == Identity::Ctid ? "ctid::text AS lhp_rowid_, " : "";
   std::unique_ptr<MemoryTable> rows;
   try {
-    rows = s.query("SELECT " + idExpr + "* FROM " + table, {}, table);
+    rows = s.query("SELECT " + idExpr + "* FROM " + t->sqlName_, {}, table);
   } catch (const EngineError& e) {
     throw EngineError(e.message(), table);
   }
@@ -113,7 +124,7 @@ std::unique_ptr<ServerTable> ServerTable::open(std::shared_ptr<ServerConnection>
 }
 
 void ServerTable::create(ServerConnection& server, const std::string& table, const std::vector<FieldDef>& fields) {
-  std::string ddl = "CREATE TABLE " + table + " (";
+  std::string ddl = "CREATE TABLE " + quotedTable(table, server.backend()) + " (";
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i) ddl += ", ";
     ddl += quoteIdent(fields[i].name) + " " + declaredType(fields[i], server.backend());
@@ -162,7 +173,7 @@ std::int64_t ServerTable::insert(const std::vector<Value>& row) {
     vals += ":lhp_v" + std::to_string(k);
     params.emplace_back("lhp_v" + std::to_string(k), r[k]);
   }
-  std::string sql = "INSERT INTO " + name_ + " (" + cols + ") VALUES (" + vals + ")";
+  std::string sql = "INSERT INTO " + sqlName_ + " (" + cols + ") VALUES (" + vals + ")";
   try {
     if (identity_ == Identity::Ctid) {
       auto id = server_->query(sql + " RETURNING ctid::text", params);
@@ -188,7 +199,7 @@ std::int64_t ServerTable::update(std::int64_t index, const std::vector<Value>& r
     set += quoteIdent(fields_[k].name) + " = :lhp_v" + std::to_string(k);
     params.emplace_back("lhp_v" + std::to_string(k), r[k]);
   }
-  std::string sql = "UPDATE " + name_ + " SET " + set + whereRow(index, params);
+  std::string sql = "UPDATE " + sqlName_ + " SET " + set + whereRow(index, params);
   try {
     if (identity_ == Identity::Ctid) {
       auto id = server_->query(sql + " RETURNING ctid::text", params);
@@ -207,7 +218,7 @@ std::int64_t ServerTable::update(std::int64_t index, const std::vector<Value>& r
 void ServerTable::remove(std::int64_t index) {
   checkWritable();
   Params params;
-  std::string sql = "DELETE FROM " + name_ + whereRow(index, params);
+  std::string sql = "DELETE FROM " + sqlName_ + whereRow(index, params);
   try {
     server_->execute(sql, params);
   } catch (const EngineError& e) {

@@ -20,7 +20,8 @@ namespace lhp::engine {
 
 class ServerTable : public RowVectorTable {
  public:
-  // `table` must be a plain identifier.
+  // `table` is one name (quoted in the statements, never taken for SQL);
+  // it matches the server's table whatever its letter case.
   static std::unique_ptr<ServerTable> open(std::shared_ptr<ServerConnection> server, const std::string& table, bool readOnly);
   // Creates the table from field definitions (CREATE TABLE).
   static void create(ServerConnection& server, const std::string& table, const std::vector<FieldDef>& fields);
@@ -38,6 +39,7 @@ class ServerTable : public RowVectorTable {
   std::shared_ptr<ServerConnection> server_;
   enum class Identity { Rowid, Ctid, Values } identity_ = Identity::Values;
   std::vector<Value> ids_;  // row identity per row (Rowid, Ctid)
+  std::string sqlName_;     // the table's name quoted for statement texts
 };
 
 }  // namespace lhp::engine

@@ -23,6 +23,19 @@ std::string canonicalKey(const std::filesystem::path& p) {
   return (ec ? p : c).string();
 }
 
+// Tables are created, emptied and restructured only inside the database's
+// directory: a name with ".." or an absolute path (which may open and read
+// a table elsewhere, as a query's quoted path does) must not create or
+// rewrite files outside it.
+void checkInsideDirectory(const std::filesystem::path& dir, const std::filesystem::path& table, std::string_view name) {
+  // (by the names, not the links: a table linked into the directory stays its own)
+  std::error_code ec;
+  auto base = std::filesystem::absolute(dir, ec).lexically_normal();
+  auto file = std::filesystem::absolute(table, ec).lexically_normal();
+  auto rel = file.lexically_relative(base);
+  if (ec || rel.empty() || *rel.begin() == ".." || *rel.begin() == ".") throw EngineError("Table outside the database directory", std::string(name));
+}
+
 // Quotes a value for a libpq connection string.
 std::string pgQuote(const std::string& v) {
   std::string r = "'";
@@ -186,12 +199,14 @@ void Database::createTable(std::string_view tableName, const std::vector<FieldDe
     return;
   }
   std::filesystem::path p = newTableFilePath(directory(), tableName);
+  checkInsideDirectory(directory(), p, tableName);
   if (session_.isOpen(p)) throw EngineError("Table is busy", std::string(tableName));
   createTableFile(p, fields, keyFieldCount);
 }
 
 void Database::emptyTable(std::string_view tableName) {
   std::filesystem::path p = tablePath(tableName);
+  checkInsideDirectory(directory(), p, tableName);
   if (session_.isOpen(p)) throw EngineError("Table is busy", std::string(tableName));
   emptyTableFile(p, session_.passwords_);
 }
@@ -199,6 +214,7 @@ void Database::emptyTable(std::string_view tableName) {
 void Database::restructureTable(std::string_view tableName, const std::vector<FieldDef>& newFields,
                                 const std::vector<int>& sourceIndex) {
   std::filesystem::path p = tablePath(tableName);
+  checkInsideDirectory(directory(), p, tableName);
   if (session_.isOpen(p)) throw EngineError("Table is busy", std::string(tableName));
   if (newFields.size() != sourceIndex.size()) throw EngineError("Invalid restructure", std::string(tableName));
   restructureTableFile(p, newFields, sourceIndex, session_.passwords_);

@@ -81,6 +81,9 @@ class Database {
   // "Table does not exist" naming the table.
   std::filesystem::path tablePath(std::string_view tableName) const;
   bool tableExists(std::string_view tableName) const;
+  // Creating, emptying and restructuring stay inside the directory: a name
+  // that leads out of it (".." parts, an absolute path elsewhere) is refused,
+  // although such a name may open and read a table.
   void createTable(std::string_view tableName, const std::vector<FieldDef>& fields, int keyFieldCount = 0);
   void emptyTable(std::string_view tableName);
   // newFields[i] takes the values of old field sourceIndex[i] (-1: blank).

@@ -162,6 +162,11 @@
 // but for the block and record counts, the time of the change and the
 // change counts (0x2D, 0x2E), which we copy from the table into the .Xnn and
 // the .Ynn.
+// The same holds for the table itself: the header's sort order name says
+// how the Windows engine orders alpha keys; ours is "ascii" (byte order).
+// A keyed table that names another order and has an alpha key field opens
+// for reading only (its records and .PX are in that order); one whose key
+// holds no text is written as any other.
 //
 // .MB memo file
 // -------------

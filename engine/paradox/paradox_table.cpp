@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/paradox/find_file.h"
 #include "engine/paradox/paradox_codepage.h"
 #include "engine/paradox/paradox_internal.h"
 
@@ -74,12 +75,29 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
       const bool replaced = attempt < 10 && ::fstat(s->fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 &&
                             (a.st_ino != b.st_ino || a.st_dev != b.st_dev);
       if (!replaced) {
-        s->load();
+        try {
+          s->load();
+        } catch (const EngineError& e) {
+          // every engine error names its table (a code page the system lacks)
+          if (e.table().empty()) throw EngineError(e.message(), s->name);
+          throw;
+        }
         break;
       }
     }
     ::close(s->fd);
     s->fd = -1;
+  }
+  // Keys are written in byte order; a table whose header names another sort
+  // order keeps text keys in that order, where an insert in byte order
+  // would land where the Windows programs' search does not find it.
+  if (s->writable && s->keyFields > 0 && !s->sortOrderName.empty() && upperAscii(s->sortOrderName) != "ASCII") {
+    for (int i = 0; i < s->keyFields; ++i) {
+      if (s->layout[static_cast<std::size_t>(i)].code != kAlpha) continue;
+      std::string why = "its key orders text by the sort order " + s->sortOrderName +
+                        ", not by bytes; the table can only be opened read-only";
+      throw EngineError(why, s->name);
+    }
   }
   return std::unique_ptr<ParadoxTable>(new ParadoxTable(std::move(s)));
 }

@@ -1,5 +1,6 @@
 #include "framework/conditions/condition.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -12,15 +13,14 @@ namespace {
 
 using namespace syntax_msg;
 
-// Moves the position of an error raised by a sub-text.
-template <class F>
-auto withOffset(int offset, F&& parse) {
-  try {
-    return parse();
-  } catch (SyntaxExcept& e) {
-    e.Position += offset;
-    throw;
+// The number of characters in the first `bytes` bytes of a UTF-8 text.
+int charactersIn(std::string_view text, int bytes) {
+  int chars = 0;
+  int limit = std::min(bytes, static_cast<int>(text.size()));
+  for (int i = 0; i < limit; ++i) {
+    if ((static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) & 0xC0) != 0x80) ++chars;
   }
+  return chars + std::max(0, bytes - static_cast<int>(text.size()));
 }
 
 // The constant of a number text, negated for a minus sign; false when the
@@ -42,9 +42,38 @@ bool numberConstant(const std::string& digits, bool negative, CondValue& out) {
   return true;
 }
 
+// Errors are raised at byte positions of the text being parsed; each level
+// turns them into character positions of its own text on the way out, so
+// that a sub-text's error (a function argument, the rest of a NOT) counts
+// characters too.
 class Parser {
  public:
   OperatorPtr parse(std::string_view text, int depth) {
+    try {
+      return parseBytes(text, depth);
+    } catch (SyntaxExcept& e) {
+      if (!inCharacters_ && e.Position > 0) e.Position = charactersIn(text, e.Position - 1) + 1;
+      inCharacters_ = true;
+      throw;
+    }
+  }
+
+ private:
+  bool inCharacters_ = false;  // the error in flight has its character position
+
+  // Moves the position of an error raised by the sub-text that starts
+  // `offset` bytes into `text`.
+  template <class F>
+  auto withOffset(std::string_view text, int offset, F&& parse) {
+    try {
+      return parse();
+    } catch (SyntaxExcept& e) {
+      e.Position += charactersIn(text, offset);
+      throw;
+    }
+  }
+
+  OperatorPtr parseBytes(std::string_view text, int depth) {
     if (depth > kMaxConditionDepth) throw SyntaxExcept(kTooDeep, 1);
     const int L = static_cast<int>(text.size());
     if (IsRestBlank(text, 1)) throw SyntaxExcept(kExpectExpression, 1);
@@ -57,7 +86,7 @@ class Parser {
       auto* two = static_cast<TTwoPtrOperator*>(node.get());
       two->SetOperand1(parse(text.substr(0, static_cast<std::size_t>(split.start - 1)), depth + 1));
       std::string_view right = text.substr(static_cast<std::size_t>(split.next - 1));
-      two->SetOperand2(withOffset(split.next - 1, [&] { return parse(right, depth + 1); }));
+      two->SetOperand2(withOffset(text, split.next - 1, [&] { return parse(right, depth + 1); }));
       return node;
     }
 
@@ -75,7 +104,7 @@ class Parser {
       int pos = p;
       std::string inner;
       ReadParenthesised(text, pos, inner);
-      auto node = withOffset(1, [&] { return parse(inner, depth + 1); });
+      auto node = withOffset(text, 1, [&] { return parse(inner, depth + 1); });
       if (!IsRestBlank(text, pos)) throw SyntaxExcept(kSyntax, pos);
       return node;
     }
@@ -86,12 +115,12 @@ class Parser {
       const char next = text[static_cast<std::size_t>(q - 1)];
       if (next == '\'') throw SyntaxExcept(kMeaningless, q);
       if (c == '+') {
-        return withOffset(p, [&] { return parse(text.substr(static_cast<std::size_t>(p)), depth + 1); });
+        return withOffset(text, p, [&] { return parse(text.substr(static_cast<std::size_t>(p)), depth + 1); });
       }
       if (next >= '0' && next <= '9') return number(text, q, true);
       auto node = std::make_unique<TUnMinusOperator>();
       node->SetOperand1(
-          withOffset(q - 1, [&] { return parse(text.substr(static_cast<std::size_t>(q - 1)), depth + 1); }));
+          withOffset(text, q - 1, [&] { return parse(text.substr(static_cast<std::size_t>(q - 1)), depth + 1); }));
       return node;
     }
     if (c >= '0' && c <= '9') return number(text, p, false);
@@ -99,7 +128,6 @@ class Parser {
     throw SyntaxExcept(kBadChar, p);
   }
 
- private:
   OperatorPtr number(std::string_view text, int p, bool negative) {
     int pos = p;
     std::string digits;
@@ -148,25 +176,10 @@ class Parser {
   }
 };
 
-// The character position of a 1-based byte position of a UTF-8 text.
-int characterPosition(std::string_view text, int bytePosition) {
-  int chars = 0;
-  int limit = std::min(bytePosition - 1, static_cast<int>(text.size()));
-  for (int i = 0; i < limit; ++i) {
-    if ((static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) & 0xC0) != 0x80) ++chars;
-  }
-  return chars + 1 + std::max(0, bytePosition - 1 - static_cast<int>(text.size()));
-}
-
 }  // namespace
 
 OperatorPtr ParseExpression(std::string_view text) {
-  try {
-    return Parser().parse(text, 0);
-  } catch (SyntaxExcept& e) {
-    if (e.Position > 0) e.Position = characterPosition(text, e.Position);
-    throw;
-  }
+  return Parser().parse(text, 0);
 }
 
 // ---- TExpression and TCondition -----------------------------------------------------

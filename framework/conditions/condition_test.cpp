@@ -244,6 +244,41 @@ TEST_F(ConditionTest, SyntaxErrorsAndTheirPositions) {
   }
 }
 
+TEST_F(ConditionTest, PositionsInsideSubTextsCountCharacters) {
+  // Each text errs after a letter; with a two-byte letter in its place the
+  // error stands at the same character.
+  const char* cases[] = {
+      "ABS('@' x)",        "ROUND(1 + '@' x)",     "CLASS(@' x)",        "ANCESTOR(T@' x)",
+      "EXISTSPROP(@' x)",  "NOT '@' x",            "NOT (x = '@' y)",    "x = 1 AND ABS('@' 1)",
+      "'@' = ABS('@' x)",  "NOT ABS('@@' x) = 1",  "(ABS('@' x))",       "-ABS('@' x)",
+  };
+  auto positionOf = [](std::string text) {
+    try {
+      ParseExpression(text);
+    } catch (const SyntaxExcept& e) {
+      return e.Position;
+    }
+    return -1;
+  };
+  auto with = [](std::string text, const char* letter) {
+    for (std::size_t p; (p = text.find('@')) != std::string::npos;) text.replace(p, 1, letter);
+    return text;
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    int plain = positionOf(with(c, "e"));
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(positionOf(with(c, "\xC3\xA9")), plain);
+    EXPECT_EQ(positionOf(with(c, "\xC5\xA1")), plain);
+  }
+  try {
+    ParseExpression("ABS('\xC3\xA9' x)");
+    ADD_FAILURE() << "no error";
+  } catch (const SyntaxExcept& e) {
+    EXPECT_EQ(e.Position, 4);
+  }
+}
+
 TEST_F(ConditionTest, ValueTypes) {
   const std::pair<const char*, CondType> cases[] = {
       {"3 + 4", CondType::Integer},     {"3 + 4.5", CondType::Float},

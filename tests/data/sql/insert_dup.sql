@@ -1,0 +1,1 @@
+INSERT INTO T (ID, NAZEV) VALUES (1, 'x')
