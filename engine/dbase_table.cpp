@@ -1,3 +1,4 @@
+// The dBASE table driver over shapelib, with header counts checked before shapelib trusts them.
 #include "engine/dbase_table.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Local SQL over the engine's drivers: SQLite virtual tables, statements and ALTER TABLE as restructures.
 #include "engine/local_sql.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// The in-memory table driver.
 #include "engine/memory_table.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The engine's table driver over our own Paradox tables.
 #include "engine/paradox_driver.h"
 
 #include "engine/engine_error.h"

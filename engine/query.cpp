@@ -1,3 +1,4 @@
+// Queries: local SQL over table files and pass-through SQL on server databases, as cursors.
 #include "engine/query.h"
 
 #include "engine/engine_error.h"

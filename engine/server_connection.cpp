@@ -1,3 +1,4 @@
+// Server databases through SOCI: connections, transactions, bound statements; secrets kept out of errors.
 #include "engine/server_connection.h"
 
 #include <soci/soci.h>

@@ -1,3 +1,4 @@
+// The table driver over a server database table reached through SOCI.
 #include "engine/server_table.h"
 
 #include "engine/engine_error.h"

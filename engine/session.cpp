@@ -1,3 +1,4 @@
+// Sessions and databases: table passwords, directory and alias databases, table lookup by name.
 #include "engine/session.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The engine's table cursor: navigation, editing, indexes, ranges, searches and master-detail links.
 #include "engine/table.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Table files of a directory database: which driver serves a file, and create, empty and restructure by format.
 #include "engine/table_files.h"
 
 #include "engine/dbase_table.h"

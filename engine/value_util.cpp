@@ -1,3 +1,4 @@
+// Helpers over engine values: ordering, conversion to a field type, text forms, names and code pages.
 #include "engine/value_util.h"
 
 #include <algorithm>

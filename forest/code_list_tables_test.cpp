@@ -1,3 +1,4 @@
+// Tests of the growth, yield and site-class lookups in the code lists, the bark factor and the stand-category lists.
 #include "forest/code_list_tables.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the code-list object: tables opened on first use, views, code-to-text lookups and unreadable lists.
 #include "forest/code_list.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of element files: numbered backups, saves that fail half-way, the .UZI sharing lock.
 #include "forest/element_files.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of colour marks and their stored codes.
 #include "forest/field_states.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the base forest element: data-source kind, copies, owner searches.
 #include "forest/forest_element.h"
 
 #include <gtest/gtest.h>

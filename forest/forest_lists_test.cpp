@@ -1,3 +1,4 @@
+// Tests of forest string lists, property sums and name lists.
 #include "forest/forest_lists.h"
 
 #include <gtest/gtest.h>

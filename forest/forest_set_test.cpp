@@ -1,3 +1,4 @@
+// Tests of forest element sets: insertion by key, naming, current element, search, sort and sums.
 #include "forest/forest_set.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the species-row properties: species codes, conifers, site index and relative site class.
 #include <gtest/gtest.h>
 
 #include <string>

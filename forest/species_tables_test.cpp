@@ -1,3 +1,4 @@
+// Tests of the species tables: abbreviations and codes, growth-model species, height curves and site classes.
 #include "forest/species_tables.h"
 
 #include <gtest/gtest.h>

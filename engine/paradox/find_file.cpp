@@ -1,3 +1,4 @@
+// Finding a table's files in a directory whatever the letter case of their names.
 #include "engine/paradox/find_file.h"
 
 #include <string>

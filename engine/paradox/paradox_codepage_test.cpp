@@ -1,3 +1,4 @@
+// Tests of the Paradox code pages: conversion failures name the character and its position.
 #include "engine/paradox/paradox_codepage.h"
 
 #include <gtest/gtest.h>

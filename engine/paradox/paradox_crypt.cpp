@@ -1,3 +1,4 @@
+// Encryption of password-protected Paradox tables: the password checksum and the block ciphers.
 #include "engine/paradox/paradox_crypt.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Tests of the Paradox driver: every field type, keyed tables, passwords, crash safety and rewrites.
 #include "engine/paradox/paradox_table.h"
 #include "engine/test_support.h"
 

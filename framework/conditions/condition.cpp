@@ -1,3 +1,4 @@
+// The condition parser and the TCondition and TExpression elements.
 #include "framework/conditions/condition.h"
 
 #include <algorithm>

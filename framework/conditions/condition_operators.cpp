@@ -1,3 +1,4 @@
+// Operator nodes of parsed conditions and their typed evaluation.
 #include "framework/conditions/condition_operators.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The tokenizer of the condition language and its precedence search.
 #include "framework/conditions/condition_syntax.h"
 
 #include "base/codepage.h"

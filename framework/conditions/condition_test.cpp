@@ -1,3 +1,4 @@
+// Tests of the condition language: parsing, precedence, typed results and faults.
 #include "framework/conditions/condition.h"
 
 #include <gtest/gtest.h>

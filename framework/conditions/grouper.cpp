@@ -1,3 +1,4 @@
+// TGroupper: files its input element under group entities named by the grouping value.
 #include "framework/conditions/grouper.h"
 
 #include <vector>

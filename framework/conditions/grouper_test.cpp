@@ -1,3 +1,4 @@
+// Tests of the grouper.
 #include "framework/conditions/grouper.h"
 
 #include <gtest/gtest.h>

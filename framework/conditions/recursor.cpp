@@ -1,3 +1,4 @@
+// TRecursor, the depth-first walker over element trees with its hooks.
 #include "framework/conditions/recursor.h"
 
 #include "framework/core/class_registry.h"

@@ -1,3 +1,4 @@
+// Tests of the recursor's walk, snapshots and error collection.
 #include "framework/conditions/recursor.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The condition and expression creators and the selectors that collect elements by a condition.
 #include "framework/conditions/selectors.h"
 
 #include "framework/core/class_registry.h"

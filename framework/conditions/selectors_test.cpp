@@ -1,3 +1,4 @@
+// Tests of the condition creators and the selectors.
 #include "framework/conditions/selectors.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The class registry: classes creatable by name, their sorted placement and lookup.
 #include "framework/core/class_registry.h"
 
 #include <cstdio>

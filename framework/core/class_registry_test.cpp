@@ -1,3 +1,4 @@
+// Tests of the class registry.
 #include "framework/core/class_registry.h"
 
 #include <gtest/gtest.h>

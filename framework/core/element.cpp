@@ -1,3 +1,4 @@
+// Elements and entities: child lists, owner bookkeeping, walks, aliases and envelopes.
 #include "framework/core/element.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of elements and entities and of their ownership rules.
 #include "framework/core/element.h"
 
 #include <gtest/gtest.h>

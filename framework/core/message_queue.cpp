@@ -1,3 +1,4 @@
+// The plain queue of posted framework messages and the process-wide dispatch.
 #include "framework/core/message_queue.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Framework message classes and their sending between elements.
 #include "framework/core/messages.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of framework messages: sending, posting, dead senders and receivers.
 #include "framework/core/messages.h"
 
 #include <gtest/gtest.h>

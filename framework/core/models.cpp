@@ -1,3 +1,4 @@
+// Models: element trees that describe classes and configurations.
 #include "framework/core/models.h"
 
 #include <vector>

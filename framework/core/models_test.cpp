@@ -1,3 +1,4 @@
+// Tests of the models.
 #include "framework/core/models.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The model of the progress window of long loads, independent of any display.
 #include "framework/core/progress_window.h"
 
 namespace lhp {

@@ -1,3 +1,4 @@
+// Reading and writing published properties by name, as text.
 #include "framework/core/property_access.h"
 
 #include "base/codepage.h"

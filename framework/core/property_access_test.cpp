@@ -1,3 +1,4 @@
+// Tests of property access by name: every text form and write rule.
 #include "framework/core/property_access.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The questions model code asks the user, with scripted answers for programs without a display.
 #include "framework/core/questions.h"
 
 namespace lhp {

@@ -1,3 +1,4 @@
+// Tests of the question service and of answers that hold for all.
 #include "framework/core/questions.h"
 
 #include <gtest/gtest.h>

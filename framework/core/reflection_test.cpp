@@ -1,3 +1,4 @@
+// Tests of the run-time class information.
 #include "framework/core/reflection.h"
 
 #include <gtest/gtest.h>

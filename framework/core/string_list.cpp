@@ -1,3 +1,4 @@
+// A plain list of text lines as a class-kind property value.
 #include "framework/core/string_list.h"
 
 namespace lhp {

@@ -1,3 +1,4 @@
+// TStringListElement and its relatives: entities over name=value lines with cp1250 files.
 #include "framework/core/string_list_element.h"
 
 #include <cstdio>

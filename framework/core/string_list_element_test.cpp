@@ -1,3 +1,4 @@
+// Tests of the string-list elements and their files.
 #include "framework/core/string_list_element.h"
 
 #include <gtest/gtest.h>

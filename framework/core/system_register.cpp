@@ -1,3 +1,4 @@
+// The system register: the image and cursor lists and the class models of a program's world.
 #include "framework/core/system_register.h"
 
 #include "framework/core/class_registry.h"

@@ -1,3 +1,4 @@
+// Typed value elements: one value of a simple type with its text forms.
 #include "framework/core/typed_values.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Tests of the typed value elements.
 #include "framework/core/typed_values.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The user-interface services model code calls, and the default implementation that records messages.
 #include "framework/core/ui_services.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The component stream ("TPF0"): each element writes and reads its own record.
 #include "framework/streams/component_stream.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The writer of model files ("GMX0").
 #include "framework/streams/gmx_writer.h"
 
 #include <cstring>
