@@ -42,7 +42,10 @@ fs::path tableWithSortOrder(const fs::path& dir, const std::vector<FieldDef>& fi
     auto t = ParadoxTable::open(path, OpenMode::ReadWrite);
     for (std::int64_t i = 1; i <= 2; ++i) {
       std::vector<Value> row(fields.size());
-      row[0] = fields[0].type == FieldType::Alpha ? Value(std::string(1, static_cast<char>('a' + i))) : Value(i);
+      if (fields[0].type == FieldType::Alpha)
+        row[0] = std::string(1, static_cast<char>('a' + i));
+      else
+        row[0] = i;
       t->insert(row);
     }
   }
