@@ -27,6 +27,8 @@ namespace lhp::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using lhp::engine::testing::pxlibPeer;
+using lhp::engine::testing::pxlibRecords;
 using testing::TempDir;
 using paradox::OpenMode;
 using paradox::ParadoxTable;
@@ -35,28 +37,6 @@ int scale() {
   const char* s = std::getenv("LHP_STRESS_SCALE");
   const int n = s ? std::atoi(s) : 1;
   return n > 0 ? n : 1;
-}
-
-std::string pxlibPeer() {
-#ifdef LHP_PXLIB_PEER
-  return LHP_PXLIB_PEER;
-#else
-  return {};
-#endif
-}
-
-// pxlib's "records N" line for a table (with its .PX when given), or its error.
-std::string pxlibRecords(const fs::path& db, const fs::path& px = {}) {
-  const std::string cmd = "'" + pxlibPeer() + "' dump '" + db.string() + "' '' '" + px.string() + "' 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return "cannot run pxlib";
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = ::pclose(p);
-  const auto at = out.find("records ");
-  if (status != 0 || at == std::string::npos) return "pxlib failed: " + out.substr(0, 200);
-  return out.substr(at, out.find('\n', at) - at);
 }
 
 const std::vector<FieldDef> kFields = {{"ID", FieldType::Long, 0}, {"NAME", FieldType::Alpha, 20}};

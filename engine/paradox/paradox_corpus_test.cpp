@@ -10,25 +10,16 @@
 #include <sstream>
 
 #include "engine/paradox/paradox_table.h"
+#include "engine/test_support.h"
 
 namespace lhp::engine::paradox {
 namespace {
 
 namespace fs = std::filesystem;
+using lhp::engine::testing::readFile;
+using lhp::engine::testing::writeFile;
 
 fs::path dataDir() { return fs::path(LHP_SOURCE_DIR) / "tests" / "data" / "paradox"; }
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 void put16(std::string& s, std::size_t at, unsigned v) {
   s[at] = static_cast<char>(v & 0xFF);
@@ -76,18 +67,18 @@ TEST(ParadoxCorpus, DISABLED_WriteSamples) {
   }
   // The framed sample for the fuzzer: "MB!" + length + .DB + .MB.
   {
-    std::string db = slurp(dir / "Poznamky.db"), mb = slurp(dir / "Poznamky.mb");
+    std::string db = readFile(dir / "Poznamky.db"), mb = readFile(dir / "Poznamky.mb");
     std::string framed = "MB!    " + db + mb;
     put32(framed, 3, static_cast<std::uint32_t>(db.size()));
-    spit(dir / "poznamky.fuzz", framed);
+    writeFile(dir / "poznamky.fuzz", framed);
   }
   // Corrupt samples, one defect each, made from the good ones.
-  const std::string druhy = slurp(dir / "DRUHY.DB");
+  const std::string druhy = readFile(dir / "DRUHY.DB");
   const std::size_t headerSize = get16(druhy, 2);
   auto mutate = [&](const std::string& name, auto&& change, const std::string& base) {
     std::string bytes = base;
     change(bytes);
-    spit(dir / "corrupt" / name, bytes);
+    writeFile(dir / "corrupt" / name, bytes);
   };
   mutate("truncated-header.db", [](std::string& s) { s.resize(0x40); }, druhy);
   mutate("unknown-file-type.db", [](std::string& s) { s[4] = 9; }, druhy);
@@ -122,7 +113,7 @@ TEST(ParadoxCorpus, DISABLED_WriteSamples) {
     const std::size_t rec = headerSize + (first - 1) * 1024 + 6;
     s[rec + 2 + 30 + 8 + 5] = static_cast<char>(0xAB);  // a nibble of 0xA in the BCD digits
   }, druhy);
-  const std::string pozn = slurp(dir / "Poznamky.db");
+  const std::string pozn = readFile(dir / "Poznamky.db");
   const std::size_t ph = get16(pozn, 2);
   // Record 6 (the last) has a memo in the .MB file; its reference sits after ID (4) and 8 leader bytes.
   const std::size_t ref = ph + 6 + 5 * get16(pozn, 0) + 4 + 8;
@@ -186,7 +177,7 @@ TEST(ParadoxCorpus, EachCorruptSampleGivesItsOneClearError) {
   for (const Case& c : cases) {
     const fs::path file = dataDir() / "corrupt" / c.file;
     ASSERT_TRUE(fs::exists(file)) << file;
-    const std::string before = slurp(file);
+    const std::string before = readFile(file);
     std::string got = "no error";
     try {
       auto t = ParadoxTable::open(file, OpenMode::ReadOnly);
@@ -196,7 +187,7 @@ TEST(ParadoxCorpus, EachCorruptSampleGivesItsOneClearError) {
       EXPECT_EQ(e.table(), c.file);
     }
     EXPECT_EQ(got, c.message) << c.file;
-    EXPECT_EQ(slurp(file), before) << "reading changed " << c.file;
+    EXPECT_EQ(readFile(file), before) << "reading changed " << c.file;
   }
 }
 

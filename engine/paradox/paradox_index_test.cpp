@@ -19,20 +19,10 @@ namespace lhp::engine::paradox {
 namespace {
 
 namespace fs = std::filesystem;
+using lhp::engine::testing::readFile;
+using lhp::engine::testing::writeFile;
 
 using lhp::engine::testing::TempDir;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 unsigned u16(const std::string& s, std::size_t at) {
   return static_cast<unsigned char>(s[at]) | (static_cast<unsigned>(static_cast<unsigned char>(s[at + 1])) << 8);
@@ -53,7 +43,7 @@ std::int64_t field(const std::string& rec, std::size_t at, int width) {
 
 // The records of a Paradox file in chain order, each with its block number.
 std::vector<std::pair<std::string, unsigned>> recordsOf(const fs::path& file) {
-  const std::string s = slurp(file);
+  const std::string s = readFile(file);
   const unsigned recordSize = u16(s, 0), headerSize = u16(s, 2), blockSize = static_cast<unsigned char>(s[5]) * 1024u;
   std::vector<std::pair<std::string, unsigned>> out;
   for (unsigned b = u16(s, 0x0E), guard = 0; b != 0 && guard < 10000; ++guard) {
@@ -98,10 +88,10 @@ void expectIndexMatches(const fs::path& db, const fs::path& xg) {
     EXPECT_EQ(std::make_tuple(field(r, 0, 4), field(r, 4, 2), field(r, 6, 4)), want[i]) << i;
     EXPECT_EQ(field(r, 10, 2), blockOfId[field(r, 6, 4)]) << i;
   }
-  const std::string h = slurp(xg);
+  const std::string h = readFile(xg);
   EXPECT_EQ(h[4], 8);  // maintained composite index
   EXPECT_EQ(u16(h, 6), got.size());
-  EXPECT_EQ(slurp(db)[0x4F], 0) << "index update still flagged";
+  EXPECT_EQ(readFile(db)[0x4F], 0) << "index update still flagged";
 }
 
 TEST(ParadoxIndex, CompositeIndexFollowsInsertsUpdatesAndDeletes) {
@@ -110,7 +100,7 @@ TEST(ParadoxIndex, CompositeIndexFollowsInsertsUpdatesAndDeletes) {
   makeNavrh(db, 400);
   expectIndexMatches(db, dir / "NAVRH.XG0");
   ASSERT_TRUE(fs::exists(dir / "NAVRH.YG0"));
-  EXPECT_EQ(slurp(dir / "NAVRH.YG0")[4], 7);
+  EXPECT_EQ(readFile(dir / "NAVRH.YG0")[4], 7);
   {
     auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
     ASSERT_EQ(t->secondaryIndexes().size(), 1u);
@@ -200,8 +190,8 @@ TEST(ParadoxIndex, SingleFieldIndexIsAnXnnFile) {
   for (std::size_t i = 1; i < recs.size(); ++i)
     EXPECT_LE(std::make_pair(field(recs[i - 1].first, 0, 4), field(recs[i - 1].first, 4, 4)),
               std::make_pair(field(recs[i].first, 0, 4), field(recs[i].first, 4, 4)));
-  EXPECT_EQ(slurp(dir / "NAVRH.X02")[4], 5);
-  EXPECT_EQ(slurp(dir / "NAVRH.Y02")[4], 4);
+  EXPECT_EQ(readFile(dir / "NAVRH.X02")[4], 5);
+  EXPECT_EQ(readFile(dir / "NAVRH.Y02")[4], 4);
 }
 
 TEST(ParadoxIndex, EmptyAndRestructureKeepOrDropTheIndex) {
@@ -215,7 +205,7 @@ TEST(ParadoxIndex, EmptyAndRestructureKeepOrDropTheIndex) {
   expectIndexMatches(db, dir / "NAVRH.XG0");
   ParadoxTable::empty(db);
   EXPECT_TRUE(recordsOf(dir / "NAVRH.XG0").empty());
-  EXPECT_EQ(slurp(db)[0x4F], 0);
+  EXPECT_EQ(readFile(db)[0x4F], 0);
   {
     auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
     for (int i = 1; i <= 20; ++i) t->insert({std::int64_t{i}, std::int64_t{i % 3}, std::int64_t{i % 2}, Value{}, Value{}});
@@ -236,29 +226,29 @@ TEST(ParadoxIndex, AWriterThatDiedBeforeTheRebuildLeavesItToTheNextWriter) {
   TempDir dir;
   const fs::path db = dir / "NAVRH.DB";
   makeNavrh(db, 40);
-  const std::string staleIndex = slurp(dir / "NAVRH.XG0");
-  const std::string stalePrimary = slurp(dir / "NAVRH.PX");
+  const std::string staleIndex = readFile(dir / "NAVRH.XG0");
+  const std::string stalePrimary = readFile(dir / "NAVRH.PX");
   std::string currentPrimary;
   {
     auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
     t->insert({std::int64_t{4000}, std::int64_t{7}, std::int64_t{7}, Value{}});
-    EXPECT_EQ(slurp(db)[0x4F], 1);
+    EXPECT_EQ(readFile(db)[0x4F], 1);
     // As if the process had been killed here: the index files are the old ones.
-    spit(dir / "NAVRH.XG0.keep", staleIndex);
-    spit(dir / "NAVRH.PX.keep", stalePrimary);
+    writeFile(dir / "NAVRH.XG0.keep", staleIndex);
+    writeFile(dir / "NAVRH.PX.keep", stalePrimary);
   }
-  currentPrimary = slurp(dir / "NAVRH.PX");
+  currentPrimary = readFile(dir / "NAVRH.PX");
   ASSERT_NE(currentPrimary, stalePrimary);
   fs::rename(dir / "NAVRH.XG0.keep", dir / "NAVRH.XG0");
   fs::rename(dir / "NAVRH.PX.keep", dir / "NAVRH.PX");
-  std::string flagged = slurp(db);
+  std::string flagged = readFile(db);
   flagged[0x4F] = 1;
-  spit(db, flagged);
+  writeFile(db, flagged);
   ParadoxTable::open(db, OpenMode::ReadOnly).reset();  // a reader leaves them
-  EXPECT_EQ(slurp(dir / "NAVRH.PX"), stalePrimary);
+  EXPECT_EQ(readFile(dir / "NAVRH.PX"), stalePrimary);
   ParadoxTable::open(db, OpenMode::ReadWrite).reset();
   expectIndexMatches(db, dir / "NAVRH.XG0");
-  EXPECT_EQ(slurp(dir / "NAVRH.PX"), currentPrimary);
+  EXPECT_EQ(readFile(dir / "NAVRH.PX"), currentPrimary);
 }
 
 // The damaged index samples in tests/data/paradox/corrupt: a table NAME.db
@@ -315,9 +305,9 @@ TEST(ParadoxIndex, DISABLED_WriteIndexSamples) {
     for (const std::string& ext : {std::string("db"), std::string("px"), std::string("XG0"), std::string("YG0")}) {
       std::string lower = ext;
       for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      std::string bytes = slurp(dir / (base + "." + lower));
-      if (ext == c.file) c.mutate(bytes, u16(slurp(dir / (base + ".xg0")), 2));
-      spit(corruptDir() / (base + "." + ext), bytes);
+      std::string bytes = readFile(dir / (base + "." + lower));
+      if (ext == c.file) c.mutate(bytes, u16(readFile(dir / (base + ".xg0")), 2));
+      writeFile(corruptDir() / (base + "." + ext), bytes);
     }
   }
 }
@@ -331,7 +321,7 @@ TEST(ParadoxIndex, EachDamagedIndexSampleGivesItsOneClearError) {
       ASSERT_TRUE(fs::exists(corruptDir() / (base + ext))) << base + ext;
       fs::copy_file(corruptDir() / (base + ext), dir / (base + ext));
     }
-    const std::string damagedBefore = slurp(dir / (base + "." + c.file));
+    const std::string damagedBefore = readFile(dir / (base + "." + c.file));
     for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
       std::string got;
       try {
@@ -342,7 +332,7 @@ TEST(ParadoxIndex, EachDamagedIndexSampleGivesItsOneClearError) {
       }
       EXPECT_EQ(got, mode == OpenMode::ReadOnly ? c.readOnly : c.readWrite) << c.name;
     }
-    EXPECT_EQ(slurp(dir / (base + "." + c.file)), damagedBefore) << "opening changed " << c.name;
+    EXPECT_EQ(readFile(dir / (base + "." + c.file)), damagedBefore) << "opening changed " << c.name;
   }
 }
 
@@ -352,20 +342,20 @@ TEST(ParadoxIndex, MaintainedIndexOfUnknownLayoutBlocksWritingButNotReading) {
   makeNavrh(db, 20);
   // Text ordered by a sort order other than bytes: not ours to write either.
   ParadoxTable::createIndex(db, "Popis", {3});
-  std::string popis = slurp(dir / "NAVRH.X04");
+  std::string popis = readFile(dir / "NAVRH.X04");
   const std::size_t so = popis.find(std::string("ascii\0", 6));
   ASSERT_NE(so, std::string::npos);
   popis.replace(so, 5, std::string("intl\0", 5));
-  spit(dir / "NAVRH.X04", popis);
+  writeFile(dir / "NAVRH.X04", popis);
   EXPECT_EQ(ParadoxTable::open(db, OpenMode::ReadOnly)->secondaryIndexes()[0].whyNot,
             "it orders text by the sort order intl, not by bytes");
   fs::remove(dir / "NAVRH.X04");
   // The index's first field renamed: it no longer names a field of the table.
-  std::string x = slurp(dir / "NAVRH.XG0");
+  std::string x = readFile(dir / "NAVRH.XG0");
   const std::size_t at = x.find(std::string("Vazba\0", 6));  // the field name, not the index name
   ASSERT_NE(at, std::string::npos);
   x[at] = 'W';
-  spit(dir / "NAVRH.XG0", x);
+  writeFile(dir / "NAVRH.XG0", x);
   auto ro = ParadoxTable::open(db, OpenMode::ReadOnly);
   ASSERT_EQ(ro->secondaryIndexes().size(), 1u);
   EXPECT_FALSE(ro->secondaryIndexes()[0].rebuildable);
@@ -379,13 +369,13 @@ TEST(ParadoxIndex, MaintainedIndexOfUnknownLayoutBlocksWritingButNotReading) {
   }
   // A non-maintained index is left as it is.
   x[4] = 6;
-  spit(dir / "NAVRH.XG0", x);
+  writeFile(dir / "NAVRH.XG0", x);
   {
     auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
     EXPECT_FALSE(t->secondaryIndexes()[0].maintained);
     t->insert({std::int64_t{5000}, std::int64_t{1}, std::int64_t{1}, Value{}});
   }
-  EXPECT_EQ(slurp(dir / "NAVRH.XG0"), x);
+  EXPECT_EQ(readFile(dir / "NAVRH.XG0"), x);
 }
 
 }  // namespace

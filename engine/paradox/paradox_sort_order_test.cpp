@@ -14,18 +14,10 @@ namespace lhp::engine::paradox {
 namespace {
 
 namespace fs = std::filesystem;
+using lhp::engine::testing::readFile;
+using lhp::engine::testing::writeFile;
 
 using lhp::engine::testing::TempDir;
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::size_t headerSize(const std::string& file) {
   return static_cast<unsigned char>(file[2]) | static_cast<std::size_t>(static_cast<unsigned char>(file[3])) << 8;

@@ -24,6 +24,9 @@ namespace lhp::engine::paradox {
 namespace {
 
 namespace fs = std::filesystem;
+using lhp::engine::testing::readFile;
+using lhp::engine::testing::pxlibPeer;
+using lhp::engine::testing::pxlibRecords;
 
 using lhp::engine::testing::TempDir;
 
@@ -41,13 +44,6 @@ std::vector<std::string> filesIn(const fs::path& dir) {
   for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // The fields of a table with every type we write.
@@ -488,29 +484,6 @@ TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
 // header that follows it, leaves the flag set and a header count not behind
 // the blocks; the next writer rebuilds the indexes and puts the count right,
 // and pxlib then reads the table, its .PX and its secondary index whole.
-std::string pxlibPeer() {
-#ifdef LHP_PXLIB_PEER
-  return LHP_PXLIB_PEER;
-#else
-  return {};
-#endif
-}
-
-// pxlib's "records N" line for a table (with its .PX when given), or the
-// error when pxlib fails.
-std::string pxlibRecords(const fs::path& db, const fs::path& px = {}) {
-  const std::string cmd = "'" + pxlibPeer() + "' dump '" + db.string() + "' '' '" + px.string() + "' 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return "cannot run pxlib";
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = ::pclose(p);
-  const auto at = out.find("records ");
-  if (status != 0 || at == std::string::npos) return "pxlib failed: " + out.substr(0, 200);
-  return out.substr(at, out.find('\n', at) - at);
-}
-
 std::uint32_t headerCount(const fs::path& db) {
   const std::string h = readFile(db);
   return static_cast<std::uint8_t>(h[6]) | static_cast<std::uint8_t>(h[7]) << 8 | static_cast<std::uint8_t>(h[8]) << 16 |

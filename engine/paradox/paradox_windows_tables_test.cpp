@@ -16,19 +16,9 @@ namespace lhp::engine::paradox {
 namespace {
 
 namespace fs = std::filesystem;
+using lhp::engine::testing::readFile;
+using lhp::engine::testing::writeFile;
 using lhp::engine::testing::TempDir;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const fs::path& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << s;
-}
 
 unsigned get16(const std::string& s, std::size_t at) {
   return static_cast<unsigned char>(s[at]) | static_cast<unsigned>(static_cast<unsigned char>(s[at + 1])) << 8;
@@ -64,10 +54,10 @@ TEST(ParadoxWindowsTables, MemoKindsDeclaredWithoutLeaderOpenAndKeepTheirValues)
                         {"O", FieldType::Ole, 1}},
                        unkeyed());
   // The Windows engine declares these fields with size 0: the record holds the reference only.
-  std::string s = slurp(db);
+  std::string s = readFile(db);
   for (int i = 1; i <= 4; ++i) s[0x78 + 2 * i + 1] = 10;
   put16(s, 0, 4 + 4 * 10);
-  spit(db, s);
+  writeFile(db, s);
 
   const Bytes formatted = bytesOf("{\\rtf1 " + std::string(300, 'f') + "}");
   const Bytes blob = bytesOf("b");
@@ -90,10 +80,10 @@ TEST(ParadoxWindowsTables, PlainMemoStillNeedsALeader) {
   TempDir dir;
   const fs::path db = dir / "MEMO.DB";
   ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"M", FieldType::Memo, 1}}, unkeyed());
-  std::string s = slurp(db);
+  std::string s = readFile(db);
   s[0x78 + 3] = 10;
   put16(s, 0, 14);
-  spit(db, s);
+  writeFile(db, s);
   try {
     ParadoxTable::open(db, OpenMode::ReadOnly);
     FAIL() << "no error";
@@ -118,7 +108,7 @@ TEST(ParadoxWindowsTables, BcdDigitsBeyondTheStoredPrecisionAreNotRead) {
   }
   // The last byte of each value holds its two lowest decimals: unset (0xF
   // nibbles, 0x0 in a negative value, whose nibbles are inverted).
-  std::string s = slurp(db);
+  std::string s = readFile(db);
   const std::size_t rec = firstBlockRecord(s, 0);
   struct Case {
     int field;
@@ -127,13 +117,13 @@ TEST(ParadoxWindowsTables, BcdDigitsBeyondTheStoredPrecisionAreNotRead) {
   };
   const Case cases[] = {{1, 0xFF, 1.23}, {2, 0xFF, 1.0}, {3, 0x3F, 0.123}, {4, 0x00, -1.5}};
   for (const Case& c : cases) s[rec + 4 + 17 * static_cast<std::size_t>(c.field - 1) + 16] = static_cast<char>(c.lastByte);
-  spit(db, s);
+  writeFile(db, s);
   auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
   for (const Case& c : cases) EXPECT_EQ(t->readField(0, c.field), Value{c.expected}) << "field " << c.field;
 
   // A digit above 9 before the decimals is no value at all.
   s[rec + 4 + 8] = static_cast<char>(0xAB);
-  spit(db, s);
+  writeFile(db, s);
   auto bad = ParadoxTable::open(db, OpenMode::ReadOnly);
   EXPECT_EQ(bad->readField(0, 2), Value{1.0});
   try {
@@ -152,7 +142,7 @@ TEST(ParadoxWindowsTables, ALastBlockCutShortAfterItsRecordsIsReadAndMadeWholeBy
     auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
     for (int i = 0; i < 25; ++i) t->insert({std::int64_t{i}, "radek " + std::to_string(i)});
   }
-  const std::string whole = slurp(db);
+  const std::string whole = readFile(db);
   const std::size_t headerSize = get16(whole, 2);
   ASSERT_EQ(whole.size(), headerSize + 2 * 1024);  // 23 records, then 2
   const fs::path cutDb = dir / "CUT.DB";
@@ -168,7 +158,7 @@ TEST(ParadoxWindowsTables, ALastBlockCutShortAfterItsRecordsIsReadAndMadeWholeBy
       {4, "damaged table: block cut short by the end of the file (4 bytes) (file CUT.DB, block 2, offset 0xC00)"},
   };
   for (const Case& c : cases) {
-    spit(cutDb, whole.substr(0, headerSize + 1024 + c.keep));
+    writeFile(cutDb, whole.substr(0, headerSize + 1024 + c.keep));
     if (*c.error) {
       try {
         ParadoxTable::open(cutDb, OpenMode::ReadOnly);
@@ -183,12 +173,12 @@ TEST(ParadoxWindowsTables, ALastBlockCutShortAfterItsRecordsIsReadAndMadeWholeBy
       ASSERT_EQ(t->recordCount(), 25) << c.keep;
       EXPECT_EQ(t->readField(24, 1), Value{std::string("radek 24")});
     }
-    EXPECT_EQ(slurp(cutDb).size(), headerSize + 1024 + c.keep) << "reading changed the file";
+    EXPECT_EQ(readFile(cutDb).size(), headerSize + 1024 + c.keep) << "reading changed the file";
     {
       auto t = ParadoxTable::open(cutDb, OpenMode::ReadWrite);
       t->insert({std::int64_t{25}, std::string("radek 25")});
     }
-    EXPECT_EQ(slurp(cutDb).size(), headerSize + 2 * 1024);
+    EXPECT_EQ(readFile(cutDb).size(), headerSize + 2 * 1024);
     auto t = ParadoxTable::open(cutDb, OpenMode::ReadOnly);
     ASSERT_EQ(t->recordCount(), 26);
     EXPECT_EQ(t->readField(24, 1), Value{std::string("radek 24")});
@@ -211,13 +201,13 @@ TEST(ParadoxWindowsTables, TheSortOrderTellsTheCodePageOfAHeaderWithoutOne) {
       auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
       t->insert({std::int64_t{1}, std::string("ś")});
     }
-    std::string s = slurp(db);
+    std::string s = readFile(db);
     put16(s, 0x6A, 0);
     const std::size_t at = s.find(std::string("ascii\0", 6));
     ASSERT_NE(at, std::string::npos);
     std::memset(&s[at], 0, 6);
     std::memcpy(&s[at], c.sortOrder, std::strlen(c.sortOrder));
-    spit(db, s);
+    writeFile(db, s);
     auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
     EXPECT_EQ(t->codePage(), c.codePage) << c.sortOrder;
     EXPECT_EQ(t->readField(0, 1), Value{std::string(c.text)}) << c.sortOrder;
@@ -228,9 +218,9 @@ TEST(ParadoxWindowsTables, AnUnknownCodePageIsReportedWithTheTable) {
   TempDir dir;
   const fs::path db = dir / "KOD.DB";
   ParadoxTable::create(db, {{"ID", FieldType::Long, 0}}, unkeyed());
-  std::string s = slurp(db);
+  std::string s = readFile(db);
   put16(s, 0x6A, 1024);
-  spit(db, s);
+  writeFile(db, s);
   try {
     ParadoxTable::open(db, OpenMode::ReadOnly);
     FAIL() << "no error";
@@ -249,9 +239,9 @@ TEST(ParadoxWindowsTables, NoTextIsWrittenInADoubleByteCodePage) {
     auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
     t->insert({std::int64_t{1}, std::string("abc"), Value{}});
   }
-  std::string s = slurp(db);
+  std::string s = readFile(db);
   put16(s, 0x6A, 936);
-  spit(db, s);
+  writeFile(db, s);
   auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
   EXPECT_EQ(t->codePage(), 936);
   EXPECT_EQ(t->readField(0, 1), Value{std::string("abc")});
