@@ -107,7 +107,7 @@ void Table::open() {
   } catch (const EngineError& e) {
     // A table the driver can read but not keep whole when written (a
     // maintained index it cannot rebuild) is still there to be read.
-    if (readOnly_ || e.message().find("can only be opened read-only") == std::string::npos) throw;
+    if (readOnly_ || e.kind() != EngineErrorKind::ReadableOnly) throw;
     table = session_->openTable(databaseName_, tableName_, true, exclusive_);
     warning = e.what();
   }

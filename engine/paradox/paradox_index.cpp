@@ -318,7 +318,7 @@ void ParadoxTable::State::loadSecondary() {
     if (writable && info.maintained && !info.rebuildable)
       throw EngineError("maintained secondary index " + xFile + " cannot be kept up to date (" + info.whyNot +
                             "); the table can only be opened read-only",
-                        name);
+                        name, EngineErrorKind::ReadableOnly);
     secondaryInfo.push_back(info);
     secondary.push_back(std::move(sf));
   }

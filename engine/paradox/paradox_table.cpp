@@ -79,7 +79,7 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
           s->load();
         } catch (const EngineError& e) {
           // every engine error names its table (a code page the system lacks)
-          if (e.table().empty()) throw EngineError(e.message(), s->name);
+          if (e.table().empty()) throw EngineError(e.message(), s->name, e.kind());
           throw;
         }
         break;
@@ -96,7 +96,7 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
       if (s->layout[static_cast<std::size_t>(i)].code != kAlpha) continue;
       std::string why = "its key orders text by the sort order " + s->sortOrderName +
                         ", not by bytes; the table can only be opened read-only";
-      throw EngineError(why, s->name);
+      throw EngineError(why, s->name, EngineErrorKind::ReadableOnly);
     }
   }
   return std::unique_ptr<ParadoxTable>(new ParadoxTable(std::move(s)));
