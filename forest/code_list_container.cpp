@@ -112,20 +112,31 @@ void TCiselGremo::NactiTypyRozhodnuti(const std::string& fileName, engine::Sessi
       krok = "3";
       const std::string typ = t.asString("Typ_Dokum");
       const std::string kod = t.asString("Kod");
-      auto* row = set ? (set->SetNovyPrvek(typ + "-" + kod), As<TTypRozhodnuti>(set->AktualniPrvek())) : nullptr;
+      TTypRozhodnuti* row = nullptr;
+      if (set) {
+        // An existing key leaves no current element: the first row of a key wins.
+        set->SetNovyPrvek(typ + "-" + kod);
+        row = As<TTypRozhodnuti>(set->AktualniPrvek());
+      }
       if (row) {
         krok = "4";
         pkod = row->Kod;
         krok = "5";
-        krok = "6";
-        if (t.hasField("Typ_Dokum")) row->Typ_Dokum = typ;
-        krok = "7";
-        krok = "8";
-        if (t.hasField("Kod")) row->Kod = kod;
-        krok = "9";
-        krok = "10";
-        if (t.hasField("Popis")) row->Popis = t.asString("Popis");
-        krok = "11";
+        if (t.hasField("Typ_Dokum")) {
+          krok = "6";
+          row->Typ_Dokum = typ;
+          krok = "7";
+        }
+        if (t.hasField("Kod")) {
+          krok = "8";
+          row->Kod = kod;
+          krok = "9";
+        }
+        if (t.hasField("Popis")) {
+          krok = "10";
+          row->Popis = t.asString("Popis");
+          krok = "11";
+        }
         krok = "12";
         krok = "13";
       }
@@ -158,6 +169,8 @@ bool TCiselGremo::RotatedBackupsOf(const std::string& file) const {
 void TCiselGremo::NoteRotatedBackupsOf(const std::string& file) {
   if (!RotatedBackupsOf(file)) rotated_.push_back(file);
 }
+
+std::string TypyRozhodnutiFileName() { return (ProgramDirectory() / "ciselnik" / "CisDokum.DB").string(); }
 
 TCiselGremo* CiselGremoOf(const TObecnyLesniPrvek* e) { return e ? As<TCiselGremo>(e->ciselGremoOwnEnt()) : nullptr; }
 

@@ -190,6 +190,10 @@ class TCiselGremo : public TObecnyLesniPrvek {
   std::vector<std::string> rotated_;
 };
 
+// The decision-type table the forest unit reads into a new container:
+// CisDokum.DB in the code-list directory "ciselnik" beside the program.
+std::string TypyRozhodnutiFileName();
+
 // The container an element reaches (ciselGremoOwnEnt); nil without one.
 TCiselGremo* CiselGremoOf(const TObecnyLesniPrvek* e);
 
