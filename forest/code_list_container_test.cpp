@@ -185,8 +185,20 @@ MemoryCadastralTables cadastre() {
                                 {{"KODOB", "3900"}, {"CISORP", ""}}});
 }
 
+// Tables that offer only the nearest-key moves of their indexes, as an
+// engine-backed source does: the exact-match forms come from the interface.
+class NearestOnlyTables : public MemoryCadastralTables {
+ public:
+  explicit NearestOnlyTables(MemoryCadastralTables t) : MemoryCadastralTables(std::move(t)) {}
+  bool MoveAreaToKey(std::int32_t kodKu6) override { return CadastralTables::MoveAreaToKey(kodKu6); }
+  bool MoveMunicipalityToKey(std::string_view kodOb) override {
+    return CadastralTables::MoveMunicipalityToKey(kodOb);
+  }
+};
+
 TEST_F(CodeListContainerTest, TheOrpOfACadastralAreaNeedsItsExactKey) {
-  MemoryCadastralTables t = cadastre();
+  MemoryCadastralTables scanned = cadastre();
+  NearestOnlyTables seeked(cadastre());
   struct OrpCase {
     std::int32_t ku;
     std::optional<std::int32_t> orp;
@@ -201,7 +213,8 @@ TEST_F(CodeListContainerTest, TheOrpOfACadastralAreaNeedsItsExactKey) {
            OrpCase{100030, std::nullopt},  // its municipality has no ORP
        }) {
     SCOPED_TRACE(c.ku);
-    EXPECT_EQ(OrpZKatastru(c.ku, t), c.orp);
+    EXPECT_EQ(OrpZKatastru(c.ku, scanned), c.orp);
+    EXPECT_EQ(OrpZKatastru(c.ku, seeked), c.orp);
   }
   MemoryCadastralTables empty({}, {});
   EXPECT_EQ(OrpZKatastru(100010, empty), std::nullopt);

@@ -99,6 +99,29 @@ bool MemoryCadastralTables::MoveMunicipalityToNearest(std::string_view kodOb) {
   return true;
 }
 
+bool MemoryCadastralTables::MoveAreaToKey(std::int32_t kodKu6) {
+  for (std::size_t i = 0; i < areas_.size(); ++i) {
+    std::int32_t key = 0;
+    if (TryStrToInt(TrimBlanks(fieldOf(areas_[i], "KODKU6")), key) && key == kodKu6) {
+      area_ = static_cast<int>(i);
+      followArea();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MemoryCadastralTables::MoveMunicipalityToKey(std::string_view kodOb) {
+  const std::string want = TrimBlanks(kodOb);
+  for (std::size_t i = 0; i < municipalities_.size(); ++i) {
+    if (TrimBlanks(fieldOf(municipalities_[i], "KODOB")) == want) {
+      municipality_ = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 // ---- TLesniCelekDouble -----------------------------------------------------------------
 
 LHP_DEFINE_CLASS_NOPROPS(TLesniCelekDouble)

@@ -76,6 +76,9 @@ class MemoryCadastralTables : public CadastralTables {
   std::string AreaField(std::string_view field) const override;
   std::string MunicipalityField(std::string_view field) const override;
   bool MoveMunicipalityToNearest(std::string_view kodOb) override;
+  // Scans for the key: the rows need not be in key order.
+  bool MoveAreaToKey(std::int32_t kodKu6) override;
+  bool MoveMunicipalityToKey(std::string_view kodOb) override;
 
  private:
   void followArea();
