@@ -274,6 +274,16 @@ TEST_F(StandFixture, RowWithTheLargestShareTakesTheRounding) {
   EXPECT_EQ(layer->DrevinaPodlePoradi(2)->ZAST(), 33);
 }
 
+TEST_F(StandFixture, MeasuredLayerWithoutStockKeepsItsStockingButRoundsItsShares) {
+  TDrevina* a = add("SM", 60);
+  TDrevina* b = add("BK", 30);
+  layer->SetZAKM(7);
+  PrepocetZasobEtaze(*layer);
+  EXPECT_EQ(layer->ZAKM(), 7);
+  EXPECT_EQ(a->ZAST(), 70);
+  EXPECT_EQ(b->ZAST(), 30);
+}
+
 TEST_F(StandFixture, MixedLayerKeepsTheSharesGivenAndRoundsOnAShareRow) {
   addCodeLists();
   layer->SetM_Z_ZASOBY(4);
