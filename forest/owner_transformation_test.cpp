@@ -90,7 +90,8 @@ class TransformationTest : public ::testing::Test {
 
   ScopedRecordingUi ui;
   TLesniCelekDouble unit;
-  TTransforDleMajiteleMN rows;
+  // The plan's list as the forest unit keeps it.
+  TLesniMnozina& rows = *unit.TransforDleMajiteleMN();
   TLHC* lhc = nullptr;
   TOddeleni* odd = nullptr;
   TDilec* dil = nullptr;

@@ -4,6 +4,7 @@
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
+#include "forest/owners.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp {
@@ -105,8 +106,7 @@ TOwnerEntity* TLesniCelekDouble::CiselGremo() {
 
 TLesniMnozina* TLesniCelekDouble::TransforDleMajiteleMN() {
   if (TLesniMnozina* t = transfor_.get(); t && IndexOf(t) >= 0) return t;
-  auto* t = new TLesniMnozina();
-  t->SetPredponaName("Transf");
+  auto* t = new TTransforDleMajiteleMN();
   t->SetName("TransforDleMajiteleMN");
   SetNextElement(t);
   transfor_ = t;
