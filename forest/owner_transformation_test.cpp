@@ -89,6 +89,8 @@ class TransformationTest : public ::testing::Test {
   }
 
   ScopedRecordingUi ui;
+  // Reports of the forester pass, kept apart from the message boxes.
+  ScopedForestMessages reports;
   TLesniCelekDouble unit;
   // The plan's list as the forest unit keeps it.
   TLesniMnozina& rows = *unit.TransforDleMajiteleMN();
@@ -271,7 +273,6 @@ TEST_F(TransformationTest, WithoutRowsTheStewardsStillComeFromTheOwners) {
 TEST_F(TransformationTest, WithoutAContainerEachStandIsReported) {
   addStand(dil, "a", 1, 100);
   addStand(dil, "b", 1, 100);
-  ScopedForestMessages reports;
   EXPECT_TRUE(odd->ProvedTransforDleMajitele(&rows));
   EXPECT_EQ(reports.texts(), (std::vector<std::string>{"číselník chybí", "číselník chybí"}));
 }
