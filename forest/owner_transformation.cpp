@@ -155,7 +155,8 @@ bool applyGroupRow(TDilec& d, const TTransforDleMajitele& row) {
   if (!target) {
     const std::string letter = PrvniVolnePismenoDilce(*stands);
     if (letter.empty()) {
-      ShowMessage("V dílci " + d.CeleOznaceni() + " není volné písmeno pro nový porost. Nelze provést změnu majitele č." +
+      ShowMessage("V dílci " + d.CeleOznaceni() +
+                  " není volné písmeno pro nový porost. Nelze provést změnu majitele č." +
                   std::to_string(row.MAJ_KOD()));
       return false;
     }

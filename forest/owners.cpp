@@ -254,7 +254,9 @@ void Tmajetky::SetNamePorostuOLH(int n, std::string text) {
   const std::set<std::string> kept(names.begin(), names.end());
   for (const std::string& old : namesOf(current)) {
     if (!kept.count(old)) {
-      ShowMessage("V porostech OLH nelze mazat, pokud chcete ubrat porost, zapište jej k novému OLH. Oddělujte mezerou.");
+      ShowMessage(
+          "V porostech OLH nelze mazat, pokud chcete ubrat porost, zapište jej k novému OLH. "
+          "Oddělujte mezerou.");
       return;
     }
   }

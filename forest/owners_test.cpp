@@ -387,7 +387,8 @@ TEST(StandNameTest, KontrolaJmenaPorostu) {
       {"12A", "V \"12A\" musí být jméno porostu nebo porostni skupiny.", nullptr},
       // The group is named in its own quotes.
       {"12Ab1",
-       "V \"12Ab1\" je jméno porostu \"b\" a zaroveň jméno por.skupiny \"1\" Může být uvedeno buď jedno nebo druhé.",
+       "V \"12Ab1\" je jméno porostu \"b\" a zaroveň jméno por.skupiny \"1\" "
+       "Může být uvedeno buď jedno nebo druhé.",
        nullptr},
       {"12A1A", "", " 1a"},
       {"12A1ab", "V \"12A1ab\" je jméno porostní skupiny  \"1ab\" uvedeno chybně. ", nullptr},
