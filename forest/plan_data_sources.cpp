@@ -6,6 +6,7 @@
 #include "base/number_format.h"
 #include "base/string_helpers.h"
 #include "forest/code_list_container.h"
+#include "forest/owners.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp {
@@ -144,8 +145,7 @@ TOwnerEntity* TLesniCelekDouble::CiselGremo() {
 
 TLesniMnozina* TLesniCelekDouble::TransforDleMajiteleMN() {
   if (TLesniMnozina* t = transfor_.get(); t && IndexOf(t) >= 0) return t;
-  auto* t = new TLesniMnozina();
-  t->SetPredponaName("Transf");
+  auto* t = new TTransforDleMajiteleMN();
   t->SetName("TransforDleMajiteleMN");
   SetNextElement(t);
   transfor_ = t;

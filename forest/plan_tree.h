@@ -134,9 +134,19 @@ class TOddeleni : public TLesniSlozenyPrvek {
   // and 3 of 1000 or more overlap the next level's digits.
   std::int32_t Id_z_Orgur() const;
 
+  // Moves the stands and stand groups that the rows of the list (elements
+  // TTransforDleMajitele; rows of other compartments are passed over) give
+  // to their new owners, then fills every stand's OLH_98 from the owner
+  // records. A row that cannot be applied stops the work with a message:
+  // rows applied before stay applied, and the answer (also kept in
+  // TransforDleMajiteleSelhala) is false. Defined in owner_transformation.cpp.
+  bool ProvedTransforDleMajitele(TLesniMnozina* list);
+  bool TransforDleMajiteleSelhala() const { return transforSelhala_; }
+
  private:
   std::int32_t odd_ = 0;
   bool ulozeno_ = false;
+  bool transforSelhala_ = false;
   mutable WeakRef<TDilecMN> dil_;
   mutable WeakRef<TDilecMN> smazDil_;
 };
@@ -215,7 +225,9 @@ class TPorost : public TLesniSlozenyPrvek {
   std::int32_t KAT_SPEC() const { return katSpec_; }
   void SetKAT_SPEC(std::int32_t v) { katSpec_ = v; }
   std::int32_t MAJ_KOD() const { return majKod_; }
+  void SetMAJ_KOD(std::int32_t v) { majKod_ = v; }
   std::int32_t MAJ_DRUH() const { return majDruh_; }
+  void SetMAJ_DRUH(std::int32_t v) { majDruh_ = v; }
   void VytvorVlastnosti() override;
 
  private:
