@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/string_helpers.h"
+#include "forest/code_list_container.h"
 #include "forest/forest_messages.h"
 #include "forest/plan_tree.h"
 #include "framework/core/class_info.h"
@@ -240,7 +241,13 @@ bool TOddeleni::ProvedTransforDleMajitele(TLesniMnozina* list) {
   }
 
   TOwnerEntity* gremo = ciselGremoOwnEnt();
-  auto* owners = gremo ? As<TmajetkyMN>(gremo->FindElementByClass(TmajetkyMN::staticClass())) : nullptr;
+  // The container's owner set; a stand-in container holds one as a child.
+  TmajetkyMN* owners = nullptr;
+  if (auto* container = As<TCiselGremo>(gremo)) {
+    owners = container->majetkyMN();
+  } else if (gremo) {
+    owners = As<TmajetkyMN>(gremo->FindElementByClass(TmajetkyMN::staticClass()));
+  }
   for (TDilec* d : dilce) {
     for (TPorost* p : childrenOf<TPorost>(*d->PorostMN())) {
       if (!gremo) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "forest/code_list_container.h"
 #include "forest/forest_classes.h"
 #include "forest/forest_messages.h"
 #include "forest/owners.h"
@@ -51,11 +52,7 @@ class TransformationTest : public ::testing::Test {
     return g;
   }
   TmajetkyMN* owners() {
-    if (!owners_) {
-      owners_ = new TmajetkyMN();
-      owners_->SetName("majetkyMN");
-      unit.CiselGremo()->SetNextElement(owners_);
-    }
+    if (!owners_) owners_ = As<TCiselGremo>(unit.CiselGremo())->majetkyMN();
     return owners_;
   }
   void addOwner(const std::string& druh, const std::string& kod, const std::string& olh) {

@@ -3,13 +3,17 @@
 #include "forest/owners.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "forest/element_files.h"
 #include "forest/forest_classes.h"
+#include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
 
 namespace lhp {
@@ -423,6 +427,54 @@ TEST(TransformationRowTest, ChangeKindByName) {
     EXPECT_EQ(row.ReadPropertyAsText("Zmena_nazev"), c.read) << c.written;
   }
   EXPECT_EQ(ui.ui.messages, std::vector<std::string>{"Neznám typZmeny =\"xyz\""});
+}
+
+}  // namespace
+}  // namespace lhp
+
+namespace lhp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Owners travel in the framework's element files (the code-list files of a
+// plan): a saved set loads back with every stored value and every stand list.
+TEST(OwnerFileTest, OwnersWithTheirStandListsRoundTrip) {
+  RegisterForestClasses();
+  ScopedRecordingUi ui;
+  fs::path dir = fs::temp_directory_path() / ("lhp-owners-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  TmajetkyMN set;
+  Tmajetky* owner = addOwner(set, "1", "100", "OLH0");
+  owner->SetOLHn_C(2, "OLH2");
+  owner->WritePropertyAsText("MAJ_NAZ_C", "Obec Horní Rožínka");
+  owner->WritePropertyAsText("LesniPoz_C", "12.345678");
+  TMajPoPorostech* stand = addStand(*owner, 12, "A", "b", "");
+  addStand(*owner, 12, "B", "", "1");
+  owner->ZajistiMajPoPorostechOLHMN(2)->SetNextElement(stand);
+  addOwner(set, "2", "7", "");
+
+  const std::string file = (dir / "Majetky.GMX").string();
+  ASSERT_TRUE(UlozDoBloku(&set, file, 0).ok);
+  std::unique_ptr<TOwnerEntity> root(NactiPrvekZeSouboru(file, true));
+  auto* back = As<TmajetkyMN>(root.get());
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->Count(), set.Count());
+  for (int i = 0; i < set.Count(); ++i) {
+    TElement* a = set.GetElement(i);
+    TElement* b = back->GetElement(i);
+    EXPECT_EQ(b->Name(), a->Name());
+    for (int p = 0; p < PropertyCountOf(a); ++p) {
+      EXPECT_EQ(ReadPropAsTextByIndex(b, p), ReadPropAsTextByIndex(a, p)) << a->Name() << "." << PropNameAt(a, p);
+    }
+  }
+  Tmajetky* owner2 = back->NajdiMajetek("1", "100");
+  ASSERT_NE(owner2, nullptr);
+  EXPECT_EQ(owner2->MajPoPorostechMN()->Count(), 2);
+  EXPECT_EQ(back->OLHPorostu(1, 100, 12, "A", "b", ""), "OLH2");
+  EXPECT_EQ(back->OLHPorostu(1, 100, 12, "B", "", "1"), "OLH0");
+  EXPECT_TRUE(ui.ui.messages.empty());
+  fs::remove_all(dir);
 }
 
 }  // namespace
