@@ -17,6 +17,7 @@
 #include "framework/core/class_builder.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
+#include "sources/cadastral_tables.h"
 
 namespace lhp::sources {
 
@@ -275,6 +276,11 @@ std::string TLesniCelek::Katastr6mist9Mist() const {
   return f ? f->Katastr6mist9Mist : std::string(kCadastreCodeModeDefault);
 }
 
-CadastralTables* TLesniCelek::KatastryAObce() { return nullptr; }
+CadastralTables* TLesniCelek::KatastryAObce() {
+  TOvr98* f = Ovr98KdyzJe();
+  if (!f) return nullptr;
+  if (!cadastre_) cadastre_ = std::make_unique<FormCadastralTables>(f->TbKU6, f->TbObce6);
+  return cadastre_.get();
+}
 
 }  // namespace lhp::sources

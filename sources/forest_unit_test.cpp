@@ -253,3 +253,41 @@ TEST_F(ForestUnitTest, PreviousCompartmentNumber) {
 
 }  // namespace
 }  // namespace lhp::sources
+
+namespace lhp::sources {
+namespace {
+
+TEST_F(ForestUnitTest, CadastralTablesOfTheFormFollowTheAreaToItsMunicipality) {
+  SampleCopy s;
+  TLesniCelek unit;
+  EXPECT_EQ(unit.KatastryAObce(), nullptr);  // no form, no tables
+  bindToSample(unit, s);
+  unit.Ovr98();
+  CadastralTables* c = unit.KatastryAObce();
+  ASSERT_NE(c, nullptr);
+  struct Case {
+    std::int32_t code;
+    bool exact;
+    const char* area;
+    const char* orp;
+  } cases[] = {
+      {711102, true, "711102", "6201"},
+      {711101, true, "711101", "6201"},
+      {711103, true, "711103", "6202"},
+      {711100, false, "711101", "6201"},  // the next greater key
+      {799999, false, "711103", "6202"},  // above every key: the last row
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.code);
+    EXPECT_TRUE(c->MoveAreaToNearest(k.code));
+    EXPECT_EQ(c->AreaField("KODKU6"), k.area);
+    EXPECT_EQ(c->MunicipalityField("CISORP"), k.orp);
+    EXPECT_EQ(c->AreaField("NOSUCH"), "");
+  }
+  EXPECT_TRUE(c->MoveMunicipalityToNearest(" 596215 "));
+  EXPECT_EQ(c->MunicipalityField("CISORP"), "6202");
+  EXPECT_FALSE(c->MoveMunicipalityToNearest("x1"));
+}
+
+}  // namespace
+}  // namespace lhp::sources
