@@ -3,7 +3,9 @@
 #include "forest/plan_data_sources.h"
 
 #include "base/codepage.h"
+#include "base/number_format.h"
 #include "base/string_helpers.h"
+#include "forest/code_list_container.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp {
@@ -21,6 +23,20 @@ CadastreCodeMode ParseCadastreCodeMode(std::string_view text, bool* recognised) 
   }
   if (recognised) *recognised = known;
   return mode;
+}
+
+// ---- CadastralTables ---------------------------------------------------------------
+
+bool CadastralTables::MoveAreaToKey(std::int32_t kodKu6) {
+  if (!MoveAreaToNearest(kodKu6)) return false;
+  std::int32_t found = 0;
+  return TryStrToInt(TrimBlanks(AreaField("KODKU6")), found) && found == kodKu6;
+}
+
+bool CadastralTables::MoveMunicipalityToKey(std::string_view kodOb) {
+  const std::string want = TrimBlanks(kodOb);
+  if (!MoveMunicipalityToNearest(want)) return false;
+  return TrimBlanks(MunicipalityField("KODOB")) == want;
 }
 
 // ---- MemoryCadastralTables ---------------------------------------------------------
@@ -96,7 +112,7 @@ std::uint8_t TLesniCelekDouble::ZjistiDruhZdroje(const std::string& chosen) {
 
 TOwnerEntity* TLesniCelekDouble::CiselGremo() {
   if (TOwnerEntity* g = gremo_.get(); g && IndexOf(g) >= 0) return g;
-  auto* g = new TObecnyLesniPrvek();
+  auto* g = new TCiselGremo();
   g->SetName("CiselGremo");
   SetNextElement(g);
   gremo_ = g;
