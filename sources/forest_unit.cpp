@@ -11,6 +11,7 @@
 #include "engine/session.h"
 #include "engine/table.h"
 #include "forest/code_list.h"
+#include "forest/code_list_container.h"
 #include "forest/forest_lists.h"
 #include "forest/owners.h"
 #include "forest/plan_tree.h"
@@ -141,10 +142,15 @@ TOwnerEntity* TLesniCelek::ciselGremoOwnEnt() const { return const_cast<TLesniCe
 
 TOwnerEntity* TLesniCelek::CiselGremo() {
   if (TOwnerEntity* g = gremo_.get(); g && IndexOf(g) >= 0) return g;
-  auto* g = new TObecnyLesniPrvek();
+  auto* g = new TCiselGremo();
   g->SetName("CiselGremo");
   SetNextElement(g);
   gremo_ = g;
+  // The decision types come with the container: CisDokum.DB in the code-list
+  // directory beside the program.
+  fs::path dir = FindEntryIgnoringCase(programDir_, "ciselnik");
+  if (dir.empty()) dir = programDir_ / "ciselnik";
+  g->NactiTypyRozhodnuti(fileInDirectory(dir, "CisDokum.DB").string());
   return g;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/session.h"
 #include "forest/code_list.h"
+#include "forest/code_list_container.h"
 #include "forest/forest_classes.h"
 #include "forest/forest_lists.h"
 #include "forest/plan_tree.h"
@@ -70,6 +71,7 @@ TEST_F(ForestUnitTest, ChildrenAreMadeOnFirstUseOnce) {
   EXPECT_EQ(unit.Ciselnik(), cis);
   EXPECT_EQ(unit.ciselGremoOwnEnt(), gremo);
   EXPECT_EQ(gremo->Name(), "CiselGremo");
+  EXPECT_NE(As<TCiselGremo>(gremo), nullptr);
   EXPECT_EQ(unit.Count(), 3);
   // Elements below the unit find the same objects.
   EXPECT_EQ(lhc->Ciselnik(), cis);
@@ -287,6 +289,39 @@ TEST_F(ForestUnitTest, CadastralTablesOfTheFormFollowTheAreaToItsMunicipality) {
   EXPECT_TRUE(c->MoveMunicipalityToNearest(" 596215 "));
   EXPECT_EQ(c->MunicipalityField("CISORP"), "6202");
   EXPECT_FALSE(c->MoveMunicipalityToNearest("x1"));
+}
+
+}  // namespace
+}  // namespace lhp::sources
+
+namespace lhp::sources {
+namespace {
+
+TEST_F(ForestUnitTest, TheContainerComesWithTheDecisionTypesBesideTheProgram) {
+  TempDir program;
+  fs::create_directories(program / "CISELNIK");
+  {
+    engine::Session session;
+    engine::Table t(&session);
+    t.setDatabaseName((program / "CISELNIK").string());
+    t.setTableName("CISDOKUM.DB");
+    t.createTable({{"Typ_Dokum", engine::FieldType::Alpha, 10},
+                   {"Kod", engine::FieldType::Alpha, 10},
+                   {"Popis", engine::FieldType::Alpha, 40}});
+    t.open();
+    t.append();
+    t.setString("Typ_Dokum", "ROZ");
+    t.setString("Kod", "1");
+    t.setString("Popis", "rozhodnutí");
+    t.post();
+    t.close();
+  }
+  TLesniCelek unit;
+  unit.SetAdresarProgramu(program.path());
+  auto* gremo = As<TCiselGremo>(unit.CiselGremo());
+  ASSERT_NE(gremo, nullptr);
+  EXPECT_EQ(gremo->TypRozhodnutiMN()->Count(), 1);
+  EXPECT_TRUE(ui.ui.messages.empty());
 }
 
 }  // namespace
