@@ -47,6 +47,7 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
 // which go to the stored fields behind them (Plocha, MZDi).
 class RowValues {
  public:
+  RowValues() { items_.reserve(32); }
   RowValues& integer(std::string property, std::int64_t v);
   RowValues& text(std::string property, std::string v);
   RowValues& number(std::string property, double v);

@@ -2,6 +2,7 @@
 #include "sources/loader98_rows.h"
 
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -130,12 +131,12 @@ int poradiDreviny(Walk& w, const std::string& drZkr, std::int64_t id) {
 }
 
 // Puts the view on the felling row of this species row: with the
-// abbreviation repeated in the layer the k-th row of the view for it goes
-// with the k-th species row, otherwise the first row of the right kind.
-bool najdiTezbu(Walk& w, const char* viewFinder, const std::string& drZkr, std::int64_t id,
+// abbreviation repeated in the layer (sameInLayer rows) the k-th row of the
+// view for it goes with the k-th species row, otherwise the first row of
+// the right kind.
+bool najdiTezbu(Walk& w, const char* viewFinder, const std::string& drZkr, std::int64_t id, int sameInLayer,
                 bool (TOvr98::*existuje)(std::string_view)) {
-  TKSekvenFind* species = w.form.Finder("DTZ_DR");
-  if (species && species->CountValue(drZkr) > 1) {
+  if (sameInLayer > 1) {
     const int k = poradiDreviny(w, drZkr, id);
     TKSekvenFind* find = w.form.Finder(viewFinder);
     if (!find || k == 0) return false;
@@ -175,9 +176,9 @@ void bezTO(TDrevina& d) {
   v.applyTo(d);
 }
 
-void nactiTV(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id) {
+void nactiTV(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id, int sameInLayer) {
   Table& view = w.form.TB_NAVRH;
-  if (!maRadky(view) || !najdiTezbu(w, "DTZ_NAVRH", drZkr, id, &TOvr98::ExistujeNavrhTV)) {
+  if (!maRadky(view) || !najdiTezbu(w, "DTZ_NAVRH", drZkr, id, sameInLayer, &TOvr98::ExistujeNavrhTV)) {
     bezTV(d);
     return;
   }
@@ -197,13 +198,13 @@ void nactiTV(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id) {
   }
 }
 
-void nactiTO(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id) {
+void nactiTO(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id, int sameInLayer) {
   Table& view = w.form.TB_TEZOB;
   if (!maRadky(view)) {
     bezTO(d);
     return;
   }
-  if (!najdiTezbu(w, "DTZ_TEZOB", drZkr, id, &TOvr98::ExistujeNavrhTO)) {
+  if (!najdiTezbu(w, "DTZ_TEZOB", drZkr, id, sameInLayer, &TOvr98::ExistujeNavrhTO)) {
     ShowMessage(Oznaceni(d) + " chybí v TO dřevina. Zruš TO a navrhni jej znovu.");
     bezTO(d);
     return;
@@ -320,6 +321,10 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
 void nactiDreviny(Walk& w, TEtaz& e) {
   TDrevinaMN* set = e.DrevinaMN();
   Table& t = w.form.TB_DR;
+  // How often each abbreviation is in the layer, as the species finder
+  // counts it (CountValue: the texts equal exactly), once for all rows.
+  std::map<std::string, int> sameInLayer;
+  for (t.first(); !t.eof(); t.next()) ++sameInLayer[Text(t, "DR_ZKR")];
   for (t.first(); !t.eof(); t.next()) {
     const std::string drZkr = Text(t, "DR_ZKR");
     std::string name;
@@ -338,8 +343,9 @@ void nactiDreviny(Walk& w, TEtaz& e) {
       Zahod(*set, d);
       continue;
     }
-    nactiTV(w, *d, drZkr, id);
-    nactiTO(w, *d, drZkr, id);
+    const int same = sameInLayer[drZkr];
+    nactiTV(w, *d, drZkr, id, same);
+    nactiTO(w, *d, drZkr, id, same);
     PodrzJmeno(*d, name);
     nactiPoskozeni(w, *d);
   }
