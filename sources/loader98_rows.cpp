@@ -107,7 +107,9 @@ void PodrzJmeno(TElement& e, const std::string& name) {
 Walk::Walk(TOvr98& f) : form(f), cadastre(f.TbKU6, f.TbObce6) {}
 
 std::int32_t Walk::Urad(std::int32_t lesUrad, std::int32_t kuKod) {
-  return LES_URADDleKatastru(lesUrad, kuKod, &cadastre);
+  // A data set without the cadastral tables keeps its offices unreported.
+  const bool tables = form.TbKU6.active() && form.TbObce6.active();
+  return LES_URADDleKatastru(lesUrad, kuKod, tables ? &cadastre : nullptr);
 }
 
 }  // namespace lhp::sources::loader98

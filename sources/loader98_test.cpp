@@ -33,6 +33,10 @@ namespace fs = std::filesystem;
 // name and children.
 const std::map<std::string, std::vector<const char*>>& dumpedProperties() {
   static const std::map<std::string, std::vector<const char*>> props = {
+      {"TLHC",
+       {"RId", "LHC_KOD", "LHC_NAZ", "LHP_OD", "LHP_DO", "ETAT_TO", "ETAT_TV", "ETAT", "ETAT_TVYB", "LHP_Z_OD",
+        "LHP_Z_DO", "LHP_Z_TAX", "LHP_TAX", "TEZ_PROC", "NOR_PAS", "LHC_PN_PRO", "LHC_IND", "LHC_MAX", "LHO", "LHP_LIC",
+        "LHP_Z_LIC", "MVYCH_DO40", "PUVOD_DAT", "LHC_IND_TV", "LHC_IND_TO", "KU_DATUM"}},
       {"TOddeleni", {"RId", "Vazba", "ODD", "Puvodni_oznaceni"}},
       {"TDilec", {"RId", "Vazba", "DIL", "Puvodni_oznaceni"}},
       {"TPorost",
@@ -192,8 +196,12 @@ TEST_F(LoaderTest, TheSampleLoadsToTheReviewedTreeTwiceAndLeavesItsTablesAsTheyW
     ASSERT_EQ(form.Status(), Ovr98Status::Open);
     TLHC lhc;
     NactiLHC98(lhc, form);
-    firstLoad = loadAll(form, lhc);
-    secondLoad = loadAll(form, lhc);
+    firstLoad = dumpOf(lhc);
+    firstLoad += loadAll(form, lhc);
+    TLHC again;
+    NactiLHC98(again, form);
+    secondLoad = dumpOf(again);
+    secondLoad += loadAll(form, again);
   }
   EXPECT_EQ(testing::treeBytes(s.root()), before);
   EXPECT_EQ(firstLoad, secondLoad);
@@ -277,7 +285,8 @@ struct AnomalyTest : LoaderTest {
     addRows(d, "DREVINA.DB", {species(900, 900, "SM", 100, "3", 100), species(901, 900, "SM", 0, "", 50),
                               species(902, 901, "SM", 0, "", 10), species(903, 901, "SM", 100, "", 20),
                               species(904, 901, "SM", 0, "", 30), species(905, 902, "BK", 0, "", 40),
-                              species(906, 906, "SM", 0, "", 60)});
+                              species(906, 906, "SM", 0, "", 60), species(907, 903, "SM", 100, "", 70),
+                              species(908, 903, "SM", 100, "", 80)});
     auto navrh = [](std::int64_t id, std::int64_t layer, std::int64_t kind, const char* dr, std::int64_t volume) {
       return std::map<std::string, Value>{{"ID", I(id)},          {"Vazba", I(layer)},   {"N_Druh_vykonu", I(kind)},
                                           {"N_Zkratka_Dreviny", S(dr)}, {"N_Objem", I(volume)}, {"N_Plocha", Value{0.5}}};
@@ -330,6 +339,10 @@ TEST_F(AnomalyTest, EachBadRowIsReportedWithItsDesignationAndLeftOut) {
   EXPECT_EQ(a2->PorostMN()->Count(), 1);
   TPorost* p = a1->PorostPodlePoradi(0);
   EXPECT_EQ(p->RId(), 900);
+  for (TDilec* d : {a1, a2}) {
+    for (int i = 0; i < d->PorostPodlePoradi(0)->PorostniSkupinaMN()->Count(); ++i)
+      EXPECT_NE(d->PorostPodlePoradi(0)->PorostniSkupinaPodlePoradi(i)->RId(), 905);
+  }
 }
 
 TEST_F(AnomalyTest, KeysOfRepeatedRowsAndTheSpecialStatusesOfTheStand) {
@@ -432,6 +445,14 @@ TEST_F(AnomalyTest, LayersSpeciesAndTheirFellings) {
   EXPECT_EQ(bk->ReadPropertyAsText("ZpZadTO"), "");
   EXPECT_FALSE(bk->ReadPropertyAsBoolean("JedinaProTO_P"));
   EXPECT_DOUBLE_EQ(number(*e3, "TO_P"), 0.5);  // the layer's own values come from the view
+  // SM twice, both of 100 %: the first gives up its key and the second
+  // takes it; no third element is made for the second row's "SMs".
+  TEtaz* e4 = g->EtazPodlePoradi(3);
+  ASSERT_EQ(e4->DrevinaMN()->Count(), 2);
+  EXPECT_EQ(e4->DrevinaPodlePoradi(0)->Name(), "SMs DREV");
+  EXPECT_EQ(e4->DrevinaPodlePoradi(1)->Name(), "DREV SM");
+  EXPECT_EQ(e4->DrevinaPodlePoradi(1)->ReadPropertyAsInteger("DR_ZAS_CEL"), 80);
+
   // Damage 1 twice: the second left out, the 0/0 row skipped.
   ASSERT_EQ(bk->PoskozeniMN()->Count(), 1);
   EXPECT_EQ(bk->PoskozeniPodlePoradi(0)->ReadPropertyAsInteger("POSKOZ_R"), 2);
@@ -466,6 +487,11 @@ TEST_P(UnreadableRowTest, IsReportedAndLeftOutWhole) {
     EXPECT_EQ(tree.find("TPoskozeni"), std::string::npos) << tree;
   } else if (file == "JINE_POZ.DB") {
     EXPECT_EQ(tree.find("TJinyPozemek"), std::string::npos) << tree;
+  } else if (file == "ZvlSt.DB") {
+    // The rest of the status table is not read; the stand's own status stays.
+    TPorost* p = o->DilecPodlePoradi(1)->PorostPodlePoradi(0);
+    ASSERT_EQ(p->ZvlStMN()->Count(), 1);
+    EXPECT_EQ(p->ZVL_STATUT(), "3");
   } else if (file == "NAVRH.DB") {
     // The felling row is left out: the species keeps none of it.
     TPorost* p = o->DilecPodlePoradi(0)->PorostPodlePoradi(0);
@@ -481,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
     Loader98, UnreadableRowTest,
     ::testing::Values(UnreadableCase{"DREVINA.DB", "POC_JEHL", "Chyba při načítání dřeviny : "},
                       UnreadableCase{"JINE_POZ.DB", "JP_PUPFL", "Chyba při načítání jiného pozemku : "},
-                      UnreadableCase{"NAVRH.DB", "STAV_ZPRAC", "Chyba při načítání těžby"}));
+                      UnreadableCase{"NAVRH.DB", "STAV_ZPRAC", "Chyba při načítání těžby"},
+                      UnreadableCase{"ZvlSt.DB", "ZVL_STATUT", "Chyba při načítání ZvlSt : Porost: 1b1"}));
 
 TEST_F(LoaderTest, AStandWithoutAColumnEndsTheCallWithTheCompartmentFreedAndTheTableMovedOn) {
   SampleCopy s;
