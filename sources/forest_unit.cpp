@@ -19,6 +19,7 @@
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/cadastral_tables.h"
+#include "sources/loader98.h"
 
 namespace lhp::sources {
 
@@ -185,6 +186,20 @@ void TLesniCelek::PujcOvr98(TOvr98* form) {
 void TLesniCelek::VratOvr98() {
   cadastre_.reset();
   lent98_ = nullptr;
+}
+
+// ---- preparing a source -----------------------------------------------------------
+
+void TLesniCelek::PripravMorvik98() {
+  jakBylNacten_ = kTagParadox1998;
+  TOvr98& form = *Ovr98();
+  TLHC& lhc = *LHC();
+  NactiLHC98(lhc, form);
+  NactiCiselniky98(*Ciselnik(), form);
+  lhc.WritePropertyAsBoolean("VVerzeProPark", form.VerzeProNarodniPark);
+  lhc.WritePropertyAsBoolean("VerzeProSLPMalvin", form.VerzeProSLPMalvin);
+  lhc.WritePropertyAsBoolean("VerzeProPalvo", form.VerzeProPalvo);
+  adresarStandardu_ = ZdrojNazev();
 }
 
 // ---- directories ------------------------------------------------------------------

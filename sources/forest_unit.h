@@ -71,6 +71,14 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   // What makes the unit's own form; the default builds one with Ovr98Options().
   std::function<std::unique_ptr<TOvr98>()> Ovr98Factory;
 
+  // ---- preparing a source ----
+  // Before the first compartment of a 1998 data set: the origin tag, the unit
+  // header read from the 1998 form (made when missing) into LHC, the form's
+  // code-list tables handed to Ciselnik, the form's three edition flags
+  // copied to LHC, and AdresarStandardu := ZdrojNazev. The loader's errors
+  // reach the caller.
+  void PripravMorvik98();
+
   // ---- stored texts ----
   const std::string& JakBylNacten() const { return jakBylNacten_; }
   void SetJakBylNacten(std::string v) { jakBylNacten_ = std::move(v); }

@@ -324,5 +324,25 @@ TEST_F(ForestUnitTest, TheContainerComesWithTheDecisionTypesBesideTheProgram) {
   EXPECT_TRUE(ui.ui.messages.empty());
 }
 
+TEST_F(ForestUnitTest, PreparingA1998SourceReadsTheHeaderHandsOverTheCodeListsAndCopiesTheEditions) {
+  SampleCopy s;
+  writeText(s.targetRsl() / "rsl.ini",
+            "[ObecneParametry]\nVerzeProNarodniPark=CHYB\nVerzeProSLPMalvin=ne\nVerzeProPalvo= a n o \n");
+  TLesniCelek unit;
+  bindToSample(unit, s);
+  unit.SetAdresarStandardu("/somewhere/else");
+  unit.PripravMorvik98();
+  EXPECT_EQ(unit.JakBylNacten(), kTagParadox1998);
+  ASSERT_NE(unit.Ovr98KdyzJe(), nullptr);
+  EXPECT_EQ(unit.LHC()->LHC_KOD(), 601001);
+  EXPECT_EQ(unit.LHC()->LHC_NAZ(), "Ukázkový LHC");
+  EXPECT_TRUE(unit.LHC()->ReadPropertyAsBoolean("VerzeProPalvo"));
+  EXPECT_FALSE(unit.LHC()->ReadPropertyAsBoolean("VerzeProSLPMalvin"));
+  EXPECT_FALSE(unit.LHC()->ReadPropertyAsBoolean("VVerzeProPark"));
+  EXPECT_EQ(unit.AdresarStandardu(), s.targetData().string());
+  EXPECT_EQ(unit.Ciselnik()->Table(CodeList::tb_DrevCis), &unit.Ovr98KdyzJe()->tb_DrevCis);
+  EXPECT_TRUE(ui.ui.messages.empty());
+}
+
 }  // namespace
 }  // namespace lhp::sources
