@@ -7,12 +7,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "forest/element_files.h"
 #include "forest/forest_classes.h"
+#include "forest/property_vocabulary_test.h"
 #include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
 
@@ -28,23 +28,7 @@ struct ClassVocabulary {
   std::vector<const char*> props;
 };
 
-char kindLetter(const PropInfo& p) {
-  switch (p.kind) {
-    case TypeKind::Integer: return 'I';
-    case TypeKind::LString: return 'S';
-    case TypeKind::Float: return 'D';
-    case TypeKind::Enumeration: return p.enumType == &BooleanType() ? 'B' : 'E';
-    case TypeKind::Class: return 'O';
-    default: return '?';
-  }
-}
-
-std::string describe(const PropInfo& p) {
-  std::ostringstream s;
-  s << p.name << ':' << kindLetter(p) << ':' << (p.readable() ? "r" : "") << (p.writable() ? "w" : "") << ':'
-    << (p.stored == StoredKind::Never ? '-' : 's');
-  return s.str();
-}
+using forest_test::DescribeProperty;
 
 TEST(OwnersVocabularyTest, EveryClassPublishesItsListInOrder) {
   RegisterForestClasses();
@@ -88,7 +72,7 @@ TEST(OwnersVocabularyTest, EveryClassPublishesItsListInOrder) {
     EXPECT_TRUE(c.cls->canCreate());
     std::vector<std::string> own, expected(c.props.begin(), c.props.end());
     for (int i = c.cls->parent()->propertyCount(); i < c.cls->propertyCount(); ++i) {
-      own.push_back(describe(*c.cls->property(i)));
+      own.push_back(DescribeProperty(*c.cls->property(i)));
     }
     EXPECT_EQ(own, expected);
   }

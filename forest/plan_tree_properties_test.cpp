@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "forest/forest_classes.h"
+#include "forest/property_vocabulary_test.h"
 #include "forest/plan_tree.h"
 #include "framework/core/class_registry.h"
 
@@ -196,23 +196,7 @@ const std::vector<ClassVocabulary>& vocabulary() {
   return v;
 }
 
-char kindLetter(const PropInfo& p) {
-  switch (p.kind) {
-    case TypeKind::Integer: return 'I';
-    case TypeKind::LString: return 'S';
-    case TypeKind::Float: return 'D';
-    case TypeKind::Enumeration: return p.enumType == &BooleanType() ? 'B' : 'E';
-    case TypeKind::Class: return 'O';
-    default: return '?';
-  }
-}
-
-std::string describe(const PropInfo& p) {
-  std::ostringstream s;
-  s << p.name << ':' << kindLetter(p) << ':' << (p.readable() ? "r" : "") << (p.writable() ? "w" : "") << ':'
-    << (p.stored == StoredKind::Never ? '-' : 's');
-  return s.str();
-}
+using forest_test::DescribeProperty;
 
 TEST(PlanTreeVocabularyTest, EveryClassPublishesExactlyItsList) {
   RegisterForestClasses();
@@ -225,7 +209,7 @@ TEST(PlanTreeVocabularyTest, EveryClassPublishesExactlyItsList) {
     EXPECT_TRUE(cls->canCreate());
     std::vector<std::string> own, expected(c.props.begin(), c.props.end());
     for (int i = cls->parent()->propertyCount(); i < cls->propertyCount(); ++i) {
-      own.push_back(describe(*cls->property(i)));
+      own.push_back(DescribeProperty(*cls->property(i)));
     }
     std::sort(own.begin(), own.end());
     std::sort(expected.begin(), expected.end());
