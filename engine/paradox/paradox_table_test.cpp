@@ -202,6 +202,79 @@ TEST(ParadoxTable, ManyKeyedInsertsAndDeletesKeepOrderAcrossBlocks) {
   }
 }
 
+// Inserts, removes and updates (same key and moved key) at random places of
+// a keyed table of many small blocks, checked against a model after every
+// step in the same table object (the index each write answers, random reads,
+// findKey), then in a reopened object and by pxlib: the blocks' starts follow
+// every split, in-place replacement and unlinked block.
+TEST(ParadoxTable, RecordIndexesFollowEveryChangeOfTheChain) {
+  TempDir dir;
+  const fs::path db = dir / "MODEL.DB";
+  ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}}, options(1, 1250, "", 1));
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  std::map<std::int64_t, std::string> model;
+  std::mt19937 rng(7);
+  auto indexOf = [&](std::int64_t k) { return static_cast<std::int64_t>(std::distance(model.begin(), model.find(k))); };
+  auto check = [&](const ParadoxTable& table, int probes) {
+    ASSERT_EQ(table.recordCount(), static_cast<std::int64_t>(model.size()));
+    std::vector<std::pair<std::int64_t, std::string>> rows(model.begin(), model.end());
+    for (int i = 0; i < probes && !rows.empty(); ++i) {
+      const std::size_t at = rng() % rows.size();
+      ASSERT_EQ(table.readField(static_cast<std::int64_t>(at), 0), Value{rows[at].first}) << at;
+      ASSERT_EQ(table.readField(static_cast<std::int64_t>(at), 1), Value{rows[at].second}) << at;
+      ASSERT_EQ(table.findKey({rows[at].first, Value{}}), static_cast<std::int64_t>(at));
+    }
+    EXPECT_EQ(table.findKey({std::int64_t{-5}, Value{}}), -1);
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const unsigned op = rng() % 10;
+    const std::int64_t k = static_cast<std::int64_t>(rng() % 4000);
+    const std::string text = "v" + std::to_string(step);
+    if (op < 6 || model.empty()) {  // insert, or a key violation
+      if (model.count(k)) {
+        EXPECT_THROW(t->insert({k, text}), EngineError);
+        continue;
+      }
+      model[k] = text;
+      ASSERT_EQ(t->insert({k, text}), indexOf(k)) << step;
+    } else if (op < 8) {
+      const std::int64_t i = static_cast<std::int64_t>(rng() % model.size());
+      t->remove(i);
+      model.erase(std::next(model.begin(), i));
+    } else {
+      const std::int64_t i = static_cast<std::int64_t>(rng() % model.size());
+      auto it = std::next(model.begin(), i);
+      const std::int64_t newKey = op == 8 ? it->first : k;
+      if (newKey != it->first && model.count(newKey)) {
+        EXPECT_THROW(t->update(i, {newKey, text}), EngineError);
+        continue;
+      }
+      model.erase(it);
+      model[newKey] = text;
+      ASSERT_EQ(t->update(i, {newKey, text}), indexOf(newKey)) << step;
+    }
+    check(*t, 3);
+  }
+  // Keys above all others: appended to the last block, then new last blocks.
+  for (std::int64_t k = 5000; k < 5300; ++k) {
+    model[k] = "a";
+    ASSERT_EQ(t->insert({k, std::string("a")}), indexOf(k));
+    check(*t, 3);
+  }
+  // A scan that runs through every block, then one from the end to the start.
+  std::int64_t i = 0;
+  for (const auto& [k, text] : model) {
+    ASSERT_EQ(t->readField(i, 0), Value{k});
+    ASSERT_EQ(t->readField(i++, 1), Value{text});
+  }
+  i = static_cast<std::int64_t>(model.size());
+  for (auto it = model.rbegin(); it != model.rend(); ++it) ASSERT_EQ(t->readField(--i, 0), Value{it->first});
+  t->sync();
+  auto r = ParadoxTable::open(db, OpenMode::ReadOnly);
+  check(*r, 500);
+  EXPECT_EQ(pxlibRecords(db, dir / "MODEL.PX"), "records " + std::to_string(model.size()));
+}
+
 TEST(ParadoxTable, TextIsConvertedToTheHeaderCodePageAndWidthsAreBytes) {
   TempDir dir;
   for (int cp : {1250, 852}) {
