@@ -411,15 +411,40 @@ void setCount(Block& b, int recordSize) {
 }  // namespace
 
 std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) const {
-  std::int64_t lo = 0, hi = total();
+  const std::size_t kb = static_cast<std::size_t>(keyBytes), rs = static_cast<std::size_t>(recordSize);
+  auto record = [&](const Block& b, int i) { return b.data.data() + kBlockHeader + static_cast<std::size_t>(i) * rs; };
+  // The first block whose last record is not below the key. Empty blocks
+  // (which the Windows engine may leave) are passed over: a look at one
+  // looks at the next block that has records, and when none of [mid, hi)
+  // has any, the answer lies below mid.
+  std::size_t lo = 0, hi = chain.size();
   while (lo < hi) {
-    std::int64_t mid = lo + (hi - lo) / 2;
-    if (std::memcmp(recordPtr(mid), keyData, static_cast<std::size_t>(keyBytes)) < 0)
-      lo = mid + 1;
-    else
+    const std::size_t mid = lo + (hi - lo) / 2;
+    std::size_t m = mid;
+    while (m < hi && chain[m].count == 0) ++m;
+    if (m == hi) {
       hi = mid;
+    } else if (std::memcmp(record(chain[m], chain[m].count - 1), keyData, kb) < 0) {
+      lo = m + 1;
+    } else {
+      hi = m;
+    }
   }
-  return lo;
+  while (lo < chain.size() && chain[lo].count == 0) ++lo;
+  if (lo == chain.size()) return total();
+  const Block& b = chain[lo];
+  int first = 0, last = b.count;
+  while (first < last) {
+    const int mid = first + (last - first) / 2;
+    if (std::memcmp(record(b, mid), keyData, kb) < 0)
+      first = mid + 1;
+    else
+      last = mid;
+  }
+  // The block becomes the last one found: the caller reads the record next.
+  lastStart = startOf(lo);
+  lastHit = lo;
+  return lastStart + first;
 }
 
 namespace {
