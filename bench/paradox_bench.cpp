@@ -315,7 +315,9 @@ void BM_WritePxlib(benchmark::State& state) {
 BENCHMARK(BM_WritePxlib)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The keys of the keyed-insert benchmarks: 0..n-1 shuffled (range(1) = 1)
-// or ascending (0).
+// or ascending (0). range(2) = 1: our inserts hold the table's write lock
+// across the rows, as a bulk operation does (SQLite's transaction holds its
+// lock likewise).
 std::vector<int> insertKeys(const benchmark::State& state) {
   std::vector<int> keys(static_cast<std::size_t>(state.range(0)));
   std::iota(keys.begin(), keys.end(), 0);
@@ -325,7 +327,9 @@ std::vector<int> insertKeys(const benchmark::State& state) {
 
 void perRow(benchmark::State& state, std::size_t rows) {
   state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel(state.range(1) != 0 ? "random" : "ascending");
+  std::string label = state.range(1) != 0 ? "random" : "ascending";
+  if (state.range(2) != 0) label += ", one lock";
+  state.SetLabel(label);
 }
 
 void BM_KeyedInsert(benchmark::State& state) {
@@ -337,14 +341,17 @@ void BM_KeyedInsert(benchmark::State& state) {
     o.keyFieldCount = 1;
     ParadoxTable::create(path, scanFields(), o);
     auto t = ParadoxTable::open(path, OpenMode::ReadWrite);
+    std::optional<ParadoxTable::WriteLock> lock;
+    if (state.range(2) != 0) lock.emplace(*t);
     for (int k : keys) t->insert(scanRow(k));
+    lock.reset();
     t->sync();
   }
   perRow(state, keys.size());
   memory.report(state);
 }
 BENCHMARK(BM_KeyedInsert)
-    ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}})
+    ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -388,7 +395,7 @@ void BM_KeyedInsertSqlite(benchmark::State& state) {
   memory.report(state);
 }
 BENCHMARK(BM_KeyedInsertSqlite)
-    ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}})
+    ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}, {0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -177,6 +177,7 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
   std::uint32_t number = FileHeader::read(header.data(), header.size()).firstBlock;
   std::uint64_t linkOffset = offset::kFirstBlock;
   std::int64_t linkBlock = -1;
+  stalePrevLinks = false;
   while (number != 0) {
     if (number > blocksInFile)
       damaged(name, f, "link to block " + std::to_string(number) + " beyond the end of the file (" + std::to_string(blocksInFile) + " blocks)", linkBlock, linkOffset);
@@ -203,6 +204,11 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
     linkBlock = number;
     linkOffset = off;
     number = readLe16(b.data.data());
+    const std::uint16_t prev = chain.empty() ? 0 : chain.back().number;
+    if (readLe16(b.data.data() + 2) != prev) {
+      writeLe16(b.data.data() + 2, prev);
+      b.prevStale = stalePrevLinks = true;
+    }
     chain.push_back(std::move(b));
   }
   std::uint16_t highest = fileBlocks;
@@ -324,7 +330,32 @@ void ParadoxTable::State::beginWrite() {
 }
 
 void ParadoxTable::State::endWrite() {
+  if (lockDepth == 1 && stalePrevLinks) {
+    try {
+      writePrevLinks();
+    } catch (const std::exception&) {
+      // Left stale, as after a crash: nothing reads them, and the next write tries again.
+    }
+  }
   if (--lockDepth == 0) ::flock(fd, LOCK_UN);
+}
+
+void ParadoxTable::State::prevLinkChanged(Block& b) {
+  if (lockDepth > 1) {
+    b.prevStale = stalePrevLinks = true;
+    return;
+  }
+  writeBlockRange(b, 2, 2);
+  b.prevStale = false;
+}
+
+void ParadoxTable::State::writePrevLinks() {
+  for (Block& b : chain) {
+    if (!b.prevStale) continue;
+    writeBlockRange(b, 2, 2);
+    b.prevStale = false;
+  }
+  stalePrevLinks = false;
 }
 
 void ParadoxTable::State::writeHeader() {
@@ -523,7 +554,7 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   if (next != 0) {
     Block& succ = chain[bi + count];
     writeLe16(succ.data.data() + 2, lastNew);
-    writeBlockRange(succ, 2, 2);
+    prevLinkChanged(succ);
   }
   // freeBlocks stays in descending order, the smallest last.
   freeBlocks.insert(std::lower_bound(freeBlocks.begin(), freeBlocks.end(), oldNumber, std::greater<>()), oldNumber);

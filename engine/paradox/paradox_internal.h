@@ -91,6 +91,8 @@ struct Field {
 struct Block {
   std::uint16_t number = 0;
   int count = 0;
+  // Its previous-block link in data is not the file's yet (see prevLinkChanged).
+  bool prevStale = false;
   std::vector<std::uint8_t> data;  // plain bytes of the whole block, header included
 };
 
@@ -369,6 +371,14 @@ struct ParadoxTable::State {
   // to free blocks first, then one write of the link before them (or of the
   // header) switches the chain over, and the old block becomes free.
   void replaceBlocks(std::size_t bi, std::vector<Block> replacement);
+  // The previous-block link of a block changed in memory. Nothing reads it
+  // (invariant 3), so under an outer WriteLock (a bulk operation) it is
+  // written when that lock goes, once per block, not at every change;
+  // otherwise at once. A link found stale when the chain is read (a writer
+  // killed before it wrote it) is written by the next write.
+  void prevLinkChanged(Block& b);
+  bool stalePrevLinks = false;  // some block of the chain has prevStale
+  void writePrevLinks();
   // Whether a write of these bytes of a block lies in one page of the file,
   // so that a killed process leaves all of it or nothing.
   bool withinOnePage(const Block& b, std::size_t from, std::size_t len) const;

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -496,13 +498,28 @@ INSTANTIATE_TEST_SUITE_P(Steps, RestructureFailure,
 
 // ---- crashes and other writers ------------------------------------------------
 
+// Whether every block of the chain links back to the block before it.
+bool previousLinksRight(const fs::path& db) {
+  const std::string s = readFile(db);
+  auto get16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8); };
+  const std::size_t headerSize = get16(2), blockSize = static_cast<std::size_t>(s[5]) * 1024;
+  unsigned prev = 0;
+  for (unsigned b = get16(0x0E); b != 0; prev = b, b = get16(headerSize + (b - 1) * blockSize)) {
+    if (get16(headerSize + (b - 1) * blockSize + 2) != prev) return false;
+  }
+  return true;
+}
+
 // Invariants 1 to 5 of the writer (paradox_format.h): a writer killed at any
 // moment leaves every posted insert, update and remove, each record whole, at
 // most the interrupted one half done, and a table that takes writes again.
+// So does one that holds the write lock across its writes, as a bulk
+// operation does.
 TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
   TempDir dir;
   const fs::path db = dir / "ZAPIS.DB";
-  for (int keys : {0, 1}) {
+  for (auto [keys, bulk] : {std::pair{0, false}, std::pair{1, false}, std::pair{1, true}}) {
+    SCOPED_TRACE(bulk ? "bulk" : "single writes");
     ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 30}, {"M", FieldType::Memo, 4}}, options(keys));
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -510,6 +527,8 @@ TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
     if (pid == 0) {
       ::close(fds[0]);
       auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      std::optional<ParadoxTable::WriteLock> lock;
+      if (bulk) lock.emplace(*t);
       for (std::int64_t i = 0;; ++i) {
         std::int64_t k = keys ? (i * 7919) % 1000003 : i;
         std::int64_t at = t->insert({k, std::string("záznam ") + std::to_string(k), std::string(static_cast<std::size_t>(k % 50), 'm')});
@@ -549,6 +568,65 @@ TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
     EXPECT_LE(unposted, 1);
     for (auto& [k, _] : kept) EXPECT_TRUE(present.count(k)) << "lost record " << k;
     t->insert({std::int64_t{-1}, std::string("po havárii"), Value{}});  // the table takes writes again
+    EXPECT_TRUE(previousLinksRight(db));
+  }
+}
+
+// A bulk writer writes the previous-block links of the blocks it replaced
+// when its lock goes; one that ends before leaves them stale (every record
+// still there and read), and the next write puts them right.
+TEST(ParadoxCrash, PreviousLinksABulkWriterLeftStaleArePutRightByTheNextWrite) {
+  TempDir dir;
+  const fs::path db = dir / "PREDEK.DB";
+  ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}}, options(1, 1250, "", 1));
+  std::vector<std::int64_t> keys(2000);
+  std::iota(keys.begin(), keys.end(), 0);
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    ParadoxTable::WriteLock lock(*t);
+    for (std::int64_t k : keys) t->insert({k, std::string("r")});
+    ::_exit(0);  // ends as a killed process does, the lock still held
+  }
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_FALSE(previousLinksRight(db));
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  ASSERT_EQ(t->recordCount(), 2000);
+  for (std::int64_t i = 0; i < 2000; ++i) ASSERT_EQ(t->readField(i, 0), Value{i});
+  t->insert({std::int64_t{5000}, std::string("po")});
+  EXPECT_TRUE(previousLinksRight(db));
+  t->sync();
+  EXPECT_EQ(pxlibRecords(db, dir / "PREDEK.PX"), "records 2001");
+}
+
+// A bulk write (the write lock held across many inserts in random key order,
+// which replace blocks all over the chain) leaves every previous-block link
+// right once the lock goes, on plain and encrypted tables, and pxlib reads
+// the table whole.
+TEST(ParadoxTable, ABulkWriteLeavesThePreviousLinksRight) {
+  for (const std::string password : {"", "heslo"}) {
+    TempDir dir;
+    const fs::path db = dir / "HROMADNE.DB";
+    ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}}, options(1, 1250, password, 1));
+    std::vector<std::int64_t> keys(3000);
+    std::iota(keys.begin(), keys.end(), 0);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite, {password});
+    {
+      ParadoxTable::WriteLock lock(*t);
+      for (std::int64_t k : keys) t->insert({k, std::string("r")});
+      for (std::int64_t i = 0; i < 1000; ++i) t->remove(i);
+    }
+    auto r = ParadoxTable::open(db, OpenMode::ReadOnly, {password});
+    ASSERT_EQ(r->recordCount(), 2000);
+    // The removes took the even keys below 2000.
+    for (std::int64_t i = 0; i < 2000; ++i) ASSERT_EQ(r->readField(i, 0), Value{i < 1000 ? 2 * i + 1 : i + 1000});
+    if (password.empty()) {
+      EXPECT_TRUE(previousLinksRight(db));
+      t->sync();
+      EXPECT_EQ(pxlibRecords(db, dir / "HROMADNE.PX"), "records 2000");
+    }
   }
 }
 
