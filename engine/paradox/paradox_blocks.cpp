@@ -209,6 +209,7 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
       writeLe16(b.data.data() + 2, prev);
       b.prevStale = stalePrevLinks = true;
     }
+    setLastHead(b);
     chain.push_back(std::move(b));
   }
   std::uint16_t highest = fileBlocks;
@@ -448,6 +449,13 @@ std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) const 
   // (which the Windows engine may leave) are passed over: a look at one
   // looks at the next block that has records, and when none of [mid, hi)
   // has any, the answer lies below mid.
+  // Blocks whose last key differs from the key in its first 8 bytes are
+  // compared by lastHead alone.
+  const std::uint64_t head = keyHead(keyData);
+  auto lastBelow = [&](const Block& b) {
+    if (b.lastHead != head) return b.lastHead < head;
+    return kb > 8 && std::memcmp(record(b, b.count - 1), keyData, kb) < 0;
+  };
   std::size_t lo = 0, hi = chain.size();
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
@@ -455,7 +463,7 @@ std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) const 
     while (m < hi && chain[m].count == 0) ++m;
     if (m == hi) {
       hi = mid;
-    } else if (std::memcmp(record(chain[m], chain[m].count - 1), keyData, kb) < 0) {
+    } else if (lastBelow(chain[m])) {
       lo = m + 1;
     } else {
       hi = m;
@@ -525,7 +533,10 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   const int oldCount = chain[bi].count;
   const std::uint16_t prev = bi > 0 ? chain[bi - 1].number : 0;
   const std::uint16_t next = bi + 1 < chain.size() ? chain[bi + 1].number : 0;
-  for (Block& b : replacement) b.number = allocateBlock();  // never the old block: it is in the chain
+  for (Block& b : replacement) {
+    b.number = allocateBlock();  // never the old block: it is in the chain
+    setLastHead(b);
+  }
   for (std::size_t i = 0; i < replacement.size(); ++i)
     setBlockHeader(replacement[i], i + 1 < replacement.size() ? replacement[i + 1].number : next,
                    i > 0 ? replacement[i - 1].number : prev, recordSize);
@@ -570,6 +581,7 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     setBlockHeader(b, 0, 0, recordSize);
     std::memcpy(b.data.data() + kBlockHeader, rec.data(), rs);
     writeBlock(b);  // not yet reachable: the header still names no first block
+    setLastHead(b);
     chain.push_back(std::move(b));
     rebuildStarts();
     writeHeader();
@@ -595,6 +607,7 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     std::memcpy(b.data.data() + kBlockHeader + slot * rs, rec.data(), rs);
     ++b.count;
     setCount(b, recordSize);
+    setLastHead(b);
     writeBlockRange(b, kBlockHeader + slot * rs, rs);
     writeBlockRange(b, 4, 2);
     countChanged(bi, 1);
@@ -618,6 +631,7 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     writeLe16(b.data.data(), nb.number);
     writeBlockRange(b, 0, 2);  // links it
     const std::int64_t at = first + b.count;
+    setLastHead(nb);
     chain.push_back(std::move(nb));
     starts.push_back(1);
     lastHit = kNoBlock;
@@ -646,6 +660,7 @@ void ParadoxTable::State::removeRecord(std::int64_t index) {
     setCount(b, recordSize);
     writeBlockRange(b, 4, 2);
     std::memset(b.data.data() + kBlockHeader + slot * rs, 0, rs);
+    setLastHead(b);
     countChanged(bi, -1);
   } else if (b.count == 1) {
     replaceBlocks(bi, {});  // unlink the block that would be empty
@@ -663,6 +678,7 @@ void ParadoxTable::State::replaceRecord(std::int64_t index, const std::vector<st
   const std::size_t off = kBlockHeader + static_cast<std::size_t>(index - lastStart) * static_cast<std::size_t>(recordSize);
   if (withinOnePage(b, off, rec.size())) {
     std::memcpy(b.data.data() + off, rec.data(), rec.size());
+    setLastHead(b);
     writeBlockRange(b, off, rec.size());  // one page: all or nothing
   } else {
     std::vector<std::uint8_t> records = recordsOf(b, recordSize);

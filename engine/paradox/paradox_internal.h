@@ -93,6 +93,9 @@ struct Block {
   int count = 0;
   // Its previous-block link in data is not the file's yet (see prevLinkChanged).
   bool prevStale = false;
+  // The first 8 bytes of its last record's key (fewer: zeros after them),
+  // big endian, so that a key search compares blocks without reading them.
+  std::uint64_t lastHead = 0;
   std::vector<std::uint8_t> data;  // plain bytes of the whole block, header included
 };
 
@@ -364,6 +367,17 @@ struct ParadoxTable::State {
   void writeBlockRange(const Block& b, std::size_t from, std::size_t len);
   std::uint16_t allocateBlock();
   std::int64_t lowerBound(const std::uint8_t* key) const;
+  // The first up to 8 bytes of a key as Block::lastHead holds them.
+  std::uint64_t keyHead(const std::uint8_t* key) const {
+    std::uint64_t h = 0;
+    const int n = std::min(keyBytes, 8);
+    for (int i = 0; i < 8; ++i) h = h << 8 | (i < n ? key[i] : 0);
+    return h;
+  }
+  // After a change of a block's records (0 for an empty block).
+  void setLastHead(Block& b) const {
+    b.lastHead = b.count > 0 ? keyHead(b.data.data() + kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize)) : 0;
+  }
   std::int64_t insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos);
   void removeRecord(std::int64_t index);
   void replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec);

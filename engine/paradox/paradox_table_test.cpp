@@ -208,11 +208,21 @@ TEST(ParadoxTable, ManyKeyedInsertsAndDeletesKeepOrderAcrossBlocks) {
 // a keyed table of many small blocks, checked against a model after every
 // step in the same table object (the index each write answers, random reads,
 // findKey), then in a reopened object and by pxlib: the blocks' starts follow
-// every split, in-place replacement and unlinked block.
-TEST(ParadoxTable, RecordIndexesFollowEveryChangeOfTheChain) {
+// every split, in-place replacement and unlinked block. The key is a number,
+// or a text whose first 8 bytes are those of every other key.
+class ChainChanges : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ChainChanges, RecordIndexesFollowEveryChangeOfTheChain) {
+  const bool textKey = GetParam();
   TempDir dir;
   const fs::path db = dir / "MODEL.DB";
-  ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}}, options(1, 1250, "", 1));
+  ParadoxTable::create(db, {textKey ? FieldDef{"K", FieldType::Alpha, 12} : FieldDef{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}},
+                       options(1, 1250, "", 1));
+  auto key = [&](std::int64_t k) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "porost 0%04d", static_cast<int>(k));
+    return textKey ? Value{std::string(buf)} : Value{k};
+  };
   auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
   std::map<std::int64_t, std::string> model;
   std::mt19937 rng(7);
@@ -222,11 +232,11 @@ TEST(ParadoxTable, RecordIndexesFollowEveryChangeOfTheChain) {
     std::vector<std::pair<std::int64_t, std::string>> rows(model.begin(), model.end());
     for (int i = 0; i < probes && !rows.empty(); ++i) {
       const std::size_t at = rng() % rows.size();
-      ASSERT_EQ(table.readField(static_cast<std::int64_t>(at), 0), Value{rows[at].first}) << at;
+      ASSERT_EQ(table.readField(static_cast<std::int64_t>(at), 0), key(rows[at].first)) << at;
       ASSERT_EQ(table.readField(static_cast<std::int64_t>(at), 1), Value{rows[at].second}) << at;
-      ASSERT_EQ(table.findKey({rows[at].first, Value{}}), static_cast<std::int64_t>(at));
+      ASSERT_EQ(table.findKey({key(rows[at].first), Value{}}), static_cast<std::int64_t>(at));
     }
-    EXPECT_EQ(table.findKey({std::int64_t{-5}, Value{}}), -1);
+    EXPECT_EQ(table.findKey({key(9999), Value{}}), -1);
   };
   for (int step = 0; step < 6000; ++step) {
     const unsigned op = rng() % 10;
@@ -234,11 +244,11 @@ TEST(ParadoxTable, RecordIndexesFollowEveryChangeOfTheChain) {
     const std::string text = "v" + std::to_string(step);
     if (op < 6 || model.empty()) {  // insert, or a key violation
       if (model.count(k)) {
-        EXPECT_THROW(t->insert({k, text}), EngineError);
+        EXPECT_THROW(t->insert({key(k), text}), EngineError);
         continue;
       }
       model[k] = text;
-      ASSERT_EQ(t->insert({k, text}), indexOf(k)) << step;
+      ASSERT_EQ(t->insert({key(k), text}), indexOf(k)) << step;
     } else if (op < 8) {
       const std::int64_t i = static_cast<std::int64_t>(rng() % model.size());
       t->remove(i);
@@ -248,34 +258,36 @@ TEST(ParadoxTable, RecordIndexesFollowEveryChangeOfTheChain) {
       auto it = std::next(model.begin(), i);
       const std::int64_t newKey = op == 8 ? it->first : k;
       if (newKey != it->first && model.count(newKey)) {
-        EXPECT_THROW(t->update(i, {newKey, text}), EngineError);
+        EXPECT_THROW(t->update(i, {key(newKey), text}), EngineError);
         continue;
       }
       model.erase(it);
       model[newKey] = text;
-      ASSERT_EQ(t->update(i, {newKey, text}), indexOf(newKey)) << step;
+      ASSERT_EQ(t->update(i, {key(newKey), text}), indexOf(newKey)) << step;
     }
     check(*t, 3);
   }
   // Keys above all others: appended to the last block, then new last blocks.
   for (std::int64_t k = 5000; k < 5300; ++k) {
     model[k] = "a";
-    ASSERT_EQ(t->insert({k, std::string("a")}), indexOf(k));
+    ASSERT_EQ(t->insert({key(k), std::string("a")}), indexOf(k));
     check(*t, 3);
   }
   // A scan that runs through every block, then one from the end to the start.
   std::int64_t i = 0;
   for (const auto& [k, text] : model) {
-    ASSERT_EQ(t->readField(i, 0), Value{k});
+    ASSERT_EQ(t->readField(i, 0), key(k));
     ASSERT_EQ(t->readField(i++, 1), Value{text});
   }
   i = static_cast<std::int64_t>(model.size());
-  for (auto it = model.rbegin(); it != model.rend(); ++it) ASSERT_EQ(t->readField(--i, 0), Value{it->first});
+  for (auto it = model.rbegin(); it != model.rend(); ++it) ASSERT_EQ(t->readField(--i, 0), key(it->first));
   t->sync();
   auto r = ParadoxTable::open(db, OpenMode::ReadOnly);
   check(*r, 500);
   EXPECT_EQ(pxlibRecords(db, dir / "MODEL.PX"), "records " + std::to_string(model.size()));
 }
+INSTANTIATE_TEST_SUITE_P(ParadoxTable, ChainChanges, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("TextKey") : std::string("NumberKey"); });
 
 TEST(ParadoxTable, TextIsConvertedToTheHeaderCodePageAndWidthsAreBytes) {
   TempDir dir;
