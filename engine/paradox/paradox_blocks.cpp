@@ -498,15 +498,19 @@ Block blockWith(const Block& like, const std::vector<std::uint8_t>& records, int
   return b;
 }
 
-// A copy of a block (not full) with rec inserted before its record slot.
-Block withInserted(const Block& b, std::size_t slot, const std::vector<std::uint8_t>& rec, int recordSize) {
+// A copy of a block (not full) with rec inserted before its record slot,
+// zeros after the records, in buffer (the bytes of a block replaced before).
+Block withInserted(const Block& b, std::size_t slot, const std::vector<std::uint8_t>& rec, int recordSize,
+                   std::vector<std::uint8_t> buffer) {
   const std::size_t rs = static_cast<std::size_t>(recordSize);
   const std::size_t at = kBlockHeader + slot * rs, used = kBlockHeader + static_cast<std::size_t>(b.count) * rs;
   Block nb;
-  nb.data.resize(b.data.size());  // zeros after the records
+  nb.data = std::move(buffer);
+  nb.data.resize(b.data.size());
   std::memcpy(nb.data.data(), b.data.data(), at);
   std::memcpy(nb.data.data() + at, rec.data(), rs);
   std::memcpy(nb.data.data() + at + rs, b.data.data() + at, used - at);
+  std::memset(nb.data.data() + used + rs, 0, nb.data.size() - used - rs);
   nb.count = b.count + 1;
   return nb;
 }
@@ -547,6 +551,7 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   if (count == 1) {
     // In place: only this block's count changes.
     const int delta = replacement.front().count - oldCount;
+    spareData = std::move(chain[bi].data);  // the next replacement's buffer
     chain[bi] = std::move(replacement.front());
     countChanged(bi, delta);
   } else {
@@ -615,7 +620,7 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     return first + static_cast<std::int64_t>(slot);
   }
   if (b.count < recsPerBlock) {
-    replaceBlocks(bi, {withInserted(b, slot, rec, recordSize)});
+    replaceBlocks(bi, {withInserted(b, slot, rec, recordSize, std::move(spareData))});
     writeHeader();
     return first + static_cast<std::int64_t>(slot);
   }

@@ -385,6 +385,7 @@ struct ParadoxTable::State {
   // to free blocks first, then one write of the link before them (or of the
   // header) switches the chain over, and the old block becomes free.
   void replaceBlocks(std::size_t bi, std::vector<Block> replacement);
+  std::vector<std::uint8_t> spareData;  // the bytes of the block replaced last, reused
   // The previous-block link of a block changed in memory. Nothing reads it
   // (invariant 3), so under an outer WriteLock (a bulk operation) it is
   // written when that lock goes, once per block, not at every change;
