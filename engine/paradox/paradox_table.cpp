@@ -239,8 +239,9 @@ void ParadoxTable::remove(std::int64_t index) {
 void ParadoxTable::sync() {
   State& s = *s_;
   if (!s.writable) return;
-  if (s.indexDirty || s.secondaryDirty || s.countStale) guardedWrite(s, [&] {
-      s.writeIndexes();
+  if (s.indexDirty || s.secondaryDirty || s.countStale || s.stalePrevLinks) guardedWrite(s, [&] {
+      if (s.stalePrevLinks) s.writePrevLinks();
+      if (s.indexDirty || s.secondaryDirty || s.countStale) s.writeIndexes();
       return 0;
     });
   if (::fsync(s.fd) != 0) ioError(s.name, "cannot sync", s.path);
