@@ -297,12 +297,18 @@ TEST_F(GmxGoldenTest, TheGoldenFileLoadsBackEveryValue) {
   FreeLoadedTree(t);
 }
 
-TEST_F(GmxGoldenTest, SavingToAFileWritesTheSameBytes) {
-  GoldenTree tree;
-  std::string path = ::testing::TempDir() + "golden_" + std::to_string(::getpid()) + ".gmx";
-  SaveModelFile(tree.root, path);
-  EXPECT_EQ(Hex(readFile(path)), Hex(readFile(goldenPath())));
-  ::unlink(path.c_str());
+TEST_F(GmxGoldenTest, SavingToAFileWritesTheSameBytesWhateverTheBuffer) {
+  // Buffers that end inside values, at every byte, and the default one.
+  for (std::size_t buffer : {std::size_t{1}, std::size_t{7}, std::size_t{300}, kGmxWriteBuffer}) {
+    SCOPED_TRACE(buffer);
+    GoldenTree tree;
+    std::string path = ::testing::TempDir() + "golden_" + std::to_string(::getpid()) + ".gmx";
+    GmxWriteOptions o;
+    o.bufferSize = buffer;
+    SaveModelFile(tree.root, path, o);
+    EXPECT_EQ(Hex(readFile(path)), Hex(readFile(goldenPath())));
+    ::unlink(path.c_str());
+  }
 }
 
 }  // namespace
