@@ -650,6 +650,10 @@ TElement* TEntity::FindElementByName(std::string_view name) const {
 
 bool TEntity::AllowFreeOf(const TElement*) const { return false; }
 
+void TEntity::ReserveChildren(std::size_t n) {
+  if (children_) children_->reserve(n);
+}
+
 void TEntity::SetAddAllFrom(TElement* e) {
   auto* other = As<TEntity>(e);
   if (!other || !other->children_) return;

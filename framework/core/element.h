@@ -275,6 +275,9 @@ class TEntity : public TElement {
   // ---- non-virtual helpers ----
   void SetElementToFree(TElement* e) { FreeElement(e); }
   void SetAddAllFrom(TElement* e);
+  // Makes room for n children in all in a child list that exists, for a
+  // reader that knows how many follow; changes nothing else.
+  void ReserveChildren(std::size_t n);
   std::int32_t WholeCount();
   // Empties the child list without freeing or telling the children.
   void Clear();

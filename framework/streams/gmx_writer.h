@@ -78,7 +78,7 @@ struct GmxWriteOptions {
   std::string fileName;            // for the progress texts
   WarningSink* warnings = nullptr; // nullptr: warnings are dropped
   ProgressSink* progress = nullptr;
-  std::size_t bufferSize = kGmxWriteBuffer;  // for the sink form only
+  std::size_t bufferSize = kGmxWriteBuffer;  // bytes buffered before they go to the sink
 };
 
 // The bytes of a model file holding the tree below root.

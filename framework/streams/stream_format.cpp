@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -323,6 +324,71 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   in.seekg(0, std::ios::beg);
   bytes.resize(static_cast<std::size_t>(size));
   if (size > 0 && !in.read(bytes.data(), size)) return false;
+  return true;
+}
+
+namespace {
+
+// Files from this size on are read into a mapping of their own.
+constexpr std::size_t kMappedFileBytes = std::size_t{2} << 20;
+
+// Reads up to n bytes; answers how many, or -1 on an error.
+ssize_t readFully(int fd, char* to, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::read(fd, to + done, n - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+FileBytes::~FileBytes() { release(); }
+
+void FileBytes::release() {
+  if (mapped_) ::munmap(data_, mapped_);
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = 0;
+  small_.clear();
+}
+
+bool FileBytes::Read(const std::string& path) {
+  release();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  auto size = static_cast<std::size_t>(st.st_size);
+  void* p = size >= kMappedFileBytes
+                ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                : MAP_FAILED;
+  ssize_t got = -1;
+  if (p != MAP_FAILED) {
+    ::madvise(p, size, MADV_HUGEPAGE);  // a hint; without huge pages the bytes come all the same
+    data_ = static_cast<char*>(p);
+    mapped_ = size;
+    got = readFully(fd, data_, size);
+    if (got >= 0) size_ = static_cast<std::size_t>(got);
+  } else {
+    small_.resize(size);
+    got = readFully(fd, small_.data(), size);
+    if (got >= 0) small_.resize(static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (got < 0) {
+    release();
+    return false;
+  }
   return true;
 }
 

@@ -166,6 +166,29 @@ std::string ResolveFileNameNoCase(const std::string& path);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
+// The bytes of a whole file in memory of their own. A large file goes into
+// a mapping that asks for huge pages, which a fresh process fills with a few
+// hundred page faults instead of one for every 4 KiB.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  // False when the file cannot be opened or read.
+  bool Read(const std::string& path);
+  std::string_view view() const { return mapped_ ? std::string_view(data_, size_) : std::string_view(small_); }
+
+ private:
+  void release();
+
+  std::string small_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // bytes mapped at data_; 0 for a file held in small_
+};
+
 // A file that replaces path only when committed: the bytes go to a new file
 // beside path, which Commit flushes to disk and renames over path. Dropped
 // without Commit (a failure on the way), the new file is removed and the old
