@@ -381,6 +381,11 @@ TEntity::~TEntity() {
   children_.reset();
 }
 
+namespace {
+// The length of a child list, whatever Count answers in a derived class.
+std::size_t childCount(const std::vector<TElement*>* list) { return list ? list->size() : 0; }
+}  // namespace
+
 std::vector<TElement*>& TEntity::ensureChildren() const {
   if (!children_) children_ = std::make_unique<std::vector<TElement*>>();
   return *children_;
@@ -408,7 +413,7 @@ void TEntity::appendRaw(TElement* e) {
 
 void TEntity::insertRaw(int index, TElement* e) {
   if (!hasList() && index != 0) return;
-  if (index < 0 || index > Count()) {
+  if (index < 0 || static_cast<std::size_t>(index) > childCount(children_.get())) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
   auto& list = ensureChildren();
@@ -509,7 +514,7 @@ TElement* TEntity::GetElement(int index) const {
     listed_ = true;
     return nullptr;
   }
-  if (index < 0 || index >= Count()) {
+  if (index < 0 || static_cast<std::size_t>(index) >= childCount(children_.get())) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
   return (*children_)[static_cast<std::size_t>(index)];
@@ -517,8 +522,8 @@ TElement* TEntity::GetElement(int index) const {
 
 void TEntity::PutElement(int index, TElement* e) {
   if (e) refuseSelfHolding(e);
-  if (IsEmpty() && index == 0) {
-    listed_ = true;
+  listed_ = true;
+  if (childCount(children_.get()) == 0 && index == 0) {
     if (e) {
       ensureChildren().push_back(e);
       ++changes_;
@@ -526,7 +531,7 @@ void TEntity::PutElement(int index, TElement* e) {
     }
     return;
   }
-  if (index < 0 || index >= Count()) {
+  if (index < 0 || static_cast<std::size_t>(index) >= childCount(children_.get())) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
   auto& list = *children_;
@@ -614,7 +619,7 @@ void TEntity::SetElementToRemove(TElement* e) {
   // Only a child is forgotten: an element of a class without owner list
   // counts its holders, and one taken off for an entity that does not hold
   // it would be freed by another while that one still holds it.
-  if (!e || IndexOf(e) < 0) return;
+  if (!e || !children_ || std::find(children_->begin(), children_->end(), e) == children_->end()) return;
   forgetHolder(e);
   takeOut(e);
 }

@@ -301,6 +301,22 @@ TEST_F(ElementTest, ReadingALeafAllocatesNoChildListButKeepsTheListRules) {
   }
 }
 
+TEST_F(ElementTest, ListOperationsGoByTheChildListWhateverCountAnswers) {
+  // Entities over tables count rows they do not hold.
+  struct TRowsEntity : TEntity {
+    std::int32_t Count() const override { return 10; }
+  } a;
+  EXPECT_EQ(a.GetElement(3), nullptr);  // never listed
+  EXPECT_THROW(a.GetElement(3), EListError);
+  TElement e;
+  EXPECT_THROW(a.PutElement(3, &e), EListError);
+  EXPECT_THROW(a.Insert(3, &e), EListError);
+  a.PutElement(0, &e);
+  EXPECT_EQ(a.GetElement(0), &e);
+  EXPECT_THROW(a.GetElement(1), EListError);
+  a.Clear();
+}
+
 TEST_F(ElementTest, RemovingAnElementThatIsNoChildLeavesItsHoldersAlone) {
   // A plain element counts its holders: a removal by an entity that does
   // not hold it must not count one off, or the next holder to go frees it
