@@ -71,7 +71,7 @@ const std::string& DefaultStreamProducer();
 void SetDefaultStreamProducer(const std::string& producer);
 
 // What a writer buffers before it hands the bytes to its sink.
-inline constexpr std::size_t kGmxWriteBuffer = std::size_t{256} << 10;
+inline constexpr std::size_t kGmxWriteBuffer = std::size_t{64} << 10;
 
 struct GmxWriteOptions {
   std::string producer = DefaultStreamProducer();
