@@ -39,29 +39,55 @@ void TElement::MarkVisitedInCurrentWalk() {
   id_ = g_marker;
 }
 
+bool TElement::ReachInCurrentWalk() {
+  if (VisitedInCurrentWalk()) return false;
+  visit_ = g_generation;
+  return true;
+}
+
 // ---- owner lists ----------------------------------------------------------------------
 
+std::vector<TEntity*>& OwnerList::list() {
+  if (!many_) {
+    many_ = std::make_unique<std::vector<TEntity*>>();
+    if (one_) many_->push_back(one_);
+    one_ = nullptr;
+  }
+  return *many_;
+}
+
 void OwnerList::add(TEntity* e) {
-  if (!list_) list_ = std::make_unique<std::vector<TEntity*>>();
-  list_->push_back(e);
+  if (!many_ && !one_ && e) {
+    one_ = e;
+    return;
+  }
+  list().push_back(e);
 }
 
 void OwnerList::insert(int i, TEntity* e) {
-  if (!list_) list_ = std::make_unique<std::vector<TEntity*>>();
-  if (i < 0 || i > static_cast<int>(list_->size())) {
+  if (i < 0 || i > count()) {
     throw EListError("List index out of bounds (" + std::to_string(i) + ")");
   }
-  list_->insert(list_->begin() + i, e);
+  if (!many_ && !one_ && e) {
+    one_ = e;
+    return;
+  }
+  auto& l = list();
+  l.insert(l.begin() + i, e);
 }
 
 void OwnerList::remove(TEntity* e) {
-  if (!list_) return;
-  auto it = std::find(list_->begin(), list_->end(), e);
-  if (it != list_->end()) list_->erase(it);
+  if (!many_) {
+    if (one_ && one_ == e) one_ = nullptr;
+    return;
+  }
+  auto it = std::find(many_->begin(), many_->end(), e);
+  if (it != many_->end()) many_->erase(it);
 }
 
 bool OwnerList::has(const TEntity* e) const {
-  return list_ && std::find(list_->begin(), list_->end(), e) != list_->end();
+  if (!many_) return one_ && one_ == e;
+  return std::find(many_->begin(), many_->end(), e) != many_->end();
 }
 
 namespace {
@@ -355,6 +381,11 @@ TEntity::~TEntity() {
   children_.reset();
 }
 
+namespace {
+// The length of a child list, whatever Count answers in a derived class.
+std::size_t childCount(const std::vector<TElement*>* list) { return list ? list->size() : 0; }
+}  // namespace
+
 std::vector<TElement*>& TEntity::ensureChildren() const {
   if (!children_) children_ = std::make_unique<std::vector<TElement*>>();
   return *children_;
@@ -381,16 +412,12 @@ void TEntity::appendRaw(TElement* e) {
 }
 
 void TEntity::insertRaw(int index, TElement* e) {
-  if (!children_) {
-    if (index != 0) return;
-    ensureChildren().push_back(e);
-    ++changes_;
-    return;
-  }
-  if (index < 0 || index > static_cast<int>(children_->size())) {
+  if (!hasList() && index != 0) return;
+  if (index < 0 || static_cast<std::size_t>(index) > childCount(children_.get())) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
-  children_->insert(children_->begin() + index, e);
+  auto& list = ensureChildren();
+  list.insert(list.begin() + index, e);
   ++changes_;
 }
 
@@ -477,14 +504,17 @@ void TEntity::refuseSelfHolding(const TElement* e) const {
   if (wouldHoldItself(e)) throw EListError("List cannot contain its own owner (" + e->Name() + ")");
 }
 
-std::int32_t TEntity::Count() const { return static_cast<std::int32_t>(ensureChildren().size()); }
+std::int32_t TEntity::Count() const {
+  listed_ = true;
+  return children_ ? static_cast<std::int32_t>(children_->size()) : 0;
+}
 
 TElement* TEntity::GetElement(int index) const {
-  if (!children_) {
-    ensureChildren();
+  if (!hasList()) {
+    listed_ = true;
     return nullptr;
   }
-  if (index < 0 || index >= static_cast<int>(children_->size())) {
+  if (index < 0 || static_cast<std::size_t>(index) >= childCount(children_.get())) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
   return (*children_)[static_cast<std::size_t>(index)];
@@ -492,18 +522,19 @@ TElement* TEntity::GetElement(int index) const {
 
 void TEntity::PutElement(int index, TElement* e) {
   if (e) refuseSelfHolding(e);
-  auto& list = ensureChildren();
-  if (list.empty() && index == 0) {
+  listed_ = true;
+  if (childCount(children_.get()) == 0 && index == 0) {
     if (e) {
-      list.push_back(e);
+      ensureChildren().push_back(e);
       ++changes_;
       recordHolder(e);
     }
     return;
   }
-  if (index < 0 || index >= static_cast<int>(list.size())) {
+  if (index < 0 || static_cast<std::size_t>(index) >= childCount(children_.get())) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
   }
+  auto& list = *children_;
   TElement* old = list[static_cast<std::size_t>(index)];
   if (old == e) return;
   list[static_cast<std::size_t>(index)] = e;
@@ -578,15 +609,17 @@ void TEntity::SetNextElement(TElement* e) {
 
 void TEntity::Insert(int index, TElement* e) {
   if (!e) return;
-  bool hadList = children_ != nullptr;
-  if (!hadList && index != 0) return;
+  if (!hasList() && index != 0) return;
   refuseSelfHolding(e);
   insertRaw(index, e);
   recordHolder(e);
 }
 
 void TEntity::SetElementToRemove(TElement* e) {
-  if (!e || !children_) return;
+  // Only a child is forgotten: an element of a class without owner list
+  // counts its holders, and one taken off for an entity that does not hold
+  // it would be freed by another while that one still holds it.
+  if (!e || !children_ || std::find(children_->begin(), children_->end(), e) == children_->end()) return;
   forgetHolder(e);
   takeOut(e);
 }
@@ -621,6 +654,10 @@ TElement* TEntity::FindElementByName(std::string_view name) const {
 }
 
 bool TEntity::AllowFreeOf(const TElement*) const { return false; }
+
+void TEntity::ReserveChildren(std::size_t n) {
+  if (children_) children_->reserve(n);
+}
 
 void TEntity::SetAddAllFrom(TElement* e) {
   auto* other = As<TEntity>(e);

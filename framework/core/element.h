@@ -27,7 +27,8 @@
 // lets pending user-interface events run once for more than 200 children, so
 // an event handler may see an entity half emptied.
 //
-// Lists are created on first use, so leaf elements carry no empty lists.
+// Lists are allocated with their first entry, so leaf elements carry no
+// empty lists.
 
 #include <cstdint>
 #include <memory>
@@ -122,6 +123,9 @@ class TElement : public Object {
   // ---- visit generation of whole-tree walks ----
   bool VisitedInCurrentWalk() const;
   void MarkVisitedInCurrentWalk();
+  // For walks that leave the IDs alone: marks the element as reached in the
+  // current walk and answers whether it was not yet.
+  bool ReachInCurrentWalk();
 
  protected:
   // Sets the ID to 0 on a fresh copy made for an envelope.
@@ -149,24 +153,32 @@ class NameStore {
   std::string name_;
 };
 
-// The owner list of the owner-keeping classes, created on first use.
+// The owner list of the owner-keeping classes. Most elements have one owner,
+// which is held in place; a second one moves both into a list on the heap.
 class OwnerList {
  public:
-  int count() const { return list_ ? static_cast<int>(list_->size()) : 0; }
+  int count() const { return many_ ? static_cast<int>(many_->size()) : (one_ ? 1 : 0); }
   // i within 0..count()-1 (checked by the caller; GetOwner checks for scripts).
   TEntity* at(int i) const {
     LHP_ASSERT(i >= 0 && i < count(), "owner-list index out of range");
-    return (*list_)[static_cast<std::size_t>(i)];
+    return many_ ? (*many_)[static_cast<std::size_t>(i)] : one_;
   }
   void add(TEntity* e);
   void insert(int i, TEntity* e);
   void remove(TEntity* e);
   bool has(const TEntity* e) const;
-  bool empty() const { return !list_ || list_->empty(); }
-  void release() { list_.reset(); }
+  bool empty() const { return count() == 0; }
+  void release() {
+    one_ = nullptr;
+    many_.reset();
+  }
 
  private:
-  std::unique_ptr<std::vector<TEntity*>> list_;
+  // Moves the owner held in place into the list.
+  std::vector<TEntity*>& list();
+
+  TEntity* one_ = nullptr;                        // the owner while there is one and no list
+  std::unique_ptr<std::vector<TEntity*>> many_;   // all owners once there were two
 };
 
 // The stored name of TNameElement and TNameEntity: an element with a stored
@@ -263,6 +275,9 @@ class TEntity : public TElement {
   // ---- non-virtual helpers ----
   void SetElementToFree(TElement* e) { FreeElement(e); }
   void SetAddAllFrom(TElement* e);
+  // Makes room for n children in all in a child list that exists, for a
+  // reader that knows how many follow; changes nothing else.
+  void ReserveChildren(std::size_t n);
   std::int32_t WholeCount();
   // Empties the child list without freeing or telling the children.
   void Clear();
@@ -284,7 +299,7 @@ class TEntity : public TElement {
   TElement* FindByAliasOrName(std::string_view name) const;
   void SetAlias(const std::string& name, TElement* e);
 
-  // Read access to the child list for walkers (may be null before first use).
+  // Read access to the child list for walkers (null until the first child comes).
   const std::vector<TElement*>* Children() const { return children_.get(); }
   // Grows with every change of the child list, so that a walker holding a
   // copy of the list can tell cheaply whether the copy is still current.
@@ -292,6 +307,9 @@ class TEntity : public TElement {
 
  protected:
   std::vector<TElement*>& ensureChildren() const;
+  // Whether the child list exists for the list operations, which tell an
+  // entity never listed from an empty one; it is allocated with its first child.
+  bool hasList() const { return listed_ || children_; }
   // Records the entity with a child (owner list or hidden holder count).
   void recordHolder(TElement* e);
   void forgetHolder(TElement* e);
@@ -307,6 +325,7 @@ class TEntity : public TElement {
   bool takeOut(TElement* e);  // removes the first occurrence; answers whether found
   mutable std::unique_ptr<std::vector<TElement*>> children_;
   std::uint32_t changes_ = 0;
+  mutable bool listed_ = false;  // see hasList
 };
 
 // Holds the TAliasElement children of an entity.

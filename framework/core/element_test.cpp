@@ -263,6 +263,115 @@ TEST_F(ElementTest, InsertIntoNewEntity) {
   a.Clear();
 }
 
+TEST_F(ElementTest, ReadingALeafAllocatesNoChildListButKeepsTheListRules) {
+  // What the list operations did once the list was read stays as it was;
+  // only the allocation waits for the first child.
+  struct Case {
+    const char* what;
+    std::function<void(TEntity&)> read;
+    bool listed;  // whether a later Insert(1) is refused rather than ignored
+  };
+  const Case cases[] = {
+      {"nothing", [](TEntity&) {}, false},
+      {"Count", [](TEntity& a) { EXPECT_EQ(a.Count(), 0); }, true},
+      {"LastIndex", [](TEntity& a) { EXPECT_EQ(a.LastIndex(), -1); }, true},
+      {"Count by name", [](TEntity& a) { EXPECT_EQ(a.ReadPropertyAsInteger("Count"), 0); }, true},
+      {"first GetElement", [](TEntity& a) { EXPECT_EQ(a.GetElement(3), nullptr); }, true},
+      {"IsEmpty", [](TEntity& a) { EXPECT_TRUE(a.IsEmpty()); }, false},
+      {"PutElement of nil", [](TEntity& a) { a.PutElement(0, nullptr); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEntity a;
+    c.read(a);
+    EXPECT_EQ(a.Children(), nullptr);
+    TElement e;
+    if (c.listed) {
+      EXPECT_THROW(a.GetElement(0), EListError);
+      EXPECT_THROW(a.Insert(1, &e), EListError);
+    } else {
+      a.Insert(1, &e);
+    }
+    EXPECT_EQ(a.Count(), 0);
+    EXPECT_EQ(a.Children(), nullptr);
+    a.Insert(0, &e);
+    ASSERT_NE(a.Children(), nullptr);
+    EXPECT_EQ(a.GetElement(0), &e);
+    a.Clear();
+  }
+}
+
+TEST_F(ElementTest, ListOperationsGoByTheChildListWhateverCountAnswers) {
+  // Entities over tables count rows they do not hold.
+  struct TRowsEntity : TEntity {
+    std::int32_t Count() const override { return 10; }
+  } a;
+  EXPECT_EQ(a.GetElement(3), nullptr);  // never listed
+  EXPECT_THROW(a.GetElement(3), EListError);
+  TElement e;
+  EXPECT_THROW(a.PutElement(3, &e), EListError);
+  EXPECT_THROW(a.Insert(3, &e), EListError);
+  a.PutElement(0, &e);
+  EXPECT_EQ(a.GetElement(0), &e);
+  EXPECT_THROW(a.GetElement(1), EListError);
+  a.Clear();
+}
+
+TEST_F(ElementTest, RemovingAnElementThatIsNoChildLeavesItsHoldersAlone) {
+  // A plain element counts its holders: a removal by an entity that does
+  // not hold it must not count one off, or the next holder to go frees it
+  // while another still lists it.
+  auto* a = new TPlainProbeEntity("A");
+  TPlainProbeEntity b("B");
+  TPlainProbeEntity c("C");
+  auto* e = new TPlainProbe("E");
+  a->SetNextElement(e);
+  b.SetNextElement(e);
+  c.SetNextElement(new TPlainProbe("other"));
+  c.SetElementToRemove(e);
+  TPlainProbeEntity never("N");
+  never.SetElementToRemove(e);
+  EXPECT_EQ(e->HolderCount(), 2);
+  delete a;
+  EXPECT_TRUE(alive("E"));
+  ASSERT_EQ(b.Count(), 1);
+  EXPECT_EQ(b.GetElement(0), e);
+}
+
+TEST_F(ElementTest, OwnerListKeepsOrderFromOneOwnerToMany) {
+  TEntity a, b, c, d;
+  OwnerList list;
+  EXPECT_TRUE(list.empty());
+  list.add(&a);
+  EXPECT_EQ(list.count(), 1);
+  EXPECT_TRUE(list.has(&a));
+  EXPECT_FALSE(list.has(nullptr));
+  list.insert(0, &b);
+  list.add(&c);
+  EXPECT_EQ((std::vector<TEntity*>{list.at(0), list.at(1), list.at(2)}), (std::vector<TEntity*>{&b, &a, &c}));
+  list.remove(&a);
+  list.remove(&d);
+  list.insert(2, &d);
+  EXPECT_EQ((std::vector<TEntity*>{list.at(0), list.at(1), list.at(2)}), (std::vector<TEntity*>{&b, &c, &d}));
+  EXPECT_THROW(list.insert(4, &a), EListError);
+  EXPECT_THROW(list.insert(-1, &a), EListError);
+  list.release();
+  EXPECT_EQ(list.count(), 0);
+
+  // A nil owner is kept as such.
+  list.insert(0, nullptr);
+  EXPECT_EQ(list.count(), 1);
+  EXPECT_EQ(list.at(0), nullptr);
+  EXPECT_TRUE(list.has(nullptr));
+  list.add(&a);
+  list.remove(nullptr);
+  EXPECT_EQ(list.count(), 1);
+  EXPECT_EQ(list.at(0), &a);
+  list.remove(&a);
+  EXPECT_TRUE(list.empty());
+  EXPECT_THROW(list.insert(1, &a), EListError);
+}
+
 TEST_F(ElementTest, WalksCountSharedElementsOnce) {
   TEntity a;
   auto* b = new TEntity();

@@ -1,6 +1,7 @@
 // The reader of model files ("GMX0").
 #include "framework/streams/gmx_reader.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -281,17 +282,29 @@ class ModelReader {
     std::int32_t flag = in_.ReadInteger();
     if ((flag & 0xFF) == 0) return;
     in_.ReadListBegin();
+    // The numbers first, so that the list grows to its size at once.
+    kids_.clear();
+    while (!in_.EndOfList()) kids_.push_back(in_.ReadInteger());
     auto* entity = As<TEntity>(&el);
-    while (!in_.EndOfList()) {
-      std::int32_t n = in_.ReadInteger();
-      if (n < 0 || static_cast<std::size_t>(n) >= position || !entity) {
+    auto named = [&](std::int32_t n) { return entity && n >= 0 && static_cast<std::size_t>(n) < position; };
+    std::size_t left = static_cast<std::size_t>(std::count_if(kids_.begin(), kids_.end(), named));
+    bool reserved = false;
+    for (std::int32_t n : kids_) {
+      if (!named(n)) {
         warn(sc.name + " child " + std::to_string(n) + " not added");
         continue;
       }
+      --left;
       try {
         entity->SetNextElement(flat_[static_cast<std::size_t>(n)]);
       } catch (const std::exception&) {
         warn(sc.name + " child " + std::to_string(n) + " not added");
+      }
+      const auto* list = entity->Children();
+      if (!reserved && list) {
+        // Once a child made the list: room for the rest at once.
+        entity->ReserveChildren(list->size() + left);
+        reserved = true;
       }
     }
   }
@@ -300,6 +313,7 @@ class ModelReader {
   const GmxReadOptions& opt_;
   std::deque<SavedClass> classes_;
   std::vector<TElement*> flat_;
+  std::vector<std::int32_t> kids_;  // the child numbers of the record being read
   int nesting_ = 0;
 };
 

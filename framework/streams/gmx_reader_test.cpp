@@ -233,6 +233,30 @@ TEST_F(GmxReaderTest, ChildAndReferenceNumbersThatNameNoEarlierRecordAreDropped)
   FreeLoadedTree(t);
 }
 
+TEST_F(GmxReaderTest, AChildListIsReadIntoRoomForAllItsChildren) {
+  // Dropped numbers before and after the good ones: the list holds the good
+  // ones and no room beyond them.
+  GmxBuilder b;
+  b.Header();
+  b.w.WriteListBegin();
+  b.ClassDef("TOwnerEntity", 0, {});
+  for (int i = 0; i < 100; ++i) b.w.WriteRaw(Unhex("02 00") + Unhex("02") + std::string(1, static_cast<char>(i)) + Unhex("01 00 02 00"));
+  b.w.WriteRaw(Unhex("02 00 02 64 01 00 02 01 01 02 7F"));  // 100: [127 (dropped), 0..99 backwards, -1 (dropped)]
+  for (int i = 99; i >= 0; --i) b.w.WriteInteger(i);
+  b.w.WriteInteger(-1);
+  b.w.WriteListEnd();
+  b.w.WriteListEnd();
+  LoadedTree t = load(b.w.bytes());
+  EXPECT_EQ(warnings.texts(), (std::vector<std::string>{"TOwnerEntity child 127 not added", "TOwnerEntity child -1 not added"}));
+  auto* root = As<TEntity>(t.root);
+  ASSERT_TRUE(root && root->Children());
+  ASSERT_EQ(root->Count(), 100);
+  EXPECT_EQ(root->Children()->capacity(), 100u);
+  EXPECT_EQ(root->GetElement(0)->OwnersCount(), 1);
+  EXPECT_TRUE(t.detached.empty());
+  FreeLoadedTree(t);
+}
+
 TEST_F(GmxReaderTest, DamagedFilesStopWithTheFileAndTheOffset) {
   struct Case {
     const char* file;

@@ -1,10 +1,11 @@
 // The writer of model files ("GMX0").
 #include "framework/streams/gmx_writer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "framework/core/class_registry.h"
@@ -41,15 +42,26 @@ struct ClassEntry {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The states of an element in the save; numbers are 0 and above.
+constexpr std::int32_t kNotEntered = -2;
+constexpr std::int32_t kEntered = -1;
+
+// The sink of WriteModelFile's string form.
+class StringSink : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override { bytes_.append(bytes); }
+  std::string bytes_;
+};
+
 class ModelWriter {
  public:
-  explicit ModelWriter(const GmxWriteOptions& options) : opt_(options) {}
+  ModelWriter(const GmxWriteOptions& options, ByteSink& sink)
+      : opt_(options), out_(sink, std::max<std::size_t>(options.bufferSize, 1)) {}
 
-  std::string run(TElement& root) {
-    collectTree(root);
-    numbers_.reserve(inTree_.size() + 16);
+  void run(TElement& root) {
+    listTree(root);
     BusyCursor busy;
-    std::int64_t n = As<TEntity>(&root) ? static_cast<std::int64_t>(inTree_.size()) - 1 : 500;
+    std::int64_t n = As<TEntity>(&root) ? static_cast<std::int64_t>(tree_.size()) - 1 : 500;
     if (opt_.progress && n > 500) {
       progressOn_ = true;
       opt_.progress->Begin("Ukládání modelu do souboru " + opt_.fileName + " -celkem " + std::to_string(n) +
@@ -64,8 +76,8 @@ class ModelWriter {
     out_.WriteListBegin();
     walk(&root);
     out_.WriteListEnd();
+    out_.Flush();
     if (progressOn_) opt_.progress->End();
-    return out_.take();
   }
 
  private:
@@ -73,27 +85,45 @@ class ModelWriter {
     if (opt_.warnings) opt_.warnings->Warn(kStreamWarningCode, text);
   }
 
-  void collectTree(TElement& root) {
-    std::vector<TElement*> stack{&root};
-    inTree_.insert(&root);
-    while (!stack.empty()) {
-      TElement* e = stack.back();
-      stack.pop_back();
-      auto* ent = As<TEntity>(e);
-      const auto* kids = ent ? ent->Children() : nullptr;
-      if (!kids) continue;
-      for (TElement* c : *kids) {
-        if (c && inTree_.insert(c).second) stack.push_back(c);
-      }
-    }
+  // The elements reachable from root through child lists, in address order,
+  // each not entered yet. The walk's marks in the elements are used here
+  // only: nothing but this loop runs during it, while the writing walk below
+  // calls getters and lets events run, which may start walks of their own.
+  void listTree(TElement& root) {
+    NewVisitMarker();
+    WalkPostOrder(
+        &root, [](TElement* e) { return e->ReachInCurrentWalk(); },
+        [&](TElement* e) { tree_.push_back(e); });
+    std::sort(tree_.begin(), tree_.end(), std::less<>());
+    state_.assign(tree_.size(), kNotEntered);
   }
 
-  // Post-order walk; an element is entered once (state -1) and numbered when
-  // its record starts.
+  // The save's state of e; nullptr for an element outside the tree that the
+  // save has not met yet.
+  std::int32_t* stateOf(const TElement* e) {
+    auto it = std::lower_bound(tree_.begin(), tree_.end(), e, std::less<>());
+    if (it != tree_.end() && *it == e) return &state_[static_cast<std::size_t>(it - tree_.begin())];
+    if (outside_.empty()) return nullptr;
+    auto o = outside_.find(e);
+    return o == outside_.end() ? nullptr : &o->second;
+  }
+
+  // An element is entered once and numbered when its record starts.
+  bool enter(const TElement* e) {
+    std::int32_t* s = stateOf(e);
+    if (!s) {
+      outside_.emplace(e, kEntered);
+      return true;
+    }
+    if (*s != kNotEntered) return false;
+    *s = kEntered;
+    return true;
+  }
+
+  // Post-order walk.
   void walk(TElement* start) {
     WalkPostOrder(
-        start, [&](TElement* e) { return numbers_.try_emplace(e, -1).second; },
-        [&](TElement* e) { writeRecord(*e); });
+        start, [&](TElement* e) { return enter(e); }, [&](TElement* e) { writeRecord(*e); });
   }
 
   ClassEntry& classFor(const TElement& e) {
@@ -165,7 +195,7 @@ class ModelWriter {
 
   void writeRecord(TElement& e) {
     std::int32_t number = counter_++;
-    numbers_[&e] = number;
+    *stateOf(&e) = number;
     if (counter_ % 500 == 0) {
       if (progressOn_) {
         opt_.progress->Update(counter_);
@@ -251,13 +281,13 @@ class ModelWriter {
   }
 
   void writeElementValue(int index, TElement& target, const TElement& holder, const PropInfo& p) {
-    auto it = numbers_.find(&target);
-    if (it != numbers_.end() && it->second >= 0) {
+    const std::int32_t* s = stateOf(&target);
+    if (s && *s >= 0) {
       out_.WriteInteger(index);
-      out_.WriteInteger(it->second);
+      out_.WriteInteger(*s);
       return;
     }
-    if (it != numbers_.end() || inTree_.count(&target) || nesting_ >= kMaxNesting) {
+    if (s || nesting_ >= kMaxNesting) {
       // Not written yet, and the layout has no way to name a later record.
       warn(holder.ClassName() + " property \"" + p.name + "\" refers to " + target.Name() +
            " saved later: saved as nil");
@@ -285,13 +315,13 @@ class ModelWriter {
     out_.WriteListBegin();
     for (TElement* c : *kids) {
       if (!c) continue;
-      auto it = numbers_.find(c);
-      if (it == numbers_.end() || it->second < 0) {
+      const std::int32_t* s = stateOf(c);
+      if (!s || *s < 0) {
         // A child that is its own ancestor: its record is not written yet.
         warn(c->Name() + ": -1\r");
         continue;
       }
-      out_.WriteInteger(it->second);
+      out_.WriteInteger(*s);
     }
     out_.WriteListEnd();
   }
@@ -300,8 +330,9 @@ class ModelWriter {
   TaggedWriter out_;
   std::unordered_map<const ClassInfo*, ClassEntry> classes_;
   std::int32_t nextClassId_ = 0;
-  std::unordered_map<const TElement*, std::int32_t> numbers_;
-  std::unordered_set<const TElement*> inTree_;
+  std::vector<const TElement*> tree_;  // in address order
+  std::vector<std::int32_t> state_;    // beside tree_
+  std::unordered_map<const TElement*, std::int32_t> outside_;  // elements met outside the tree
   std::int32_t counter_ = 0;
   int nesting_ = 0;
   bool progressOn_ = false;
@@ -312,9 +343,15 @@ class ModelWriter {
 const std::string& DefaultStreamProducer() { return producerSetting(); }
 void SetDefaultStreamProducer(const std::string& producer) { producerSetting() = producer; }
 
+void WriteModelFile(TElement& root, const GmxWriteOptions& options, ByteSink& sink) {
+  ModelWriter w(options, sink);
+  w.run(root);
+}
+
 std::string WriteModelFile(TElement& root, const GmxWriteOptions& options) {
-  ModelWriter w(options);
-  return w.run(root);
+  StringSink sink;
+  WriteModelFile(root, options, sink);
+  return std::move(sink.bytes_);
 }
 
 }  // namespace lhp

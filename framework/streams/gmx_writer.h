@@ -34,9 +34,11 @@
 //     among all records, counted when its record starts.
 //  3. A class definition comes right before the first record of its class
 //     (also inside a nested list).
-//  4. Numbers come from a map owned by the save, never from the elements'
-//     ID fields (which walks overwrite with visit markers); the IDs are left
-//     as they are.
+//  4. Numbers are kept by the save, never in the elements' ID fields (which
+//     walks overwrite with visit markers); the IDs are left as they are. A
+//     first walk, which runs no code of the elements' classes, lists the
+//     tree; the save keeps that list in address order with the state of
+//     each element beside it, so that it needs no per-element hash table.
 //  5. Every child number and reference number names an earlier record. A
 //     reference to an element of the saved tree that is not written yet (a
 //     forward reference) is written as nil with a warning; an element outside
@@ -49,10 +51,12 @@
 //  7. Only property kinds 1-7 and 10 get values; the others are listed in the
 //     class definition only.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "framework/core/element.h"
+#include "framework/streams/stream_format.h"
 #include "framework/streams/warning_sink.h"
 
 namespace lhp {
@@ -66,14 +70,20 @@ inline constexpr const char* kGmxComment = "No comment";
 const std::string& DefaultStreamProducer();
 void SetDefaultStreamProducer(const std::string& producer);
 
+// What a writer buffers before it hands the bytes to its sink.
+inline constexpr std::size_t kGmxWriteBuffer = std::size_t{64} << 10;
+
 struct GmxWriteOptions {
   std::string producer = DefaultStreamProducer();
   std::string fileName;            // for the progress texts
   WarningSink* warnings = nullptr; // nullptr: warnings are dropped
   ProgressSink* progress = nullptr;
+  std::size_t bufferSize = kGmxWriteBuffer;  // bytes buffered before they go to the sink
 };
 
 // The bytes of a model file holding the tree below root.
 std::string WriteModelFile(TElement& root, const GmxWriteOptions& options);
+// The same bytes handed to sink as they come, options.bufferSize at a time.
+void WriteModelFile(TElement& root, const GmxWriteOptions& options, ByteSink& sink);
 
 }  // namespace lhp

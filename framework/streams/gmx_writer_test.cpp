@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/class_registry.h"
 #include "framework/streams/gmx_reader.h"
 #include "framework/streams/stream_fixtures_test.h"
 #include "framework/streams/stream_format.h"
@@ -10,6 +11,24 @@
 
 namespace lhp::streamtest {
 namespace {
+
+// A row whose stored property walks the whole tree each time the writer
+// reads it, as a getter that counts or sizes its model would.
+class TWalkingRow : public TStreamRow {
+  LHP_CLASS(TWalkingRow, TStreamRow)
+ public:
+  std::int32_t GetSeen() const {
+    if (walk && top) top->WholeCount();
+    return 3;
+  }
+  void SetSeen(std::int32_t) {}
+  static inline TEntity* top = nullptr;
+  static inline bool walk = false;
+};
+
+LHP_DEFINE_CLASS(TWalkingRow, [](ClassBuilder<TWalkingRow>& b) {
+  b.prop("Seen", &TWalkingRow::GetSeen, &TWalkingRow::SetSeen);
+})
 
 // The header and the definition of TOwnerEntity, as the golden file has them.
 const char* kHeader =
@@ -200,6 +219,34 @@ TEST_F(GmxWriterTest, AForwardReferenceIsSavedAsNilWithAWarning) {
   EXPECT_EQ(la->GetRef(), nullptr);
   EXPECT_EQ(lb->GetRef(), la);
   FreeLoadedTree(t);
+  delete root;
+}
+
+TEST_F(GmxWriterTest, WalksStartedByGettersDoNotChangeWhatIsSaved) {
+  // The save keeps its own account of what it wrote: walks of the tree that
+  // run while it writes mark the elements again and must not matter.
+  RegisterElementClass(TWalkingRow::staticClass());
+  auto* root = new TOwnerEntity;
+  auto* group = new TOwnerEntity;
+  root->SetNextElement(group);
+  TStreamLeaf outside;
+  std::vector<TElement*> rows;
+  for (int i = 0; i < 6; ++i) {
+    auto* row = new TWalkingRow;
+    row->SetName("W" + std::to_string(i));
+    row->SetRef(i % 2 ? static_cast<TElement*>(&outside) : (rows.empty() ? nullptr : rows.back()));
+    (i < 3 ? group : root)->SetNextElement(row);
+    rows.push_back(row);
+  }
+  group->SetNextElement(rows[4]);  // shared, and written before its second entity
+  TWalkingRow::top = root;
+  TWalkingRow::walk = false;
+  std::string quiet = save(*root);
+  TWalkingRow::walk = true;
+  std::string walked = save(*root);
+  TWalkingRow::walk = false;
+  TWalkingRow::top = nullptr;
+  EXPECT_EQ(Hex(walked), Hex(quiet));
   delete root;
 }
 

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,13 @@ double ExtendedToDouble(const std::uint8_t in[10]) {
 
 // ---- writer ---------------------------------------------------------------------------------
 
+void TaggedWriter::Flush() {
+  if (!sink_ || buf_.empty()) return;
+  sink_->Write(buf_);
+  handed_ += buf_.size();
+  buf_.clear();
+}
+
 void TaggedWriter::WriteInteger(std::int32_t v) {
   if (v >= -128 && v <= 127) {
     buf_.push_back(static_cast<char>(ValueTag::Int8));
@@ -126,6 +134,7 @@ void TaggedWriter::WriteInteger(std::int32_t v) {
     buf_.push_back(static_cast<char>(ValueTag::Int32));
     for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
   }
+  spill();
 }
 
 void TaggedWriter::WriteFloat(double v) {
@@ -133,6 +142,7 @@ void TaggedWriter::WriteFloat(double v) {
   DoubleToExtended(v, x);
   buf_.push_back(static_cast<char>(ValueTag::Extended));
   buf_.append(reinterpret_cast<const char*>(x), 10);
+  spill();
 }
 
 void TaggedWriter::WriteString(std::string_view bytes) {
@@ -145,11 +155,13 @@ void TaggedWriter::WriteString(std::string_view bytes) {
     for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
   }
   buf_.append(bytes);
+  spill();
 }
 
 void TaggedWriter::WriteRawDouble(double v) {
   std::uint64_t b = doubleBits(v);
   for (int i = 0; i < 8; ++i) buf_.push_back(static_cast<char>((b >> (8 * i)) & 0xFF));
+  spill();
 }
 
 // ---- reader ---------------------------------------------------------------------------------
@@ -315,36 +327,130 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
-void WriteFileReplacing(const std::string& path, std::string_view bytes) {
-  std::string target = ResolveFileNameNoCase(path);
-  std::random_device rd;
-  std::string temp = target + ".tmp" + std::to_string(rd() % 1000000);
-  auto failWith = [&](const char* what) {
-    std::string reason = std::strerror(errno);
-    ::unlink(temp.c_str());
-    throw EBadStream("Soubor " + path + " nelze uložit: " + what + " (" + reason + ")");
-  };
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    std::string reason = std::strerror(errno);
-    throw EBadStream("Soubor " + path + " nelze uložit: " + reason);
+namespace {
+
+// Files from this size on are read into a mapping of their own.
+constexpr std::size_t kMappedFileBytes = std::size_t{2} << 20;
+
+// Reads up to n bytes; answers how many, or -1 on an error.
+ssize_t readFully(int fd, char* to, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::read(fd, to + done, n - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
   }
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+FileBytes::~FileBytes() { release(); }
+
+void FileBytes::release() {
+  if (mapped_) ::munmap(data_, mapped_);
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = 0;
+  small_.clear();
+}
+
+bool FileBytes::Read(const std::string& path) {
+  release();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  auto size = static_cast<std::size_t>(st.st_size);
+  void* p = size >= kMappedFileBytes
+                ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                : MAP_FAILED;
+  ssize_t got = -1;
+  if (p != MAP_FAILED) {
+    ::madvise(p, size, MADV_HUGEPAGE);  // a hint; without huge pages the bytes come all the same
+    data_ = static_cast<char*>(p);
+    mapped_ = size;
+    got = readFully(fd, data_, size);
+    if (got >= 0) size_ = static_cast<std::size_t>(got);
+  } else {
+    small_.resize(size);
+    got = readFully(fd, small_.data(), size);
+    if (got >= 0) small_.resize(static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (got < 0) {
+    release();
+    return false;
+  }
+  return true;
+}
+
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path), target_(ResolveFileNameNoCase(path)) {
+  std::random_device rd;
+  temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    std::string reason = std::strerror(errno);
+    throw EBadStream("Soubor " + path_ + " nelze uložit: " + reason);
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+}
+
+void ReplacingFile::fail(const char* what) {
+  std::string reason = std::strerror(errno);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+  throw EBadStream("Soubor " + path_ + " nelze uložit: " + what + " (" + reason + ")");
+}
+
+void ReplacingFile::Write(std::string_view bytes) {
+  if (fd_ < 0) throw EBadStream("Soubor " + path_ + " nelze uložit: už uzavřen");
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      failWith("write");
+      fail("write");
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    ::close(fd);
-    failWith("fsync");
+}
+
+void ReplacingFile::Commit() {
+  if (fd_ < 0) throw EBadStream("Soubor " + path_ + " nelze uložit: už uzavřen");
+  if (::fsync(fd_) != 0) fail("fsync");
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    std::string reason = std::strerror(errno);
+    ::unlink(temp_.c_str());
+    throw EBadStream("Soubor " + path_ + " nelze uložit: close (" + reason + ")");
   }
-  if (::close(fd) != 0) failWith("close");
-  if (::rename(temp.c_str(), target.c_str()) != 0) failWith("rename");
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    std::string reason = std::strerror(errno);
+    ::unlink(temp_.c_str());
+    throw EBadStream("Soubor " + path_ + " nelze uložit: rename (" + reason + ")");
+  }
+}
+
+void WriteFileReplacing(const std::string& path, std::string_view bytes) {
+  ReplacingFile file(path);
+  file.Write(bytes);
+  file.Commit();
 }
 
 }  // namespace lhp

@@ -76,25 +76,56 @@ enum class ValueTag : std::uint8_t {
 void DoubleToExtended(double value, std::uint8_t out[10]);
 double ExtendedToDouble(const std::uint8_t in[10]);
 
-// Appends tagged values to a byte buffer.
+// Where a writer hands its bytes when its buffer is full.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// Appends tagged values to a byte buffer. With a sink, the buffer is handed
+// to the sink whenever it holds flushAt bytes or more, and by Flush.
 class TaggedWriter {
  public:
-  void WriteRaw(std::string_view bytes) { buf_.append(bytes); }
-  void WriteListBegin() { buf_.push_back(static_cast<char>(ValueTag::List)); }
-  void WriteListEnd() { buf_.push_back(static_cast<char>(ValueTag::Null)); }
+  TaggedWriter() = default;
+  TaggedWriter(ByteSink& sink, std::size_t flushAt) : sink_(&sink), flushAt_(flushAt) { buf_.reserve(flushAt + 16); }
+
+  void WriteRaw(std::string_view bytes) {
+    buf_.append(bytes);
+    spill();
+  }
+  void WriteListBegin() {
+    buf_.push_back(static_cast<char>(ValueTag::List));
+    spill();
+  }
+  void WriteListEnd() {
+    buf_.push_back(static_cast<char>(ValueTag::Null));
+    spill();
+  }
   void WriteInteger(std::int32_t v);
   void WriteFloat(double v);
   // Raw bytes (already cp1250).
   void WriteString(std::string_view bytes);
   // An untagged little-endian IEEE double (the coordinates of the component stream).
   void WriteRawDouble(double v);
+  // Hands what is buffered to the sink (nothing without one).
+  void Flush();
 
-  std::size_t size() const { return buf_.size(); }
+  // All bytes written, those handed to the sink included.
+  std::size_t size() const { return handed_ + buf_.size(); }
+  // The buffered bytes (all of them without a sink).
   const std::string& bytes() const { return buf_; }
   std::string take() { return std::move(buf_); }
 
  private:
+  void spill() {
+    if (sink_ && buf_.size() >= flushAt_) Flush();
+  }
+
   std::string buf_;
+  ByteSink* sink_ = nullptr;
+  std::size_t flushAt_ = 0;
+  std::size_t handed_ = 0;
 };
 
 // Reads tagged values from a byte range held by the caller. Every read
@@ -135,9 +166,54 @@ std::string ResolveFileNameNoCase(const std::string& path);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
-// Writes bytes to a new file beside path, flushes it to disk and renames it
-// over path, so that a failure leaves the old file as it was. Raises
-// EBadStream with the file name and the system's reason on failure.
+// The bytes of a whole file in memory of their own. A large file goes into
+// a mapping that asks for huge pages, which a fresh process fills with a few
+// hundred page faults instead of one for every 4 KiB.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  // False when the file cannot be opened or read.
+  bool Read(const std::string& path);
+  std::string_view view() const { return mapped_ ? std::string_view(data_, size_) : std::string_view(small_); }
+
+ private:
+  void release();
+
+  std::string small_;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // bytes mapped at data_; 0 for a file held in small_
+};
+
+// A file that replaces path only when committed: the bytes go to a new file
+// beside path, which Commit flushes to disk and renames over path. Dropped
+// without Commit (a failure on the way), the new file is removed and the old
+// one stays as it was. Every failure raises EBadStream with the file name
+// and the system's reason.
+class ReplacingFile : public ByteSink {
+ public:
+  explicit ReplacingFile(const std::string& path);
+  ~ReplacingFile() override;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  void Write(std::string_view bytes) override;
+  void Commit();
+
+ private:
+  [[noreturn]] void fail(const char* what);
+
+  std::string path_;    // as given, for messages
+  std::string target_;  // the file replaced
+  std::string temp_;
+  int fd_ = -1;
+};
+
+// Writes bytes to a file that replaces path (ReplacingFile).
 void WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 }  // namespace lhp

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <vector>
@@ -217,6 +221,32 @@ TEST(TaggedValues, SkipValueStopsAtTheNestingLimit) {
   TaggedReader ok(nested);
   ok.SkipValue();
   EXPECT_TRUE(ok.atEnd());
+}
+
+TEST(FileBytes, ReadsEveryByteOfSmallAndLargeFilesAndFailsOnWhatIsNoFile) {
+  std::string dir = ::testing::TempDir() + "lhp_file_bytes_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  std::mt19937 random(7);
+  // Empty, small, just below and at the size read into a mapping, and past it.
+  for (std::size_t size : {std::size_t{0}, std::size_t{5}, (std::size_t{2} << 20) - 1, std::size_t{2} << 20,
+                           (std::size_t{5} << 20) + 3}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    std::string path = dir + "/f.bin";
+    std::ofstream(path, std::ios::binary) << bytes;
+    FileBytes f;
+    ASSERT_TRUE(f.Read(path));
+    EXPECT_TRUE(f.view() == bytes);
+    ASSERT_TRUE(f.Read(path));  // a second read replaces the first
+    EXPECT_EQ(f.view().size(), size);
+    ::unlink(path.c_str());
+  }
+  FileBytes f;
+  EXPECT_FALSE(f.Read(dir + "/missing.bin"));
+  EXPECT_FALSE(f.Read(dir));
+  EXPECT_TRUE(f.view().empty());
+  ::rmdir(dir.c_str());
 }
 
 }  // namespace

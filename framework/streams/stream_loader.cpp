@@ -27,9 +27,9 @@ LoadedTree LoadStreamBytes(std::string_view bytes, const std::string& fileName, 
 LoadedTree LoadStreamFile(const std::string& fileName, WarningSink* warnings, ProgressSink* progress) {
   if (fileName.empty()) throw EBadStreamName("Chybné jméno souboru : " + fileName + " !");
   std::string path = ResolveFileNameNoCase(fileName);
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) throw EBadStream("Soubor " + fileName + " neexistuje!");
-  return LoadStreamBytes(bytes, fileName, warnings, progress);
+  FileBytes bytes;
+  if (!bytes.Read(path)) throw EBadStream("Soubor " + fileName + " neexistuje!");
+  return LoadStreamBytes(bytes.view(), fileName, warnings, progress);
 }
 
 LHP_DEFINE_CLASS(TGremoLoader, [](ClassBuilder<TGremoLoader>& b) { b.field("FileName", &TGremoLoader::FileName); })

@@ -113,6 +113,33 @@ TEST_F(StreamFilesTest, AFailedSaveKeepsTheOldFile) {
   }
 }
 
+TEST_F(StreamFilesTest, ASaveStoppedHalfWayKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  // The writer hands its bytes to the new file as they come: what it wrote
+  // before the stop must not reach the old file.
+  struct StopAt500 : ProgressSink {
+    void Update(std::int64_t position) override {
+      if (position >= 500) throw Exception("stopped");
+    }
+  } stop;
+  writeBytes("defs.gmx", "old contents");
+  TOwnerEntity root;
+  for (int i = 0; i < 1200; ++i) root.SetNextElement(new TStreamLeaf);
+  GmxWriteOptions o;
+  o.progress = &stop;
+  o.bufferSize = 64;
+  EXPECT_THROW(SaveModelFile(&root, path("defs.gmx"), o), Exception);
+  EXPECT_EQ(files(), std::vector<std::string>{"defs.gmx"});
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(path("defs.gmx"), bytes));
+  EXPECT_EQ(bytes, "old contents");
+
+  o.progress = nullptr;
+  SaveModelFile(&root, path("defs.gmx"), o);
+  EXPECT_EQ(files(), std::vector<std::string>{"defs.gmx"});
+  ASSERT_TRUE(ReadWholeFile(path("defs.gmx"), bytes));
+  EXPECT_EQ(bytes, WriteModelFile(root, GmxWriteOptions{}));
+}
+
 TEST_F(StreamFilesTest, TheGoldenFileLoads) {
   WarningList warnings;
   LoadedTree t = LoadStreamFile(std::string(LHP_SOURCE_DIR) + "/tests/data/gmx/one_owner_entity.gmx", &warnings);

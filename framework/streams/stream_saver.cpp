@@ -10,8 +10,9 @@ void SaveModelFile(TElement* input, const std::string& fileName, GmxWriteOptions
   if (!input) return;
   if (fileName.empty()) throw EBadStreamName("Chybné jméno souboru : " + fileName + " !");
   if (options.fileName.empty()) options.fileName = fileName;
-  std::string bytes = WriteModelFile(*input, options);
-  WriteFileReplacing(fileName, bytes);
+  ReplacingFile file(fileName);
+  WriteModelFile(*input, options, file);
+  file.Commit();
 }
 
 void ToolReports::Warn(int code, const std::string& text) {

@@ -1,9 +1,10 @@
 #pragma once
 // Saving an element tree as a model file ("GMX0", see gmx_writer.h).
 //
-// The file is written whole to a new file in the same directory, flushed to
-// disk and renamed over the old one, so that a failure leaves the old file
-// as it was.
+// The file is written to a new file in the same directory as the writer's
+// buffer fills, flushed to disk and renamed over the old one, so that a
+// failure leaves the old file as it was and the save holds no copy of the
+// whole file in memory.
 
 #include <string>
 
