@@ -101,6 +101,7 @@ enum class EnterpriseQuery : std::uint8_t { JmenoOLH, NazevMajitele, NazevOrgUro
 std::optional<std::string> enterpriseName(const TCiselGremo* gremo, EnterpriseQuery, std::string_view,
                                           std::string_view = {}) {
   if (!gremo || !gremo->FOraVZQ()) return std::nullopt;
+  // With the form, its look-up of the query and the codes answers here.
   return std::nullopt;
 }
 
