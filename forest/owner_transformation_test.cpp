@@ -219,7 +219,9 @@ TEST_F(TransformationTest, TwoGroupsOfOneNameStopBeforeTheForesterPass) {
   EXPECT_EQ(ui.ui.messages, std::vector<std::string>{" V dilci \"ODD 12A\" je více porostních skupin \"2\". Nelze "
                                                      "provést změnu majitele č.200"});
   EXPECT_EQ(standsOf(dil), (std::vector<std::string>{"a", "c"}));
-  EXPECT_EQ(a->ReadPropertyAsText("OLH_98"), "7");
+  // The forester pass wrote nothing; a read still names the owner's steward.
+  EXPECT_EQ(a->OLH_98Ulozeny(), "7");
+  EXPECT_EQ(a->ReadPropertyAsText("OLH_98"), "11");
   // The sub-compartment keeps its rows; a later run starts from the plan's list alone.
   EXPECT_NE(dil->FindElementByClass(TTransforDleMajiteleMN::staticClass()), nullptr);
   c->PorostniSkupinaPodlePoradi(0)->SetPSK("4");
@@ -238,7 +240,7 @@ TEST_F(TransformationTest, AMissingSubCompartmentStopsEverything) {
   addRow(12, "C", "a", "", 1, 200);
   EXPECT_FALSE(odd->ProvedTransforDleMajitele(&rows));
   EXPECT_EQ(ui.ui.messages, std::vector<std::string>{"V oddělení 12neexistuje dílec \"C\""});
-  EXPECT_EQ(a->ReadPropertyAsText("OLH_98"), "");
+  EXPECT_EQ(a->OLH_98Ulozeny(), "");
 }
 
 TEST_F(TransformationTest, WithoutRowsTheStewardsStillComeFromTheOwners) {

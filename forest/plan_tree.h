@@ -230,6 +230,16 @@ class TPorost : public TLesniSlozenyPrvek {
   void SetMAJ_DRUH(std::int32_t v) { majDruh_ = v; }
   void VytvorVlastnosti() override;
 
+  // ---- the steward (code_list_names.cpp) ----
+  // The stored steward code, unless the container's owner list names a
+  // steward for this stand (an empty answer keeps the stored code).
+  std::string OLH_98() const;
+  // The steward code as it was written.
+  const std::string& OLH_98Ulozeny() const { return olh98_; }
+  // The licence of that steward from the steward table; "" without a
+  // code-list object.
+  std::string OLH_LIC() const;
+
  private:
   std::string statut(int n) const;
   void setStatut(int n, const std::string& v);

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "forest/code_list_names.h"
 #include "forest/field_states.h"
 #include "forest/plan_data_sources.h"
 #include "forest/plan_tree.h"
@@ -146,6 +147,7 @@ LHP_DEFINE_CLASS(TLesniPlosnyPrvek, [](ClassBuilder<TLesniPlosnyPrvek>& b) {
   b.prop("LES_URAD", &C::LES_URAD, &C::SetLES_URAD).neverStored();
   b.prop("KU_KOD", &C::KU_KOD, &C::SetKU_KOD);
   b.prop("ORP", &C::ORP, &C::SetORP).neverStored();
+  PublishCodeListNames(b);
 })
 
 std::int32_t TLesniPlosnyPrvek::LES_URAD() const { return lesUrad_ >= kOrpOffset ? lesUrad_ - kOrpOffset : lesUrad_; }
@@ -175,6 +177,7 @@ LHP_DEFINE_CLASS(TLesniPlosnyNeporostniPrvek, [](ClassBuilder<TLesniPlosnyNeporo
   b.field("MAJ_KOD", &C::majKod_);
   b.field("MAJ_DRUH", &C::majDruh_);
   b.field("INV_CIS", &C::invCis_);
+  PublishCodeListNames(b);
 })
 
 TPorost* TLesniPlosnyNeporostniPrvek::OwnerPorost() const {

@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
+#include "forest/code_list_names.h"
 #include "forest/plan_tree.h"
 #include "framework/tools/general_helpers.h"
 
@@ -59,6 +60,7 @@ LHP_DEFINE_CLASS(TZvlSt, [](ClassBuilder<TZvlSt>& b) {
   b.prop("Z_Porostu", &TZvlSt::Z_Porostu, &TZvlSt::SetZ_Porostu);
   b.prop("ZVL_STATUT", &TZvlSt::ZVL_STATUT, &TZvlSt::SetZVL_STATUT);
   b.readOnly("CeleOznaceni", &TZvlSt::CeleOznaceni).neverStored();
+  PublishCodeListNames(b);
 })
 
 void TZvlSt::SetZVL_STATUT(std::string v) {

@@ -2,6 +2,8 @@
 
 #include "forest/plan_tree.h"
 
+#include "forest/code_list_names.h"
+
 namespace lhp {
 
 namespace {
@@ -46,6 +48,7 @@ LHP_DEFINE_CLASS(TBezlesi, [](ClassBuilder<TBezlesi>& b) {
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   PublishAlias<double>(b, "BZL_P", &P::Plocha, &P::SetPlocha);
   publishOfficeColumns(b, "_BZL");
+  PublishCodeListNames(b);
 })
 
 void TBezlesi::SetBZL(std::int32_t v) {
@@ -78,6 +81,7 @@ LHP_DEFINE_CLASS(TJinyPozemek, [](ClassBuilder<TJinyPozemek>& b) {
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   PublishAlias<double>(b, "JP_P", &P::Plocha, &P::SetPlocha);
   publishOfficeColumns(b, "_JP");
+  PublishCodeListNames(b);
 })
 
 void TJinyPozemek::SetJP(std::int32_t v) {
@@ -115,6 +119,7 @@ LHP_DEFINE_CLASS(TOstatni, [](ClassBuilder<TOstatni>& b) {
   PublishAlias<double>(b, "OP_P", &P::Plocha, &P::SetPlocha);
   publishOfficeColumns(b, "_OST");
   b.template computed<TPorost*>("OwnerPorost", [](const C& c) { return c.OwnerPorost(); }, nullptr).neverStored();
+  PublishCodeListNames(b);
 })
 
 void TOstatni::SetOST(std::int32_t v) {

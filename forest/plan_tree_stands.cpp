@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/string_helpers.h"
+#include "forest/code_list_names.h"
 #include "forest/intervention_tables.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
@@ -60,6 +61,7 @@ LHP_DEFINE_CLASS(TPorostniSkupina, [](ClassBuilder<TPorostniSkupina>& b) {
   b.readOnly("MAJ_DRUH", &C::MAJ_DRUH).neverStored();
   b.readOnly("EtazMN", &C::EtazMN).neverStored();
   b.readOnly("CelZakmZEtazi", &C::CelZakmZEtazi).neverStored();
+  PublishCodeListNames(b);
 })
 
 TPorostniSkupina::TPorostniSkupina() { SetPlocha(1.0); }
@@ -167,6 +169,7 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
   b.readOnly("DrevinaMN", &C::DrevinaMN).neverStored();
   b.readOnly("ZalesneniMN", &C::ZalesneniMN).neverStored();
   b.readOnly("SmazanyZalesneniMN", &C::SmazanyZalesneniMN).neverStored();
+  PublishCodeListNames(b);
 })
 
 TEtaz::TEtaz() { DrevinaMN(); }
@@ -287,6 +290,7 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.readOnly("BON_AVypoctena", &C::BON_AVypoctena).neverStored();
   b.readOnly("VyskaAVekVPoradku", &C::VyskaAVekVPoradku).neverStored();
   b.readOnly("BON_AvPoradku", &C::BON_AvPoradku).neverStored();
+  PublishCodeListNames(b);
 })
 
 void TDrevina::SetDR_ZKR(std::string v) {
@@ -351,6 +355,7 @@ LHP_DEFINE_CLASS(TZalesneni, [](ClassBuilder<TZalesneni>& b) {
   b.readOnly("Jehlicnaty", &C::Jehlicnaty).neverStored();
   b.readOnly("Jehlicnaty_ZAL", &C::Jehlicnaty).neverStored();
   b.readOnly("ZAL_DRvPoradku", &C::ZAL_DRvPoradku).neverStored();
+  PublishCodeListNames(b);
 })
 
 void TZalesneni::SetZAL_DR(std::string v) {
@@ -372,6 +377,7 @@ LHP_DEFINE_CLASS(TPoskozeni, [](ClassBuilder<TPoskozeni>& b) {
   b.field("POSKOZ_ST", &C::poskozSt_);
   b.prop("POSKOZ_D", &C::POSKOZ_D, &C::SetPOSKOZ_D);
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
+  PublishCodeListNames(b);
 })
 
 void TPoskozeni::SetPOSKOZ_D(std::int32_t v) {

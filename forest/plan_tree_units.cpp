@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
+#include "forest/code_list_names.h"
 #include "framework/core/class_registry.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
@@ -365,10 +366,10 @@ LHP_DEFINE_CLASS(TPorost, [](ClassBuilder<TPorost>& b) {
   b.prop("POR", &C::POR, &C::SetPOR);
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   b.readOnly("CeleOznaceniKratce", &C::CeleOznaceniKratce).neverStored();
-  // Stored here; their reads by the code lists come later.
   b.field("PAS_OHR", &C::pasOhr_);
-  b.field("OLH_98", &C::olh98_);
-  b.field("OLH_LIC", &C::olhLic_);
+  // Stored as written; read through the owner list and the steward table.
+  b.prop("OLH_98", &C::OLH_98, &C::olh98_);
+  b.prop("OLH_LIC", &C::OLH_LIC, &C::olhLic_);
   // The statuses and levels are children; these are views of them.
   b.prop("ZVL_STATUT", &C::ZVL_STATUT, &C::SetZVL_STATUT).neverStored();
   b.prop("ZVL_STATUT_XML", &C::ZVL_STATUT_XML, &C::SetZVL_STATUT_XML).neverStored();
@@ -391,6 +392,7 @@ LHP_DEFINE_CLASS(TPorost, [](ClassBuilder<TPorost>& b) {
   b.readOnly("JinyPozemekMN", &C::JinyPozemekMN).neverStored();
   b.readOnly("OstatniMN", &C::OstatniMN).neverStored();
   b.readOnly("PoleKatastru", &C::PoleKatastru).neverStored();
+  PublishCodeListNames(b);
 })
 
 void TPorost::SetPOR(std::string v) {
