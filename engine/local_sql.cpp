@@ -147,9 +147,17 @@ struct MountedTable {
     std::vector<Value> old;
   };
   std::vector<Undo> undo;
+  // The driver's group of writes that holds the statement's changes of this
+  // table (set on one mount of each table): when there is one, the group
+  // takes them back, byte for byte, also after a kill.
+  bool grouped = false;
 
   // Answers false when a change could not be taken back.
   bool rollback() {
+    if (grouped) {
+      undo.clear();
+      return true;
+    }
     bool whole = true;
     for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
       try {
@@ -758,12 +766,21 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
   // its rows to writing them, so that another program's write cannot move
   // them in between. Taken in one order (by file) by every statement.
   std::vector<std::shared_ptr<void>> locks;
+  std::vector<std::unique_ptr<TableDriver::WriteGroup>> groups;  // ended after the locks' use, before them
   if (!readOnly) {
     std::vector<SharedTable*> order;
     for (const MountedTable& mt : ctx.tables)
       if (std::find(order.begin(), order.end(), mt.table.get()) == order.end()) order.push_back(mt.table.get());
     std::sort(order.begin(), order.end(), [](const SharedTable* a, const SharedTable* b) { return a->path() < b->path(); });
     for (SharedTable* t : order) locks.push_back(t->lockForUpdate());
+    // Each table's changes count whole or not at all (a group of writes of its driver).
+    for (SharedTable* t : order) {
+      auto g = t->beginWriteGroup();
+      if (!g) continue;
+      for (MountedTable& mt : ctx.tables)
+        if (mt.table.get() == t) mt.grouped = true;
+      groups.push_back(std::move(g));
+    }
   }
 
   SqliteDb db;
@@ -793,8 +810,9 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
     bool whole = true;
     for (auto mt = ctx.tables.rbegin(); mt != ctx.tables.rend(); ++mt) {
       whole = mt->rollback() && whole;
-      if (mt->written) mt->table->sync();
+      if (mt->written && !mt->grouped) mt->table->sync();
     }
+    groups.clear();  // ended without commit: they take their tables back
     if (!whole) message += " (the statement's changes could not all be taken back)";
     if (table.empty() && refs.size() == 1) table = refs[0].first;
     throw EngineError(message, table);
@@ -860,6 +878,7 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
     rows.push_back(std::move(row));
   }
   result.changed = sqlite3_changes64(db.db);
+  for (auto& g : groups) g->commit();
   for (MountedTable& mt : ctx.tables)
     if (mt.written) mt.table->sync();
 
