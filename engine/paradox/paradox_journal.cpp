@@ -300,8 +300,12 @@ ParadoxTable::WriteGroup::~WriteGroup() {
   if (done_) return;
   try {
     journal_->rollback();
-    // (also after writes past the end of the files only, which left no journal)
-    if (state_.writeCount != writesAtStart_) state_.load();
+    // (also after writes past the end of the files only, which left no
+    // journal). The indexes are as the header's flag says again.
+    if (state_.writeCount != writesAtStart_) {
+      state_.indexDirty = state_.secondaryDirty = false;
+      state_.load();
+    }
   } catch (const std::exception&) {
     // The journal stays: the next writer, or the next read after a change, rolls it back.
     try {
