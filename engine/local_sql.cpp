@@ -1009,6 +1009,7 @@ std::unique_ptr<SqlCursor> openLocalSql(Session& session, Database& database, co
       // to its end now: its groups commit and its locks go before the rows are read
       std::vector<Value> r;
       while (impl->step(r)) impl->ahead.push_back(std::move(r));
+      impl->groups.clear();  // committed
       impl->locks.clear();
     } else if (!impl->fields.empty()) {
       std::vector<Value> r;
