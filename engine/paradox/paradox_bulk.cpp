@@ -20,7 +20,11 @@ ParadoxTable::BulkInsert::BulkInsert(ParadoxTable& table) : table_(table), group
   oldBlocks_ = table_.s_->chain.size();
 }
 
-ParadoxTable::BulkInsert::~BulkInsert() = default;  // the group takes back what was written
+ParadoxTable::BulkInsert::~BulkInsert() {
+  // The group takes back what was written and re-reads the table, also when
+  // the rows went no further than the blocks in memory.
+  if (!finished_ && added_ > 0) ++table_.s_->writeCount;
+}
 
 void ParadoxTable::BulkInsert::add(const std::vector<Value>& row) {
   State& s = *table_.s_;
