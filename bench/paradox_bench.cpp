@@ -10,13 +10,20 @@
 //  - the unkeyed write again with an fdatasync of the data file before every
 //    header write (testing::setSyncBarrier), what a write order safe against
 //    power cuts, not only against a killed process, would cost at least;
-//  - inserting n rows in random key order into a keyed table, which should
-//    grow as n log n.
+//  - inserting 10^4, 10^5 and 10^6 rows in random and in ascending key order
+//    into a keyed table (the cost per row, per_row, should stay flat), beside
+//    SQLite inserting the same rows into a table with the same primary key
+//    in one transaction;
+//  - the read(2) bound of a scan: the 10^5- and 10^6-row tables read whole in
+//    1 MiB reads, beside our scan of the same tables.
 // The tables live in a scratch directory under /tmp. peak_rss_MiB is the
-// process's peak resident memory so far (the 10^6-row scan table included).
+// process's peak resident memory during the benchmark, above_base_MiB that
+// peak less the resident memory when the benchmark began.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 extern "C" {
 #include <paradox.h>
 }
@@ -24,6 +31,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -49,11 +57,30 @@ using lhp::engine::paradox::ParadoxTable;
 
 constexpr int kScanRows = 1000000;
 
-void reportMemory(benchmark::State& state) {
-  struct rusage ru {};
-  ::getrusage(RUSAGE_SELF, &ru);
-  state.counters["peak_rss_MiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+// A line "Name:   123 kB" of /proc/self/status, in MiB.
+double statusMiB(const std::string& name) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, name.size() + 1, name + ":") == 0) return std::stod(line.substr(name.size() + 1)) / 1024.0;
+  }
+  return 0;
 }
+
+// Starts a benchmark's memory figures: the peak resident memory is reset
+// to what is resident now, which becomes the baseline.
+struct Memory {
+  double base = 0;
+  Memory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    base = statusMiB("VmRSS");
+  }
+  void report(benchmark::State& state) const {
+    const double peak = statusMiB("VmHWM");
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["above_base_MiB"] = peak - base;
+  }
+};
 
 fs::path scratch() {
   static const fs::path dir = [] {
@@ -92,17 +119,24 @@ void writeOurs(const fs::path& path, int rows, bool holdLock = false) {
   t->sync();
 }
 
-const fs::path& scanTable() {
-  static const fs::path p = [] {
-    fs::path path = scratch() / "SCAN.DB";
-    writeOurs(path, kScanRows);
+// The scan table of 10^5 or 10^6 rows, written once.
+const fs::path& scanTable(int rows = kScanRows) {
+  static const fs::path small = [] {
+    fs::path path = scratch() / "SCAN5.DB";
+    writeOurs(path, 100000, true);
     return path;
   }();
-  return p;
+  static const fs::path large = [] {
+    fs::path path = scratch() / "SCAN.DB";
+    writeOurs(path, kScanRows, true);
+    return path;
+  }();
+  return rows == kScanRows ? large : small;
 }
 
 void BM_ScanOurs(benchmark::State& state) {
-  const fs::path& path = scanTable();
+  const fs::path& path = scanTable(static_cast<int>(state.range(0)));
+  Memory memory;
   for (auto _ : state) {
     auto t = ParadoxTable::open(path, OpenMode::ReadOnly);
     const std::int64_t n = t->recordCount();
@@ -117,13 +151,31 @@ void BM_ScanOurs(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     state.counters["records"] = static_cast<double>(n);
   }
-  reportMemory(state);
+  state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0);
+  memory.report(state);
 }
-BENCHMARK(BM_ScanOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanOurs)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The bound of every scan: the data file read whole by read(2), 1 MiB at a time.
+void BM_ScanReadBound(benchmark::State& state) {
+  const fs::path& path = scanTable(static_cast<int>(state.range(0)));
+  Memory memory;
+  std::vector<char> buf(1 << 20);
+  for (auto _ : state) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t total = 0;
+    for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) total += static_cast<std::size_t>(n);
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
+  }
+  memory.report(state);
+}
+BENCHMARK(BM_ScanReadBound)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef LHP_BENCH_CURSOR
 void BM_ScanCursor(benchmark::State& state) {
   const fs::path& path = scanTable();
+  Memory memory;
   for (auto _ : state) {
     lhp::engine::Session session;
     lhp::engine::Database& db = session.addDatabase("BENCH");
@@ -147,13 +199,14 @@ void BM_ScanCursor(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     state.counters["records"] = static_cast<double>(n);
   }
-  reportMemory(state);
+  memory.report(state);
 }
 BENCHMARK(BM_ScanCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
 void BM_ScanPxlib(benchmark::State& state) {
   const fs::path& path = scanTable();
+  Memory memory;
   PX_boot();
   for (auto _ : state) {
     pxdoc_t* doc = PX_new();
@@ -182,18 +235,19 @@ void BM_ScanPxlib(benchmark::State& state) {
     PX_close(doc);
     PX_delete(doc);
   }
-  reportMemory(state);
+  memory.report(state);
 }
 BENCHMARK(BM_ScanPxlib)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WriteOurs(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
+  Memory memory;
   for (auto _ : state) {
     fs::path path = scratch() / "WRITE.DB";
     writeOurs(path, rows);
   }
   state.SetItemsProcessed(state.iterations() * rows);
-  reportMemory(state);
+  memory.report(state);
 }
 BENCHMARK(BM_WriteOurs)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -201,25 +255,28 @@ BENCHMARK(BM_WriteOurs)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMilliseco
 // operation (a copy of a whole table) does.
 void BM_WriteOursLocked(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
+  Memory memory;
   for (auto _ : state) writeOurs(scratch() / "WRITEL.DB", rows, true);
   state.SetItemsProcessed(state.iterations() * rows);
-  reportMemory(state);
+  memory.report(state);
 }
 BENCHMARK(BM_WriteOursLocked)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Unkeyed writes with a sync barrier before each header write.
 void BM_WriteOursBarrier(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
+  Memory memory;
   lhp::engine::paradox::testing::setSyncBarrier(true);
   for (auto _ : state) writeOurs(scratch() / "WRITEB.DB", rows);
   lhp::engine::paradox::testing::setSyncBarrier(false);
   state.SetItemsProcessed(state.iterations() * rows);
-  reportMemory(state);
+  memory.report(state);
 }
 BENCHMARK(BM_WriteOursBarrier)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WritePxlib(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
+  Memory memory;
   PX_boot();
   for (auto _ : state) {
     fs::path path = scratch() / "pxwrite.db";
@@ -253,31 +310,94 @@ void BM_WritePxlib(benchmark::State& state) {
     PX_delete(doc);
   }
   state.SetItemsProcessed(state.iterations() * rows);
-  reportMemory(state);
+  memory.report(state);
 }
 BENCHMARK(BM_WritePxlib)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_KeyedInsert(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  std::vector<int> keys(static_cast<std::size_t>(n));
+// The keys of the keyed-insert benchmarks: 0..n-1 shuffled (range(1) = 1)
+// or ascending (0). range(2) = 1: our inserts hold the table's write lock
+// across the rows, as a bulk operation does (SQLite's transaction holds its
+// lock likewise).
+std::vector<int> insertKeys(const benchmark::State& state) {
+  std::vector<int> keys(static_cast<std::size_t>(state.range(0)));
   std::iota(keys.begin(), keys.end(), 0);
-  std::shuffle(keys.begin(), keys.end(), std::mt19937(42));
+  if (state.range(1) != 0) std::shuffle(keys.begin(), keys.end(), std::mt19937(42));
+  return keys;
+}
+
+void perRow(benchmark::State& state, std::size_t rows) {
+  state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  std::string label = state.range(1) != 0 ? "random" : "ascending";
+  if (state.range(2) != 0) label += ", one lock";
+  state.SetLabel(label);
+}
+
+void BM_KeyedInsert(benchmark::State& state) {
+  const std::vector<int> keys = insertKeys(state);
+  Memory memory;
   for (auto _ : state) {
     fs::path path = scratch() / "KEYED.DB";
     CreateOptions o;
     o.keyFieldCount = 1;
     ParadoxTable::create(path, scanFields(), o);
     auto t = ParadoxTable::open(path, OpenMode::ReadWrite);
-    for (int k : keys) {
-      auto row = scanRow(k);
-      t->insert(row);
-    }
+    std::optional<ParadoxTable::WriteLock> lock;
+    if (state.range(2) != 0) lock.emplace(*t);
+    for (int k : keys) t->insert(scanRow(k));
+    lock.reset();
     t->sync();
   }
-  state.SetComplexityN(n);
-  reportMemory(state);
+  perRow(state, keys.size());
+  memory.report(state);
 }
-BENCHMARK(BM_KeyedInsert)->RangeMultiplier(2)->Range(12500, 100000)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_KeyedInsert)
+    ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same rows into SQLite: a table with the same columns and ID as its
+// primary key, one prepared statement, all rows in one transaction.
+void BM_KeyedInsertSqlite(benchmark::State& state) {
+  const std::vector<int> keys = insertKeys(state);
+  Memory memory;
+  for (auto _ : state) {
+    fs::path path = scratch() / "keyed.sqlite";
+    std::error_code ec;
+    fs::remove(path, ec);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+      state.SkipWithError("SQLite cannot create the database");
+      break;
+    }
+    sqlite3_exec(db, "CREATE TABLE keyed(ID INTEGER PRIMARY KEY, VAZBA INTEGER, DRUH INTEGER, KOD TEXT, PLOCHA REAL)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO keyed VALUES(?, ?, ?, ?, ?)", -1, &ins, nullptr);
+    for (int k : keys) {
+      const std::vector<Value> row = scanRow(k);
+      sqlite3_bind_int64(ins, 1, std::get<std::int64_t>(row[0]));
+      sqlite3_bind_int64(ins, 2, std::get<std::int64_t>(row[1]));
+      sqlite3_bind_int64(ins, 3, std::get<std::int64_t>(row[2]));
+      const std::string& kod = std::get<std::string>(row[3]);
+      sqlite3_bind_text(ins, 4, kod.c_str(), static_cast<int>(kod.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_double(ins, 5, std::get<double>(row[4]));
+      if (sqlite3_step(ins) != SQLITE_DONE) {
+        state.SkipWithError("SQLite insert failed");
+        break;
+      }
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  perRow(state, keys.size());
+  memory.report(state);
+}
+BENCHMARK(BM_KeyedInsertSqlite)
+    ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "forest/forest_classes.h"
 
 #include "forest/code_list.h"
+#include "forest/code_list_container.h"
 #include "forest/column_descriptors.h"
 #include "forest/field_states.h"
 #include "forest/forest_lists.h"
@@ -31,8 +32,10 @@ void RegisterForestClasses() {
   RegisterPlanTreeClasses();
   // The code-list object and its views.
   RegisterCodeListClasses();
-  // The units that follow register theirs here: the container,
-  // management sets, owners, records, the facade.
+  // The code-list container's unit: owners, management-set definitions,
+  // selectable texts and foresters.
+  RegisterCodeListContainerClasses();
+  // The units that follow register theirs here: records, the facade.
 }
 
 }  // namespace lhp

@@ -3,7 +3,10 @@
 #include "forest/plan_data_sources.h"
 
 #include "base/codepage.h"
+#include "base/number_format.h"
 #include "base/string_helpers.h"
+#include "forest/code_list_container.h"
+#include "forest/owners.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp {
@@ -21,6 +24,20 @@ CadastreCodeMode ParseCadastreCodeMode(std::string_view text, bool* recognised) 
   }
   if (recognised) *recognised = known;
   return mode;
+}
+
+// ---- CadastralTables ---------------------------------------------------------------
+
+bool CadastralTables::MoveAreaToKey(std::int32_t kodKu6) {
+  if (!MoveAreaToNearest(kodKu6)) return false;
+  std::int32_t found = 0;
+  return TryStrToInt(TrimBlanks(AreaField("KODKU6")), found) && found == kodKu6;
+}
+
+bool CadastralTables::MoveMunicipalityToKey(std::string_view kodOb) {
+  const std::string want = TrimBlanks(kodOb);
+  if (!MoveMunicipalityToNearest(want)) return false;
+  return TrimBlanks(MunicipalityField("KODOB")) == want;
 }
 
 // ---- MemoryCadastralTables ---------------------------------------------------------
@@ -83,6 +100,29 @@ bool MemoryCadastralTables::MoveMunicipalityToNearest(std::string_view kodOb) {
   return true;
 }
 
+bool MemoryCadastralTables::MoveAreaToKey(std::int32_t kodKu6) {
+  for (std::size_t i = 0; i < areas_.size(); ++i) {
+    std::int32_t key = 0;
+    if (TryStrToInt(TrimBlanks(fieldOf(areas_[i], "KODKU6")), key) && key == kodKu6) {
+      area_ = static_cast<int>(i);
+      followArea();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MemoryCadastralTables::MoveMunicipalityToKey(std::string_view kodOb) {
+  const std::string want = TrimBlanks(kodOb);
+  for (std::size_t i = 0; i < municipalities_.size(); ++i) {
+    if (TrimBlanks(fieldOf(municipalities_[i], "KODOB")) == want) {
+      municipality_ = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 // ---- TLesniCelekDouble -----------------------------------------------------------------
 
 LHP_DEFINE_CLASS_NOPROPS(TLesniCelekDouble)
@@ -96,7 +136,7 @@ std::uint8_t TLesniCelekDouble::ZjistiDruhZdroje(const std::string& chosen) {
 
 TOwnerEntity* TLesniCelekDouble::CiselGremo() {
   if (TOwnerEntity* g = gremo_.get(); g && IndexOf(g) >= 0) return g;
-  auto* g = new TObecnyLesniPrvek();
+  auto* g = new TCiselGremo();
   g->SetName("CiselGremo");
   SetNextElement(g);
   gremo_ = g;
@@ -105,8 +145,7 @@ TOwnerEntity* TLesniCelekDouble::CiselGremo() {
 
 TLesniMnozina* TLesniCelekDouble::TransforDleMajiteleMN() {
   if (TLesniMnozina* t = transfor_.get(); t && IndexOf(t) >= 0) return t;
-  auto* t = new TLesniMnozina();
-  t->SetPredponaName("Transf");
+  auto* t = new TTransforDleMajiteleMN();
   t->SetName("TransforDleMajiteleMN");
   SetNextElement(t);
   transfor_ = t;

@@ -31,6 +31,13 @@ class CadastralTables {
   // Moves the municipality table to the first row whose KODOB is not less
   // than the text (the last row when none); false for an empty table.
   virtual bool MoveMunicipalityToNearest(std::string_view kodOb) = 0;
+
+  // Exact-match forms over the nearest-key moves: the area row whose KODKU6
+  // is the code (the municipality table following it), the first
+  // municipality row whose KODOB is the text (blanks around ignored). False,
+  // wherever the tables then stand, when no row has the key.
+  virtual bool MoveAreaToKey(std::int32_t kodKu6);
+  virtual bool MoveMunicipalityToKey(std::string_view kodOb);
 };
 
 // How six- and nine-digit forestry-office codes are read (rsl.ini
@@ -69,6 +76,9 @@ class MemoryCadastralTables : public CadastralTables {
   std::string AreaField(std::string_view field) const override;
   std::string MunicipalityField(std::string_view field) const override;
   bool MoveMunicipalityToNearest(std::string_view kodOb) override;
+  // Scans for the key: the rows need not be in key order.
+  bool MoveAreaToKey(std::int32_t kodKu6) override;
+  bool MoveMunicipalityToKey(std::string_view kodOb) override;
 
  private:
   void followArea();

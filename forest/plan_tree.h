@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "forest/plan_tree_base.h"
+#include "forest/stock_entry_methods.h"
 
 namespace lhp {
 
@@ -133,9 +134,19 @@ class TOddeleni : public TLesniSlozenyPrvek {
   // and 3 of 1000 or more overlap the next level's digits.
   std::int32_t Id_z_Orgur() const;
 
+  // Moves the stands and stand groups that the rows of the list (elements
+  // TTransforDleMajitele; rows of other compartments are passed over) give
+  // to their new owners, then fills every stand's OLH_98 from the owner
+  // records. A row that cannot be applied stops the work with a message:
+  // rows applied before stay applied, and the answer (also kept in
+  // TransforDleMajiteleSelhala) is false. Defined in owner_transformation.cpp.
+  bool ProvedTransforDleMajitele(TLesniMnozina* list);
+  bool TransforDleMajiteleSelhala() const { return transforSelhala_; }
+
  private:
   std::int32_t odd_ = 0;
   bool ulozeno_ = false;
+  bool transforSelhala_ = false;
   mutable WeakRef<TDilecMN> dil_;
   mutable WeakRef<TDilecMN> smazDil_;
 };
@@ -214,7 +225,9 @@ class TPorost : public TLesniSlozenyPrvek {
   std::int32_t KAT_SPEC() const { return katSpec_; }
   void SetKAT_SPEC(std::int32_t v) { katSpec_ = v; }
   std::int32_t MAJ_KOD() const { return majKod_; }
+  void SetMAJ_KOD(std::int32_t v) { majKod_ = v; }
   std::int32_t MAJ_DRUH() const { return majDruh_; }
+  void SetMAJ_DRUH(std::int32_t v) { majDruh_ = v; }
   void VytvorVlastnosti() override;
 
  private:
@@ -262,6 +275,8 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   std::int32_t MAJ_KOD() const;
   std::int32_t MAJ_DRUH() const;
   void VytvorVlastnosti() override;
+  // The layers' ZAKM added up (stocking_increments.cpp).
+  std::int32_t CelZakmZEtazi() const;
 
  private:
   std::string psk_, pskNactene_, slt_;
@@ -313,7 +328,49 @@ class TEtaz : public TLesniPrvek {
   // OBN_DOBA; published also as ProcentoTODleObmObn.
   std::int32_t PROC_HS() const;
 
+  double ETAZ_PP() const { return etazPp_; }
+  void SetETAZ_PP(double v) { etazPp_ = v; }
+  void SetZAKM(std::int32_t v) { zakm_ = v; }
+  std::int32_t OBMYTI() const { return obmyti_; }
+  std::int32_t M_Z_ZASOBY() const { return mZZasoby_; }
+  void SetM_Z_ZASOBY(std::int32_t v) { mZZasoby_ = v; }
+  double PRO_P() const { return proP_; }
+  double TV_P() const { return tvP_; }
+  double TO_P() const { return toP_; }
+  const std::string& PRO_NAL() const { return proNal_; }
+  const std::string& TV_NAL() const { return tvNal_; }
+  // The area of the owning stand group; 0 without one.
+  double PlochaSkupiny() const;
+
+  // ---- stocks of the species rows (species_stocks.cpp) ----
+  std::int32_t Etaz_ZAS_CELK() const;
+  std::int32_t Etaz_ZAS_HA() const;
+  std::int32_t Etaz_OBJ_SOUS() const;
+  std::int32_t ZastoupeniDrevin() const;
+  std::int32_t EtazZAS_CELzeZASTaZAKM() const;
+  std::int32_t NejmensiTabulkovaZasoba() const;
+
+  // ---- stocking, thinning and final felling (stocking_increments.cpp) ----
+  double RedukovanaPlochaEtDleZasoby() const;
+  double RedukovanaPlochaT0() const;
+  double PocitaneZakmeneniFlo() const;
+  std::int32_t PocitaneZakmeneniInt() const;
+  std::int32_t Etaz_TV() const;
+  std::int32_t Etaz_TO() const;
+  std::int32_t EtazN_ObjemHaTV() const;
+  std::int32_t DruhVykonu() const;
+  // The stored codes as numbers; 0 when blank or not a number.
+  std::int32_t PRO_NALi() const;
+  std::int32_t TV_NALi() const;
+  // Empty for a stored "0", else the stored text without blanks.
+  std::string TO_ZPUSOB() const;
+  void SetTO_ZPUSOB(std::string v) { toZpusob_ = std::move(v); }
+  bool ExistujeJedinaProTO_P() const;
+  bool ExistujeJedinaProTV_P() const;
+
  private:
+  static void publishStockValues(ClassBuilder<TEtaz>& b);
+
   std::string etaz_, etazNactene_;
   std::int32_t hs_ = 0;
   double etazPp_ = 0, etazPs_ = 0;
@@ -395,7 +452,87 @@ class TDrevina : public TLesniPrvek {
   // BON_A is even and within the species' site-index range (0 for shrubs).
   bool BON_AvPoradku() const;
 
+  // ---- stored values of the stocks and thinnings ----
+  std::int32_t ZAST() const { return zast_; }
+  void SetZAST(std::int32_t v) { zast_ = v; }
+  std::int32_t TLOUSTKA() const { return tloustka_; }
+  std::int32_t VYSKA() const { return vyska_; }
+  std::int32_t POCET_KMENU() const { return pocetKmenu_; }
+  void SetPOCET_KMENU(std::int32_t v) { pocetKmenu_ = v; }
+  double VYCETNI_ZAKLADNA() const { return vycetniZakladna_; }
+  void SetVYCETNI_ZAKLADNA(double v) { vycetniZakladna_ = v; }
+  const std::string& ZPZADZAS() const { return zpZadZas_; }
+  std::int32_t N_ProcentoTV() const { return nProcentoTV_; }
+  void SetN_ProcentoTV(std::int32_t v) { nProcentoTV_ = v; }
+  const std::string& ZpZadTV() const { return zpZadTV_; }
+  const std::string& ZpZadTO() const { return zpZadTO_; }
+  std::int32_t Volny() const { return volny_; }
+  void SetVolny(std::int32_t v) { volny_ = v; }
+  bool JedinaProTO_P() const { return jedinaProToP_; }
+  bool JedinaProTV_P() const { return jedinaProTvP_; }
+  std::int32_t ZAS_TAB_HA() const { return zasTabHa_; }
+  void SetZAS_TAB_HA(std::int32_t v) { zasTabHa_ = v; }
+  std::int32_t DR_ZAS_HA() const { return drZasHa_; }
+  void SetDR_ZAS_HA(std::int32_t v) { drZasHa_ = v; }
+  std::int32_t DR_ZAS_CEL() const { return drZasCel_; }
+  void SetDR_ZAS_CEL(std::int32_t v) { drZasCel_ = v; }
+  std::int32_t N_ObjemHaTV() const { return nObjemHaTV_; }
+  void SetN_ObjemHaTV(std::int32_t v) { nObjemHaTV_ = v; }
+  std::int32_t DR_TV() const { return drTv_; }
+  void SetDR_TV(std::int32_t v) { drTv_ = v; }
+  std::int32_t DR_TO() const { return drTo_; }
+  void SetDR_TO(std::int32_t v) { drTo_ = v; }
+  // The area of the stand group above; 0 without one.
+  double PlochaSkupiny() const;
+
+  // ---- mean tree, stocks and their entry method (species_stocks.cpp) ----
+  // Per hectare; also resets the marks of the other measured stock values.
+  void SetDR_ZAS_HA_TAX(std::int32_t v);
+  // Store and mark the row edited only when the value changes.
+  void SetDR_ZAS_TABed(std::int32_t v);
+  void SetDR_ZAS_HAed(std::int32_t v);
+  void SetDR_ZAS_CELed(std::int32_t v);
+  void SetPOCET_KMENUed(std::int32_t v);
+  void SetVYCETNI_ZAKLADNAed(double v);
+  double HMOT() const;
+  double HMOT_vratTab() const;
+  double StihlKoef() const;
+  std::int32_t VypoctenaTabulkovaZasoba() const;
+  std::int32_t VypoctenaDR_ZAS_HAzTabulek() const;
+  std::int32_t VypoctenaDR_ZAS_CELzTabulek() const;
+  std::int32_t DR_ZAS_CELzeZASTaZAKM() const;
+  std::int32_t KontrolniDR_ZAS_HA() const;
+  std::int32_t KontrolniDR_ZAS_CEL() const;
+  TZpZadZas ZpZadZasT() const;
+  void SetZpZadZasT(TZpZadZas v);
+  bool MamodrouBarvuVZasobach() const;
+  bool MamodrouBarvuVProbirkach() const;
+
+  // ---- reduced areas, increments, thinning (stocking_increments.cpp) ----
+  double RedukovanaPlocha() const;
+  double RedukovanaPlochaDrDleZasoby() const;
+  std::int32_t ZastoupenizRedukPl() const;
+  double RedukovanaPlochaDrevT0() const;
+  std::int32_t POCET_KMENUVypocteny() const;
+  double VYCETNI_ZAKLADNATabul() const;
+  std::int32_t BeznyPrirTab() const;
+  std::int32_t PMPTab() const;
+  std::int32_t CPPTab() const;
+  std::int32_t BeznyPrirSkut() const;
+  std::int32_t CPPSkut() const;
+  std::int32_t PMPSkut() const;
+  // The stored current increment when given (1 or more), else BeznyPrirSkut; at most 999.
+  std::int32_t DR_CBP() const;
+  void SetDR_CBP(std::int32_t v) { drCbp_ = v; }
+  TZpZadTV ZpZadTVT() const;
+  void SetZpZadTVT(TZpZadTV v);
+  std::int32_t KontrolniN_ObjemHaTV() const;
+  std::int32_t SpocteneN_ProcentoTV() const;
+  std::int32_t SpocteneN_ObjemHaTV() const;
+  std::int32_t SpocteneDR_TV() const;
+
  private:
+  static void publishStockValues(ClassBuilder<TDrevina>& b);
   std::int32_t vekEtaze() const;
 
   std::string drZkr_;
@@ -417,7 +554,7 @@ class TDrevina : public TLesniPrvek {
   bool jedinaProToP_ = false, jedinaProTvP_ = false;
   std::int32_t bonA_ = 0, bonR_ = 0;
   std::string genKlas_, imise_;
-  std::int32_t drZasTab_ = 0, drZasHa_ = 0, drZasCel_ = 0, zasTabHa_ = 0, nObjemHaTV_ = 0, drTv_ = 0,
+  std::int32_t drZasHa_ = 0, drZasCel_ = 0, zasTabHa_ = 0, nObjemHaTV_ = 0, drTv_ = 0,
                drTo_ = 0, drCbp_ = 0;
   mutable WeakRef<TPoskozeniMN> posk_;
   mutable WeakRef<TPoskozeniMN> smazPosk_;
@@ -547,6 +684,11 @@ class TDrevinaMN : public TLesniMnozina {
  public:
   TDrevinaMN() { InitForestSet<TDrevina>(*this, "DREV"); }
   TDrevina* Drevina() const;
+  // DR_TV and DR_TO of the coniferous rows and of the others (stocking_increments.cpp).
+  std::int32_t TV_jehlicnata() const;
+  std::int32_t TO_jehlicnata() const;
+  std::int32_t TV_listnata() const;
+  std::int32_t TO_listnata() const;
 };
 
 class TZalesneniMN : public TLesniMnozina {

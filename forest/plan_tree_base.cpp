@@ -46,6 +46,11 @@ LHP_DEFINE_CLASS(TLesniPrvek, [](ClassBuilder<TLesniPrvek>& b) {
   b.readOnly("ZvlStMN", &TLesniPrvek::ZvlStMN).neverStored();
   b.readOnly("SmazanyZvlStMN", &TLesniPrvek::SmazanyZvlStMN).neverStored();
   b.readOnly("Org_UrovenMN", &TLesniPrvek::Org_UrovenMN).neverStored();
+  b.readOnly("ZasobaCelkem", &TLesniPrvek::ZasobaCelkem).neverStored();
+  b.readOnly("HektarovaZasobaCelkem", &TLesniPrvek::HektarovaZasobaCelkem).neverStored();
+  b.readOnly("SouseCelkem", &TLesniPrvek::SouseCelkem).neverStored();
+  b.readOnly("TezbyCelkem", &TLesniPrvek::TezbyCelkem).neverStored();
+  b.readOnly("TezbyVychovne", &TLesniPrvek::TezbyVychovne).neverStored();
 })
 
 TLesniPrvek::TLesniPrvek() {

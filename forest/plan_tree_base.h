@@ -92,6 +92,13 @@ class TLesniPrvek : public TObecnyLesniPrvek {
   void OdeberKategorii(TKategorie1* k);
   void OdeberZvlSt(TZvlSt* z);
 
+  // Sums of the layers' stocks and fellings over the subtree (species_stocks.cpp).
+  std::int32_t ZasobaCelkem() const;
+  std::int32_t HektarovaZasobaCelkem() const;
+  std::int32_t SouseCelkem() const;
+  std::int32_t TezbyCelkem() const;
+  std::int32_t TezbyVychovne() const;
+
  protected:
   // A child set of class S named name, held in field.
   template <class S>

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "forest/forest_classes.h"
+#include "forest/property_vocabulary_test.h"
 #include "forest/plan_tree.h"
 #include "framework/core/class_registry.h"
 
@@ -32,7 +32,10 @@ const std::vector<ClassVocabulary>& vocabulary() {
        {"KontrolaP0110:I:rw:s", "JeNactenCely:B:rw:s", "ciselGremo:O:r:-",
         // the child sets, for property paths of the loaders
         "Kategorie1MN:O:r:-", "SmazanyKategorie1MN:O:r:-", "ZvlStMN:O:r:-", "SmazanyZvlStMN:O:r:-",
-        "Org_UrovenMN:O:r:-"}},
+        "Org_UrovenMN:O:r:-",
+        // the layers' stocks and fellings over the subtree
+        "ZasobaCelkem:I:r:-", "HektarovaZasobaCelkem:I:r:-", "SouseCelkem:I:r:-", "TezbyCelkem:I:r:-",
+        "TezbyVychovne:I:r:-"}},
       {"TLesniSlozenyPrvek", "TLesniPrvek", {}},
       {"TLesniPlosnyPrvek",
        "TLesniPrvek",
@@ -86,7 +89,7 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "StareOzn:S:rw:s",    "Face:S:rw:s",         "BotanLok:S:rw:s",         "SegmVyv:S:rw:s",
         "TO_P_P0135:D:rw:s",  "PSK:S:rw:s",          "PSK_XML:S:rw:-",          "CeleOznaceni:S:r:-",
         "CeleOznaceniKratce:S:r:-", "LT:S:rw:s",     "DAN:S:rw:s",              "MAJ_KOD:I:r:-",
-        "MAJ_DRUH:I:r:-",     "EtazMN:O:r:-"}},
+        "MAJ_DRUH:I:r:-",     "EtazMN:O:r:-",        "CelZakmZEtazi:I:r:-"}},
       {"TEtaz",
        "TLesniPrvek",
        {"ETAZ_nactene:S:rw:s", "HS:I:rw:s",          "ETAZ_PP:D:rw:s",         "ETAZ_PS:D:rw:s",
@@ -102,7 +105,12 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "M_TEZ_PROC:I:rw:s",   "ODVOZ_TEZ:S:rw:s",
         "MZDi:I:rw:s",         "ZAL_DRUH:S:rw:s",    "TO_NAL:S:rw:s",          "TO_DUVOD:S:rw:s",
         "TO_ZPUSOB:S:rw:s",    "TV_P_TAX:D:rw:-",    "TO_P_TAX:D:rw:-",        "DrevinaMN:O:r:-",
-        "ZalesneniMN:O:r:-",   "SmazanyZalesneniMN:O:r:-"}},
+        "ZalesneniMN:O:r:-",   "SmazanyZalesneniMN:O:r:-",
+        "Etaz_ZAS_CELK:I:r:-", "Etaz_ZAS_HA:I:r:-",  "Etaz_OBJ_SOUS:I:r:-",   "ZastoupeniDrevin:I:r:-",
+        "EtazZAS_CELzeZASTaZAKM:I:r:-", "NejmensiTabulkovaZasoba:I:r:-", "RedukovanaPlochaEtDleZasoby:D:r:-",
+        "RedukovanaPlochaT0:D:r:-", "PocitaneZakmeneniFlo:D:r:-", "PocitaneZakmeneniInt:I:r:-",
+        "Etaz_TV:I:r:-",       "Etaz_TO:I:r:-",      "EtazN_ObjemHaTV:I:r:-", "DruhVykonu:I:r:-",
+        "PRO_NALi:I:r:-",      "TV_NALi:I:r:-",      "ExistujeJedinaProTO_P:B:r:-", "ExistujeJedinaProTV_P:B:r:-"}},
       {"TDrevina",
        "TLesniPrvek",
        {"ZAST:I:rw:s",          "TLOUSTKA:I:rw:s",      "VYSKA:I:rw:s",           "POCET_KMENU:I:rw:s",
@@ -115,10 +123,22 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "VYB_STRInt:I:rw:-",    "VYB_STR_XML:I:rw:-",   "OBJ_SOUS:I:rw:-",        "PoskozeniMN:O:r:-",
         "SmazanyPoskozeniMN:O:r:-", "Poskozeni:O:r:-",  "CeleOznaceni:S:r:-",     "OwnerEtaz:O:r:-",
         "BON_A:I:rw:s",         "BON_R:I:rw:s",         "GEN_KLAS:S:rw:s",        "IMISE:S:rw:s",
-        "ZAS_TAB_HA:I:rw:s",    "DR_ZAS_TAB:I:rw:s",    "DR_ZAS_HA:I:rw:s",       "DR_ZAS_CEL:I:rw:s",
-        "N_ObjemHaTV:I:rw:s",   "DR_TV:I:rw:s",         "DR_TO:I:rw:s",           "DR_CBP:I:rw:s",
-        "POCET_KMENUed:I:rw:-", "POCET_KMENU_TAX:I:rw:-", "VYCETNI_ZAKLADNAed:D:rw:-",
-        "VYCETNI_ZAKLADNA_TAX:D:rw:-", "DR_KOD:I:r:-",     "Jehlicnaty:B:r:-",       "DR_ZKRvPoradku:B:r:-",
+        // one stored name per field of the stocks; the further names are not streamed
+        "ZAS_TAB_HA:I:rw:s",    "DR_ZAS_TAB:I:rw:-",    "DR_ZAS_HA:I:rw:s",       "DR_ZAS_HA_TAX:I:rw:-",
+        "DR_ZAS_CEL:I:rw:s",    "DR_ZAS_CEL_TAX:I:rw:-", "POCET_KMENU_TAX:I:rw:-", "VYCETNI_ZAKLADNA_TAX:D:rw:-",
+        "DR_ZAS_TABed:I:rw:-",  "DR_ZAS_HAed:I:rw:-",   "DR_ZAS_CELed:I:rw:-",    "POCET_KMENUed:I:rw:-",
+        "VYCETNI_ZAKLADNAed:D:rw:-", "N_ObjemHaTV:I:rw:s", "DR_TV:I:rw:s",        "DR_TO:I:rw:s",
+        "DR_CBP:I:rw:s",        "ZpZadZasT:E:rw:-",     "ZpZadTVT:E:rw:-",        "HMOT:D:r:-",
+        "HMOT_vratTab:D:r:-",   "StihlKoef:D:r:-",      "VypoctenaTabulkovaZasoba:I:r:-",
+        "VypoctenaDR_ZAS_HAzTabulek:I:r:-", "KontrolniDR_ZAS_HA:I:r:-", "VypoctenaDR_ZAS_CELzTabulek:I:r:-",
+        "KontrolniDR_ZAS_CEL:I:r:-", "DR_ZAS_CELzeZASTaZAKM:I:r:-", "MamodrouBarvuVZasobach:B:r:-",
+        "MamodrouBarvuVProbirkach:B:r:-", "POCET_KMENUVypocteny:I:r:-", "VYCETNI_ZAKLADNATabul:D:r:-",
+        "KontrolniN_ObjemHaTV:I:r:-", "SpocteneN_ProcentoTV:I:r:-", "SpocteneN_ObjemHaTV:I:r:-",
+        "SpocteneDR_TV:I:r:-",  "RedukovanaPlocha:D:r:-", "RedukovanaPlochaDrDleZasoby:D:r:-",
+        "ZastoupenizRedukPl:I:r:-", "RedukovanaPlochaDrevT0:D:r:-", "BeznyPrirTab:I:r:-", "BeznyPrirSkut:I:r:-",
+        "CPPTab:I:r:-",         "CPPSkut:I:r:-",        "PMPTab:I:r:-",           "PMPSkut:I:r:-",
+        "DR_CPP:I:r:-",         "DR_PMP:I:r:-",
+        "DR_KOD:I:r:-",         "Jehlicnaty:B:r:-",     "DR_ZKRvPoradku:B:r:-",
         "BON_RVyhl:I:rw:-",     "BON_AVypoctena:I:r:-", "VyskaAVekVPoradku:B:r:-", "BON_AvPoradku:B:r:-"}},
       {"TZalesneni",
        "TLesniPrvek",
@@ -162,7 +182,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
       {"TPorostMN", "TLesniMnozina", {}},
       {"TPorostniSkupinaMN", "TLesniMnozina", {}},
       {"TEtazMN", "TLesniMnozina", {}},
-      {"TDrevinaMN", "TLesniMnozina", {}},
+      {"TDrevinaMN",
+       "TLesniMnozina",
+       {"TV_jehlicnata:I:r:-", "TO_jehlicnata:I:r:-", "TV_listnata:I:r:-", "TO_listnata:I:r:-"}},
       {"TZalesneniMN", "TLesniMnozina", {"Zalesneni:O:r:-"}},
       {"TPoskozeniMN", "TLesniMnozina", {}},
       {"TBezlesiMN", "TLesniMnozina", {}},
@@ -174,23 +196,7 @@ const std::vector<ClassVocabulary>& vocabulary() {
   return v;
 }
 
-char kindLetter(const PropInfo& p) {
-  switch (p.kind) {
-    case TypeKind::Integer: return 'I';
-    case TypeKind::LString: return 'S';
-    case TypeKind::Float: return 'D';
-    case TypeKind::Enumeration: return p.enumType == &BooleanType() ? 'B' : 'E';
-    case TypeKind::Class: return 'O';
-    default: return '?';
-  }
-}
-
-std::string describe(const PropInfo& p) {
-  std::ostringstream s;
-  s << p.name << ':' << kindLetter(p) << ':' << (p.readable() ? "r" : "") << (p.writable() ? "w" : "") << ':'
-    << (p.stored == StoredKind::Never ? '-' : 's');
-  return s.str();
-}
+using forest_test::DescribeProperty;
 
 TEST(PlanTreeVocabularyTest, EveryClassPublishesExactlyItsList) {
   RegisterForestClasses();
@@ -203,7 +209,7 @@ TEST(PlanTreeVocabularyTest, EveryClassPublishesExactlyItsList) {
     EXPECT_TRUE(cls->canCreate());
     std::vector<std::string> own, expected(c.props.begin(), c.props.end());
     for (int i = cls->parent()->propertyCount(); i < cls->propertyCount(); ++i) {
-      own.push_back(describe(*cls->property(i)));
+      own.push_back(DescribeProperty(*cls->property(i)));
     }
     std::sort(own.begin(), own.end());
     std::sort(expected.begin(), expected.end());

@@ -59,6 +59,7 @@ LHP_DEFINE_CLASS(TPorostniSkupina, [](ClassBuilder<TPorostniSkupina>& b) {
   b.readOnly("MAJ_KOD", &C::MAJ_KOD).neverStored();
   b.readOnly("MAJ_DRUH", &C::MAJ_DRUH).neverStored();
   b.readOnly("EtazMN", &C::EtazMN).neverStored();
+  b.readOnly("CelZakmZEtazi", &C::CelZakmZEtazi).neverStored();
 })
 
 TPorostniSkupina::TPorostniSkupina() { SetPlocha(1.0); }
@@ -159,9 +160,10 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
   b.field("ZAL_DRUH", &C::zalDruh_);
   b.field("TO_NAL", &C::toNal_);
   b.field("TO_DUVOD", &C::toDuvod_);
-  b.field("TO_ZPUSOB", &C::toZpusob_);
+  b.prop("TO_ZPUSOB", &C::TO_ZPUSOB, &C::SetTO_ZPUSOB);
   b.field("TV_P_TAX", &C::tvP_).neverStored();
   b.field("TO_P_TAX", &C::toP_).neverStored();
+  publishStockValues(b);
   b.readOnly("DrevinaMN", &C::DrevinaMN).neverStored();
   b.readOnly("ZalesneniMN", &C::ZalesneniMN).neverStored();
   b.readOnly("SmazanyZalesneniMN", &C::SmazanyZalesneniMN).neverStored();
@@ -274,21 +276,10 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.readOnly("OwnerEtaz", &C::OwnerEtaz).neverStored();
   b.prop("BON_A", &C::BON_A, &C::SetBON_A);
   b.prop("BON_R", &C::BON_R, &C::SetBON_R);
-  // Stored here; their rules come with the stocks and thinnings.
+  // Stored here; their rules come with the exchange forms and code lists.
   b.field("GEN_KLAS", &C::genKlas_);
   b.field("IMISE", &C::imise_);
-  b.field("ZAS_TAB_HA", &C::zasTabHa_);
-  b.field("DR_ZAS_TAB", &C::drZasTab_);
-  b.field("DR_ZAS_HA", &C::drZasHa_);
-  b.field("DR_ZAS_CEL", &C::drZasCel_);
-  b.field("N_ObjemHaTV", &C::nObjemHaTV_);
-  b.field("DR_TV", &C::drTv_);
-  b.field("DR_TO", &C::drTo_);
-  b.field("DR_CBP", &C::drCbp_);
-  b.field("POCET_KMENUed", &C::pocetKmenu_).neverStored();
-  b.field("POCET_KMENU_TAX", &C::pocetKmenu_).neverStored();
-  b.field("VYCETNI_ZAKLADNAed", &C::vycetniZakladna_).neverStored();
-  b.field("VYCETNI_ZAKLADNA_TAX", &C::vycetniZakladna_).neverStored();
+  publishStockValues(b);
   b.readOnly("DR_KOD", &C::DR_KOD).neverStored();
   b.readOnly("Jehlicnaty", &C::Jehlicnaty).neverStored();
   b.readOnly("DR_ZKRvPoradku", &C::DR_ZKRvPoradku).neverStored();
@@ -412,7 +403,13 @@ void TEtazMN::SetJmenoAktualnihoPrvku(std::string key) {
   TLesniMnozina::SetJmenoAktualnihoPrvku(NormalizeNumberLetterCode(key));
 }
 
-LHP_DEFINE_CLASS_NOPROPS(TDrevinaMN)
+LHP_DEFINE_CLASS(TDrevinaMN, [](ClassBuilder<TDrevinaMN>& b) {
+  using C = TDrevinaMN;
+  b.readOnly("TV_jehlicnata", &C::TV_jehlicnata).neverStored();
+  b.readOnly("TO_jehlicnata", &C::TO_jehlicnata).neverStored();
+  b.readOnly("TV_listnata", &C::TV_listnata).neverStored();
+  b.readOnly("TO_listnata", &C::TO_listnata).neverStored();
+})
 TDrevina* TDrevinaMN::Drevina() const { return As<TDrevina>(AktualniPrvek()); }
 
 LHP_DEFINE_CLASS(TZalesneniMN, [](ClassBuilder<TZalesneniMN>& b) {

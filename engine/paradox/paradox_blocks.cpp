@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -82,6 +83,58 @@ FileLock::FileLock(const int& fd, int kind) : fd_(fd) {
 
 FileLock::~FileLock() { ::flock(fd_, LOCK_UN); }
 
+// ---- block starts ---------------------------------------------------------------------
+
+void BlockStarts::assign(const std::vector<Block>& chain) {
+  const std::size_t n = chain.size();
+  tree_.assign(n + 1, 0);
+  total_ = 0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    tree_[i] += chain[i - 1].count;
+    total_ += chain[i - 1].count;
+    const std::size_t parent = i + (i & (~i + 1));
+    if (parent <= n) tree_[parent] += tree_[i];
+  }
+  top_ = std::bit_floor(n);
+}
+
+void BlockStarts::push_back(int count) {
+  // The new node sums the blocks (i - lowbit(i), i]: this one and the
+  // nodes below it that end at i - 1.
+  const std::size_t i = tree_.size();
+  std::int64_t sum = count;
+  const std::size_t low = i & (~i + 1);
+  for (std::size_t j = i - 1; j > i - low; j -= j & (~j + 1)) sum += tree_[j];
+  tree_.push_back(sum);
+  total_ += count;
+  top_ = std::bit_floor(i);
+}
+
+void BlockStarts::add(std::size_t block, int delta) {
+  total_ += delta;
+  for (std::size_t i = block + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+}
+
+std::int64_t BlockStarts::start(std::size_t block) const {
+  std::int64_t sum = 0;
+  for (std::size_t i = block; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+  return sum;
+}
+
+std::size_t BlockStarts::find(std::int64_t index, std::int64_t& start) const {
+  // The most blocks whose records all lie before index.
+  std::size_t pos = 0;
+  std::int64_t before = 0;
+  for (std::size_t step = top_; step > 0; step >>= 1) {
+    if (pos + step < tree_.size() && before + tree_[pos + step] <= index) {
+      pos += step;
+      before += tree_[pos];
+    }
+  }
+  start = before;
+  return pos;
+}
+
 // ---- table state --------------------------------------------------------------------
 
 ParadoxTable::State::~State() {
@@ -105,7 +158,7 @@ void ParadoxTable::State::mapHeader() {
 
 std::pair<std::int64_t, std::uint64_t> ParadoxTable::State::locate(const std::uint8_t* p, std::int64_t index) const {
   if (index < 0 || index >= total()) return {-1, 0};
-  std::size_t b = blockOf(index);
+  const std::size_t b = blockOf(index);
   return {chain[b].number, blockOffset(chain[b].number) + static_cast<std::uint64_t>(p - chain[b].data.data())};
 }
 
@@ -126,6 +179,7 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
   std::uint32_t number = FileHeader::read(header.data(), header.size()).firstBlock;
   std::uint64_t linkOffset = offset::kFirstBlock;
   std::int64_t linkBlock = -1;
+  stalePrevLinks = false;
   while (number != 0) {
     if (number > blocksInFile)
       damaged(name, f, "link to block " + std::to_string(number) + " beyond the end of the file (" + std::to_string(blocksInFile) + " blocks)", linkBlock, linkOffset);
@@ -152,6 +206,12 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
     linkBlock = number;
     linkOffset = off;
     number = readLe16(b.data.data());
+    const std::uint16_t prev = chain.empty() ? 0 : chain.back().number;
+    if (readLe16(b.data.data() + 2) != prev) {
+      writeLe16(b.data.data() + 2, prev);
+      b.prevStale = stalePrevLinks = true;
+    }
+    setLastHead(b);
     chain.push_back(std::move(b));
   }
   std::uint16_t highest = fileBlocks;
@@ -160,8 +220,7 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
   fileBlocks = highest;
   for (std::uint32_t n = fileBlocks; n >= 1; --n)
     if (!seen[n]) freeBlocks.push_back(static_cast<std::uint16_t>(n));  // smallest last
-  lastHit = 0;
-  recomputeStarts();
+  rebuildStarts();
 }
 
 void ParadoxTable::State::completeShortBlock() {
@@ -276,7 +335,32 @@ void ParadoxTable::State::beginWrite() {
 }
 
 void ParadoxTable::State::endWrite() {
+  if (lockDepth == 1 && stalePrevLinks) {
+    try {
+      writePrevLinks();
+    } catch (const std::exception&) {
+      // Left stale, as after a crash: nothing reads them, and the next write tries again.
+    }
+  }
   if (--lockDepth == 0) ::flock(fd, LOCK_UN);
+}
+
+void ParadoxTable::State::prevLinkChanged(Block& b) {
+  if (lockDepth > 1) {
+    b.prevStale = stalePrevLinks = true;
+    return;
+  }
+  writeBlockRange(b, 2, 2);
+  b.prevStale = false;
+}
+
+void ParadoxTable::State::writePrevLinks() {
+  for (Block& b : chain) {
+    if (!b.prevStale) continue;
+    writeBlockRange(b, 2, 2);
+    b.prevStale = false;
+  }
+  stalePrevLinks = false;
 }
 
 void ParadoxTable::State::writeHeader() {
@@ -364,15 +448,47 @@ void setCount(Block& b, int recordSize) {
 }  // namespace
 
 std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) const {
-  std::int64_t lo = 0, hi = total();
+  const std::size_t kb = static_cast<std::size_t>(keyBytes), rs = static_cast<std::size_t>(recordSize);
+  auto record = [&](const Block& b, int i) { return b.data.data() + kBlockHeader + static_cast<std::size_t>(i) * rs; };
+  // The first block whose last record is not below the key. Empty blocks
+  // (which the Windows engine may leave) are passed over: a look at one
+  // looks at the next block that has records, and when none of [mid, hi)
+  // has any, the answer lies below mid.
+  // Blocks whose last key differs from the key in its first 8 bytes are
+  // compared by lastHead alone.
+  const std::uint64_t head = keyHead(keyData);
+  auto lastBelow = [&](const Block& b) {
+    if (b.lastHead != head) return b.lastHead < head;
+    return kb > 8 && std::memcmp(record(b, b.count - 1), keyData, kb) < 0;
+  };
+  std::size_t lo = 0, hi = chain.size();
   while (lo < hi) {
-    std::int64_t mid = lo + (hi - lo) / 2;
-    if (std::memcmp(recordPtr(mid), keyData, static_cast<std::size_t>(keyBytes)) < 0)
-      lo = mid + 1;
-    else
+    const std::size_t mid = lo + (hi - lo) / 2;
+    std::size_t m = mid;
+    while (m < hi && chain[m].count == 0) ++m;
+    if (m == hi) {
       hi = mid;
+    } else if (lastBelow(chain[m])) {
+      lo = m + 1;
+    } else {
+      hi = m;
+    }
   }
-  return lo;
+  while (lo < chain.size() && chain[lo].count == 0) ++lo;
+  if (lo == chain.size()) return total();
+  const Block& b = chain[lo];
+  int first = 0, last = b.count;
+  while (first < last) {
+    const int mid = first + (last - first) / 2;
+    if (std::memcmp(record(b, mid), keyData, kb) < 0)
+      first = mid + 1;
+    else
+      last = mid;
+  }
+  // The block becomes the last one found: the caller reads the record next.
+  lastStart = startOf(lo);
+  lastHit = lo;
+  return lastStart + first;
 }
 
 namespace {
@@ -385,6 +501,23 @@ Block blockWith(const Block& like, const std::vector<std::uint8_t>& records, int
   if (!records.empty()) std::memcpy(b.data.data() + kBlockHeader, records.data(), records.size());
   b.count = static_cast<int>(records.size() / static_cast<std::size_t>(recordSize));
   return b;
+}
+
+// A copy of a block (not full) with rec inserted before its record slot,
+// zeros after the records, in buffer (the bytes of a block replaced before).
+Block withInserted(const Block& b, std::size_t slot, const std::vector<std::uint8_t>& rec, int recordSize,
+                   std::vector<std::uint8_t> buffer) {
+  const std::size_t rs = static_cast<std::size_t>(recordSize);
+  const std::size_t at = kBlockHeader + slot * rs, used = kBlockHeader + static_cast<std::size_t>(b.count) * rs;
+  Block nb;
+  nb.data = std::move(buffer);
+  nb.data.resize(b.data.size());
+  std::memcpy(nb.data.data(), b.data.data(), at);
+  std::memcpy(nb.data.data() + at, rec.data(), rs);
+  std::memcpy(nb.data.data() + at + rs, b.data.data() + at, used - at);
+  std::memset(nb.data.data() + used + rs, 0, nb.data.size() - used - rs);
+  nb.count = b.count + 1;
+  return nb;
 }
 
 std::vector<std::uint8_t> recordsOf(const Block& b, int recordSize) {
@@ -406,9 +539,13 @@ bool ParadoxTable::State::withinOnePage(const Block& b, std::size_t from, std::s
 
 void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> replacement) {
   const std::uint16_t oldNumber = chain[bi].number;
+  const int oldCount = chain[bi].count;
   const std::uint16_t prev = bi > 0 ? chain[bi - 1].number : 0;
   const std::uint16_t next = bi + 1 < chain.size() ? chain[bi + 1].number : 0;
-  for (Block& b : replacement) b.number = allocateBlock();  // never the old block: it is in the chain
+  for (Block& b : replacement) {
+    b.number = allocateBlock();  // never the old block: it is in the chain
+    setLastHead(b);
+  }
   for (std::size_t i = 0; i < replacement.size(); ++i)
     setBlockHeader(replacement[i], i + 1 < replacement.size() ? replacement[i + 1].number : next,
                    i > 0 ? replacement[i - 1].number : prev, recordSize);
@@ -416,11 +553,18 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   const std::uint16_t firstNew = replacement.empty() ? next : replacement.front().number;
   const std::uint16_t lastNew = replacement.empty() ? prev : replacement.back().number;
   const std::size_t count = replacement.size();
-  chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(bi));
-  chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(bi), std::make_move_iterator(replacement.begin()),
-               std::make_move_iterator(replacement.end()));
-  recomputeStarts(bi);
-  lastHit = 0;
+  if (count == 1) {
+    // In place: only this block's count changes.
+    const int delta = replacement.front().count - oldCount;
+    spareData = std::move(chain[bi].data);  // the next replacement's buffer
+    chain[bi] = std::move(replacement.front());
+    countChanged(bi, delta);
+  } else {
+    chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(bi));
+    chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(bi), std::make_move_iterator(replacement.begin()),
+                 std::make_move_iterator(replacement.end()));
+    rebuildStarts();
+  }
   // The one write that switches the chain to the new blocks.
   if (bi == 0) {
     writeHeader();
@@ -431,10 +575,10 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   if (next != 0) {
     Block& succ = chain[bi + count];
     writeLe16(succ.data.data() + 2, lastNew);
-    writeBlockRange(succ, 2, 2);
+    prevLinkChanged(succ);
   }
-  freeBlocks.push_back(oldNumber);
-  std::sort(freeBlocks.begin(), freeBlocks.end(), std::greater<>());
+  // freeBlocks stays in descending order, the smallest last.
+  freeBlocks.insert(std::lower_bound(freeBlocks.begin(), freeBlocks.end(), oldNumber, std::greater<>()), oldNumber);
 }
 
 std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos) {
@@ -447,16 +591,25 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     setBlockHeader(b, 0, 0, recordSize);
     std::memcpy(b.data.data() + kBlockHeader, rec.data(), rs);
     writeBlock(b);  // not yet reachable: the header still names no first block
+    setLastHead(b);
     chain.push_back(std::move(b));
-    recomputeStarts();
+    rebuildStarts();
     writeHeader();
     return 0;
   }
-  std::size_t bi = pos >= total() ? chain.size() - 1 : blockOf(pos);
-  std::size_t slot = static_cast<std::size_t>(pos - starts[bi]);
+  std::size_t bi = chain.size() - 1;
+  std::int64_t first = 0;  // the start of block bi
+  if (pos >= total()) {
+    first = startOf(bi);
+  } else {
+    bi = blockOf(pos);
+    first = lastStart;
+  }
+  std::size_t slot = static_cast<std::size_t>(pos - first);
   if (chain[bi].count >= recsPerBlock && slot == 0 && bi > 0 && chain[bi - 1].count < recsPerBlock) {
     --bi;  // the end of the previous block
     slot = static_cast<std::size_t>(chain[bi].count);
+    first -= chain[bi].count;
   }
   Block& b = chain[bi];
   if (b.count < recsPerBlock && slot == static_cast<std::size_t>(b.count)) {
@@ -464,18 +617,17 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     std::memcpy(b.data.data() + kBlockHeader + slot * rs, rec.data(), rs);
     ++b.count;
     setCount(b, recordSize);
+    setLastHead(b);
     writeBlockRange(b, kBlockHeader + slot * rs, rs);
     writeBlockRange(b, 4, 2);
-    recomputeStarts(bi);
+    countChanged(bi, 1);
     writeHeader();
-    return starts[bi] + static_cast<std::int64_t>(slot);
+    return first + static_cast<std::int64_t>(slot);
   }
-  std::vector<std::uint8_t> records = recordsOf(b, recordSize);
-  records.insert(records.begin() + static_cast<std::ptrdiff_t>(slot * rs), rec.begin(), rec.end());
   if (b.count < recsPerBlock) {
-    replaceBlocks(bi, {blockWith(b, records, recordSize, blockSize)});
+    replaceBlocks(bi, {withInserted(b, slot, rec, recordSize, std::move(spareData))});
     writeHeader();
-    return starts[bi] + static_cast<std::int64_t>(slot);
+    return first + static_cast<std::int64_t>(slot);
   }
   if (slot == static_cast<std::size_t>(b.count) && bi + 1 == chain.size()) {
     // The end of the last, full block: a new last block with this record.
@@ -488,32 +640,38 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     writeBlock(nb);  // not yet linked
     writeLe16(b.data.data(), nb.number);
     writeBlockRange(b, 0, 2);  // links it
+    const std::int64_t at = first + b.count;
+    setLastHead(nb);
     chain.push_back(std::move(nb));
-    recomputeStarts(bi);
+    starts.push_back(1);
+    lastHit = kNoBlock;
     writeHeader();
-    return starts[bi + 1];
+    return at;
   }
   // Split the full block in two new blocks.
+  std::vector<std::uint8_t> records = recordsOf(b, recordSize);
+  records.insert(records.begin() + static_cast<std::ptrdiff_t>(slot * rs), rec.begin(), rec.end());
   const std::size_t half = (records.size() / rs / 2) * rs;
   std::vector<std::uint8_t> lower(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(half));
   std::vector<std::uint8_t> upper(records.begin() + static_cast<std::ptrdiff_t>(half), records.end());
   replaceBlocks(bi, {blockWith(b, lower, recordSize, blockSize), blockWith(b, upper, recordSize, blockSize)});
   writeHeader();
-  return starts[bi] + static_cast<std::int64_t>(slot);
+  return first + static_cast<std::int64_t>(slot);
 }
 
 void ParadoxTable::State::removeRecord(std::int64_t index) {
   const std::size_t rs = static_cast<std::size_t>(recordSize);
-  std::size_t bi = blockOf(index);
+  const std::size_t bi = blockOf(index);
   Block& b = chain[bi];
-  const std::size_t slot = static_cast<std::size_t>(index - starts[bi]);
+  const std::size_t slot = static_cast<std::size_t>(index - lastStart);
   if (slot + 1 == static_cast<std::size_t>(b.count) && (b.count > 1 || chain.size() == 1)) {
     // The last record of a block: lowering the count drops it.
     --b.count;
     setCount(b, recordSize);
     writeBlockRange(b, 4, 2);
     std::memset(b.data.data() + kBlockHeader + slot * rs, 0, rs);
-    recomputeStarts(bi);
+    setLastHead(b);
+    countChanged(bi, -1);
   } else if (b.count == 1) {
     replaceBlocks(bi, {});  // unlink the block that would be empty
   } else {
@@ -525,11 +683,12 @@ void ParadoxTable::State::removeRecord(std::int64_t index) {
 }
 
 void ParadoxTable::State::replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec) {
-  std::size_t bi = blockOf(index);
+  const std::size_t bi = blockOf(index);
   Block& b = chain[bi];
-  const std::size_t off = kBlockHeader + static_cast<std::size_t>(index - starts[bi]) * static_cast<std::size_t>(recordSize);
+  const std::size_t off = kBlockHeader + static_cast<std::size_t>(index - lastStart) * static_cast<std::size_t>(recordSize);
   if (withinOnePage(b, off, rec.size())) {
     std::memcpy(b.data.data() + off, rec.data(), rec.size());
+    setLastHead(b);
     writeBlockRange(b, off, rec.size());  // one page: all or nothing
   } else {
     std::vector<std::uint8_t> records = recordsOf(b, recordSize);

@@ -51,6 +51,8 @@ void ParadoxTable::BulkInsert::add(const std::vector<Value>& row) {
       if (s.chain.size() > oldBlocks_) s.writeBlock(prev);
     }
     s.chain.push_back(std::move(nb));
+    s.starts.push_back(0);
+    s.lastHit = State::kNoBlock;
   } else if (s.chain.size() == oldBlocks_) {
     lastTouched_ = true;
   }
@@ -59,7 +61,7 @@ void ParadoxTable::BulkInsert::add(const std::vector<Value>& row) {
               rec.data(), rec.size());
   ++b.count;
   setCount(b, s.recordSize);
-  s.recomputeStarts(s.chain.size() - 1);
+  s.countChanged(s.chain.size() - 1, 1);
   ++added_;
 }
 

@@ -210,7 +210,9 @@
 //    whole.
 // 3. The reader takes the record count from the blocks, not from the header,
 //    and does not rely on the previous-block links, which a crash may leave
-//    stale; the next write repairs the header.
+//    stale (a writer holding the lock across many writes puts each block's
+//    link right once, when it lets the lock go); the next write repairs the
+//    header and any link it finds stale while reading the chain.
 // 4. A memo value is written to the .MB file before the record that refers
 //    to it; a replaced value's blocks are marked free afterwards, once the
 //    record that referred to them is replaced, and only then reused. A crash

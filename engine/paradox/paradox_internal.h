@@ -92,7 +92,34 @@ struct Field {
 struct Block {
   std::uint16_t number = 0;
   int count = 0;
+  // Its previous-block link in data is not the file's yet (see prevLinkChanged).
+  bool prevStale = false;
+  // The first 8 bytes of its last record's key (fewer: zeros after them),
+  // big endian, so that a key search compares blocks without reading them.
+  std::uint64_t lastHead = 0;
   std::vector<std::uint8_t> data;  // plain bytes of the whole block, header included
+};
+
+// The index of the first record of each block of the chain: a Fenwick tree
+// over the blocks' record counts, so that a block's count changes and the
+// block holding a record is found in O(log blocks). A block added or
+// removed in the middle of the chain rebuilds it (O(blocks), once per split).
+class BlockStarts {
+ public:
+  void assign(const std::vector<Block>& chain);
+  void push_back(int count);  // a new last block
+  void add(std::size_t block, int delta);
+  std::int64_t start(std::size_t block) const;  // records in the blocks before it
+  std::int64_t total() const { return total_; }
+  std::size_t size() const { return tree_.size() - 1; }
+  // The block holding record index (0 <= index < total()), never an empty
+  // one, and its start.
+  std::size_t find(std::int64_t index, std::int64_t& start) const;
+
+ private:
+  std::vector<std::int64_t> tree_{0};  // 1-based: tree_[i] sums the counts of blocks (i - lowbit(i), i]
+  std::int64_t total_ = 0;
+  std::size_t top_ = 0;  // the highest power of two not above size()
 };
 
 // ---- memo file (paradox_memo.cpp) -------------------------------------------
@@ -196,14 +223,18 @@ struct ParadoxTable::State {
 
   // Blocks in chain order and the index of each one's first record.
   std::vector<Block> chain;
-  std::vector<std::int64_t> starts{0};
+  BlockStarts starts;
   std::vector<std::uint16_t> freeBlocks;  // not in the chain, below fileBlocks
   // Bytes of the last block that the file holds when it ends inside it (0:
   // it ends on a whole block); the first write completes the block.
   int shortBlockBytes = 0;
   void completeShortBlock();
   int recsPerBlock = 0;
-  mutable std::size_t lastHit = 0;
+  // The block of the last record found and its start (a scan reads one
+  // block after the other); lastHit == npos after a change of the chain.
+  mutable std::size_t lastHit = kNoBlock;
+  mutable std::int64_t lastStart = 0;
+  static constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
 
   std::unique_ptr<MemoFile> memo;
   bool indexDirty = false;
@@ -255,30 +286,43 @@ struct ParadoxTable::State {
   void unmapHeader();
   void mapHeader();
 
-  std::int64_t total() const { return starts.back(); }
+  std::int64_t total() const { return starts.total(); }
   // Where the field descriptors of this data file start.
   std::size_t descriptors() const { return versionId >= kFirstDataPartVersion ? kDataHeader : kShortHeader; }
   std::string file() const { return path.filename().string(); }
 
-  void recomputeStarts(std::size_t from = 0) {
-    starts.resize(chain.size() + 1);
-    if (from == 0) starts[0] = 0;
-    for (std::size_t i = from; i < chain.size(); ++i) starts[i + 1] = starts[i] + chain[i].count;
+  // After blocks were added to or removed from the chain.
+  void rebuildStarts() {
+    starts.assign(chain);
+    lastHit = kNoBlock;
   }
+  // A block's record count changes by delta (its count already changed).
+  void countChanged(std::size_t block, int delta) {
+    starts.add(block, delta);
+    lastHit = kNoBlock;
+  }
+  std::int64_t startOf(std::size_t block) const { return block == lastHit ? lastStart : starts.start(block); }
 
-  // Inline: every field read of a scan goes through them.
+  // Inline: every field read of a scan goes through them. The block holding
+  // record index (0 <= index < total()); lastStart is its start.
   std::size_t blockOf(std::int64_t index) const {
-    if (lastHit < chain.size() && index >= starts[lastHit] && index < starts[lastHit + 1]) return lastHit;
-    auto it = std::upper_bound(starts.begin(), starts.end(), index);
-    std::size_t b = static_cast<std::size_t>(it - starts.begin()) - 1;
-    lastHit = b;
-    return b;
+    if (lastHit < chain.size()) {
+      if (index >= lastStart && index < lastStart + chain[lastHit].count) return lastHit;
+      // The next block, as a scan goes on.
+      const std::int64_t next = lastStart + chain[lastHit].count;
+      if (index >= next && lastHit + 1 < chain.size() && index < next + chain[lastHit + 1].count) {
+        lastStart = next;
+        return ++lastHit;
+      }
+    }
+    lastHit = starts.find(index, lastStart);
+    return lastHit;
   }
   const std::uint8_t* recordPtr(std::int64_t index) const {
     if (index < 0 || index >= total())
       throw EngineError("record " + std::to_string(index) + " out of range (" + std::to_string(total()) + " records)", name);
     std::size_t b = blockOf(index);
-    return chain[b].data.data() + kBlockHeader + static_cast<std::size_t>(index - starts[b]) * static_cast<std::size_t>(recordSize);
+    return chain[b].data.data() + kBlockHeader + static_cast<std::size_t>(index - lastStart) * static_cast<std::size_t>(recordSize);
   }
   std::uint64_t blockOffset(std::uint16_t number) const {
     return static_cast<std::uint64_t>(headerSize) + static_cast<std::uint64_t>(number - 1) * static_cast<std::uint64_t>(blockSize);
@@ -329,6 +373,17 @@ struct ParadoxTable::State {
   void writeBlockRange(const Block& b, std::size_t from, std::size_t len);
   std::uint16_t allocateBlock();
   std::int64_t lowerBound(const std::uint8_t* key) const;
+  // The first up to 8 bytes of a key as Block::lastHead holds them.
+  std::uint64_t keyHead(const std::uint8_t* key) const {
+    std::uint64_t h = 0;
+    const int n = std::min(keyBytes, 8);
+    for (int i = 0; i < 8; ++i) h = h << 8 | (i < n ? key[i] : 0);
+    return h;
+  }
+  // After a change of a block's records (0 for an empty block).
+  void setLastHead(Block& b) const {
+    b.lastHead = b.count > 0 ? keyHead(b.data.data() + kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize)) : 0;
+  }
   std::int64_t insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos);
   void removeRecord(std::int64_t index);
   void replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec);
@@ -336,6 +391,15 @@ struct ParadoxTable::State {
   // to free blocks first, then one write of the link before them (or of the
   // header) switches the chain over, and the old block becomes free.
   void replaceBlocks(std::size_t bi, std::vector<Block> replacement);
+  std::vector<std::uint8_t> spareData;  // the bytes of the block replaced last, reused
+  // The previous-block link of a block changed in memory. Nothing reads it
+  // (invariant 3), so under an outer WriteLock (a bulk operation) it is
+  // written when that lock goes, once per block, not at every change;
+  // otherwise at once. A link found stale when the chain is read (a writer
+  // killed before it wrote it) is written by the next write.
+  void prevLinkChanged(Block& b);
+  bool stalePrevLinks = false;  // some block of the chain has prevStale
+  void writePrevLinks();
   // Whether a write of these bytes of a block lies in one page of the file,
   // so that a killed process leaves all of it or nothing.
   bool withinOnePage(const Block& b, std::size_t from, std::size_t len) const;

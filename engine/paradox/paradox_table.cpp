@@ -266,8 +266,10 @@ void ParadoxTable::sync() {
   State& s = *s_;
   if (!s.writable) return;
   // (within a write group the indexes wait for its end: see paradox_journal.h)
-  if (!s.journal && (s.indexDirty || s.secondaryDirty || s.countStale)) guardedWrite(s, [&] {
-      s.writeIndexes();
+  const bool indexes = !s.journal && (s.indexDirty || s.secondaryDirty || s.countStale);
+  if (indexes || s.stalePrevLinks) guardedWrite(s, [&] {
+      if (s.stalePrevLinks) s.writePrevLinks();
+      if (indexes) s.writeIndexes();
       return 0;
     });
   if (::fsync(s.fd) != 0) ioError(s.name, "cannot sync", s.path);

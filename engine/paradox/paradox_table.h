@@ -31,7 +31,10 @@
 // from memory. Another program's writes become visible by refresh(); every
 // write of ours first re-reads the table when another program changed it
 // (or replaced it by a restructure). A bulk operation (a copy of many rows)
-// holds a WriteLock across its writes, which saves two lock calls per row.
+// holds a WriteLock across its writes, which saves two lock calls per row
+// and writes the previous-block link of each block whose predecessor it
+// replaced once, when the lock goes (a link left stale by a writer killed
+// before that is put right by the next write; readers do not use them).
 //
 // Secondary indexes (TABLE.Xnn/.Ynn for one field, TABLE.XGn/.YGn for
 // composite ones) are found whatever their letter case and checked when the

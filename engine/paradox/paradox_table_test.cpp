@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -201,6 +203,91 @@ TEST(ParadoxTable, ManyKeyedInsertsAndDeletesKeepOrderAcrossBlocks) {
     prev = k;
   }
 }
+
+// Inserts, removes and updates (same key and moved key) at random places of
+// a keyed table of many small blocks, checked against a model after every
+// step in the same table object (the index each write answers, random reads,
+// findKey), then in a reopened object and by pxlib: the blocks' starts follow
+// every split, in-place replacement and unlinked block. The key is a number,
+// or a text whose first 8 bytes are those of every other key.
+class ChainChanges : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ChainChanges, RecordIndexesFollowEveryChangeOfTheChain) {
+  const bool textKey = GetParam();
+  TempDir dir;
+  const fs::path db = dir / "MODEL.DB";
+  ParadoxTable::create(db, {textKey ? FieldDef{"K", FieldType::Alpha, 12} : FieldDef{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}},
+                       options(1, 1250, "", 1));
+  auto key = [&](std::int64_t k) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "porost 0%04d", static_cast<int>(k));
+    return textKey ? Value{std::string(buf)} : Value{k};
+  };
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  std::map<std::int64_t, std::string> model;
+  std::mt19937 rng(7);
+  auto indexOf = [&](std::int64_t k) { return static_cast<std::int64_t>(std::distance(model.begin(), model.find(k))); };
+  auto check = [&](const ParadoxTable& table, int probes) {
+    ASSERT_EQ(table.recordCount(), static_cast<std::int64_t>(model.size()));
+    std::vector<std::pair<std::int64_t, std::string>> rows(model.begin(), model.end());
+    for (int i = 0; i < probes && !rows.empty(); ++i) {
+      const std::size_t at = rng() % rows.size();
+      ASSERT_EQ(table.readField(static_cast<std::int64_t>(at), 0), key(rows[at].first)) << at;
+      ASSERT_EQ(table.readField(static_cast<std::int64_t>(at), 1), Value{rows[at].second}) << at;
+      ASSERT_EQ(table.findKey({key(rows[at].first), Value{}}), static_cast<std::int64_t>(at));
+    }
+    EXPECT_EQ(table.findKey({key(9999), Value{}}), -1);
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const unsigned op = rng() % 10;
+    const std::int64_t k = static_cast<std::int64_t>(rng() % 4000);
+    const std::string text = "v" + std::to_string(step);
+    if (op < 6 || model.empty()) {  // insert, or a key violation
+      if (model.count(k)) {
+        EXPECT_THROW(t->insert({key(k), text}), EngineError);
+        continue;
+      }
+      model[k] = text;
+      ASSERT_EQ(t->insert({key(k), text}), indexOf(k)) << step;
+    } else if (op < 8) {
+      const std::int64_t i = static_cast<std::int64_t>(rng() % model.size());
+      t->remove(i);
+      model.erase(std::next(model.begin(), i));
+    } else {
+      const std::int64_t i = static_cast<std::int64_t>(rng() % model.size());
+      auto it = std::next(model.begin(), i);
+      const std::int64_t newKey = op == 8 ? it->first : k;
+      if (newKey != it->first && model.count(newKey)) {
+        EXPECT_THROW(t->update(i, {key(newKey), text}), EngineError);
+        continue;
+      }
+      model.erase(it);
+      model[newKey] = text;
+      ASSERT_EQ(t->update(i, {key(newKey), text}), indexOf(newKey)) << step;
+    }
+    check(*t, 3);
+  }
+  // Keys above all others: appended to the last block, then new last blocks.
+  for (std::int64_t k = 5000; k < 5300; ++k) {
+    model[k] = "a";
+    ASSERT_EQ(t->insert({key(k), std::string("a")}), indexOf(k));
+    check(*t, 3);
+  }
+  // A scan that runs through every block, then one from the end to the start.
+  std::int64_t i = 0;
+  for (const auto& [k, text] : model) {
+    ASSERT_EQ(t->readField(i, 0), key(k));
+    ASSERT_EQ(t->readField(i++, 1), Value{text});
+  }
+  i = static_cast<std::int64_t>(model.size());
+  for (auto it = model.rbegin(); it != model.rend(); ++it) ASSERT_EQ(t->readField(--i, 0), key(it->first));
+  t->sync();
+  auto r = ParadoxTable::open(db, OpenMode::ReadOnly);
+  check(*r, 500);
+  EXPECT_EQ(pxlibRecords(db, dir / "MODEL.PX"), "records " + std::to_string(model.size()));
+}
+INSTANTIATE_TEST_SUITE_P(ParadoxTable, ChainChanges, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("TextKey") : std::string("NumberKey"); });
 
 TEST(ParadoxTable, TextIsConvertedToTheHeaderCodePageAndWidthsAreBytes) {
   TempDir dir;
@@ -423,13 +510,28 @@ INSTANTIATE_TEST_SUITE_P(Steps, RestructureFailure,
 
 // ---- crashes and other writers ------------------------------------------------
 
+// Whether every block of the chain links back to the block before it.
+bool previousLinksRight(const fs::path& db) {
+  const std::string s = readFile(db);
+  auto get16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8); };
+  const std::size_t headerSize = get16(2), blockSize = static_cast<std::size_t>(s[5]) * 1024;
+  unsigned prev = 0;
+  for (unsigned b = get16(0x0E); b != 0; prev = b, b = get16(headerSize + (b - 1) * blockSize)) {
+    if (get16(headerSize + (b - 1) * blockSize + 2) != prev) return false;
+  }
+  return true;
+}
+
 // Invariants 1 to 5 of the writer (paradox_format.h): a writer killed at any
 // moment leaves every posted insert, update and remove, each record whole, at
 // most the interrupted one half done, and a table that takes writes again.
+// So does one that holds the write lock across its writes, as a bulk
+// operation does.
 TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
   TempDir dir;
   const fs::path db = dir / "ZAPIS.DB";
-  for (int keys : {0, 1}) {
+  for (auto [keys, bulk] : {std::pair{0, false}, std::pair{1, false}, std::pair{1, true}}) {
+    SCOPED_TRACE(bulk ? "bulk" : "single writes");
     ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 30}, {"M", FieldType::Memo, 4}}, options(keys));
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -437,6 +539,8 @@ TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
     if (pid == 0) {
       ::close(fds[0]);
       auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      std::optional<ParadoxTable::WriteLock> lock;
+      if (bulk) lock.emplace(*t);
       for (std::int64_t i = 0;; ++i) {
         std::int64_t k = keys ? (i * 7919) % 1000003 : i;
         std::int64_t at = t->insert({k, std::string("záznam ") + std::to_string(k), std::string(static_cast<std::size_t>(k % 50), 'm')});
@@ -476,6 +580,65 @@ TEST(ParadoxCrash, AKilledWriterLosesNothingPosted) {
     EXPECT_LE(unposted, 1);
     for (auto& [k, _] : kept) EXPECT_TRUE(present.count(k)) << "lost record " << k;
     t->insert({std::int64_t{-1}, std::string("po havárii"), Value{}});  // the table takes writes again
+    EXPECT_TRUE(previousLinksRight(db));
+  }
+}
+
+// A bulk writer writes the previous-block links of the blocks it replaced
+// when its lock goes; one that ends before leaves them stale (every record
+// still there and read), and the next write puts them right.
+TEST(ParadoxCrash, PreviousLinksABulkWriterLeftStaleArePutRightByTheNextWrite) {
+  TempDir dir;
+  const fs::path db = dir / "PREDEK.DB";
+  ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}}, options(1, 1250, "", 1));
+  std::vector<std::int64_t> keys(2000);
+  std::iota(keys.begin(), keys.end(), 0);
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(5));
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    ParadoxTable::WriteLock lock(*t);
+    for (std::int64_t k : keys) t->insert({k, std::string("r")});
+    ::_exit(0);  // ends as a killed process does, the lock still held
+  }
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_FALSE(previousLinksRight(db));
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  ASSERT_EQ(t->recordCount(), 2000);
+  for (std::int64_t i = 0; i < 2000; ++i) ASSERT_EQ(t->readField(i, 0), Value{i});
+  t->insert({std::int64_t{5000}, std::string("po")});
+  EXPECT_TRUE(previousLinksRight(db));
+  t->sync();
+  EXPECT_EQ(pxlibRecords(db, dir / "PREDEK.PX"), "records 2001");
+}
+
+// A bulk write (the write lock held across many inserts in random key order,
+// which replace blocks all over the chain) leaves every previous-block link
+// right once the lock goes, on plain and encrypted tables, and pxlib reads
+// the table whole.
+TEST(ParadoxTable, ABulkWriteLeavesThePreviousLinksRight) {
+  for (const std::string password : {"", "heslo"}) {
+    TempDir dir;
+    const fs::path db = dir / "HROMADNE.DB";
+    ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}}, options(1, 1250, password, 1));
+    std::vector<std::int64_t> keys(3000);
+    std::iota(keys.begin(), keys.end(), 0);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite, {password});
+    {
+      ParadoxTable::WriteLock lock(*t);
+      for (std::int64_t k : keys) t->insert({k, std::string("r")});
+      for (std::int64_t i = 0; i < 1000; ++i) t->remove(i);
+    }
+    auto r = ParadoxTable::open(db, OpenMode::ReadOnly, {password});
+    ASSERT_EQ(r->recordCount(), 2000);
+    // The removes took the even keys below 2000.
+    for (std::int64_t i = 0; i < 2000; ++i) ASSERT_EQ(r->readField(i, 0), Value{i < 1000 ? 2 * i + 1 : i + 1000});
+    if (password.empty()) {
+      EXPECT_TRUE(previousLinksRight(db));
+      t->sync();
+      EXPECT_EQ(pxlibRecords(db, dir / "HROMADNE.PX"), "records 2000");
+    }
   }
 }
 

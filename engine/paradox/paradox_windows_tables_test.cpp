@@ -1,14 +1,17 @@
 // Tables laid out as the Windows engine writes them: memo fields without a leader, BCD values with unset
-// low digits, a last block cut short, code pages told by the sort order, double-byte code pages.
+// low digits, a last block cut short, empty blocks in the chain, code pages told by the sort order,
+// double-byte code pages.
 #include "engine/paradox/paradox_table.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/test_support.h"
 
@@ -184,6 +187,53 @@ TEST(ParadoxWindowsTables, ALastBlockCutShortAfterItsRecordsIsReadAndMadeWholeBy
     EXPECT_EQ(t->readField(24, 1), Value{std::string("radek 24")});
     EXPECT_EQ(t->readField(25, 1), Value{std::string("radek 25")});
   }
+}
+
+// The Windows engine may leave blocks without records in the chain of a
+// keyed table: a key search passes over them, whether it looks at one first
+// or last, and an insert lands in key order beside them.
+TEST(ParadoxWindowsTables, EmptyBlocksInTheChainAreSearchedPast) {
+  TempDir dir;
+  const fs::path db = dir / "LESY.DB";
+  CreateOptions o = unkeyed(1);
+  o.keyFieldCount = 1;
+  ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}}, o);
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    for (std::int64_t k = 0; k < 200; ++k) t->insert({k * 2, std::string("t")});
+  }
+  // Ascending inserts fill blocks 1, 2, ... in chain order, 23 records each.
+  std::string s = readFile(db);
+  const std::size_t headerSize = get16(s, 2), recordSize = get16(s, 0);
+  ASSERT_EQ(recordSize, 44u);
+  std::vector<std::int64_t> kept;
+  const std::vector<int> emptied = {1, 4, 5, 9};
+  for (int b = 1; b <= 9; ++b) {
+    const bool empty = std::find(emptied.begin(), emptied.end(), b) != emptied.end();
+    if (empty) put16(s, headerSize + static_cast<std::size_t>(b - 1) * 1024 + 4, static_cast<unsigned>(0x10000 - recordSize));
+    for (int r = 0; !empty && r < 23 && (b - 1) * 23 + r < 200; ++r) kept.push_back(((b - 1) * 23 + r) * 2);
+  }
+  writeFile(db, s);
+  fs::remove(dir / "LESY.PX");
+  auto check = [&](const ParadoxTable& t) {
+    ASSERT_EQ(t.recordCount(), static_cast<std::int64_t>(kept.size()));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(t.readField(static_cast<std::int64_t>(i), 0), Value{kept[i]});
+      EXPECT_EQ(t.findKey({kept[i], Value{}}), static_cast<std::int64_t>(i)) << kept[i];
+    }
+    // Keys of the emptied blocks and keys that never were.
+    for (std::int64_t k : {0, 40, 150, 390, -1, 3, 1000}) EXPECT_EQ(t.findKey({k, Value{}}), -1) << k;
+  };
+  check(*ParadoxTable::open(db, OpenMode::ReadOnly));
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    for (std::int64_t k : {std::int64_t{1}, std::int64_t{151}, std::int64_t{401}, std::int64_t{-3}, std::int64_t{215}}) {
+      kept.insert(std::lower_bound(kept.begin(), kept.end(), k), k);
+      EXPECT_EQ(t->insert({k, std::string("n")}), std::lower_bound(kept.begin(), kept.end(), k) - kept.begin()) << k;
+    }
+    check(*t);
+  }
+  check(*ParadoxTable::open(db, OpenMode::ReadOnly));
 }
 
 TEST(ParadoxWindowsTables, TheSortOrderTellsTheCodePageOfAHeaderWithoutOne) {

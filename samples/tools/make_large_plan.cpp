@@ -1,13 +1,15 @@
 // Writes a synthetic 1998 plan of any size in the layout of the sample, for
 // the benchmarks of the loader and the checker.
 //
-//   make_large_plan <description dir> <output dir> <compartments>
+//   make_large_plan <description dir> <output dir> <compartments> [species per layer]
 //
 // The output dir receives DATA, RSL and CISELNIK (the last two as in the
 // sample). Every compartment has 4 sub-compartments (a..d) of 1 or 2 stands;
 // a stand has 2 stand groups, a group 1 or 2 layers, a layer 3 species rows
-// and 2 intervention rows, a species row one damage row; every other stand
-// has an unstocked-land, an other-land and an other-area row. Values are
+// and 2 intervention rows (or the number of species given, at most 12, each
+// of another species and each with a regeneration-felling row), a species
+// row one damage row; every other stand has an unstocked-land, an
+// other-land and an other-area row. Values are
 // those of the sample's first row of each table; identifiers, links and
 // designations are numbered, and ID.DB holds the largest identifier of each
 // table. About 48 species rows per compartment: 21,000 compartments give about
@@ -76,14 +78,19 @@ Value num(std::int64_t n) { return Value{n}; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: make_large_plan <description dir> <output dir> <compartments>\n";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: make_large_plan <description dir> <output dir> <compartments> [species per layer]\n";
     return 2;
   }
   try {
     fs::path desc = argv[1];
     fs::path out = argv[2];
     long compartments = std::strtol(argv[3], nullptr, 10);
+    long perLayer = argc == 5 ? std::strtol(argv[4], nullptr, 10) : 3;
+    if (perLayer < 1 || perLayer > 12) {
+      std::cerr << "make_large_plan: species per layer must be 1 to 12\n";
+      return 2;
+    }
     fs::remove_all(out);
     fs::create_directories(out / "DATA");
     for (const char* dir : {"RSL", "CISELNIK"}) {
@@ -107,7 +114,8 @@ int main(int argc, char** argv) {
         t.rows.clear();
         lhp::samples::WriteParadoxTable(data, t);
       }
-      static const char* species[] = {"SM", "BK", "JD", "BO", "DB"};
+      // The first five rotate by compartment; the others follow in order.
+      static const char* species[] = {"SM", "BK", "JD", "BO", "DB", "MD", "BR", "LP", "JV", "KL", "HB", "OL"};
       std::int64_t standNo = 0;
       for (long c = 1; c <= compartments; ++c) {
         std::int64_t oddId = odd.add(odd.next(), 1, {{"ODD", num(c)}});
@@ -126,12 +134,16 @@ int main(int argc, char** argv) {
               int layers = (c + d + g) % 3 == 0 ? 2 : 1;
               for (int e = 1; e <= layers; ++e) {
                 std::int64_t etazId = etaz.add(etaz.next(), psId, {{"ETAZ", text(std::to_string(e))}});
-                for (int k = 0; k < 3; ++k) {
-                  const char* sp = species[(c + k) % 5];
+                for (int k = 0; k < perLayer; ++k) {
+                  const char* sp = species[k < 5 ? (c + k) % 5 : k];
                   std::int64_t drId = dr.add(dr.next(), etazId, {{"DR_ZKR", text(sp)}, {"ZAST", num(k == 0 ? 50 : 25)}});
                   posk.add(0, drId, {{"Druh_poskozeni", num(1)}, {"Stupen_poskozeni", num(1)}});
                 }
-                navrh.add(navrh.next(), etazId, {{"N_Druh_vykonu", num(10)}, {"N_Zkratka_Dreviny", text(species[c % 5])}});
+                // With the number of species given, each is in the regeneration felling.
+                for (int k = 0; k < (argc == 5 ? perLayer : 1); ++k) {
+                  const char* sp = species[k < 5 ? (c + k) % 5 : k];
+                  navrh.add(navrh.next(), etazId, {{"N_Druh_vykonu", num(10)}, {"N_Zkratka_Dreviny", text(sp)}});
+                }
                 navrh.add(navrh.next(), etazId, {{"N_Druh_vykonu", num(12)}, {"N_Zkratka_Dreviny", text(species[c % 5])}});
               }
             }

@@ -1,0 +1,193 @@
+// The 1998 loader against a plain scan of the same tables, in one run, on
+// plans written by make_large_plan (12 species rows a layer: about 190
+// species rows a compartment, 10^5 at 500 compartments):
+//  - Scan: each plan table the loader reads opened through the engine (a
+//    Table on the plan directory) and every field of every row read;
+//  - OpenForm: the data form opened over the plan (once per program in the
+//    checker): its tables, the master-detail links and their orders;
+//  - Load: over the open form, the unit header read and every compartment
+//    built with NactiOddeleni98 and put into the unit's compartment set,
+//    which keeps one compartment at a time.
+// Counters: peak_rss_MiB, the process's peak resident memory so far;
+// load_growth_MiB, how far the resident memory rose above what it was
+// once the form was open while the compartments were loaded (one
+// compartment at a time: it must not grow with their number); rows, the
+// rows read or species rows loaded; messages, what the loader reported.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "engine/session.h"
+#include "engine/table.h"
+#include "forest/forest_classes.h"
+#include "forest/plan_tree.h"
+#include "framework/core/ui_services.h"
+#include "sources/loader98.h"
+#include "sources/ovr98.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lhp::sources::TOvr98;
+
+constexpr int kSpeciesPerLayer = 12;
+
+double peakRssMiB() {
+  struct rusage ru {};
+  ::getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+double currentRssMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+fs::path scratch() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("lhp_loader98_bench_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+struct Cleanup {
+  Cleanup() { scratch(); }
+  ~Cleanup() {
+    std::error_code ec;
+    fs::remove_all(scratch(), ec);
+  }
+} cleanup;
+
+// The plan of n compartments, written once per run, with a zrk.ini that
+// binds the form to it without a question.
+const fs::path& plan(int compartments) {
+  static std::map<int, fs::path> made;
+  auto it = made.find(compartments);
+  if (it != made.end()) return it->second;
+  fs::path dir = scratch() / ("plan" + std::to_string(compartments));
+  std::string cmd = std::string("'") + LHP_MAKE_LARGE_PLAN + "' '" + LHP_SAMPLE98_SOURCE + "' '" + dir.string() +
+                    "' " + std::to_string(compartments) + " " + std::to_string(kSpeciesPerLayer);
+  if (std::system(cmd.c_str()) != 0) std::abort();
+  std::ofstream(dir / "zrk.ini") << "[DATABASE]\nDATA=PATH=" << (dir / "DATA").string() << "\nSORVEL=NE\nCISELNIK="
+                                 << (dir / "CISELNIK").string() << "\n";
+  return made.emplace(compartments, dir).first->second;
+}
+
+// Counts the messages without keeping them.
+class CountingUi : public lhp::UiServices {
+ public:
+  void ShowMessage(const std::string&) override { ++count; }
+  long count = 0;
+};
+
+const char* const kPlanTables[] = {"ODDELENI.DB", "DILEC.DB",    "POROST.DB",  "POR_POZN.DB", "PREKRYV.DB",
+                                   "ZvlSt.DB",    "BEZLESI.DB",  "JINE_POZ.DB", "OST_POZ.DB", "PS.DB",
+                                   "PS_POZN.DB",  "ETAZ.DB",     "NAVRH.DB",   "DREVINA.DB",  "POSKOZ.DB"};
+
+void BM_Scan(benchmark::State& state) {
+  const fs::path& dir = plan(static_cast<int>(state.range(0)));
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    lhp::engine::Session session;
+    rows = 0;
+    for (const char* file : kPlanTables) {
+      lhp::engine::Table t(&session);
+      t.setDatabaseName((dir / "DATA").string());
+      t.setTableName(file);
+      t.setReadOnly(true);
+      t.open();
+      for (t.first(); !t.eof(); t.next()) {
+        for (int f = 0; f < t.fieldCount(); ++f) benchmark::DoNotOptimize(t.value(f));
+        ++rows;
+      }
+    }
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_rss_MiB"] = peakRssMiB();
+}
+
+lhp::sources::Ovr98Options formOptions(const fs::path& dir) {
+  lhp::sources::Ovr98Options o;
+  o.zrkIni = dir / "zrk.ini";
+  o.programDirectory = dir / "program";
+  o.program = lhp::sources::Ovr98Program::CheckerOrTransfer;
+  return o;
+}
+
+// What the checker does once at start: the data form opened over the plan.
+void BM_OpenForm(benchmark::State& state) {
+  const fs::path& dir = plan(static_cast<int>(state.range(0)));
+  CountingUi ui;
+  lhp::UiServices* previous = lhp::SetUi(&ui);
+  for (auto _ : state) {
+    TOvr98 form(formOptions(dir));
+    if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
+  }
+  lhp::SetUi(previous);
+  state.counters["peak_rss_MiB"] = peakRssMiB();
+}
+
+// What a check run does over the open form: the header and every compartment.
+void BM_Load(benchmark::State& state) {
+  lhp::RegisterForestClasses();
+  const fs::path& dir = plan(static_cast<int>(state.range(0)));
+  CountingUi ui;
+  lhp::UiServices* previous = lhp::SetUi(&ui);
+  TOvr98 form(formOptions(dir));
+  if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
+  double growth = 0;
+  std::int64_t species = 0;
+  for (auto _ : state) {
+    lhp::TLHC lhc;
+    lhp::sources::NactiLHC98(lhc, form);
+    const double base = currentRssMiB();
+    species = 0;
+    for (form.TB_ODD.first(); !form.TB_ODD.eof();) {
+      lhc.OddeleniMN()->SetNextElement(lhp::sources::NactiOddeleni98(form).release());
+      lhp::TOddeleni* odd = lhc.Oddeleni();
+      for (int d = 0; d < odd->DilecMN()->Count(); ++d) {
+        lhp::TDilec* dil = odd->DilecPodlePoradi(d);
+        for (int p = 0; p < dil->PorostMN()->Count(); ++p) {
+          lhp::TPorost* por = dil->PorostPodlePoradi(p);
+          for (int g = 0; g < por->PorostniSkupinaMN()->Count(); ++g) {
+            lhp::TPorostniSkupina* psk = por->PorostniSkupinaPodlePoradi(g);
+            for (int e = 0; e < psk->EtazMN()->Count(); ++e) species += psk->EtazPodlePoradi(e)->DrevinaMN()->Count();
+          }
+        }
+      }
+      growth = std::max(growth, currentRssMiB() - base);
+    }
+  }
+  lhp::SetUi(previous);
+  state.counters["rows"] = static_cast<double>(species);
+  state.counters["messages"] = static_cast<double>(ui.count);
+  state.counters["load_growth_MiB"] = growth;
+  state.counters["peak_rss_MiB"] = peakRssMiB();
+}
+
+// Smaller plan first: the peak of the larger one includes it.
+BENCHMARK(BM_Scan)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenForm)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenForm)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,168 @@
+#pragma once
+// TLesniCelek: the forest unit of one plan as a program opens it, the one
+// object through which the checker and the editor reach plan data whatever
+// the source. It records the kind of source and how it was opened, owns the
+// unit record TLHC, the code-list object and the code-list container
+// (children made on first use), holds the 1998 data form -- its own, or one
+// lent by the program -- and answers the directories of the plan data, of
+// the management sets and of the exchange standard and the item lists of
+// the exchange standard read from INI files.
+//
+// Getters never create a data form and never ask the user anything: a
+// directory read before the form exists is empty. The form is made by
+// Ovr98(), explicitly.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "forest/forest_element.h"
+#include "forest/plan_data_sources.h"
+#include "sources/ovr98.h"
+
+namespace lhp {
+
+class TLHC;
+class tciselnik;
+class TLesniStringListElement;
+class TTransforDleMajiteleMN;
+
+namespace sources {
+
+// The data-origin tags of JakBylNacten.
+inline constexpr const char* kTagParadox1997 = "Morvik97-Paradox";
+inline constexpr const char* kTagParadox1998 = "Morvik98-Paradox";
+inline constexpr const char* kTagOldRecords = "LHP160";
+
+// Shown when an item list of the exchange standard is read on a unit that
+// was not loaded from a Paradox data set.
+inline constexpr const char* kUnknownLoadMessage = "Nevím jak byl načten lesní celek.";
+
+class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
+  LHP_CLASS(TLesniCelek, TObecnyLesniPrvek)
+ public:
+  TLesniCelek();
+  // Frees the data form the unit made itself; a lent one stays with its lender.
+  ~TLesniCelek() override;
+
+  // ---- children made on first use ----
+  TLHC* LHC() const;
+  // Replaces the stored reference (the element is not added as a child).
+  void SetLHC(TLHC* lhc);
+  tciselnik* Ciselnik() const override;
+  TOwnerEntity* ciselGremoOwnEnt() const override;
+  TLesniStringListElement* SeznamExportStandard() const override;
+
+  // ---- the 1998 data form ----
+  // The form: the lent one, else the unit's own, made on the first call by
+  // the form factory with the no-question switch set (the plan directory is
+  // taken from the settings). Sets JakBylNacten to "Morvik98-Paradox".
+  TOvr98* Ovr98();
+  // The form when there is one; never makes one.
+  TOvr98* Ovr98KdyzJe() const { return lent98_ ? lent98_ : own98_.get(); }
+  // A program that keeps one application-wide form lends it to each unit
+  // and takes it back before it frees the unit. The unit never frees a
+  // lent form, so a unit freed without the form taken back (an exception
+  // between lending and taking back) leaves it open for the next run.
+  void PujcOvr98(TOvr98* form);
+  void VratOvr98();
+  // What makes the unit's own form; the default builds one with Ovr98Options().
+  std::function<std::unique_ptr<TOvr98>()> Ovr98Factory;
+
+  // ---- preparing a source ----
+  // Before the first compartment of a 1998 data set: the origin tag, the unit
+  // header read from the 1998 form (made when missing) into LHC, the form's
+  // code-list tables handed to Ciselnik, the form's three edition flags
+  // copied to LHC, and AdresarStandardu := ZdrojNazev. The loader's errors
+  // reach the caller.
+  void PripravMorvik98();
+
+  // ---- stored texts ----
+  const std::string& JakBylNacten() const { return jakBylNacten_; }
+  void SetJakBylNacten(std::string v) { jakBylNacten_ = std::move(v); }
+  const std::string& adresarObecnychDatLHP() const { return adresarObecnychDat_; }
+  void SetadresarObecnychDatLHP(std::string v) { adresarObecnychDat_ = std::move(v); }
+  const std::string& AdresarStandardu() const { return adresarStandardu_; }
+  void SetAdresarStandardu(std::string v) { adresarStandardu_ = std::move(v); }
+  const std::string& AdrStandardIniFile() const { return adrStandardIniFile_; }
+  void SetAdrStandardIniFile(std::string v) { adrStandardIniFile_ = std::move(v); }
+  const std::string& AdresarMapy() const { return adresarMapy_; }
+  void SetAdresarMapy(std::string v) { adresarMapy_ = std::move(v); }
+
+  // ---- directories ----
+  // The plan-data directory: the directory of the plan database of the
+  // form the tag names; empty for any other source or before the form exists.
+  std::string ZdrojNazev() const;
+  // The management-set directory, the same from the management-set database.
+  std::string RSLNazev() const;
+  // AdresarStandardu/ISHUL, or ISHULVZQ when AdrStandardIniFile is a VZQ.INI.
+  std::string AdresarIshulu() const;
+  // ZdrojNazev/TBSepMaj.DB for the Paradox kinds 1, 2 and 6; else empty.
+  std::string AdresarTabulky_TBSepMaj() const;
+  // The directory of the running program, where UnivExp.ini and the code
+  // lists are looked for; tests point it elsewhere.
+  const std::filesystem::path& AdresarProgramu() const { return programDir_; }
+  void SetAdresarProgramu(std::filesystem::path dir) { programDir_ = std::move(dir); }
+
+  // ---- item lists of the exchange standard ----
+  // Each is read from its INI section once and kept as a child named after
+  // the accessor. On a unit that is not a Paradox source the export, PP, JP,
+  // OST and LHC lists show kUnknownLoadMessage, the others nothing, and
+  // every one answers nil and stays unmade, so the next read tries again.
+  TLesniStringListElement* SeznamStandardPP_FST() const { return itemList(kPP); }
+  TLesniStringListElement* SeznamStandardCPP_FST() const { return itemList(kCPP); }
+  TLesniStringListElement* SeznamStandardCPJ_FST() const { return itemList(kCPJ); }
+  TLesniStringListElement* SeznamStandardCPB_FST() const { return itemList(kCPB); }
+  TLesniStringListElement* SeznamStandardBZL_FST() const { return itemList(kBZL); }
+  TLesniStringListElement* SeznamStandardJP_FST() const { return itemList(kJP); }
+  TLesniStringListElement* SeznamStandardOST_FST() const { return itemList(kOST); }
+  TLesniStringListElement* SeznamStandardLHC_FST() const { return itemList(kLHC); }
+  // JakBylNacten names one of the two Paradox data sets.
+  bool JeParadoxovyZdroj() const;
+
+  // The number of the compartment that was current before the last change
+  // of the current compartment; -1 without a unit record or when that key
+  // is not a whole number.
+  std::int32_t stareOddeleni() const;
+
+  // ---- the services the forest model asks for ----
+  // Recognises the 1998 and 1997 Paradox data sets of a directory by their
+  // LHC.DB (with and without LHC_PN_PRO), stores the kind and answers it;
+  // 7 when nothing is recognised.
+  std::uint8_t ZjistiDruhZdroje(const std::string& chosen) override;
+  std::string Katastr6mist9Mist() const override;
+  CadastralTables* KatastryAObce() override;
+  TOwnerEntity* CiselGremo() override;
+  // The owner-transformation list. No forest-unit list item is ever bound,
+  // so no saved list is read: an empty set, made on the first call, kept by
+  // the unit and not a child of it.
+  TLesniMnozina* TransforDleMajiteleMN() override;
+  PlanDataSources* OwnPlanSources() override { return this; }
+
+ private:
+  enum ListKind { kExport, kPP, kCPP, kCPJ, kCPB, kBZL, kJP, kOST, kLHC, kListCount };
+  TLesniStringListElement* itemList(ListKind kind) const;
+  std::string exportIniFile() const;
+
+  std::string jakBylNacten_;
+  std::string adresarObecnychDat_;
+  std::string adresarStandardu_;
+  std::string adrStandardIniFile_;
+  std::string adresarMapy_;
+  std::filesystem::path programDir_;
+
+  std::unique_ptr<TOvr98> own98_;
+  TOvr98* lent98_ = nullptr;
+  std::unique_ptr<CadastralTables> cadastre_;
+  std::unique_ptr<TTransforDleMajiteleMN> transfor_;
+
+  mutable WeakRef<TLHC> lhc_;
+  mutable WeakRef<tciselnik> ciselnik_;
+  mutable WeakRef<TOwnerEntity> gremo_;
+  mutable WeakRef<TLesniStringListElement> lists_[kListCount];
+};
+
+}  // namespace sources
+}  // namespace lhp

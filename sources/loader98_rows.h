@@ -1,0 +1,111 @@
+#pragma once
+// What the parts of the 1998 loader share: reading the columns of a row and
+// writing the values to published properties by name, and the walk state of
+// one compartment. Not for other users.
+//
+// A row is read whole before anything is written (RowValues): a column that
+// cannot be read throws before the element has changed, so a failed row can
+// be left out without leaving a half-filled element behind.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sources/cadastral_tables.h"
+
+namespace lhp {
+class TElement;
+class TObecnyLesniPrvek;
+class TLesniMnozina;
+class TPorost;
+class TPorostniSkupina;
+}  // namespace lhp
+
+namespace lhp::engine {
+class Table;
+}
+
+namespace lhp::sources {
+
+class TOvr98;
+
+namespace loader98 {
+
+// ---- columns of the current row ----
+std::int64_t Int(engine::Table& t, std::string_view column);
+std::string Text(engine::Table& t, std::string_view column);
+// Rounded to six decimals, halves to even.
+double Num6(engine::Table& t, std::string_view column);
+// Nothing when the column is blank (null).
+std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column);
+
+// The values of one row for published properties, written by name in the
+// order they were added. A property the element's class does not publish
+// is left alone (the model may not have it yet), except PSK_P and MZDs,
+// which go to the stored fields behind them (Plocha, MZDi).
+class RowValues {
+ public:
+  RowValues() { items_.reserve(32); }
+  RowValues& integer(std::string property, std::int64_t v);
+  RowValues& text(std::string property, std::string v);
+  RowValues& number(std::string property, double v);
+  RowValues& boolean(std::string property, bool v);
+  // The usual three of a loaded element: RId, Vazba and Puvodni_oznaceni.
+  RowValues& identity(engine::Table& t, std::string designation);
+  // The other's values after these.
+  RowValues& append(const RowValues& other);
+  void applyTo(TElement& e) const;
+
+ private:
+  enum class Kind { Integer, Text, Number, Boolean };
+  struct Item {
+    std::string property;
+    Kind kind;
+    std::int64_t i = 0;
+    double d = 0;
+    std::string s;
+  };
+  std::vector<Item> items_;
+};
+
+// A double written through the property's float accessor.
+void WriteNumber(TElement& e, std::string_view property, double v);
+
+// The text of the element's CeleOznaceni.
+std::string Oznaceni(const TElement& e);
+// "vazba=" + VAZBA + "  id=" + ID of the current row.
+std::string VazbaId(engine::Table& t);
+// The element's set takes it out and frees it with its subtree.
+void Zahod(TLesniMnozina& set, TElement* e);
+// After its row is read an element keeps the name its set gave it for the
+// row's key (taken right after NovyPrvek): key setters rename (pad,
+// normalise, drop a suffix such as "3a"), and a later row of the same key
+// must still find it.
+void PodrzJmeno(TElement& e, const std::string& name);
+
+// ---- the walk of one compartment ----
+struct Walk {
+  TOvr98& form;
+  FormCadastralTables cadastre;
+  explicit Walk(TOvr98& f);
+  // LES_URAD of an area row: the raw office, replaced by the cadastral
+  // unit's ORP code where the unit is found (LES_URADDleKatastru).
+  std::int32_t Urad(std::int32_t lesUrad, std::int32_t kuKod);
+};
+
+// Below a stand: categories, special statuses, unstocked land, other land
+// and other areas (loader98_lands.cpp).
+void NactiKategorie(Walk& w, TPorost& p);
+void NactiZvlSt(Walk& w, TPorost& p);
+void NactiBezlesi(Walk& w, TPorost& p);
+void NactiJinePozemky(Walk& w, TPorost& p);
+void NactiOstatni(Walk& w, TPorost& p);
+
+// Below a stand group: the layers with their interventions, afforestation,
+// species and damage rows (loader98_species.cpp).
+void NactiEtaze(Walk& w, TPorostniSkupina& skupina);
+
+}  // namespace loader98
+}  // namespace lhp::sources
