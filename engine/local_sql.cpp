@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string_view>
 
@@ -120,6 +121,22 @@ struct MountedTable {
   std::vector<std::int64_t> ids;
   bool idsBuilt = false;
   bool written = false;
+  // A statement that only reads addresses records by their positions (no
+  // ids); it fails when the table changes while it reads (a write of the
+  // session between two rows of a result read row by row).
+  bool direct = false;
+  std::uint64_t generation = 0, loads = 0;
+  std::int64_t count = 0;  // records when the statement began (direct)
+
+  void beginDirect() {
+    generation = table->generation();
+    loads = table->driver().loadCount();
+    count = table->driver().recordCount();
+  }
+  void checkUnchanged() const {
+    if (table->generation() != generation || table->driver().loadCount() != loads)
+      throw EngineError("The table changed while the query read it", table->name());
+  }
 
   void buildIds() {
     if (idsBuilt) return;
@@ -147,9 +164,17 @@ struct MountedTable {
     std::vector<Value> old;
   };
   std::vector<Undo> undo;
+  // The driver's group of writes that holds the statement's changes of this
+  // table (set on one mount of each table): when there is one, the group
+  // takes them back, byte for byte, also after a kill.
+  bool grouped = false;
 
   // Answers false when a change could not be taken back.
   bool rollback() {
+    if (grouped) {
+      undo.clear();
+      return true;
+    }
     bool whole = true;
     for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
       try {
@@ -271,8 +296,16 @@ int vtClose(sqlite3_vtab_cursor* c) {
 
 int vtFilter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**) {
   auto* c = reinterpret_cast<VCursor*>(cur);
-  c->tab->t->buildIds();
   c->id = 0;
+  if (c->tab->t->direct) {
+    try {
+      c->tab->t->checkUnchanged();
+    } catch (const std::exception& e) {
+      return setError(c->tab, e);
+    }
+    return SQLITE_OK;
+  }
+  c->tab->t->buildIds();
   c->skipGone();
   return SQLITE_OK;
 }
@@ -280,20 +313,28 @@ int vtFilter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**) {
 int vtNext(sqlite3_vtab_cursor* cur) {
   auto* c = reinterpret_cast<VCursor*>(cur);
   ++c->id;
-  c->skipGone();
+  if (!c->tab->t->direct) c->skipGone();
   return SQLITE_OK;
 }
 
 int vtEof(sqlite3_vtab_cursor* cur) {
   auto* c = reinterpret_cast<VCursor*>(cur);
-  return c->id >= c->tab->t->ids.size();
+  const MountedTable& t = *c->tab->t;
+  return t.direct ? static_cast<std::int64_t>(c->id) >= t.count : c->id >= t.ids.size();
 }
 
 int vtColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
   auto* c = reinterpret_cast<VCursor*>(cur);
   try {
-    std::int64_t idx = c->tab->t->ids[c->id];
-    resultValue(ctx, c->tab->t->table->driver().readField(idx, col));
+    const MountedTable& t = *c->tab->t;
+    std::int64_t idx;
+    if (t.direct) {
+      t.checkUnchanged();
+      idx = static_cast<std::int64_t>(c->id);
+    } else {
+      idx = t.ids[c->id];
+    }
+    resultValue(ctx, t.table->driver().readField(idx, col));
     return SQLITE_OK;
   } catch (const std::exception& e) {
     setError(c->tab, e);
@@ -727,26 +768,89 @@ bool isAlterTable(const std::string& sql) {
   return w.size() >= 2 && toUpperAscii(w[0]) == "ALTER" && toUpperAscii(w[1]) == "TABLE";
 }
 
-SqlResult runLocalSql(Session& session, Database& database, const std::string& sqlText, const Params& params) {
+// ---------------------------------------------------------------------------
+// A statement: its mounted tables, locks and write groups, and SQLite's
+// statement over them. Members go in reverse order: the statement, then
+// SQLite (and the virtual tables), then the groups, the locks, the tables.
+
+struct SqlCursor::Impl {
+  SqlContext ctx;
+  std::vector<std::pair<std::string, std::string>> refs;
+  std::vector<std::shared_ptr<void>> locks;
+  std::vector<std::unique_ptr<TableDriver::WriteGroup>> groups;
+  SqliteDb db;
+  Stmt st;
+  std::vector<FieldDef> fields;
+  std::vector<bool> typed;
+  std::int64_t changed = 0;
+  bool writes = false;  // the statement writes: it runs to its end when opened
+  bool done = false;
+  // Rows stepped ahead: the first row of a query (which gives the kinds of
+  // its expression columns), or every row of a statement that writes.
+  std::deque<std::vector<Value>> ahead;
+  std::vector<Value> row;  // the current row (raw values from SQLite)
+
+  [[noreturn]] void fail(const char* what) {
+    std::string table = ctx.errorTable;
+    std::string message = !ctx.error.empty() ? ctx.error : std::string(what);
+    bool whole = true;
+    for (auto mt = ctx.tables.rbegin(); mt != ctx.tables.rend(); ++mt) {
+      whole = mt->rollback() && whole;
+      if (mt->written && !mt->grouped) mt->table->sync();
+    }
+    groups.clear();  // ended without commit: they take their tables back
+    if (!whole) message += " (the statement's changes could not all be taken back)";
+    if (table.empty() && refs.size() == 1) table = refs[0].first;
+    done = true;
+    throw EngineError(message, table);
+  }
+
+  // Steps the statement: false at its end (where a statement that writes
+  // commits its groups and syncs its tables).
+  bool step(std::vector<Value>& out) {
+    if (done) return false;
+    int rc = sqlite3_step(st.st);
+    if (rc == SQLITE_ROW) {
+      const int ncol = static_cast<int>(fields.size());
+      out.resize(fields.size());
+      for (int c = 0; c < ncol; ++c) out[static_cast<std::size_t>(c)] = fromSqlite(sqlite3_column_value(st.st, c));
+      return true;
+    }
+    if (rc != SQLITE_DONE) fail(sqlite3_errmsg(db.db));
+    done = true;
+    changed = sqlite3_changes64(db.db);
+    for (auto& g : groups) g->commit();
+    for (MountedTable& mt : ctx.tables)
+      if (mt.written) mt.table->sync();
+    return false;
+  }
+};
+
+namespace {
+
+// Prepares one statement over the tables it names: mounted, locked and in
+// write groups when it writes, its parameters bound. ALTER TABLE runs here.
+std::unique_ptr<SqlCursor::Impl> prepareStatement(Session& session, Database& database, const std::string& sqlText,
+                                                  const Params& params) {
   if (database.kind() != DatabaseKind::Directory) throw EngineError("Local SQL needs a directory database", database.name());
   if (sqlText.find('\0') != std::string::npos) throw EngineError("The statement contains a NUL character");
   std::string sql = trimBlanks(sqlText);
   while (!sql.empty() && sql.back() == ';') sql = trimBlanks(sql.substr(0, sql.size() - 1));
   if (sql.empty()) throw EngineError("Empty statement");
-  SqlResult result;
+  auto impl = std::make_unique<SqlCursor::Impl>();
   if (isAlterTable(sql)) {
     runAlter(session, database, sql);
-    return result;
+    impl->done = true;
+    return impl;
   }
-
-  std::vector<std::pair<std::string, std::string>> refs;
+  SqlContext& ctx = impl->ctx;
+  auto& refs = impl->refs;
   std::string rewritten = rewriteTables(sql, refs);
 
   // A query only reads: its tables open read only (read-only media, tables
   // another program writes).
   std::string first = toUpperAscii(sql.substr(0, sql.find_first_of(" \t\r\n(")));
   bool readOnly = first == "SELECT" || first == "WITH";
-  SqlContext ctx;
   for (const auto& [name, sqlName] : refs) {
     MountedTable mt;
     mt.sqlName = sqlName;
@@ -757,16 +861,23 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
   // A statement that writes holds the write lock of its tables from finding
   // its rows to writing them, so that another program's write cannot move
   // them in between. Taken in one order (by file) by every statement.
-  std::vector<std::shared_ptr<void>> locks;
   if (!readOnly) {
     std::vector<SharedTable*> order;
     for (const MountedTable& mt : ctx.tables)
       if (std::find(order.begin(), order.end(), mt.table.get()) == order.end()) order.push_back(mt.table.get());
     std::sort(order.begin(), order.end(), [](const SharedTable* a, const SharedTable* b) { return a->path() < b->path(); });
-    for (SharedTable* t : order) locks.push_back(t->lockForUpdate());
+    for (SharedTable* t : order) impl->locks.push_back(t->lockForUpdate());
+    // Each table's changes count whole or not at all (a group of writes of its driver).
+    for (SharedTable* t : order) {
+      auto g = t->beginWriteGroup();
+      if (!g) continue;
+      for (MountedTable& mt : ctx.tables)
+        if (mt.table.get() == t) mt.grouped = true;
+      impl->groups.push_back(std::move(g));
+    }
   }
 
-  SqliteDb db;
+  SqliteDb& db = impl->db;
   if (sqlite3_open_v2(":memory:", &db.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     throw EngineError("Cannot start the SQL engine");
   sqlite3_create_module(db.db, "lhp", &kModule, &ctx);
@@ -787,30 +898,20 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
   static const std::set<std::string> kVerbs = {"SELECT", "WITH", "INSERT", "UPDATE", "DELETE", "REPLACE", "VALUES"};
   if (!kVerbs.count(verb)) throw EngineError("Statement not supported by local SQL: " + verb);
 
-  auto failStmt = [&](const char* what) -> void {
-    std::string table = ctx.errorTable;
-    std::string message = !ctx.error.empty() ? ctx.error : std::string(what);
-    bool whole = true;
-    for (auto mt = ctx.tables.rbegin(); mt != ctx.tables.rend(); ++mt) {
-      whole = mt->rollback() && whole;
-      if (mt->written) mt->table->sync();
-    }
-    if (!whole) message += " (the statement's changes could not all be taken back)";
-    if (table.empty() && refs.size() == 1) table = refs[0].first;
-    throw EngineError(message, table);
-  };
-
-  Stmt st;
+  Stmt& st = impl->st;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db.db, rewritten.c_str(), static_cast<int>(rewritten.size()), &st.st, &tail) != SQLITE_OK)
-    failStmt(sqlite3_errmsg(db.db));
+    impl->fail(sqlite3_errmsg(db.db));
   if (!st.st) throw EngineError("Empty statement");
   // SQLite compiles the first statement only; what follows it would be
   // dropped unseen, so a text of several statements runs none of them.
   if (tail && !onlyBlanksAndComments(tail)) throw EngineError("Only one statement can run at a time");
-  if (sqlite3_stmt_readonly(st.st) == 0 && sqlite3_column_count(st.st) > 0) {
-    // statements with RETURNING and the like: allowed, rows are returned
-  }
+  impl->writes = !readOnly || sqlite3_stmt_readonly(st.st) == 0;
+  if (!impl->writes)
+    for (MountedTable& mt : ctx.tables) {
+      mt.direct = true;
+      mt.beginDirect();
+    }
   int nparams = sqlite3_bind_parameter_count(st.st);
   for (int p = 1; p <= nparams; ++p) {
     const char* pn = sqlite3_bind_parameter_name(st.st, p);
@@ -844,56 +945,114 @@ SqlResult runLocalSql(Session& session, Database& database, const std::string& s
   }
 
   int ncol = sqlite3_column_count(st.st);
-  std::vector<FieldDef> fields(static_cast<std::size_t>(ncol));
-  std::vector<bool> typed(static_cast<std::size_t>(ncol), false);
+  impl->fields.resize(static_cast<std::size_t>(ncol));
+  impl->typed.assign(static_cast<std::size_t>(ncol), false);
   for (int c = 0; c < ncol; ++c) {
-    fields[static_cast<std::size_t>(c)].name = sqlite3_column_name(st.st, c);
-    typed[static_cast<std::size_t>(c)] = fieldFromDeclared(sqlite3_column_decltype(st.st, c), fields[static_cast<std::size_t>(c)]);
+    impl->fields[static_cast<std::size_t>(c)].name = sqlite3_column_name(st.st, c);
+    impl->typed[static_cast<std::size_t>(c)] = fieldFromDeclared(sqlite3_column_decltype(st.st, c), impl->fields[static_cast<std::size_t>(c)]);
   }
-  std::vector<std::vector<Value>> rows;
-  while (true) {
-    int rc = sqlite3_step(st.st);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) failStmt(sqlite3_errmsg(db.db));
-    std::vector<Value> row(static_cast<std::size_t>(ncol));
-    for (int c = 0; c < ncol; ++c) row[static_cast<std::size_t>(c)] = fromSqlite(sqlite3_column_value(st.st, c));
-    rows.push_back(std::move(row));
-  }
-  result.changed = sqlite3_changes64(db.db);
-  for (MountedTable& mt : ctx.tables)
-    if (mt.written) mt.table->sync();
+  return impl;
+}
 
-  if (ncol > 0) {
+// The kind of an expression column (no declared type) from a value of it.
+void kindFromValue(FieldDef& f, const Value& v) {
+  f.type = FieldType::Alpha;
+  f.size = 1;
+  if (std::holds_alternative<std::int64_t>(v)) f.type = FieldType::Long, f.size = 0;
+  else if (std::holds_alternative<double>(v)) f.type = FieldType::Number, f.size = 0;
+  else if (std::holds_alternative<Bytes>(v)) f.type = FieldType::Blob, f.size = 0;
+}
+
+// A raw value of SQLite as a value of the result column.
+void convertForColumn(const FieldDef& f, Value& v) {
+  if (f.type == FieldType::Alpha) {
+    if (!std::holds_alternative<std::string>(v) && !isNull(v)) v = valueToText(v, FieldType::Number);
+    return;
+  }
+  try {
+    v = coerceValue(v, FieldDef{f.name, f.type == FieldType::AutoInc ? FieldType::Long : f.type, f.size});
+  } catch (const EngineError&) {
+    // an expression mixing kinds: keep what SQLite gave
+  }
+}
+
+}  // namespace
+
+SqlCursor::SqlCursor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SqlCursor::~SqlCursor() = default;
+
+const std::vector<FieldDef>& SqlCursor::fields() const { return impl_->fields; }
+std::int64_t SqlCursor::changed() const { return impl_->changed; }
+
+bool SqlCursor::next() {
+  Impl& m = *impl_;
+  if (!m.ahead.empty()) {
+    m.row = std::move(m.ahead.front());
+    m.ahead.pop_front();
+  } else if (!m.step(m.row)) {
+    m.row.clear();
+    return false;
+  }
+  for (std::size_t c = 0; c < m.row.size(); ++c) convertForColumn(m.fields[c], m.row[c]);
+  return true;
+}
+
+const Value& SqlCursor::value(int column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= impl_->row.size()) throw EngineError("No current row or no such column");
+  return impl_->row[static_cast<std::size_t>(column)];
+}
+
+std::unique_ptr<SqlCursor> openLocalSql(Session& session, Database& database, const std::string& sql, const Params& params) {
+  auto impl = prepareStatement(session, database, sql, params);
+  if (!impl->done) {
+    if (impl->writes) {
+      // to its end now: its groups commit and its locks go before the rows are read
+      std::vector<Value> r;
+      while (impl->step(r)) impl->ahead.push_back(std::move(r));
+      impl->groups.clear();  // committed
+      impl->locks.clear();
+    } else if (!impl->fields.empty()) {
+      std::vector<Value> r;
+      if (impl->step(r)) impl->ahead.push_back(std::move(r));
+    }
+  }
+  // Expression columns take the kind of their value in the first row (text when blank there).
+  for (std::size_t c = 0; c < impl->fields.size(); ++c) {
+    if (impl->typed[c]) continue;
+    kindFromValue(impl->fields[c], impl->ahead.empty() ? Value{} : impl->ahead.front()[c]);
+    if (impl->fields[c].type == FieldType::Alpha) impl->fields[c].size = 255;
+  }
+  return std::unique_ptr<SqlCursor>(new SqlCursor(std::move(impl)));
+}
+
+SqlResult runLocalSql(Session& session, Database& database, const std::string& sqlText, const Params& params) {
+  SqlResult result;
+  auto impl = prepareStatement(session, database, sqlText, params);
+  std::vector<std::vector<Value>> rows;
+  for (std::vector<Value> r; impl->step(r);) rows.push_back(std::move(r));
+  result.changed = impl->changed;
+  std::vector<FieldDef> fields = impl->fields;
+  if (!fields.empty()) {
     for (std::size_t c = 0; c < fields.size(); ++c) {
       FieldDef& f = fields[c];
-      if (!typed[c]) {
+      if (!impl->typed[c]) {
         // an expression: the kind of its first value decides
-        f.type = FieldType::Alpha;
-        f.size = 1;
-        for (const auto& row : rows) {
-          const Value& v = row[c];
-          if (isNull(v)) continue;
-          if (std::holds_alternative<std::int64_t>(v)) f.type = FieldType::Long, f.size = 0;
-          else if (std::holds_alternative<double>(v)) f.type = FieldType::Number, f.size = 0;
-          else if (std::holds_alternative<Bytes>(v)) f.type = FieldType::Blob, f.size = 0;
-          break;
-        }
+        Value firstValue;
+        for (const auto& row : rows)
+          if (!isNull(row[c])) {
+            firstValue = row[c];
+            break;
+          }
+        kindFromValue(f, firstValue);
         if (f.type == FieldType::Long) {
           for (const auto& row : rows)
             if (std::holds_alternative<double>(row[c])) f.type = FieldType::Number;
         }
       }
       for (auto& row : rows) {
-        if (f.type == FieldType::Alpha) {
+        if (f.type == FieldType::Alpha)
           if (auto* s = std::get_if<std::string>(&row[c])) f.size = std::max<int>(f.size, static_cast<int>(s->size()));
-          else if (!isNull(row[c])) row[c] = valueToText(row[c], FieldType::Number);
-        } else {
-          try {
-            row[c] = coerceValue(row[c], FieldDef{f.name, f.type == FieldType::AutoInc ? FieldType::Long : f.type, f.size});
-          } catch (const EngineError&) {
-            // an expression mixing kinds: keep what SQLite gave
-          }
-        }
+        convertForColumn(f, row[c]);
       }
     }
     result.rows = std::make_unique<MemoryTable>("query", fields);

@@ -25,10 +25,28 @@
 // with the types INTEGER/INT, SMALLINT, CHAR(n)/VARCHAR(n), FLOAT/DOUBLE/
 // NUMERIC/DECIMAL/NUMBER/REAL, MONEY, DATE, TIME, TIMESTAMP, BOOLEAN,
 // AUTOINC, MEMO. Line breaks count as blanks.
+//
+// A statement that writes holds the write lock of each table it names from
+// its start to its end, and its changes of each Paradox table are one write
+// group of the driver (paradox_table.h): they count whole or not at all,
+// also when the process is killed in the middle of the statement (the next
+// program that opens, reads after a change, or writes the table takes the
+// rest of the statement back from the journal beside it). A statement that
+// writes several tables commits them one after the other, so a kill between
+// two commits keeps the first table's changes. A dBASE table has no write
+// groups: a failure takes the statement's changes back record by record,
+// and a kill keeps the changes made up to it.
+//
+// openLocalSql() answers a query's rows as they come from SQLite: a SELECT
+// with WHERE runs over the tables' drivers row by row, ORDER BY, GROUP BY
+// and DISTINCT use SQLite's own sorter, and nothing of the result is
+// copied. runLocalSql() copies the rows into a memory table (the scrollable
+// cursor of Query::open()).
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/memory_table.h"
 #include "engine/server_connection.h"
@@ -42,6 +60,37 @@ struct SqlResult {
   std::unique_ptr<MemoryTable> rows;  // set for statements that return rows
   std::int64_t changed = 0;           // rows inserted, updated or deleted
 };
+
+// A result read row by row, forward only. A query's tables stay open (not
+// locked) while it lives; when a table changes under it (a write of the
+// session between two rows) the next row fails with an error naming the
+// table instead of answering rows of a moved table. A statement that writes
+// runs to its end, and commits, when it is opened; its rows (RETURNING) are
+// then kept until read.
+class SqlCursor {
+ public:
+  struct Impl;
+  explicit SqlCursor(std::unique_ptr<Impl> impl);
+  ~SqlCursor();
+  SqlCursor(const SqlCursor&) = delete;
+  SqlCursor& operator=(const SqlCursor&) = delete;
+
+  // The result's columns: a column of a table has its field's type; an
+  // expression takes the kind of its value in the first row (text of up to
+  // 255 bytes when it is blank there or there is no row).
+  const std::vector<FieldDef>& fields() const;
+  // Moves to the next row (the first at the first call); false at the end.
+  bool next();
+  // A value of the current row, of its column's kind.
+  const Value& value(int column) const;
+  std::int64_t changed() const;  // rows inserted, updated or deleted
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Runs one statement over the tables of a directory database, its rows read by the cursor.
+std::unique_ptr<SqlCursor> openLocalSql(Session& session, Database& database, const std::string& sql, const Params& params = {});
 
 // Runs one statement over the tables of a directory database.
 SqlResult runLocalSql(Session& session, Database& database, const std::string& sql, const Params& params = {});

@@ -39,6 +39,23 @@ class ParadoxDriver : public TableDriver {
   std::int64_t findKey(const std::vector<Value>& row) const override { return t_->findKey(row); }
   std::string keyCodePage() const override { return "CP" + std::to_string(t_->codePage()); }
   std::shared_ptr<void> holdWriteLock() override { return std::make_shared<paradox::ParadoxTable::WriteLock>(*t_); }
+  std::unique_ptr<WriteGroup> beginWriteGroup() override {
+    struct Group : WriteGroup {
+      explicit Group(paradox::ParadoxTable& t) : g(t) {}
+      void commit() override { g.commit(); }
+      paradox::ParadoxTable::WriteGroup g;
+    };
+    return std::make_unique<Group>(*t_);
+  }
+  std::unique_ptr<BulkInsert> beginBulkInsert() override {
+    struct Bulk : BulkInsert {
+      explicit Bulk(paradox::ParadoxTable& t) : b(t) {}
+      void add(const std::vector<Value>& row) override { b.add(row); }
+      void finish() override { b.finish(); }
+      paradox::ParadoxTable::BulkInsert b;
+    };
+    return std::make_unique<Bulk>(*t_);
+  }
 
  private:
   std::unique_ptr<paradox::ParadoxTable> t_;

@@ -41,12 +41,24 @@ Table& Query::open() {
   return *result_;
 }
 
+SqlCursor& Query::openCursor() {
+  close();
+  Database& db = session_.database(databaseName_);
+  if (!db.connected()) db.open();
+  if (db.kind() == DatabaseKind::Alias) throw EngineError("A forward cursor needs a directory database", databaseName_);
+  cursor_ = openLocalSql(session_, db, sql_, params_);
+  return *cursor_;
+}
+
 Table& Query::result() {
   if (!result_) throw EngineError("Query is not open");
   return *result_;
 }
 
-void Query::close() { result_.reset(); }
+void Query::close() {
+  result_.reset();
+  cursor_.reset();
+}
 
 std::int64_t Query::execSql() {
   close();

@@ -14,6 +14,7 @@
 namespace lhp::engine {
 
 class Session;
+class SqlCursor;
 
 class Query {
  public:
@@ -33,8 +34,12 @@ class Query {
   // Runs the statement and opens its rows; the cursor belongs to the query
   // and lives until close() or the next open().
   Table& open();
+  // Runs the statement of a directory database and answers its rows as
+  // they come (see SqlCursor in local_sql.h), without a copy; the cursor
+  // belongs to the query and lives until close() or the next open.
+  SqlCursor& openCursor();
   Table& result();
-  bool active() const { return result_ != nullptr; }
+  bool active() const { return result_ != nullptr || cursor_ != nullptr; }
   void close();
   std::int64_t execSql();
 
@@ -44,6 +49,7 @@ class Query {
   std::string sql_;
   Params params_;
   std::unique_ptr<Table> result_;
+  std::unique_ptr<SqlCursor> cursor_;
 };
 
 }  // namespace lhp::engine

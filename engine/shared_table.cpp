@@ -143,6 +143,45 @@ std::shared_ptr<void> SharedTable::lockForUpdate() {
   });
 }
 
+std::unique_ptr<TableDriver::WriteGroup> SharedTable::beginWriteGroup() {
+  struct Group : TableDriver::WriteGroup {
+    Group(SharedTable& t, std::unique_ptr<TableDriver::WriteGroup> g) : table(t), group(std::move(g)) {}
+    ~Group() override {
+      const bool taken = !committed;
+      group.reset();
+      if (taken) table.invalidate();  // the driver re-read the table as it was
+    }
+    void commit() override {
+      group->commit();
+      committed = true;
+    }
+    SharedTable& table;
+    std::unique_ptr<TableDriver::WriteGroup> group;
+    bool committed = false;
+  };
+  auto g = driver_->beginWriteGroup();
+  if (!g) return nullptr;
+  noteReload();
+  return std::make_unique<Group>(*this, std::move(g));
+}
+
+std::unique_ptr<TableDriver::BulkInsert> SharedTable::beginBulkInsert() {
+  struct Bulk : TableDriver::BulkInsert {
+    Bulk(SharedTable& t, std::shared_ptr<void> l) : table(t), lock(std::move(l)), bulk(t.driver_->beginBulkInsert()) {}
+    ~Bulk() override {
+      bulk.reset();
+      table.invalidate();
+    }
+    void add(const std::vector<Value>& row) override { bulk->add(row); }
+    void finish() override { bulk->finish(); }
+    SharedTable& table;
+    std::shared_ptr<void> lock;  // held first, released last
+    std::unique_ptr<TableDriver::BulkInsert> bulk;
+  };
+  auto lock = lockForUpdate();
+  return std::make_unique<Bulk>(*this, std::move(lock));
+}
+
 void SharedTable::replaceDriver(std::unique_ptr<TableDriver> driver) {
   driver_ = std::move(driver);
   invalidate();

@@ -55,6 +55,13 @@ class SharedTable {
   // programs' writes to the table wait meanwhile (a counter row read,
   // incremented and written back). Nests with the locks of single writes.
   std::shared_ptr<void> lockForUpdate();
+  // The driver's group of writes (TableDriver::beginWriteGroup); nullptr
+  // when it has none. A group ended without commit() leaves the records
+  // as they were at its start, and the cursors rebuild.
+  std::unique_ptr<TableDriver::WriteGroup> beginWriteGroup();
+  // A bulk post (TableDriver::beginBulkInsert) under the table's write
+  // lock; the cursors rebuild when it ends.
+  std::unique_ptr<TableDriver::BulkInsert> beginBulkInsert();
   // Puts another driver of the same table in place (opened for writing
   // where the first was read only); cursors rebuild.
   void replaceDriver(std::unique_ptr<TableDriver> driver);

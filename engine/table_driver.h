@@ -73,6 +73,52 @@ class TableDriver {
   // For drivers that lock themselves: holds their write lock until the
   // answer is released (a read-modify-write across several calls).
   virtual std::shared_ptr<void> holdWriteLock() { return nullptr; }
+
+  // A group of writes that counts as one (see beginWriteGroup).
+  class WriteGroup {
+   public:
+    virtual ~WriteGroup() = default;  // ended without commit(): its writes are taken back
+    virtual void commit() = 0;        // the group's writes count
+  };
+  // Starts a group of writes (a statement of local SQL, a bulk post): the
+  // driver's write lock is held until it ends, and every write meanwhile
+  // counts only with commit(); a group ended without it, also by a killed
+  // process, leaves the table as it was at the group's start. nullptr:
+  // the driver has no such groups (the caller takes back the writes of a
+  // failed operation itself; a kill leaves the writes made up to it).
+  virtual std::unique_ptr<WriteGroup> beginWriteGroup() { return nullptr; }
+
+  // Posts many rows as one operation (see beginBulkInsert).
+  class BulkInsert {
+   public:
+    virtual ~BulkInsert() = default;  // without finish(): see beginBulkInsert
+    virtual void add(const std::vector<Value>& row) = 0;  // as for insert()
+    virtual void finish() = 0;
+  };
+  // A bulk post (a load, an import, a transfer): the driver's write lock is
+  // held until it ends, and other readers see its rows when finish()
+  // returns. Ended without finish(), by a failure or a kill, it leaves none
+  // of its rows where the driver has write groups (beginWriteGroup), and
+  // the rows up to the failure where it has none; the records posted before
+  // it stay as they were either way. The default inserts each row as it is
+  // added, inside a write group when there is one; the Paradox driver
+  // writes the rows of an unkeyed table in whole blocks.
+  virtual std::unique_ptr<BulkInsert> beginBulkInsert();
 };
+
+inline std::unique_ptr<TableDriver::BulkInsert> TableDriver::beginBulkInsert() {
+  struct RowByRow : BulkInsert {
+    explicit RowByRow(TableDriver& d) : driver(d), lock(d.holdWriteLock()), group(d.beginWriteGroup()) {}
+    void add(const std::vector<Value>& row) override { driver.insert(row); }
+    void finish() override {
+      if (group) group->commit();
+      group.reset();
+    }
+    TableDriver& driver;
+    std::shared_ptr<void> lock;
+    std::unique_ptr<WriteGroup> group;
+  };
+  return std::make_unique<RowByRow>(*this);
+}
 
 }  // namespace lhp::engine

@@ -18,6 +18,7 @@
 #include "base/byte_order.h"
 #include "engine/paradox/find_file.h"
 #include "engine/paradox/paradox_crypt.h"
+#include "engine/paradox/paradox_journal.h"
 
 namespace lhp::engine::paradox {
 
@@ -57,6 +58,7 @@ void preadAll(int fd, std::uint8_t* buf, std::size_t len, std::uint64_t off, con
 
 void pwriteAll(int fd, const std::uint8_t* buf, std::size_t len, std::uint64_t off, const std::string& table,
                const fs::path& file) {
+  journalBeforeWrite(fd, file, off, len);
   std::size_t done = 0;
   while (done < len) {
     ssize_t n = ::pwrite(fd, buf + done, len - done, static_cast<off_t>(off + done));
@@ -315,6 +317,8 @@ void ParadoxTable::State::beginWrite() {
     }
   }
   try {
+    // A writer that ended in the middle of a group of writes left its journal.
+    if (journalPresent(path)) rollBackHotJournal(path, name);
     // A rewrite by another program also changes the old file's header.
     if (changedOnDisk()) {
       if (replacedOnDisk())
@@ -383,6 +387,7 @@ void ParadoxTable::State::writeHeader() {
   head.write(h);
   const std::size_t n = head.descriptors();
   ++writeCount;
+  journalBeforeWrite(fd, path, 0, n);
   if (headerMap) {
     // Every byte but the first block's number, which the chain hangs on and
     // goes as one aligned 16-bit store, so that a killed process cannot tear it.

@@ -241,6 +241,17 @@
 //    that opens the table rebuilds the indexes when the flag is set, and
 //    writes the header again when its count disagrees with the blocks (at
 //    its next write, sync() or close).
+// 9. A write group (ParadoxTable::WriteGroup: a statement of local SQL, a
+//    bulk post) keeps the original bytes of every 4 KiB page of the .DB and
+//    .MB files that its writes overwrite in NAME~journal, each page before
+//    its first overwrite, and the files' sizes at its start; the .PX and the
+//    secondary indexes are not written until it ends. Removing the journal
+//    is the moment the group counts. Whoever takes the table's lock next
+//    (a writer, an opener, a reader after a change) and finds a journal puts
+//    the pages back, cuts the files to their sizes and removes it (see
+//    paradox_journal.h). Between the writes of a group, 1 to 8 hold as they
+//    do for single writes, so a peer that does not know the journal (pxlib,
+//    the Windows engine) reads a readable table either way.
 #pragma once
 
 #include <cstddef>

@@ -24,6 +24,7 @@ namespace lhp::engine::paradox {
 namespace fs = std::filesystem;
 
 class CodePage;
+class Journal;
 
 // ---- errors and file I/O (paradox_blocks.cpp) -------------------------------
 
@@ -268,6 +269,9 @@ struct ParadoxTable::State {
   std::vector<std::uint8_t> indexBytes(std::uint8_t fileType, const std::string& nameSlot);
   int lockDepth = 0;
   std::vector<std::string> passwords;
+  // The journal of the write group under way (paradox_journal.h), owned by
+  // the group; the indexes are not rewritten while it is set.
+  Journal* journal = nullptr;
 
   // The first page of the file mapped shared (tables open for writing): the
   // header is compared and written through it, without a system call per
@@ -353,6 +357,8 @@ struct ParadoxTable::State {
   void encodeField(const Field& f, const Value& v, std::uint8_t* out, std::vector<std::pair<int, Bytes>>& pending, int fieldIndex);
   void storeMemos(std::uint8_t* rec, const std::vector<std::pair<int, Bytes>>& pending);
   void releaseMemos(const std::uint8_t* oldRec, const std::uint8_t* newRec);
+  // The AutoInc counter follows the values of a record about to be written.
+  void bumpAutoInc(const std::vector<std::uint8_t>& rec);
 
   // Writing. beginWrite/endWrite are called by WriteLock only.
   void beginWrite();

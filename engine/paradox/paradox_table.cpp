@@ -16,6 +16,7 @@
 #include "engine/paradox/find_file.h"
 #include "engine/paradox/paradox_codepage.h"
 #include "engine/paradox/paradox_internal.h"
+#include "engine/paradox/paradox_journal.h"
 
 namespace lhp::engine::paradox {
 
@@ -40,6 +41,30 @@ namespace testing {
 void setRewriteStepHook(std::function<void(std::string_view step)> hook) { stepHook() = std::move(hook); }
 void setSyncBarrier(bool on) { barrier.store(on, std::memory_order_relaxed); }
 }  // namespace testing
+
+namespace {
+
+// A reader holding the shared lock that finds the journal of a writer that
+// ended in the middle of a group takes the write lock to roll it back first
+// (flock converts the lock of the descriptor), then the shared one again.
+// A reader that cannot write the files reads them as they are.
+void rollBackUnderSharedLock(ParadoxTable::State& s) {
+  if (!journalPresent(s.path)) return;
+  while (::flock(s.fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  try {
+    rollBackHotJournal(s.path, s.name);
+  } catch (const EngineError&) {
+    if (s.writable) {
+      ::flock(s.fd, LOCK_SH);
+      throw;
+    }
+  }
+  while (::flock(s.fd, LOCK_SH) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
 
 ParadoxTable::ParadoxTable(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
@@ -70,6 +95,7 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
     }
     {
       FileLock shared(s->fd, LOCK_SH);
+      rollBackUnderSharedLock(*s);
       // A rewrite may have renamed a new file over the one we opened.
       struct stat a {}, b {};
       const bool replaced = attempt < 10 && ::fstat(s->fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 &&
@@ -134,14 +160,6 @@ auto guardedWrite(ParadoxTable::State& s, F&& body) {
   }
 }
 
-void bumpAutoInc(ParadoxTable::State& s, const std::vector<std::uint8_t>& rec) {
-  for (const Field& f : s.layout) {
-    if (f.code != kAutoInc) continue;
-    const std::uint8_t* p = rec.data() + f.offset;
-    if (!allZero(p, 4)) s.autoInc = std::max<std::int32_t>(s.autoInc, static_cast<std::int32_t>(getInt(p, 4)));
-  }
-}
-
 std::string keyText(const ParadoxTable::State& s, const std::vector<std::uint8_t>& rec) {
   std::string out;
   for (int i = 0; i < s.keyFields; ++i) {
@@ -166,6 +184,14 @@ std::string keyText(const ParadoxTable::State& s, const std::vector<std::uint8_t
 
 }  // namespace
 
+void ParadoxTable::State::bumpAutoInc(const std::vector<std::uint8_t>& rec) {
+  for (const Field& f : layout) {
+    if (f.code != kAutoInc) continue;
+    const std::uint8_t* p = rec.data() + f.offset;
+    if (!allZero(p, 4)) autoInc = std::max<std::int32_t>(autoInc, static_cast<std::int32_t>(getInt(p, 4)));
+  }
+}
+
 std::int64_t ParadoxTable::insert(const std::vector<Value>& row) {
   State& s = *s_;
   return guardedWrite(s, [&] {
@@ -178,7 +204,7 @@ std::int64_t ParadoxTable::insert(const std::vector<Value>& row) {
         throw EngineError("key violation: a record with the key (" + keyText(s, rec) + ") already exists", s.name);
     }
     s.storeMemos(rec.data(), pending);
-    bumpAutoInc(s, rec);
+    s.bumpAutoInc(rec);
     if (s.keyFields > 0) s.indexDirty = true;
     s.markSecondaryDirty();
     s.announce(1);
@@ -202,7 +228,7 @@ std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& 
       if (pos < s.total() && std::memcmp(s.recordPtr(pos), rec.data(), static_cast<std::size_t>(s.keyBytes)) == 0)
         throw EngineError("key violation: a record with the key (" + keyText(s, rec) + ") already exists", s.name);
       s.storeMemos(rec.data(), pending);
-      bumpAutoInc(s, rec);
+      s.bumpAutoInc(rec);
       s.indexDirty = true;
       s.announce(1);
       std::int64_t at = s.insertRecord(rec, pos);  // first the new record, then the old one goes
@@ -214,7 +240,7 @@ std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& 
       return at > oldIndex ? at - 1 : at;
     }
     s.storeMemos(rec.data(), pending);
-    bumpAutoInc(s, rec);
+    s.bumpAutoInc(rec);
     s.announce(0);
     s.replaceRecord(index, rec);
     s.releaseMemos(old.data(), rec.data());
@@ -239,9 +265,11 @@ void ParadoxTable::remove(std::int64_t index) {
 void ParadoxTable::sync() {
   State& s = *s_;
   if (!s.writable) return;
-  if (s.indexDirty || s.secondaryDirty || s.countStale || s.stalePrevLinks) guardedWrite(s, [&] {
+  // (within a write group the indexes wait for its end: see paradox_journal.h)
+  const bool indexes = !s.journal && (s.indexDirty || s.secondaryDirty || s.countStale);
+  if (indexes || s.stalePrevLinks) guardedWrite(s, [&] {
       if (s.stalePrevLinks) s.writePrevLinks();
-      if (s.indexDirty || s.secondaryDirty || s.countStale) s.writeIndexes();
+      if (indexes) s.writeIndexes();
       return 0;
     });
   if (::fsync(s.fd) != 0) ioError(s.name, "cannot sync", s.path);
@@ -274,6 +302,7 @@ void ParadoxTable::refresh() {
   if (s.lockDepth > 0) return;
   FileLock shared(s.fd, LOCK_SH);  // released on the new file after a reopen
   if (s.changedOnDisk()) {
+    rollBackUnderSharedLock(s);
     if (s.replacedOnDisk())
       s.reopen(LOCK_SH);
     else

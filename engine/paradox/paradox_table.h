@@ -62,6 +62,8 @@
 
 namespace lhp::engine::paradox {
 
+class Journal;
+
 enum class OpenMode { ReadOnly, ReadWrite };
 
 struct CreateOptions {
@@ -162,6 +164,65 @@ class ParadoxTable {
 
    private:
     State& state_;
+  };
+
+  // A group of writes that counts as one (a statement of local SQL, a bulk
+  // post): it holds the write lock from its start to its end, and every
+  // write through this table object meanwhile goes to the files at once
+  // with the bytes it overwrites kept in a rollback journal beside the
+  // table (NAME~journal, see paradox_journal.h). commit() removes the
+  // journal, which is the moment the group's writes count. A group that
+  // ends without commit() (a failure, an exception) puts the table back as
+  // it was at its start and re-reads it; a process killed in the middle of
+  // a group leaves the journal, and the next program that opens, reads
+  // after a change, or writes the table puts it back first. Posts made
+  // before the group are kept either way; a single post outside a group
+  // keeps the guarantees above. The .PX and secondary indexes are written
+  // after the group (sync(), close). A group inside a group is part of it.
+  class WriteGroup {
+   public:
+    explicit WriteGroup(ParadoxTable& table);
+    ~WriteGroup();
+    WriteGroup(const WriteGroup&) = delete;
+    WriteGroup& operator=(const WriteGroup&) = delete;
+    void commit();
+
+   private:
+    State& state_;
+    WriteLock lock_;
+    std::unique_ptr<Journal> journal_;  // null for a group inside another
+    std::uint64_t writesAtStart_ = 0;
+    bool done_ = false;
+  };
+
+  // Posts many rows as one operation (a load, an import, a transfer, an
+  // error table made anew). It is a write group (above): the write lock is
+  // held from its start to finish(), and other readers see the rows when
+  // finish() returns. In an unkeyed table the rows fill the last block and
+  // then new blocks after it, each written whole once, in one write, when
+  // it is full; finish() writes the last of them, links them into the chain
+  // and writes the header. In a keyed table each row is inserted at its key
+  // (as insert() does) inside the group. A failure, or a kill, before
+  // finish() has returned leaves none of the operation's rows (the journal
+  // takes back its writes; a killed one's is taken back by the next program
+  // that opens, reads after a change, or writes the table), and every post
+  // made before the operation as it was. The indexes are written by sync()
+  // or at close, as after other writes.
+  class BulkInsert {
+   public:
+    explicit BulkInsert(ParadoxTable& table);
+    ~BulkInsert();  // without finish(): none of the rows
+    BulkInsert(const BulkInsert&) = delete;
+    BulkInsert& operator=(const BulkInsert&) = delete;
+    void add(const std::vector<Value>& row);  // one value per field, as for insert()
+    std::int64_t finish();                     // the rows added
+   private:
+    ParadoxTable& table_;
+    WriteGroup group_;
+    std::int64_t added_ = 0;
+    std::size_t oldBlocks_ = 0;   // blocks of the chain at the start
+    bool lastTouched_ = false;    // records went into the last block of the start
+    bool finished_ = false;
   };
 
  private:
