@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/paradox/paradox_table.h"
 
 namespace {
@@ -31,33 +32,7 @@ using lhp::engine::paradox::ParadoxTable;
 
 constexpr int kRecordBytes = 4 + 4 + 2 + 3 + 8;  // the record of the rows below
 
-void resetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-void reportMemory(benchmark::State& state) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) state.counters["peak_rss_MiB"] = std::stod(line.substr(6)) / 1024.0;
-}
-
-fs::path scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("lhp_bulk_bench_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-struct Cleanup {
-  Cleanup() { scratch(); }
-  ~Cleanup() {
-    std::error_code ec;
-    fs::remove_all(scratch(), ec);
-  }
-} cleanup;
+const fs::path& scratch() { return lhp::bench::ScratchDirectory("lhp_bulk_bench_"); }
 
 const std::vector<FieldDef>& fields() {
   static const std::vector<FieldDef> f = {{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}, {"DRUH", FieldType::Short, 0},
@@ -77,7 +52,7 @@ void fillRow(std::vector<Value>& row, std::int64_t i) {
 
 void BM_BulkPost(benchmark::State& state) {
   const std::int64_t rows = state.range(0);
-  resetPeak();
+  lhp::bench::ResetPeakRss();
   for (auto _ : state) {
     const fs::path db = scratch() / "BULK.DB";
     ParadoxTable::create(db, fields());
@@ -92,13 +67,13 @@ void BM_BulkPost(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * rows);
   state.counters["bytes_per_row"] = kRecordBytes;
-  reportMemory(state);
+  lhp::bench::ReportPeakRss(state);
 }
 BENCHMARK(BM_BulkPost)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SinglePosts(benchmark::State& state) {
   const std::int64_t rows = state.range(0);
-  resetPeak();
+  lhp::bench::ResetPeakRss();
   for (auto _ : state) {
     const fs::path db = scratch() / "SINGLE.DB";
     ParadoxTable::create(db, fields());
@@ -112,13 +87,13 @@ void BM_SinglePosts(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * rows);
   state.counters["bytes_per_row"] = kRecordBytes;
-  reportMemory(state);
+  lhp::bench::ReportPeakRss(state);
 }
 BENCHMARK(BM_SinglePosts)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RawWrites(benchmark::State& state) {
   const std::int64_t rows = state.range(0);
-  resetPeak();
+  lhp::bench::ResetPeakRss();
   std::vector<std::uint8_t> page(4096, 0x5A);
   for (auto _ : state) {
     const fs::path file = scratch() / "RAW.BIN";
@@ -131,7 +106,7 @@ void BM_RawWrites(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * rows);
   state.counters["bytes_per_row"] = kRecordBytes;
-  reportMemory(state);
+  lhp::bench::ReportPeakRss(state);
 }
 BENCHMARK(BM_RawWrites)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

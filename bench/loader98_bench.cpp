@@ -26,6 +26,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "forest/forest_classes.h"
@@ -56,22 +57,7 @@ double currentRssMiB() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-fs::path scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("lhp_loader98_bench_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-struct Cleanup {
-  Cleanup() { scratch(); }
-  ~Cleanup() {
-    std::error_code ec;
-    fs::remove_all(scratch(), ec);
-  }
-} cleanup;
+const fs::path& scratch() { return lhp::bench::ScratchDirectory("lhp_loader98_bench_"); }
 
 // The plan of n compartments, written once per run, with a zrk.ini that
 // binds the form to it without a question.

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/local_sql.h"
 #include "engine/paradox/paradox_table.h"
 #include "engine/query.h"
@@ -38,31 +39,7 @@ using lhp::engine::paradox::ParadoxTable;
 
 constexpr int kRows = 1000000;
 
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-void reportMemory(benchmark::State& state) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) state.counters["peak_rss_MiB"] = std::stod(line.substr(6)) / 1024.0;
-}
-
-fs::path scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("lhp_local_sql_bench_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-struct Cleanup {
-  Cleanup() { scratch(); }
-  ~Cleanup() {
-    std::error_code ec;
-    fs::remove_all(scratch(), ec);
-  }
-} cleanup;
+const fs::path& scratch() { return lhp::bench::ScratchDirectory("lhp_local_sql_bench_"); }
 
 const char* kCodes[] = {"SMx", "BOx", "JDx", "DBx", "BKx", "MDx", "LPx"};
 
@@ -131,7 +108,7 @@ lhp::engine::Database& benchDatabase(lhp::engine::Session& session) {
 void BM_QueryNative(benchmark::State& state) {
   const fs::path& file = sqliteFile();
   const char* sql = kQueries[state.range(0)];
-  resetPeak();
+  lhp::bench::ResetPeakRss();
   std::int64_t rows = 0;
   for (auto _ : state) {
     sqlite3* db = nullptr;
@@ -156,7 +133,7 @@ void BM_QueryNative(benchmark::State& state) {
   }
   state.SetLabel(kQueryNames[state.range(0)]);
   state.counters["rows"] = static_cast<double>(rows);
-  reportMemory(state);
+  lhp::bench::ReportPeakRss(state);
 }
 BENCHMARK(BM_QueryNative)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -164,7 +141,7 @@ void BM_QueryCursor(benchmark::State& state) {
   const std::string sql = onParadox(kQueries[state.range(0)]);
   lhp::engine::Session session;
   benchDatabase(session);
-  resetPeak();
+  lhp::bench::ResetPeakRss();
   std::int64_t rows = 0;
   for (auto _ : state) {
     lhp::engine::Query q(session);
@@ -180,7 +157,7 @@ void BM_QueryCursor(benchmark::State& state) {
   }
   state.SetLabel(kQueryNames[state.range(0)]);
   state.counters["rows"] = static_cast<double>(rows);
-  reportMemory(state);
+  lhp::bench::ReportPeakRss(state);
 }
 BENCHMARK(BM_QueryCursor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -188,7 +165,7 @@ void BM_QueryTable(benchmark::State& state) {
   const std::string sql = onParadox(kQueries[state.range(0)]);
   lhp::engine::Session session;
   benchDatabase(session);
-  resetPeak();
+  lhp::bench::ResetPeakRss();
   std::int64_t rows = 0;
   for (auto _ : state) {
     lhp::engine::Query q(session);
@@ -204,7 +181,7 @@ void BM_QueryTable(benchmark::State& state) {
   }
   state.SetLabel(kQueryNames[state.range(0)]);
   state.counters["rows"] = static_cast<double>(rows);
-  reportMemory(state);
+  lhp::bench::ReportPeakRss(state);
 }
 BENCHMARK(BM_QueryTable)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -215,7 +192,7 @@ void singleRow(benchmark::State& state, const char* kind) {
   lhp::engine::Session session;
   benchDatabase(session);
   auto held = session.openTable("BENCH", table, false, false);
-  resetPeak();
+  lhp::bench::ResetPeakRss();
   lhp::engine::Query q(session);
   q.setDatabaseName("BENCH");
   std::int64_t n = 0;
@@ -236,7 +213,7 @@ void singleRow(benchmark::State& state, const char* kind) {
     ++n;
   }
   state.SetItemsProcessed(state.iterations() * (k == "update" ? 1 : 2));
-  reportMemory(state);
+  lhp::bench::ReportPeakRss(state);
 }
 void BM_SqlUpdateOneRow(benchmark::State& state) { singleRow(state, "update"); }
 void BM_SqlInsertDeleteOneRow(benchmark::State& state) { singleRow(state, "insert-delete"); }

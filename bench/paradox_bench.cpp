@@ -38,6 +38,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/paradox/paradox_table.h"
 #if __has_include("engine/table.h") && defined(LHP_ENGINE_PARADOX)
 #include "engine/session.h"
@@ -57,47 +58,10 @@ using lhp::engine::paradox::ParadoxTable;
 
 constexpr int kScanRows = 1000000;
 
-// A line "Name:   123 kB" of /proc/self/status, in MiB.
-double statusMiB(const std::string& name) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, name.size() + 1, name + ":") == 0) return std::stod(line.substr(name.size() + 1)) / 1024.0;
-  }
-  return 0;
-}
+using lhp::bench::Memory;
+using lhp::bench::StatusMiB;
 
-// Starts a benchmark's memory figures: the peak resident memory is reset
-// to what is resident now, which becomes the baseline.
-struct Memory {
-  double base = 0;
-  Memory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    base = statusMiB("VmRSS");
-  }
-  void report(benchmark::State& state) const {
-    const double peak = statusMiB("VmHWM");
-    state.counters["peak_rss_MiB"] = peak;
-    state.counters["above_base_MiB"] = peak - base;
-  }
-};
-
-fs::path scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("lhp_paradox_bench_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-struct Cleanup {
-  Cleanup() { scratch(); }  // the directory outlives this object
-  ~Cleanup() {
-    std::error_code ec;
-    fs::remove_all(scratch(), ec);
-  }
-} cleanup;
+const fs::path& scratch() { return lhp::bench::ScratchDirectory("lhp_paradox_bench_"); }
 
 const std::vector<FieldDef>& scanFields() {
   static const std::vector<FieldDef> f = {{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}, {"DRUH", FieldType::Short, 0},
