@@ -3,11 +3,10 @@
 
 #include "sources/forest_unit.h"
 
-#include <cctype>
 #include <cstdlib>
 
+#include "base/codepage.h"
 #include "base/string_helpers.h"
-#include "engine/paradox/find_file.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "forest/code_list.h"
@@ -61,24 +60,16 @@ std::string_view lastComponent(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 // Whether an INI-file setting names a file VZQ.INI in some directory.
 bool namesVzqIni(std::string_view file) {
-  return file.find_first_of("/\\") != std::string_view::npos && equalsIgnoringAsciiCase(lastComponent(file), "VZQ.INI");
+  return file.find_first_of("/\\") != std::string_view::npos && UpperCaseAscii(lastComponent(file)) == "VZQ.INI";
 }
 
 // A file of a directory found whatever the letter case of its name; the
 // name as given when there is none (so that the message names it).
 fs::path fileInDirectory(const fs::path& dir, std::string_view name) {
-  if (auto found = engine::paradox::findFileNoCase(dir, name)) return *found;
-  return dir / std::string(name);
+  fs::path found = FindEntryIgnoringCase(dir, name);
+  return found.empty() ? dir / std::string(name) : found;
 }
 
 }  // namespace
@@ -149,9 +140,7 @@ TOwnerEntity* TLesniCelek::CiselGremo() {
   gremo_ = g;
   // The decision types come with the container: CisDokum.DB in the code-list
   // directory beside the program.
-  fs::path dir = FindEntryIgnoringCase(programDir_, "ciselnik");
-  if (dir.empty()) dir = programDir_ / "ciselnik";
-  g->NactiTypyRozhodnuti(fileInDirectory(dir, "CisDokum.DB").string());
+  g->NactiTypyRozhodnuti(fileInDirectory(fileInDirectory(programDir_, "ciselnik"), "CisDokum.DB").string());
   return g;
 }
 
@@ -275,11 +264,11 @@ std::int32_t TLesniCelek::stareOddeleni() const {
 
 std::uint8_t TLesniCelek::ZjistiDruhZdroje(const std::string& chosen) {
   std::uint8_t kind = kSourceUnknown;
-  if (auto lhcDb = engine::paradox::findFileNoCase(chosen, "LHC.DB")) {
+  if (fs::path lhcDb = FindEntryIgnoringCase(chosen, "LHC.DB"); !lhcDb.empty()) {
     try {
       engine::Session session;
       engine::Table t(&session);
-      t.setTableName(lhcDb->string());
+      t.setTableName(lhcDb.string());
       t.setReadOnly(true);
       t.open();
       kind = t.hasField("LHC_PN_PRO") ? kSourceParadox1998 : kSourceParadox1997;
