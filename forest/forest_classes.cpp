@@ -8,6 +8,8 @@
 #include "forest/column_descriptors.h"
 #include "forest/field_states.h"
 #include "forest/forest_lists.h"
+#include "forest/forest_unit_list.h"
+#include "forest/management_records.h"
 #include "forest/plan_tree.h"
 #include "framework/core/class_registry.h"
 
@@ -35,7 +37,10 @@ void RegisterForestClasses() {
   // The code-list container's unit: owners, management-set definitions,
   // selectable texts and foresters.
   RegisterCodeListContainerClasses();
-  // The units that follow register theirs here: records, the facade.
+  // Records, decisions and map blocks; the forest-unit list.
+  RegisterRecordClasses();
+  RegisterForestUnitListClasses();
+  // The units that follow register theirs here: the facade.
 }
 
 }  // namespace lhp

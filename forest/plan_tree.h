@@ -45,6 +45,8 @@ class TJinyPozemek;
 class TJinyPozemekMN;
 class TOstatni;
 class TOstatniMN;
+class TRadekLHEvidence;
+class TRadekLHEvidenceMN;
 
 // ---- the unit record ---------------------------------------------------------------
 
@@ -94,8 +96,16 @@ class TLHC : public TLesniSlozenyPrvek {
   TZalesneni* AktualniZalesneniKdyzJe();
   TPoskozeni* AktualniPoskozeniKdyzJe();
 
+  // ---- management records (plan_tree_records.cpp) ----
+  // The plan's records, sorted by OddDilPorPskEtMinus; nil until a caller
+  // hands a set over (it becomes a child; the one before is freed).
+  TRadekLHEvidenceMN* RadekLHEvidenceMN() const;
+  void SetRadekLHEvidenceMN(TRadekLHEvidenceMN* set);
+  TRadekLHEvidence* AktualniRadekEvidenceVzdy();
+
  private:
   mutable WeakRef<TOddeleniMN> odd_;
+  WeakRef<TRadekLHEvidenceMN> evidence_;
   std::int32_t lhcKod_ = 0, lhcKodId_ = 0;
   std::string lhcNaz_, lhpOd_, lhpDo_, puvodDat_;
   std::int32_t etatTo_ = 0, etatTv_ = 0, etat_ = 0, etatTvyb_ = 0;
@@ -329,6 +339,9 @@ class TEtaz : public TLesniPrvek {
   // The key of the layer's management records: ODD padded with "-" to 4,
   // then DIL, POR, PSK and ETAZ without blanks ("--12a121").
   std::string KlicRadkuEvidence() const;
+  // The layer's own management records, taken from the unit's set on first
+  // use (plan_tree_records.cpp); the records stay in the unit's set too.
+  TRadekLHEvidenceMN* RadekLHEvidenceMN() const;
   bool MaSmazany() const override;
   void OdeberZalesneni(TZalesneni* z);
   void VytvorVlastnosti() override;
@@ -380,6 +393,7 @@ class TEtaz : public TLesniPrvek {
 
  private:
   static void publishStockValues(ClassBuilder<TEtaz>& b);
+  mutable WeakRef<TRadekLHEvidenceMN> evidence_;
 
   std::string etaz_, etazNactene_;
   std::int32_t hs_ = 0;
