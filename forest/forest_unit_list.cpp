@@ -88,10 +88,7 @@ LHP_DEFINE_CLASS(TpolozkaSeznamuCelkuMN, [](ClassBuilder<TpolozkaSeznamuCelkuMN>
   b.readOnly("ProhledavaneDisky", &M::ProhledavaneDisky).neverStored();
   b.readOnly("NacitaneFormaty", &M::NacitaneFormaty).neverStored();
   b.field("AdresarPomDatu", &M::AdresarPomDatu);
-  // The set's own sharing flag: the lock protocol of its file reads it.
-  b.computed<bool>(
-      "KontrolovatSdileni", [](const M& m) { return m.KontrolovatSdileni(); },
-      [](M& m, bool v) { m.SetKontrolovatSdileni(v); });
+  // KontrolovatSdileni is every set's own (the sharing lock of its file).
   b.field("MistoRozhodnutiDokumenty", &M::MistoRozhodnutiDokumenty);
   b.field("TriditLHC", &M::TriditLHC);
   b.field("AdresaMojeMapSQL", &M::AdresaMojeMapSQL);

@@ -4,6 +4,10 @@
 // is shown and printed; with the raster directories and map rectangles, and
 // the drives and data formats to search, read from two sections of zrk.ini.
 // The programs that use the list keep its values; the model only stores them.
+//
+// zrk.ini, sections "ProhledavaneDisky" and "NacitaneFormaty": each value is
+// one name=value item, "1=C=ANO"; a name counts as chosen when its value is
+// "ANO" exactly (names compared in capitals).
 
 #include <cstdint>
 #include <filesystem>
