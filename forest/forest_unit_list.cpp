@@ -2,7 +2,13 @@
 
 #include "forest/forest_unit_list.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <exception>
+#include <system_error>
+
+#include "base/ini_file.h"
 
 #include "forest/forest_lists.h"
 #include "framework/core/class_registry.h"
@@ -109,17 +115,47 @@ TLesniStringListElement* TpolozkaSeznamuCelkuMN::NacitaneFormaty() const {
 TLesniStringListElement* TpolozkaSeznamuCelkuMN::sekce(std::unique_ptr<TLesniStringListElement>& held,
                                                        const char* section) const {
   if (!held) {
-    const std::filesystem::path file = soubor_.empty() ? ZrkIniSeznamuCelku() : soubor_;
+    const std::filesystem::path file = soubor_.empty() ? ZrkIniSeznamuCelku(section) : soubor_;
     held.reset(NactiSeznamZIni(file.string(), section));
   }
   return held.get();
 }
 
-std::filesystem::path ZrkIniSeznamuCelku() {
+namespace {
+
+bool writableDirectory(const std::filesystem::path& dir) {
+  std::error_code ec;
+  return std::filesystem::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0;
+}
+
+// The user's zrk.ini of an installed program (the settings of the plan sources keep it there too).
+std::filesystem::path userZrkIni() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg) return std::filesystem::path(xdg) / "lhp" / "zrk.ini";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : "/") / ".config" / "lhp" / "zrk.ini";
+}
+
+bool hasSection(const std::filesystem::path& file, const std::string& section) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  try {
+    return IniFile(file).SectionExists(section);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::filesystem::path ZrkIniSeznamuCelku(const std::string& section) {
   if (const char* named = std::getenv("LHP_ZRK_INI"); named && *named) return named;
   const std::filesystem::path dir = ProgramDirectory();
-  std::filesystem::path found = FindEntryIgnoringCase(dir, "zrk.ini");
-  return found.empty() ? dir / "zrk.ini" : found;
+  std::filesystem::path beside = FindEntryIgnoringCase(dir, "zrk.ini");
+  if (beside.empty()) beside = dir / "zrk.ini";
+  if (writableDirectory(dir)) return beside;
+  const std::filesystem::path user = userZrkIni();
+  return hasSection(user, section) ? user : beside;
 }
 
 // ---- raster directories and rectangles ----------------------------------------------

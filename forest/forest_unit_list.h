@@ -77,7 +77,7 @@ class TpolozkaSeznamuCelkuMN : public TLesniMnozina {
   TLesniStringListElement* ProhledavaneDisky() const;
   TLesniStringListElement* NacitaneFormaty() const;
 
-  // The settings file the sections come from; empty: ZrkIniSeznamuCelku().
+  // The settings file the sections come from; empty: ZrkIniSeznamuCelku.
   const std::filesystem::path& SouborNastaveni() const { return soubor_; }
   void SetSouborNastaveni(std::filesystem::path file) { soubor_ = std::move(file); }
 
@@ -135,10 +135,12 @@ class TObdelnikyMN : public TLesniMnozina {
   TObdelnikyMN() { InitForestSet<TObdelniky>(*this, "OBDEL"); }
 };
 
-// The settings file of the list's sections: the file named by the
-// environment variable LHP_ZRK_INI, else zrk.ini beside the program (its
-// name's letter case ignored).
-std::filesystem::path ZrkIniSeznamuCelku();
+// The settings file a section of the list is read from: the file named by
+// the environment variable LHP_ZRK_INI; else zrk.ini beside the program
+// (its name's letter case ignored) while that directory can be written;
+// else the user's zrk.ini ($XDG_CONFIG_HOME/lhp, ~/.config/lhp) when it
+// holds the section, and the one beside the program when it does not.
+std::filesystem::path ZrkIniSeznamuCelku(const std::string& section);
 
 // Registers the list's classes in their fixed order.
 void RegisterForestUnitListClasses();

@@ -286,12 +286,13 @@ TEST_F(UnitListSectionsTest, TheSettingsFileIsNamedByTheEnvironmentOrLiesBesideT
   const std::string saved = before ? before : "";
   fs::path f = write("[ProhledavaneDisky]\r\n1=X=ANO\r\n");
   ::setenv("LHP_ZRK_INI", f.c_str(), 1);
-  EXPECT_EQ(ZrkIniSeznamuCelku(), f);
+  EXPECT_EQ(ZrkIniSeznamuCelku("ProhledavaneDisky"), f);
   TpolozkaSeznamuCelkuMN list;
   EXPECT_TRUE(chosen(list.ProhledavaneDisky(), "x"));
   ::unsetenv("LHP_ZRK_INI");
-  EXPECT_EQ(ZrkIniSeznamuCelku().parent_path(), ProgramDirectory());
-  EXPECT_EQ(ZrkIniSeznamuCelku().filename().string().size(), 7u);
+  // The test program's directory can be written: the file beside it.
+  EXPECT_EQ(ZrkIniSeznamuCelku("ProhledavaneDisky").parent_path(), ProgramDirectory());
+  EXPECT_EQ(ZrkIniSeznamuCelku("ProhledavaneDisky").filename().string().size(), 7u);
   if (before) ::setenv("LHP_ZRK_INI", saved.c_str(), 1);
 }
 
