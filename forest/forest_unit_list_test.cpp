@@ -105,6 +105,19 @@ TEST(ForestUnitListTest, ClassesPublishTheirPropertiesInOrder) {
   }
 }
 
+TEST(ForestUnitListTest, ClassesAreRegisteredOneAfterAnotherInTheirOrder) {
+  RegisterForestClasses();
+  std::int32_t previous = -1;
+  for (const char* name : {"TObdelniky", "TObdelnikyMN", "TpolozkaSeznamuCelkuMN", "TpolozkaSeznamuCelku", "TAdresarRastru", "TAdresarRastruMN"}) {
+    TGremoClass* c = ClassRegistry().FindClass(name);
+    ASSERT_NE(c, nullptr) << name;
+    if (previous >= 0) {
+      EXPECT_EQ(c->ClassID(), previous + 1) << name;
+    }
+    previous = c->ClassID();
+  }
+}
+
 TEST(ForestUnitListTest, UnitCodeForTheGisAreaTable) {
   TpolozkaSeznamuCelku item;
   item.LHC_KOD_Sc = 512;

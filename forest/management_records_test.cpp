@@ -83,6 +83,19 @@ TEST(RecordClassesTest, PublishTheirPropertiesInOrderAndRegisterByName) {
   EXPECT_EQ(FindElementClass("TMesicKurovceMN"), nullptr);
 }
 
+TEST(RecordClassesTest, ClassesAreRegisteredOneAfterAnotherInTheirOrder) {
+  RegisterForestClasses();
+  std::int32_t previous = -1;
+  for (const char* name : {"TRadekLHEvidence", "TRadekLHEvidenceMN", "TRadekRozhodnuti", "TRadekRozhodnutiMN", "TOddDilPorSkABlokMapy", "TOddDilPorSkABlokMapyMN"}) {
+    TGremoClass* c = ClassRegistry().FindClass(name);
+    ASSERT_NE(c, nullptr) << name;
+    if (previous >= 0) {
+      EXPECT_EQ(c->ClassID(), previous + 1) << name;
+    }
+    previous = c->ClassID();
+  }
+}
+
 // ---- keys ---------------------------------------------------------------------------
 
 TEST(ManagementRecordTest, DesignationsAndSortKeys) {
