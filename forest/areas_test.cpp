@@ -372,6 +372,33 @@ TEST_F(StandAreasTest, StandSumsRoundTheRunningSumBeforeEachContribution) {
   EXPECT_DOUBLE_EQ(unit.PlochaPUPFL(), 1.004 * 3 + 0.5);
 }
 
+TEST_F(StandAreasTest, TheLandQualityChoosesTheArea) {
+  stand->BezlesiMN()->SetNovyPrvek("1");
+  TBezlesi* b = stand->Bezlesi();
+  struct Case {
+    std::int32_t kval;
+    double area;
+  };
+  for (const Case& c : {Case{1, 0.25}, Case{0, 0.25}, Case{2, 0.12}, Case{5, 0.12}}) {
+    b->SetPlocha(9);
+    b->SetPlocha0(0.115);  // to hundredths, halves to even
+    b->SetVymera(0.25);
+    b->WritePropertyAsInteger("BZL_KVAL_Vypocet", c.kval);
+    EXPECT_EQ(b->KVAL_P(), c.kval);
+    EXPECT_DOUBLE_EQ(b->Plocha(), c.area) << c.kval;
+    EXPECT_DOUBLE_EQ(b->StaraPlocha(), 9.0);
+  }
+  // A stand group carries its layers along.
+  group->SetPlocha(4);
+  group->SetPlocha0(2);
+  layer->SetETAZ_PS(4);
+  layer->SetETAZ_PSMenit(true);
+  group->WritePropertyAsInteger("PSK_KVAL_BezVypoctu", 2);
+  EXPECT_DOUBLE_EQ(group->Plocha(), 2.0);
+  EXPECT_DOUBLE_EQ(layer->ETAZ_PS(), 2.0);
+  EXPECT_DOUBLE_EQ(layer->ETAZ_PP(), 2.0);
+}
+
 TEST_F(StandAreasTest, CadastralTableGrowsPastItsInitialRows) {
   group->SetKU_KOD(100);
   group->SetPlocha(1);
