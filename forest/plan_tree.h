@@ -250,6 +250,18 @@ class TPorost : public TLesniSlozenyPrvek {
   // code-list object.
   std::string OLH_LIC() const;
 
+  // ---- areas (areas.cpp) ----
+  // The groups' Plocha (PSK_V) over the stand, the running sum rounded to
+  // hundredths before each contribution but the last.
+  double POR_P() const;
+  double POR_V() const;
+  // Rebuilds the cadastral table: one row per KU_KOD of the stand groups,
+  // in order, with the sum of their Plocha; rows are added past the
+  // table's initial size when needed.
+  void KatastralniPlochyPorostu();
+  // KatastralniPlochyPorostu, then the number of rows used.
+  std::int32_t PocetKatastruZeSkupin();
+
  private:
   std::string statut(int n) const;
   void setStatut(int n, const std::string& v);
@@ -298,6 +310,47 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   // The layers' ZAKM added up (stocking_increments.cpp).
   std::int32_t CelZakmZEtazi() const;
 
+  // ---- areas and their rescaling (areas.cpp) ----
+  const std::string& LT() const { return lt_; }
+  // Stored upper-cased.
+  void SetLT(std::string v);
+  double PSK_P() const { return Plocha(); }
+  // Areas of 0.001 ha and less are ignored.
+  void SetPSK_P(double v);
+  // StaraPlocha := Plocha, the new area, and the layers follow with their
+  // stocks (PrepocetPoZmenePlochySkupiny).
+  void SetPSK_P_TAX(double v);
+  void SetPSK_KVAL_Vypocet(std::int32_t k);
+  void SetPSK_KVAL_BezVypoctu(std::int32_t k);
+  double PSK_PzEtaz_PP() const;
+  double Skup_TO_P() const;
+  double Skup_TV_P() const;
+  double Skup_PRO_P() const;
+  double Skup_TV_PRO_P() const;
+  // The felling map's intervention areas: placed on the one layer that has
+  // such an intervention, refused with a message otherwise.
+  void SetSkup_TO_P(double x);
+  void SetSkup_TV_P(double x);
+  void SetSkup_PRO_P(double x);
+  void SetSkup_TV_PRO_P(double x);
+  void SetSkup_PomRek_DomVyst(double x);
+  // The felling-map slot (1..5) of SRAFA; 0 for a code of no slot.
+  static int SlotZasahuP0135(std::int32_t srafa);
+  double Pl_Zasahu_P0135() const;
+  void SetPl_Zasahu_P0135(double v);
+  std::int32_t SRAFA() const { return srafa_; }
+  void SetSRAFA(std::int32_t v) { srafa_ = v; }
+  std::string PSKzEtazi3() const;
+  std::string PSKzEtaziProKont1() const;
+  void MenitelnostPlochEtazi();
+  void PrepocetPlochEtaziPoZmenePlochySkupiny();
+  void PrepocetPoZmenePlochySkupiny();
+  void PrepocetPlochPoZmenePlochySkupiny();
+  void RozdelParcialniPlochy();
+  void RozdelParcialniPlochyDleBarev();
+  void RozdelParcialniPlochyDleZakmeneni();
+  void PlochaSkupinyZEtazi();
+
  private:
   std::string psk_, pskNactene_, slt_;
   std::int32_t pribVzd_ = 0;
@@ -306,6 +359,7 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   std::string pskText_;
   std::int32_t srafa_ = 0, zpusobP0135_ = 0;
   double procP0135_ = 0, procToP0135_ = 0, toPP0135_ = 0;
+  double zasahyP0135_[4] = {0, 0, 0, 0};  // felling-map slots 2..5, not stored
   std::string stareOzn_, face_, botanLok_, segmVyv_, lt_, dan_;
   mutable WeakRef<TEtazMN> etaz_;
 };
@@ -391,6 +445,77 @@ class TEtaz : public TLesniPrvek {
   bool ExistujeJedinaProTO_P() const;
   bool ExistujeJedinaProTV_P() const;
 
+  // ---- areas (areas.cpp) ----
+  double ETAZ_PS() const { return etazPs_; }
+  void SetETAZ_PS(double v) { etazPs_ = v; }
+  void SetPRO_P(double v) { proP_ = v; }
+  void SetTV_P(double v) { tvP_ = v; }
+  void SetTO_P(double v) { toP_ = v; }
+  bool ETAZ_PSMenit() const { return etazPsMenit_; }
+  bool PRO_PMenit() const { return proPMenit_; }
+  bool TV_PMenit() const { return tvPMenit_; }
+  bool TO_PMenit() const { return toPMenit_; }
+  bool PlochaZalesneniMenit() const { return plochaZalesneniMenit_; }
+  void SetETAZ_PSMenit(bool v) { etazPsMenit_ = v; }
+  void SetPRO_PMenit(bool v) { proPMenit_ = v; }
+  void SetTV_PMenit(bool v) { tvPMenit_ = v; }
+  void SetTO_PMenit(bool v) { toPMenit_ = v; }
+  void SetPlochaZalesneniMenit(bool v) { plochaZalesneniMenit_ = v; }
+  double Podil_TO_P() const { return podilToP_; }
+  void SetPodil_TO_P(double v) { podilToP_ = v; }
+  // TV_P and every species row's thinning when the area changes.
+  void SetTV_P_TAX(double x);
+  // TO_P, the afforestation that follows it and the rows' final felling.
+  void SetTO_P_TAX(double x);
+  // TO_P, and the afforestation area with it when the two were equal.
+  void SetTO_P_ZAL(double x);
+  // The felling map's codes: the smaller (TO_NAL) or greater (TO_ZPUSOB)
+  // number wins.
+  void SetTO_NAL_P0135(std::string v);
+  void SetTO_ZPUSOB_P0135(std::string v);
+  const std::string& TO_NAL() const { return toNal_; }
+  const std::string& TO_DUVOD() const { return toDuvod_; }
+
+  // ---- afforestation and management rules (afforestation.cpp) ----
+  std::int32_t HS() const { return hs_; }
+  void SetHS(std::int32_t v) { hs_ = v; }
+  void SetVEK(std::int32_t v) { vek_ = v; }
+  std::int32_t POC_OBNOVY() const { return pocObnovy_; }
+  std::int32_t MZD() const { return mzd_; }
+  void SetMZD(std::int32_t v) { mzd_ = v; }
+  const std::string& ChybaHSDleRsl() const { return chybaHSDleRsl_; }
+  double ZAL_P() const;
+  void SetZAL_P(double x);
+  // The stored value when above 0.001, else ZAL_P.
+  double ZAL_P_TAX() const;
+  void SetZAL_P_TAX(double x);
+  // The layer's own text unless rows exist and it holds no number; then the
+  // first row's.
+  std::string ZAL_DRUHPravidlo() const;
+  // Stores the text and gives it to every row.
+  void SetZAL_DRUHPravidlo(std::string v);
+  std::int32_t ZastoupeniDrevinZal() const;
+  void DorovnejProcentaZalesneni();
+  void DorovnejPlochyZalesneni();
+  std::int32_t MZDzeZales() const;
+  std::string VsechnyMZDr() const;
+  std::int32_t MZDDleHS() const;
+  std::string MZDs() const;
+  // Empty stores -1; a text that is not a whole number is refused with a message.
+  void SetMZDs(std::string v);
+  std::string MZD_xml() const;
+  bool MusiBytMZD() const;
+  bool MusiBytDTO() const;
+  std::int32_t HSdleDULMar();
+  std::string zasahDleRSL() const;
+  void ZrusProbirkuEtaze();
+  void ZrusTezbuEtaze();
+  void ZrusZalesneniEtaze();
+  std::int32_t VekovyStupen() const { return (vek_ + 9) / 10; }
+  bool JeIndex_vxyz() const;
+  std::string PopisZast() const;
+  std::string PopisBonVekZakmZast() const;
+
  private:
   static void publishStockValues(ClassBuilder<TEtaz>& b);
   mutable WeakRef<TRadekLHEvidenceMN> evidence_;
@@ -417,6 +542,7 @@ class TEtaz : public TLesniPrvek {
   std::string tvybNal_;
   std::int32_t zpTezSt_ = 0, terTypSt_ = 0, nalehSt_ = 0;
   bool plochaZalesneniMenit_ = false;
+  double zalPTax_ = 0;  // the afforestation area as entered; 0.001 and less: the rows' sum
   std::string chybaHSDleRsl_;
   double podilToP_ = 0;
   std::int32_t mTezProc_ = -1;
@@ -490,6 +616,7 @@ class TDrevina : public TLesniPrvek {
   void SetN_ProcentoTV(std::int32_t v) { nProcentoTV_ = v; }
   const std::string& ZpZadTV() const { return zpZadTV_; }
   const std::string& ZpZadTO() const { return zpZadTO_; }
+  void SetZpZadTO(std::string v) { zpZadTO_ = std::move(v); }
   std::int32_t Volny() const { return volny_; }
   void SetVolny(std::int32_t v) { volny_ = v; }
   bool JedinaProTO_P() const { return jedinaProToP_; }
@@ -600,6 +727,17 @@ class TZalesneni : public TLesniPrvek {
   bool ZAL_DRvPoradku() const;
   std::optional<bool> ZAL_DROvereni() const;
 
+  // ---- afforestation (afforestation.cpp) ----
+  double ZAL_P() const { return zalP_; }
+  void SetZAL_P(double v) { zalP_ = v; }
+  std::int32_t ZAL_DR_P() const { return zalDrP_; }
+  void SetZAL_DR_P(std::int32_t v) { zalDrP_ = v; }
+  const std::string& ZAL_DRUH() const { return zalDruh_; }
+  void SetZAL_DRUH(std::string v) { zalDruh_ = std::move(v); }
+  // ZAL_DR is a soil-improving species of the layer's management set and
+  // forest type.
+  bool ZAL_DRjeMelioracni() const;
+
  private:
   std::string zalDr_, zalDruh_;
   double zalP_ = 0;
@@ -614,6 +752,10 @@ class TPoskozeni : public TLesniPrvek {
   TDrevina* OwnerDrevina() const;
   std::string CeleOznaceni() const;
   void VytvorVlastnosti() override;
+  std::int32_t POSKOZ_R() const { return poskozR_; }
+  // POSKOZ_R / 10, halves to even; 1 when that is 0 (afforestation.cpp).
+  std::int32_t POSKOZ_R10() const;
+  void SetPOSKOZ_R10(std::int32_t v) { poskozR_ = v * 10; }
 
  private:
   std::int32_t poskozD_ = 0, poskozR_ = 0, poskozSt_ = 0;
@@ -720,6 +862,17 @@ class TZalesneniMN : public TLesniMnozina {
  public:
   TZalesneniMN() { InitForestSet<TZalesneni>(*this, "ZAL"); }
   TZalesneni* Zalesneni() const;
+
+  // ---- afforestation (afforestation.cpp) ----
+  double PlochaZalesneni() const;
+  // Spreads the area, to hundredths, over the rows by their shares; the row
+  // of the largest share takes the rest.
+  void SetPlochaZalesneni(double x);
+  std::int32_t ProcentoZalesneni() const;
+  double Pl_Jehlicnata() const;
+  double Pl_Listnata() const;
+  // The shares from the areas; nothing when the areas add up to 0.001 ha or less.
+  void ProcentaZPloch();
 };
 
 class TPoskozeniMN : public TLesniMnozina {

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "forest/areas.h"
 #include "forest/code_list_names.h"
 #include "forest/field_states.h"
 #include "forest/plan_data_sources.h"
@@ -124,7 +125,7 @@ void TLesniPrvek::prejmenujNaKlic(const std::string& key, const char* outsidePre
   }
 }
 
-LHP_DEFINE_CLASS_NOPROPS(TLesniSlozenyPrvek)
+LHP_DEFINE_CLASS(TLesniSlozenyPrvek, [](ClassBuilder<TLesniSlozenyPrvek>& b) { PublishAreas(b); })
 
 // ---- area elements -------------------------------------------------------------------
 

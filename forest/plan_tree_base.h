@@ -157,6 +157,12 @@ S* TLesniPrvek::childSet(WeakRef<S>& field, const char* name) const {
 // Composite elements: the unit, compartments, sub-compartments, stands.
 class TLesniSlozenyPrvek : public TLesniPrvek {
   LHP_CLASS(TLesniSlozenyPrvek, TLesniPrvek)
+ public:
+  // ---- areas (areas.cpp) ----
+  // Plocha / Vymera of the stand groups, unstocked land and other land of
+  // the subtree (other areas do not count), summed without rounding.
+  double PlochaPUPFL() const;
+  double VymeraPUPFL() const;
 };
 
 // Elements with an area, a cadastral unit and a forestry office.
@@ -165,8 +171,8 @@ class TLesniPlosnyPrvek : public TLesniPrvek {
  public:
   bool PouzivatPlochuJakoVymeru() const { return pouzivatPlochu_; }
   void SetPouzivatPlochuJakoVymeru(bool v) { pouzivatPlochu_ = v; }
-  // The stored area (ha) behind Plocha.
-  double Plocha() const { return plocha_; }
+  // Vymera when PouzivatPlochuJakoVymeru, else the stored area (ha).
+  double Plocha() const { return pouzivatPlochu_ ? vymera_ : plocha_; }
   void SetPlocha(double v) { plocha_ = v; }
   double Plocha0() const { return plocha0_; }
   void SetPlocha0(double v) { plocha0_ = v; }
@@ -189,6 +195,16 @@ class TLesniPlosnyPrvek : public TLesniPrvek {
   void SetORP(std::int32_t v) { lesUrad_ = v < kOrpOffset ? v + kOrpOffset : v; }
   std::int32_t KU_KOD() const { return kuKod_; }
   void SetKU_KOD(std::int32_t v) { kuKod_ = v; }
+
+  // ---- areas (areas.cpp) ----
+  // The area before the last change.
+  double StaraPlocha() const { return staraPlocha_; }
+  void SetStaraPlocha(double v) { staraPlocha_ = v; }
+  // StaraPlocha := Plocha; the stored area := Plocha0 when KVAL_P is above
+  // 1, else Vymera, to hundredths.
+  void NovaPlochaZKvality();
+  // KVAL_P and the new area of that quality (BZL_, JP_, OST_KVAL_Vypocet).
+  void SetKVAL_Vypocet(std::int32_t k);
 
  private:
   bool pouzivatPlochu_ = false;
@@ -286,6 +302,8 @@ class TKategorie1MN : public TLesniMnozina {
   std::string KategorieVcetnePrekryvu() const;
   // Replaces the categories by the "/"-separated pieces of the text.
   void SetNovaKategorieVcetnePrekryvu(std::string text);
+  // 0 for an empty set, else KategorieNaCislo of the first category (afforestation.cpp).
+  std::int32_t KATEGORIEint() const;
 };
 
 class TZvlStMN : public TLesniMnozina {

@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
+#include "forest/afforestation.h"
 #include "forest/code_list_names.h"
 #include "forest/plan_tree.h"
 #include "framework/tools/general_helpers.h"
@@ -89,6 +90,7 @@ LHP_DEFINE_CLASS(TKategorie1MN, [](ClassBuilder<TKategorie1MN>& b) {
   b.readOnly("Kategorie1", &TKategorie1MN::Kategorie1).neverStored();
   b.readOnly("KategorieVcetnePrekryvu", &TKategorie1MN::KategorieVcetnePrekryvu).neverStored();
   b.writeOnly("NovaKategorieVcetnePrekryvu", &TKategorie1MN::SetNovaKategorieVcetnePrekryvu).neverStored();
+  PublishAfforestation(b);
 })
 
 TKategorie1* TKategorie1MN::Kategorie1() const { return As<TKategorie1>(AktualniPrvek()); }

@@ -2,6 +2,7 @@
 
 #include "forest/plan_tree.h"
 
+#include "forest/areas.h"
 #include "forest/code_list_names.h"
 
 namespace lhp {
@@ -48,6 +49,7 @@ LHP_DEFINE_CLASS(TBezlesi, [](ClassBuilder<TBezlesi>& b) {
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   PublishAlias<double>(b, "BZL_P", &P::Plocha, &P::SetPlocha);
   publishOfficeColumns(b, "_BZL");
+  PublishAreas(b);
   PublishCodeListNames(b);
 })
 
@@ -81,6 +83,7 @@ LHP_DEFINE_CLASS(TJinyPozemek, [](ClassBuilder<TJinyPozemek>& b) {
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   PublishAlias<double>(b, "JP_P", &P::Plocha, &P::SetPlocha);
   publishOfficeColumns(b, "_JP");
+  PublishAreas(b);
   PublishCodeListNames(b);
 })
 
@@ -119,6 +122,7 @@ LHP_DEFINE_CLASS(TOstatni, [](ClassBuilder<TOstatni>& b) {
   PublishAlias<double>(b, "OP_P", &P::Plocha, &P::SetPlocha);
   publishOfficeColumns(b, "_OST");
   b.template computed<TPorost*>("OwnerPorost", [](const C& c) { return c.OwnerPorost(); }, nullptr).neverStored();
+  PublishAreas(b);
   PublishCodeListNames(b);
 })
 

@@ -36,7 +36,8 @@ const std::vector<ClassVocabulary>& vocabulary() {
         // the layers' stocks and fellings over the subtree
         "ZasobaCelkem:I:r:-", "HektarovaZasobaCelkem:I:r:-", "SouseCelkem:I:r:-", "TezbyCelkem:I:r:-",
         "TezbyVychovne:I:r:-"}},
-      {"TLesniSlozenyPrvek", "TLesniPrvek", {}},
+      {"TLesniSlozenyPrvek", "TLesniPrvek", {// areas
+        "PlochaPUPFL:D:r:-", "VymeraPUPFL:D:r:-"}},
       {"TLesniPlosnyPrvek",
        "TLesniPrvek",
        {"PouzivatPlochuJakoVymeru:B:rw:s", "PlochaDleP0110:D:rw:s", "VymeraDleP0110:D:rw:s", "Plocha0:D:rw:s",
@@ -73,7 +74,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
        {"DIL:S:rw:s", "CeleOznaceni:S:r:-", "CeleOznaceniKratce:S:r:-", "PorostMN:O:r:-"}},
       {"TPorost",
        "TLesniSlozenyPrvek",
-       {"KAT_SPEC:I:rw:s",        "Cil_HS:I:rw:s",         "MAJ_KOD:I:rw:s",         "MAJ_DRUH:I:rw:s",
+       {// areas
+        "POR_P:D:r:-", "POR_V:D:r:-", "PocetKatastruZeSkupin:I:r:-",
+        "KAT_SPEC:I:rw:s",        "Cil_HS:I:rw:s",         "MAJ_KOD:I:rw:s",         "MAJ_DRUH:I:rw:s",
         "SDR_POR:S:rw:s",         "DRUH_POZ:S:rw:s",       "HIST_ROZD:S:rw:s",       "HIST_LHC:I:rw:s",
         "HIST_LHPOD:S:rw:s",      "KATEG_ST:S:rw:s",       "DRUH_UZIV_ST:I:rw:s",    "TER_SK_POR_ST:S:rw:s",
         "PoradiAktualnihoKatastruZeSkupin:I:rw:s",         "POR:S:rw:s",             "CeleOznaceni:S:r:-",
@@ -92,7 +95,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "KategorieVcetnePrekryvu_zTabulkyPorostu:S:r:-", "ZvlStVcetnePrekryvu_zTabulkyPorostu:S:r:-"}},
       {"TPorostniSkupina",
        "TLesniPlosnyPrvek",
-       {"PSK_Nactene:S:rw:s", "SLT:S:rw:s",          "PRIB_VZD:I:rw:s",         "HOSP_TVAR:S:rw:s",
+       {// areas
+        "PSK_P:D:rw:-", "PSK_P_TAX:D:rw:-", "PSK_KVAL_Vypocet:I:w:-", "PSK_KVAL_BezVypoctu:I:w:-", "PSK_PzEtaz_PP:D:r:-", "Skup_TO_P:D:rw:-", "Skup_TV_P:D:rw:-", "Skup_PRO_P:D:rw:-", "Skup_TV_PRO_P:D:rw:-", "Skup_PomRek_DomVyst:D:rw:-", "Pl_Zasahu_P0135:D:rw:-", "PSKzEtazi3:S:r:-", "PSKzEtaziProKont1:S:r:-", "LVS:I:r:-",
+        "PSK_Nactene:S:rw:s", "SLT:S:rw:s",          "PRIB_VZD:I:rw:s",         "HOSP_TVAR:S:rw:s",
         "TER_TYP:S:rw:s",     "Terenni_skupina:S:rw:s", "Uzivatel:I:rw:s",      "OLHi:I:rw:s",
         "HOSP_ZP:I:rw:s",     "PSK_P0:D:rw:s",       "PSK_V:D:rw:s",            "PSK_TEXT:S:rw:s",
         "SRAFA:I:rw:s",       "ZPUSOB_P0135:I:rw:s", "Proc_P0135:D:rw:s",       "ProcTO_P0135:D:rw:s",
@@ -104,7 +109,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "HOSP_ZP_Nazev:S:r:-", "TER_TYP_Nazev:S:r:-", "DAN_Nazev:S:r:-", "POT_VLAST_Nazev:S:r:-"}},
       {"TEtaz",
        "TLesniPrvek",
-       {"ETAZ_nactene:S:rw:s", "HS:I:rw:s",          "ETAZ_PP:D:rw:s",         "ETAZ_PS:D:rw:s",
+       {// areas and afforestation
+        "TO_P_ZAL:D:w:-", "TO_NAL_P0135:S:w:-", "TO_ZPUSOB_P0135:S:w:-", "ZAL_P:D:rw:-", "ZAL_P_ETAZ:D:r:-", "ZAL_P_TAX:D:rw:-", "ZAL_DRUH_ETAZ:S:r:-", "ZastoupeniDrevinZal:I:r:-", "MZDzeZales:I:r:-", "VsechnyMZDr:S:r:-", "MZDDleHS:I:r:-", "MZDs:S:rw:-", "MZD_xml:S:rw:-", "MusiBytMZD:B:r:-", "MusiBytDTO:B:r:-", "HSdleDULMar:I:r:-", "zasahDleRSL:S:r:-", "VekovyStupen:I:r:-", "JeIndex_vxyz:B:r:-", "PopisZast:S:r:-", "PopisBonVekZakmZast:S:r:-",
+        "ETAZ_nactene:S:rw:s", "HS:I:rw:s",          "ETAZ_PP:D:rw:s",         "ETAZ_PS:D:rw:s",
         "ETAZ_PSMenit:B:rw:s", "OBMYTI:I:rw:s",      "OBN_DOBA:I:rw:s",        "POC_OBNOVY:I:rw:s",
         "VEK:I:rw:s",          "ZAKM:I:rw:s",        "M_Z_ZASOBY:I:rw:s",      "Rok_zjisteni_zasoby:I:rw:s",
         "MZD:I:r:-",           "HOSP_TV:S:rw:s",     "PRO_P:D:rw:s",           "PRO_PMenit:B:rw:s",
@@ -161,18 +168,24 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "DR_PUVOD_nazev:S:r:-", "IMISE_nazev:S:r:-", "GEN_KLAS_nazev:S:r:-", "Cislo_SLHP:I:r:-"}},
       {"TZalesneni",
        "TLesniPrvek",
-       {"ZAL_DRUH:S:rw:s", "ZAL_P:D:rw:s", "ZAL_DR_P:I:rw:s", "ZpZadZal:I:rw:s", "ZAL_DR:S:rw:s",
+       {// afforestation
+        "ZAL_DRjeMelioracni:B:r:-",
+        "ZAL_DRUH:S:rw:s", "ZAL_P:D:rw:s", "ZAL_DR_P:I:rw:s", "ZpZadZal:I:rw:s", "ZAL_DR:S:rw:s",
         "CeleOznaceni:S:r:-", "Jehlicnaty:B:r:-", "Jehlicnaty_ZAL:B:r:-", "ZAL_DRvPoradku:B:r:-",
         // names from the code lists
         "ZAL_DR_zkratka_nebo_nazev_nemecky:S:r:-"}},
       {"TPoskozeni",
        "TLesniPrvek",
-       {"POSKOZ_R:I:rw:s", "POSKOZ_ST:I:rw:s", "POSKOZ_D:I:rw:s", "CeleOznaceni:S:r:-",
+       {// afforestation
+        "POSKOZ_R10:I:rw:-",
+        "POSKOZ_R:I:rw:s", "POSKOZ_ST:I:rw:s", "POSKOZ_D:I:rw:s", "CeleOznaceni:S:r:-",
         // names from the code lists
         "POSKOZ_D_nazev:S:r:-"}},
       {"TBezlesi",
        "TLesniPlosnyNeporostniPrvek",
-       {"BZL_P0:D:rw:s", "BZL_V:D:rw:s", "BZL_VYUZ:S:rw:s", "BZL_DRUH:S:rw:s", "MAJ_KOD_BZL:I:rw:s",
+       {// areas
+        "BZL_KVAL_Vypocet:I:w:-",
+        "BZL_P0:D:rw:s", "BZL_V:D:rw:s", "BZL_VYUZ:S:rw:s", "BZL_DRUH:S:rw:s", "MAJ_KOD_BZL:I:rw:s",
         "MAJ_DRUH_BZL:I:rw:s", "KVAL_P_BZL:I:rw:s", "POT_VLAST_BZL:I:rw:s", "KAT_PAR_KOD_BZL:I:rw:s",
         "SKUPPARC_BZL:S:rw:s", "INV_CIS_BZL:S:rw:s", "BZL:I:rw:s", "CeleOznaceni:S:r:-", "BZL_P:D:rw:s",
         "KU_KOD_BZL:I:rw:-", "LES_URAD_BZL:I:rw:-",
@@ -181,7 +194,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "KVAL_P_BZL_nazev:S:r:-", "BZL_DRUH_nazev:S:r:-", "BZL_DRUHVPoradku:B:r:-"}},
       {"TJinyPozemek",
        "TLesniPlosnyNeporostniPrvek",
-       {"JP_PUPFL:S:rw:s", "JP_P0:D:rw:s", "JP_V:D:rw:s", "JP_VYUZ:S:rw:s", "JP_DRUH:S:rw:s",
+       {// areas
+        "JP_KVAL_Vypocet:I:w:-",
+        "JP_PUPFL:S:rw:s", "JP_P0:D:rw:s", "JP_V:D:rw:s", "JP_VYUZ:S:rw:s", "JP_DRUH:S:rw:s",
         "MAJ_KOD_JP:I:rw:s", "MAJ_DRUH_JP:I:rw:s", "KVAL_P_JP:I:rw:s", "DRUH_POZ:S:rw:s", "DRUH_POZ_JP:S:rw:s",
         "POT_VLAST_JP:I:rw:s", "KAT_PAR_KOD_JP:I:rw:s", "SKUPPARC_JP:S:rw:s", "INV_CIS_JP:S:rw:s",
         "JP:I:rw:s", "CeleOznaceni:S:r:-", "JP_P:D:rw:s", "LES_URAD_JP:I:rw:-", "KU_KOD_JP:I:rw:-",
@@ -190,7 +205,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "KVAL_P_JP_nazev:S:r:-", "JP_DRUH_nazev:S:r:-", "DRUH_POZ_JP_nazev:S:r:-", "JP_DRUHVPoradku:B:r:-"}},
       {"TOstatni",
        "TLesniPlosnyNeporostniPrvek",
-       {"OST_P0:D:rw:s", "OST_V:D:rw:s", "OST_VYUZ:S:rw:s", "OP_DRUH:S:rw:s", "MAJ_KOD_OST:I:rw:s",
+       {// areas
+        "OST_KVAL_Vypocet:I:w:-",
+        "OST_P0:D:rw:s", "OST_V:D:rw:s", "OST_VYUZ:S:rw:s", "OP_DRUH:S:rw:s", "MAJ_KOD_OST:I:rw:s",
         "MAJ_DRUH_OST:I:rw:s", "KVAL_P_OST:I:rw:s", "DRUH_POZ:S:rw:s", "DRUH_POZ_OST:S:rw:s",
         "POT_VLAST_OST:I:rw:s", "SKUPPARC_OST:S:rw:s", "KAT_PAR_KOD_OST:I:rw:s", "INV_CIS_OST:S:rw:s",
         "OP_VYUZ:S:rw:s", "OP_V:D:rw:s", "OP_P0:D:rw:s", "OST:I:rw:s", "CeleOznaceni:S:r:-", "OP:I:rw:s",
@@ -204,7 +221,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
       {"TOrg_Uroven", "TLesniPrvek", {"ORG_UROVEN:I:rw:s", "CeleOznaceni:S:r:-", "OwnerPorost:O:r:-"}},
       {"TKategorie1MN",
        "TLesniMnozina",
-       {"Kategorie1:O:r:-", "KategorieVcetnePrekryvu:S:r:-", "NovaKategorieVcetnePrekryvu:S:w:-"}},
+       {// afforestation
+        "KATEGORIEint:I:r:-",
+        "Kategorie1:O:r:-", "KategorieVcetnePrekryvu:S:r:-", "NovaKategorieVcetnePrekryvu:S:w:-"}},
       {"TZvlStMN",
        "TLesniMnozina",
        {"ZvlSt:O:r:-", "ZvlStVcetnePrekryvu:S:r:-", "NovaZvlStVcetnePrekryvu:S:w:-",
@@ -218,7 +237,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
       {"TDrevinaMN",
        "TLesniMnozina",
        {"TV_jehlicnata:I:r:-", "TO_jehlicnata:I:r:-", "TV_listnata:I:r:-", "TO_listnata:I:r:-"}},
-      {"TZalesneniMN", "TLesniMnozina", {"Zalesneni:O:r:-"}},
+      {"TZalesneniMN", "TLesniMnozina", {// afforestation
+        "PlochaZalesneni:D:rw:-", "ProcentoZalesneni:I:r:-", "Pl_Jehlicnata:D:r:-", "Pl_Listnata:D:r:-",
+        "Zalesneni:O:r:-"}},
       {"TPoskozeniMN", "TLesniMnozina", {}},
       {"TBezlesiMN", "TLesniMnozina", {}},
       {"TJinyPozemekMN", "TLesniMnozina", {}},

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "base/string_helpers.h"
+#include "forest/afforestation.h"
+#include "forest/areas.h"
 #include "forest/code_list_names.h"
 #include "forest/intervention_tables.h"
 #include "framework/core/ui_services.h"
@@ -55,12 +57,12 @@ LHP_DEFINE_CLASS(TPorostniSkupina, [](ClassBuilder<TPorostniSkupina>& b) {
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   b.readOnly("CeleOznaceniKratce", &C::CeleOznaceniKratce).neverStored();
   // Stored here; their rules come with the code lists and management sets.
-  b.field("LT", &C::lt_);
   b.field("DAN", &C::dan_);
   b.readOnly("MAJ_KOD", &C::MAJ_KOD).neverStored();
   b.readOnly("MAJ_DRUH", &C::MAJ_DRUH).neverStored();
   b.readOnly("EtazMN", &C::EtazMN).neverStored();
   b.readOnly("CelZakmZEtazi", &C::CelZakmZEtazi).neverStored();
+  PublishAreas(b);
   PublishCodeListNames(b);
 })
 
@@ -159,13 +161,12 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
   b.field("M_TEZ_PROC", &C::mTezProc_);
   b.field("ODVOZ_TEZ", &C::odvozTez_);
   b.field("MZDi", &C::mzd_);
-  b.field("ZAL_DRUH", &C::zalDruh_);
   b.field("TO_NAL", &C::toNal_);
   b.field("TO_DUVOD", &C::toDuvod_);
   b.prop("TO_ZPUSOB", &C::TO_ZPUSOB, &C::SetTO_ZPUSOB);
-  b.field("TV_P_TAX", &C::tvP_).neverStored();
-  b.field("TO_P_TAX", &C::toP_).neverStored();
   publishStockValues(b);
+  PublishAreas(b);
+  PublishAfforestation(b);
   b.readOnly("DrevinaMN", &C::DrevinaMN).neverStored();
   b.readOnly("ZalesneniMN", &C::ZalesneniMN).neverStored();
   b.readOnly("SmazanyZalesneniMN", &C::SmazanyZalesneniMN).neverStored();
@@ -355,6 +356,7 @@ LHP_DEFINE_CLASS(TZalesneni, [](ClassBuilder<TZalesneni>& b) {
   b.readOnly("Jehlicnaty", &C::Jehlicnaty).neverStored();
   b.readOnly("Jehlicnaty_ZAL", &C::Jehlicnaty).neverStored();
   b.readOnly("ZAL_DRvPoradku", &C::ZAL_DRvPoradku).neverStored();
+  PublishAfforestation(b);
   PublishCodeListNames(b);
 })
 
@@ -377,6 +379,7 @@ LHP_DEFINE_CLASS(TPoskozeni, [](ClassBuilder<TPoskozeni>& b) {
   b.field("POSKOZ_ST", &C::poskozSt_);
   b.prop("POSKOZ_D", &C::POSKOZ_D, &C::SetPOSKOZ_D);
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
+  PublishAfforestation(b);
   PublishCodeListNames(b);
 })
 
@@ -420,6 +423,7 @@ TDrevina* TDrevinaMN::Drevina() const { return As<TDrevina>(AktualniPrvek()); }
 
 LHP_DEFINE_CLASS(TZalesneniMN, [](ClassBuilder<TZalesneniMN>& b) {
   b.readOnly("Zalesneni", &TZalesneniMN::Zalesneni).neverStored();
+  PublishAfforestation(b);
 })
 TZalesneni* TZalesneniMN::Zalesneni() const { return As<TZalesneni>(AktualniPrvek()); }
 

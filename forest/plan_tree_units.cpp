@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
+#include "forest/areas.h"
 #include "forest/code_list_names.h"
 #include "framework/core/class_registry.h"
 #include "framework/core/ui_services.h"
@@ -392,6 +393,7 @@ LHP_DEFINE_CLASS(TPorost, [](ClassBuilder<TPorost>& b) {
   b.readOnly("JinyPozemekMN", &C::JinyPozemekMN).neverStored();
   b.readOnly("OstatniMN", &C::OstatniMN).neverStored();
   b.readOnly("PoleKatastru", &C::PoleKatastru).neverStored();
+  PublishAreas(b);
   PublishCodeListNames(b);
 })
 

@@ -53,27 +53,8 @@ RowValues& RowValues::append(const RowValues& other) {
   return *this;
 }
 
-namespace {
-
-// Two columns whose property the model does not publish yet: the value goes
-// to the stored field behind it by the property's own rule (PSK_P keeps
-// areas above 0.001 only; MZDs stores an empty text as -1).
-void writeBehind(TElement& e, const std::string& property, double number, const std::string& text) {
-  if (property == "PSK_P") {
-    if (number > 0.001) WriteNumber(e, "Plocha", number);
-  } else if (property == "MZDs") {
-    e.WritePropertyAsText("MZDi", TrimBlanks(text).empty() ? std::string("-1") : text);
-  }
-}
-
-}  // namespace
-
 void RowValues::applyTo(TElement& e) const {
   for (const Item& it : items_) {
-    if ((it.property == "PSK_P" || it.property == "MZDs") && !e.HasProperty(it.property)) {
-      writeBehind(e, it.property, it.d, it.s);
-      continue;
-    }
     switch (it.kind) {
       case Kind::Integer: e.WritePropertyAsInteger(it.property, static_cast<std::int32_t>(it.i)); break;
       case Kind::Text: e.WritePropertyAsText(it.property, it.s); break;

@@ -43,8 +43,7 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
 
 // The values of one row for published properties, written by name in the
 // order they were added. A property the element's class does not publish
-// is left alone (the model may not have it yet), except PSK_P and MZDs,
-// which go to the stored fields behind them (Plocha, MZDi).
+// is left alone (the model may not have it yet).
 class RowValues {
  public:
   RowValues() { items_.reserve(32); }
