@@ -3,6 +3,7 @@
 #include "forest/plan_tree.h"
 
 #include "forest/code_list_names.h"
+#include "forest/exchange_forms.h"
 
 namespace lhp {
 
@@ -49,6 +50,7 @@ LHP_DEFINE_CLASS(TBezlesi, [](ClassBuilder<TBezlesi>& b) {
   PublishAlias<double>(b, "BZL_P", &P::Plocha, &P::SetPlocha);
   publishOfficeColumns(b, "_BZL");
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TBezlesi::SetBZL(std::int32_t v) {
@@ -82,6 +84,7 @@ LHP_DEFINE_CLASS(TJinyPozemek, [](ClassBuilder<TJinyPozemek>& b) {
   PublishAlias<double>(b, "JP_P", &P::Plocha, &P::SetPlocha);
   publishOfficeColumns(b, "_JP");
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TJinyPozemek::SetJP(std::int32_t v) {
@@ -120,6 +123,7 @@ LHP_DEFINE_CLASS(TOstatni, [](ClassBuilder<TOstatni>& b) {
   publishOfficeColumns(b, "_OST");
   b.template computed<TPorost*>("OwnerPorost", [](const C& c) { return c.OwnerPorost(); }, nullptr).neverStored();
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TOstatni::SetOST(std::int32_t v) {

@@ -6,6 +6,7 @@
 
 #include "base/string_helpers.h"
 #include "forest/code_list_names.h"
+#include "forest/exchange_forms.h"
 #include "forest/intervention_tables.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
@@ -62,6 +63,7 @@ LHP_DEFINE_CLASS(TPorostniSkupina, [](ClassBuilder<TPorostniSkupina>& b) {
   b.readOnly("EtazMN", &C::EtazMN).neverStored();
   b.readOnly("CelZakmZEtazi", &C::CelZakmZEtazi).neverStored();
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 TPorostniSkupina::TPorostniSkupina() { SetPlocha(1.0); }
@@ -170,6 +172,7 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
   b.readOnly("ZalesneniMN", &C::ZalesneniMN).neverStored();
   b.readOnly("SmazanyZalesneniMN", &C::SmazanyZalesneniMN).neverStored();
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 TEtaz::TEtaz() { DrevinaMN(); }
@@ -291,6 +294,7 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.readOnly("VyskaAVekVPoradku", &C::VyskaAVekVPoradku).neverStored();
   b.readOnly("BON_AvPoradku", &C::BON_AvPoradku).neverStored();
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TDrevina::SetDR_ZKR(std::string v) {
@@ -356,6 +360,7 @@ LHP_DEFINE_CLASS(TZalesneni, [](ClassBuilder<TZalesneni>& b) {
   b.readOnly("Jehlicnaty_ZAL", &C::Jehlicnaty).neverStored();
   b.readOnly("ZAL_DRvPoradku", &C::ZAL_DRvPoradku).neverStored();
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TZalesneni::SetZAL_DR(std::string v) {
@@ -378,6 +383,7 @@ LHP_DEFINE_CLASS(TPoskozeni, [](ClassBuilder<TPoskozeni>& b) {
   b.prop("POSKOZ_D", &C::POSKOZ_D, &C::SetPOSKOZ_D);
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TPoskozeni::SetPOSKOZ_D(std::int32_t v) {
