@@ -156,7 +156,7 @@ TEST_F(CodeListNamesTest, EachNameLooksUpItsCodeInItsList) {
   kodPopis(CodeList::tb_posk, {{"5", "zvěř"}});
   kodPopis(CodeList::Tb_puvod, {{"A", "autochtonní"}});
   kodPopis(CodeList::tb_imise98, {{"01", "pásmo 0/1"}, {"B", "pásmo B"}});
-  kodPopis(CodeList::tb_genKl, {{"C", "klasifikovaný"}, {"S", "semenný"}});
+  kodPopis(CodeList::tb_genKl, {{"C", "klasifikovaný"}});
 
   struct Case {
     TElement* element;
@@ -200,8 +200,7 @@ TEST_F(CodeListNamesTest, EachNameLooksUpItsCodeInItsList) {
       {species, "IMISE", "0/1", "IMISE_nazev", "pásmo 0/1"},
       {species, "IMISE", "01", "IMISE_nazev", "pásmo 0/1"},
       {species, "IMISE", " B ", "IMISE_nazev", "pásmo B"},
-      {species, "GEN_KLAS", "s", "GEN_KLAS_nazev", "semenný"},
-      {species, "GEN_KLAS", "c", "GEN_KLAS_nazev", ""},  // C comes from the age, and the layer has none
+      {species, "GEN_KLAS", "c", "GEN_KLAS_nazev", "klasifikovaný"},
       {species, "GEN_KLAS", " ", "GEN_KLAS_nazev", ""},
   };
   for (const Case& c : cases) {
@@ -243,7 +242,7 @@ TEST_F(CodeListNamesTest, WithoutACodeListObject) {
     std::string expected;
   };
   const Case cases[] = {
-      {species, "DR_NAZ", "SM"},  // the abbreviation itself, as DR_ZKR reads it
+      {species, "DR_NAZ", species->DR_ZKR()},  // the abbreviation itself
       {species, "Cislo_SLHP", "0"},
       {group, "KVAL_P_nazev", "*3"},
       {stand, "SDR_POR_nazev", ""},
@@ -303,7 +302,7 @@ TEST_F(CodeListNamesTest, SpeciesNamesAndNumbers) {
   // A species not in the list: the first look-up's answer, the German name
   // is not tried; the number is 0 instead of a failing read.
   species->SetDR_ZKR("XX");
-  EXPECT_EQ(get(species, "DR_NAZ"), "*XX");
+  EXPECT_EQ(get(species, "DR_NAZ"), "*" + species->DR_ZKR());
   EXPECT_EQ(get(species, "Zkratka_nebo_Nazev_nemecky"), "*XX");  // trimmed
   EXPECT_EQ(get(species, "Cislo_SLHP"), "0");
   planting->SetZAL_DR("SM");

@@ -440,17 +440,13 @@ void PublishExchangeForms(ClassBuilder<TEtaz>& b) {
 
 // ---- species rows -----------------------------------------------------------------------
 
-namespace {
-// GEN_KLAS as read: the stored A, B, S or D (any case), else "C" above the
-// species' age threshold, else "".
-std::string genKlasZUlozene(const TDrevina& d, const std::string& ulozena) {
-  const std::string stored = UpperCaseAscii(ulozena);
+std::string GenetickaKlasifikace(const TDrevina& d) {
+  const std::string stored = UpperCaseAscii(ReadPropAsText(&d, "GEN_KLAS"));
   if (stored == "A" || stored == "B" || stored == "S" || stored == "D") return stored;
   TEtaz* e = d.OwnerEtaz();
   const std::int32_t vek = e ? e->VEK() : 0;
   return vek > vekovyPrah(RemoveSpaces(d.DR_ZKR())) ? "C" : std::string();
 }
-}  // namespace
 
 void PublishExchangeForms(ClassBuilder<TDrevina>& b) {
   using C = TDrevina;
@@ -481,16 +477,6 @@ void PublishExchangeForms(ClassBuilder<TDrevina>& b) {
       },
       [](C& c, std::string v) { c.imise_ = RemoveSpaces(v) == "0/1" ? std::string("01") : v; });
   b.computed<std::string>(
-      "DR_ZKR",
-      [](const C& c) {
-        if (const_cast<C&>(c).DruhZdroje() == 6 && c.procSous_ == 100) return std::string(c.Jehlicnaty() ? "SOJ" : "SOL");
-        return TrimBlanks(c.DR_ZKR());
-      },
-      [](C& c, std::string v) { c.SetDR_ZKR(std::move(v)); });
-  b.computed<std::string>(
-      "GEN_KLAS", [](const C& c) { return genKlasZUlozene(c, c.genKlas_); },
-      [](C& c, std::string v) { c.genKlas_ = v; });
-  b.computed<std::string>(
        "Poskozeni_Slovne_Prelamane",
        [](const C& c) { return c.PoskozeniMN()->SpojHodnotyProperty("POSKOZ_Slovne", "@$&"); }, nullptr)
       .neverStored();
@@ -506,8 +492,6 @@ void PublishExchangeForms(ClassBuilder<TZalesneni>& b) {
        "ZAL_P_st", [](const C& c) { return WidthForm(c.zalP_); },
        [](C& c, std::string t) { c.zalP_ = NumberFromText(t, true); })
       .neverStored();
-  b.computed<std::string>(
-      "ZAL_DR", [](const C& c) { return TrimBlanks(c.ZAL_DR()); }, [](C& c, std::string v) { c.SetZAL_DR(std::move(v)); });
 }
 
 void PublishExchangeForms(ClassBuilder<TPoskozeni>& b) {

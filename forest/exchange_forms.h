@@ -47,11 +47,16 @@ TAnoNeRozhodniSeSam AnoNeRozhodniZTextu(std::string_view text);
 void SetTopolyGenKlasOd30(bool on);
 bool TopolyGenKlasOd30();
 
-// ---- a value that other rules read ----
+// ---- values that other rules read ----
 
 // ODVOZ_TEZ: "I" when the layer's stand has a category beginning with "21"
 // or a special status 2, 6, 10 or 11; else "D".
 std::string OdvozTezby(const TEtaz& e);
+// The genetic class by the exchange rule: the stored A, B, S or D (any
+// case), else "C" above the species' age threshold, else "". The property
+// GEN_KLAS keeps answering the stored class, which the loaded and saved
+// data carry.
+std::string GenetickaKlasifikace(const TDrevina& d);
 
 // ---- publishing: each class's forms (called from its class table) ----
 

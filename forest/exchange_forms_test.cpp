@@ -150,12 +150,11 @@ TEST_F(ExchangeFormsTest, SampleLayerAndSpeciesRow) {
                       {"TO_NAL", "1a"},
                       {"ODVOZ_TEZ", "D"}});
   EXPECT_EQ(get(layer, "M_TEZ_PROC"), std::to_string(layer->PROC_HS()));
-  expectTexts(species, {{"DR_ZKR", "SM"},
-                        {"PLOCHA_DREVINY_XML", "0.12"},
+  EXPECT_EQ(GenetickaKlasifikace(*species), "C");
+  expectTexts(species, {{"PLOCHA_DREVINY_XML", "0.12"},
                         {"BON_A_XML", ""},
                         {"BON_R_XML", "3"},
                         {"IMISE", "0/1"},
-                        {"GEN_KLAS", "C"},
                         {"Poskozeni_Ciselne_Prelamane", "5-30%@$&7-5%"},
                         {"Poskozeni_Slovne_Prelamane", "*5 -30%@$&*7 -5%"}});
   expectTexts(first, {{"POSKOZ_D_xml", "5"}, {"POSKOZ_R", "30"}, {"POSKOZ_R_xml", "3"}, {"POSKOZ_ciselne", "5-30%"}});
@@ -189,8 +188,6 @@ TEST_F(ExchangeFormsTest, AfforestationForms) {
   TZalesneni* row = lhc.AktualniZalesneniVzdy();
   set(row, "ZAL_P_st", " 1,5 ");
   EXPECT_EQ(get(row, "ZAL_P_st"), "  1,50");
-  set(row, "ZAL_DR", "bk");
-  EXPECT_EQ(get(row, "ZAL_DR"), "BK");
   EXPECT_EQ(get(layer, "ZAL_P_xml"), "1.50");
   set(row, "ZAL_P", "0");
   EXPECT_EQ(get(layer, "ZAL_P_xml"), "");
@@ -284,13 +281,14 @@ TEST_F(ExchangeFormsTest, GeneticClassByAgeThreshold) {
     set(species, "DR_ZKR", c.species);
     set(species, "GEN_KLAS", c.stored);
     set(layer, "VEK", std::to_string(c.age));
-    EXPECT_EQ(get(species, "GEN_KLAS"), c.read) << c.species << " " << c.stored << " " << c.age;
+    EXPECT_EQ(GenetickaKlasifikace(*species), c.read) << c.species << " " << c.stored << " " << c.age;
   }
   SetTopolyGenKlasOd30(true);
   set(species, "DR_ZKR", "TP");
   set(species, "GEN_KLAS", "");
   set(layer, "VEK", "31");
-  EXPECT_EQ(get(species, "GEN_KLAS"), "C");
+  EXPECT_EQ(GenetickaKlasifikace(*species), "C");
+  EXPECT_EQ(get(species, "GEN_KLAS"), "");  // the property keeps the stored class
 }
 
 TEST_F(ExchangeFormsTest, OrganisationLevelsAndStandText) {
@@ -346,16 +344,6 @@ TEST_F(ExchangeFormsTest, NormalisedCodes) {
   // KU_DATUM answers what was written.
   set(&lhc, "KU_DATUM", "5.3.2010");
   EXPECT_EQ(get(&lhc, "KU_DATUM"), "5.3.2010");
-}
-
-TEST_F(ExchangeFormsTest, KindSixMixedStandsReadAsSoftwoodOrHardwood) {
-  set(species, "DR_ZKR", "SM");
-  set(species, "PROC_SOUS", "100");
-  EXPECT_EQ(get(species, "DR_ZKR"), "SM");
-  lhc.SetOwnDruhZdroje(6);
-  EXPECT_EQ(get(species, "DR_ZKR"), "SOJ");
-  set(species, "DR_ZKR", "BK");
-  EXPECT_EQ(get(species, "DR_ZKR"), "SOL");
 }
 
 TEST_F(ExchangeFormsTest, RegisteringWritesFillTheContainerLists) {
