@@ -11,6 +11,7 @@
 #include "base/string_helpers.h"
 #include "forest/code_list_container.h"
 #include "forest/code_list_tables.h"
+#include "forest/enterprise_lookups.h"
 #include "forest/forest_messages.h"
 #include "forest/management_sets.h"
 #include "forest/owners.h"
@@ -93,15 +94,25 @@ std::string fromList(const TLesniMnozina* list, std::string_view key, std::strin
 // ---- the enterprise database ----
 
 // The enterprise database answers these names first when the container
-// holds its form (TFOraVZQ). The form is not part of this library yet and
-// nothing sets it, so no name is answered here; its look-ups (JmenoOLH,
-// NazevMajitele, NazevOrgUrovne, NazevKU) go in this one place.
+// holds its form (TFOraVZQ). The form raises when the database fails; a
+// name must not, so the failure is reported (once per text) and the next
+// source answers.
 enum class EnterpriseQuery : std::uint8_t { JmenoOLH, NazevMajitele, NazevOrgUrovne, NazevKU };
 
-std::optional<std::string> enterpriseName(const TCiselGremo* gremo, EnterpriseQuery, std::string_view,
-                                          std::string_view = {}) {
-  if (!gremo || !gremo->FOraVZQ()) return std::nullopt;
-  // With the form, its look-up of the query and the codes answers here.
+std::optional<std::string> enterpriseName(const TCiselGremo* gremo, EnterpriseQuery query, std::string_view first,
+                                          std::string_view second = {}) {
+  TFOraVZQ* form = gremo ? gremo->FOraVZQ() : nullptr;
+  if (!form) return std::nullopt;
+  try {
+    switch (query) {
+      case EnterpriseQuery::JmenoOLH: return form->JmenoOLH(first);
+      case EnterpriseQuery::NazevMajitele: return form->NazevMajitele(first, second);
+      case EnterpriseQuery::NazevOrgUrovne: return form->NazevOrgUrovne(first, second);
+      case EnterpriseQuery::NazevKU: return form->NazevKU(first);
+    }
+  } catch (const std::exception& ex) {
+    ReportForestMessage(std::string("Podnikovou databázi \"VZQ_ORAC\" nelze číst: ") + ex.what());
+  }
   return std::nullopt;
 }
 
@@ -142,6 +153,7 @@ constexpr NameRule kPorost[] = {
     {"SDR_POR_nazev", "SDR_POR", F::AsRead, false, L::tb_sdr_por, "Kod", "POPIS", N::Empty},
     {"PAS_OHR_nazev", "PAS_OHR", F::Upper, false, L::Tb_PaOh, "Kod", "POPIS", N::Empty},
     {"DRUH_POZ_nazev", "DRUH_POZ", F::AsRead, false, L::tb_Druh_poz, "Kod", "POPIS", N::Missing},
+    {"LES_OBL_nazev", "LES_OBL", F::AsRead, false, L::tb_LeOb98, "Kod", "POPIS", N::Missing},
     {"MAJ_DR_NAZ", "MAJ_DRUH", F::AsRead, false, L::tb_Druh_vla, "KOD", "POPIS", N::Empty},
     {"OlH_DleTb_Majetky", "MAJ_KOD", F::AsRead, false, L::tb_Majetky, "MAJ_KOD", "OLH", N::Empty},
     {"OLH_LIC", "OLH_98", F::AsRead, false, L::tb_OLH, "Kod", "OLH_LIC", N::Empty},
@@ -437,7 +449,6 @@ void PublishCodeListNames(ClassBuilder<TOstatni>& b) { publishName(b, "MAJ_NAZ_O
 void PublishCodeListNames(ClassBuilder<TPorost>& b) {
   publishRules(b, std::span(kPorost).first(std::size(kPorost) - 1));
   publishName(b, "MAJ_NAZ", &nazevMajitelePorostu);
-  publishName(b, "MAJ_NAZ_xml", &nazevMajitelePorostu);
   publishName(b, "OLH_nazev", &NazevOLH);
   publishName(b, "OLH_99", &NazevOLH99);
   publishName(b, "ORG_UROVEN1_nazev", &orgUroven1);

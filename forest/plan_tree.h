@@ -52,6 +52,8 @@ class TRadekLHEvidenceMN;
 
 class TLHC : public TLesniSlozenyPrvek {
   LHP_CLASS(TLHC, TLesniSlozenyPrvek)
+  // The exchange forms read and write the stored fields (exchange_forms.cpp).
+  friend void PublishExchangeForms(ClassBuilder<TLHC>& b);
  public:
   TLHC();
 
@@ -182,6 +184,8 @@ class TDilec : public TLesniSlozenyPrvek {
 
 class TPorost : public TLesniSlozenyPrvek {
   LHP_CLASS(TPorost, TLesniSlozenyPrvek)
+  // The exchange forms read and write the stored fields (exchange_forms.cpp).
+  friend void PublishExchangeForms(ClassBuilder<TPorost>& b);
  public:
   const std::string& POR() const { return por_; }
   // A blank value changes nothing; else stored as given.
@@ -276,7 +280,7 @@ class TPorost : public TLesniSlozenyPrvek {
   std::int32_t druhUzivSt_ = 0;
   std::string terSkPorSt_;
   std::int32_t poradiKatastru_ = 0;
-  std::string pasOhr_, olh98_, olhLic_;
+  std::string pasOhr_, olh98_, olhLic_, lesObl_;
   std::vector<std::string> porText_;
   mutable WeakRef<TPorostniSkupinaMN> psk_;
   mutable WeakRef<TBezlesiMN> bzl_;
@@ -289,6 +293,8 @@ class TPorost : public TLesniSlozenyPrvek {
 
 class TPorostniSkupina : public TLesniPlosnyPrvek {
   LHP_CLASS(TPorostniSkupina, TLesniPlosnyPrvek)
+  // The exchange forms read and write the stored fields (exchange_forms.cpp).
+  friend void PublishExchangeForms(ClassBuilder<TPorostniSkupina>& b);
  public:
   // The area starts at 1.0.
   TPorostniSkupina();
@@ -366,6 +372,8 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
 
 class TEtaz : public TLesniPrvek {
   LHP_CLASS(TEtaz, TLesniPrvek)
+  // The exchange forms read and write the stored fields (exchange_forms.cpp).
+  friend void PublishExchangeForms(ClassBuilder<TEtaz>& b);
  public:
   std::int32_t VEK() const { return vek_; }
   // The species set at once, M_TEZ_PROC -1, ZAL_DRUH "-".
@@ -554,6 +562,8 @@ class TEtaz : public TLesniPrvek {
 
 class TDrevina : public TLesniPrvek {
   LHP_CLASS(TDrevina, TLesniPrvek)
+  // The exchange forms read and write the stored fields (exchange_forms.cpp).
+  friend void PublishExchangeForms(ClassBuilder<TDrevina>& b);
  public:
   const std::string& DR_ZKR() const { return drZkr_; }
   // NormalizeCodeUpper, then renames.
@@ -713,6 +723,8 @@ class TDrevina : public TLesniPrvek {
 
 class TZalesneni : public TLesniPrvek {
   LHP_CLASS(TZalesneni, TLesniPrvek)
+  // The exchange forms read and write the stored fields (exchange_forms.cpp).
+  friend void PublishExchangeForms(ClassBuilder<TZalesneni>& b);
  public:
   const std::string& ZAL_DR() const { return zalDr_; }
   // NormalizeCodeUpper, then renames.
@@ -746,6 +758,8 @@ class TZalesneni : public TLesniPrvek {
 
 class TPoskozeni : public TLesniPrvek {
   LHP_CLASS(TPoskozeni, TLesniPrvek)
+  // The exchange forms read and write the stored fields (exchange_forms.cpp).
+  friend void PublishExchangeForms(ClassBuilder<TPoskozeni>& b);
  public:
   std::int32_t POSKOZ_D() const { return poskozD_; }
   void SetPOSKOZ_D(std::int32_t v);

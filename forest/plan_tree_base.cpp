@@ -6,6 +6,7 @@
 
 #include "forest/areas.h"
 #include "forest/code_list_names.h"
+#include "forest/exchange_forms.h"
 #include "forest/field_states.h"
 #include "forest/plan_data_sources.h"
 #include "forest/plan_tree.h"
@@ -149,6 +150,7 @@ LHP_DEFINE_CLASS(TLesniPlosnyPrvek, [](ClassBuilder<TLesniPlosnyPrvek>& b) {
   b.prop("KU_KOD", &C::KU_KOD, &C::SetKU_KOD);
   b.prop("ORP", &C::ORP, &C::SetORP).neverStored();
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 std::int32_t TLesniPlosnyPrvek::LES_URAD() const { return lesUrad_ >= kOrpOffset ? lesUrad_ - kOrpOffset : lesUrad_; }
@@ -179,6 +181,7 @@ LHP_DEFINE_CLASS(TLesniPlosnyNeporostniPrvek, [](ClassBuilder<TLesniPlosnyNeporo
   b.field("MAJ_DRUH", &C::majDruh_);
   b.field("INV_CIS", &C::invCis_);
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 TPorost* TLesniPlosnyNeporostniPrvek::OwnerPorost() const {

@@ -4,6 +4,7 @@
 
 #include "forest/areas.h"
 #include "forest/code_list_names.h"
+#include "forest/exchange_forms.h"
 
 namespace lhp {
 
@@ -51,6 +52,7 @@ LHP_DEFINE_CLASS(TBezlesi, [](ClassBuilder<TBezlesi>& b) {
   publishOfficeColumns(b, "_BZL");
   PublishAreas(b);
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TBezlesi::SetBZL(std::int32_t v) {
@@ -85,6 +87,7 @@ LHP_DEFINE_CLASS(TJinyPozemek, [](ClassBuilder<TJinyPozemek>& b) {
   publishOfficeColumns(b, "_JP");
   PublishAreas(b);
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TJinyPozemek::SetJP(std::int32_t v) {
@@ -124,6 +127,7 @@ LHP_DEFINE_CLASS(TOstatni, [](ClassBuilder<TOstatni>& b) {
   b.template computed<TPorost*>("OwnerPorost", [](const C& c) { return c.OwnerPorost(); }, nullptr).neverStored();
   PublishAreas(b);
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TOstatni::SetOST(std::int32_t v) {

@@ -46,12 +46,16 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "KU_KOD:I:rw:s", "ORP:I:rw:-",
         // names from the code lists
         "LES_URAD_Nazev:S:r:-", "LES_URAD_NazevBezCisla:S:r:-", "KRAJ:S:r:-", "KVAL_P_nazev:S:r:-",
-        "NazevKatastru:S:r:-", "KU_NAZ:S:r:-"}},
+        "NazevKatastru:S:r:-", "KU_NAZ:S:r:-",
+        // exchange forms
+        "KU_KOD_xml:S:rw:-", "KATUZE_KOD:S:rw:-", "LES_URAD_Z_KU_KOD:I:w:-", "NactiORPzKU:I:w:-"}},
       {"TLesniPlosnyNeporostniPrvek",
        "TLesniPlosnyPrvek",
        {"VYUZITI:S:rw:s", "MAJ_KOD:I:rw:s", "MAJ_DRUH:I:rw:s", "INV_CIS:S:rw:s",
         // names from the code lists
-        "MAJ_NAZ:S:r:-"}},
+        "MAJ_NAZ:S:r:-",
+        // exchange forms
+        "VLASTNIK:S:rw:-"}},
       {"TLHC",
        "TLesniSlozenyPrvek",
        {"LHC_KOD:I:rw:s",     "LHC_KOD_ID:I:rw:s",  "LHC_NAZ:S:rw:s",      "LHP_OD:S:rw:s",
@@ -64,7 +68,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "LHC_PN_PRO:I:rw:s",  "LHC_IND:I:rw:s",     "LHC_IND_TV:I:rw:s",   "LHC_IND_TO:I:rw:s",
         "LHC_MAX:I:rw:s",     "LHP_NEZDAR:I:rw:s",  "LHO_NEZDAR:I:rw:s",   "VVerzeProPark:B:rw:s",
         "VypMzdDleMirtek:B:rw:s", "VerzeProSLPMalvin:B:rw:s", "VerzeProPalvo:B:rw:s", "URZA_KOD:S:rw:s",
-        "LHO:S:rw:s",         "KU_DATUM:S:rw:s",    "OddeleniMN:O:r:-"}},
+        "LHO:S:rw:s",         "KU_DATUM:S:rw:s",    "OddeleniMN:O:r:-",
+        // exchange forms
+        "MVYCH_DO40_XML:S:r:-", "VYCH_DO40_XML:S:r:-", "ETAT_TO_XML:I:r:-", "ETAT_TV_XML:I:r:-"}},
       {"TOddeleni",
        "TLesniSlozenyPrvek",
        {"ODD_ID:I:rw:s", "Ulozeno:B:rw:s", "ODD:I:rw:s", "Dilec:O:r:-", "OwnerLHC_KOD:I:r:-",
@@ -84,15 +90,17 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "ZVL_STATUT:S:rw:-",      "ZVL_STATUT_XML:S:rw:-", "ZVL_STATUT2:S:rw:-",     "ZVL_STATUT3:S:rw:-",
         "ZVL_ST_Pridej:S:w:-",    "HlavniKATEGORIE:S:r:-", "HlavniZVL_STATUT:S:r:-", "CisHlKATEG:S:r:-",
         "ORG_UROVEN1:S:rw:-",     "ORG_UROVEN2:S:rw:-",    "ORG_UROVEN3:S:rw:-",     "POR_TEXT_1Radek:S:r:-",
-        // read only until the exchange forms give them their setters
-        "POR_TEXT_Vse:S:r:-",     "POR_TEXT_Xml:S:r:-",    "POR_TEXT_Vse_BezZavin:S:r:-",
+        "POR_TEXT_Vse:S:rw:-",    "POR_TEXT_Xml:S:rw:-",    "POR_TEXT_Vse_BezZavin:S:r:-",
         "PocetSkupinBezlaJP:I:r:-", "PorostniSkupinaMN:O:r:-", "BezlesiMN:O:r:-",    "JinyPozemekMN:O:r:-",
         "OstatniMN:O:r:-",        "PoleKatastru:O:r:-",
         // names from the code lists
         "ZVL_STATUT_nazev:S:r:-", "SDR_POR_nazev:S:r:-", "PAS_OHR_nazev:S:r:-", "DRUH_POZ_nazev:S:r:-",
-        "MAJ_DR_NAZ:S:r:-", "OlH_DleTb_Majetky:S:r:-", "MAJ_NAZ:S:r:-", "MAJ_NAZ_xml:S:r:-", "OLH_nazev:S:r:-",
+        "MAJ_DR_NAZ:S:r:-", "OlH_DleTb_Majetky:S:r:-", "MAJ_NAZ:S:r:-", "OLH_nazev:S:r:-", "LES_OBL_nazev:S:r:-",
         "OLH_99:S:r:-", "ORG_UROVEN1_nazev:S:r:-", "ORG_UROVEN2_nazev:S:r:-", "ORG_UROVEN3_nazev:S:r:-",
-        "KategorieVcetnePrekryvu_zTabulkyPorostu:S:r:-", "ZvlStVcetnePrekryvu_zTabulkyPorostu:S:r:-"}},
+        "KategorieVcetnePrekryvu_zTabulkyPorostu:S:r:-", "ZvlStVcetnePrekryvu_zTabulkyPorostu:S:r:-",
+        // exchange forms
+        "LES_OBL:S:rw:s", "LES_OBL_XML:S:rw:-", "OLH:S:r:-", "OLH_XML:S:rw:-", "MAJ_NAZ_xml:S:rw:-",
+        "ORG_UROVEN:S:rw:-", "VLASTNIK:S:rw:-"}},
       {"TPorostniSkupina",
        "TLesniPlosnyPrvek",
        {// areas
@@ -106,7 +114,10 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "CeleOznaceniKratce:S:r:-", "LT:S:rw:s",     "DAN:S:rw:s",              "MAJ_KOD:I:r:-",
         "MAJ_DRUH:I:r:-",     "EtazMN:O:r:-",        "CelZakmZEtazi:I:r:-",
         // names from the code lists
-        "HOSP_ZP_Nazev:S:r:-", "TER_TYP_Nazev:S:r:-", "DAN_Nazev:S:r:-", "POT_VLAST_Nazev:S:r:-"}},
+        "HOSP_ZP_Nazev:S:r:-", "TER_TYP_Nazev:S:r:-", "DAN_Nazev:S:r:-", "POT_VLAST_Nazev:S:r:-",
+        // exchange forms
+        "PSK_V_XML:S:rw:-", "PSK_P_XML:S:rw:-", "PSK_P0_XML:S:rw:-", "JePritomenNMD_DTO:B:r:-",
+        "Poznamka_Text:S:r:-", "NMD_Text:S:r:-", "DTO_Text:S:r:-"}},
       {"TEtaz",
        "TLesniPrvek",
        {// areas and afforestation
@@ -133,7 +144,10 @@ const std::vector<ClassVocabulary>& vocabulary() {
         // names from the code lists
         "HS_nazev:S:r:-", "HOSP_TV_nazev:S:r:-", "M_Z_ZASOBY_nazev:S:r:-", "PRO_NAL_nazev:S:r:-",
         "TV_NAL_nazev:S:r:-", "TVYB_NAL_nazev:S:r:-", "TO_NAL_nazev:S:r:-", "TO_DUVOD_nazev:S:r:-",
-        "TO_ZPUSOB_nazev:S:r:-", "ZAL_DRUH_nazev:S:r:-"}},
+        "TO_ZPUSOB_nazev:S:r:-", "ZAL_DRUH_nazev:S:r:-",
+        // exchange forms
+        "ZAL_P_xml:S:rw:-", "TV_P_XML:S:rw:-", "TO_P_XML:S:rw:-", "PRO_P_XML:S:rw:-", "ETAZ_PP_XML:S:rw:-",
+        "ETAZ_PS_XML:S:rw:-", "TVYB_P_XML:S:r:-", "ZAL_DRUH_xml:S:rw:-"}},
       {"TDrevina",
        "TLesniPrvek",
        {"ZAST:I:rw:s",          "TLOUSTKA:I:rw:s",      "VYSKA:I:rw:s",           "POCET_KMENU:I:rw:s",
@@ -165,7 +179,10 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "BON_RVyhl:I:rw:-",     "BON_AVypoctena:I:r:-", "VyskaAVekVPoradku:B:r:-", "BON_AvPoradku:B:r:-",
         // names from the code lists
         "DR_NAZ:S:r:-", "DR_ZKR_nazev:S:r:-", "Nazev_nemecky:S:r:-", "Zkratka_nebo_Nazev_nemecky:S:r:-",
-        "DR_PUVOD_nazev:S:r:-", "IMISE_nazev:S:r:-", "GEN_KLAS_nazev:S:r:-", "Cislo_SLHP:I:r:-"}},
+        "DR_PUVOD_nazev:S:r:-", "IMISE_nazev:S:r:-", "GEN_KLAS_nazev:S:r:-", "Cislo_SLHP:I:r:-",
+        // exchange forms
+        "PLOCHA_DREVINY_XML:S:r:-", "HMOT_XML:S:r:-", "BON_A_XML:S:rw:-", "BON_R_XML:S:rw:-",
+        "Poskozeni_Slovne_Prelamane:S:r:-", "Poskozeni_Ciselne_Prelamane:S:r:-"}},
       {"TZalesneni",
        "TLesniPrvek",
        {// afforestation
@@ -173,14 +190,18 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "ZAL_DRUH:S:rw:s", "ZAL_P:D:rw:s", "ZAL_DR_P:I:rw:s", "ZpZadZal:I:rw:s", "ZAL_DR:S:rw:s",
         "CeleOznaceni:S:r:-", "Jehlicnaty:B:r:-", "Jehlicnaty_ZAL:B:r:-", "ZAL_DRvPoradku:B:r:-",
         // names from the code lists
-        "ZAL_DR_zkratka_nebo_nazev_nemecky:S:r:-"}},
+        "ZAL_DR_zkratka_nebo_nazev_nemecky:S:r:-",
+        // exchange forms
+        "ZAL_P_st:S:rw:-"}},
       {"TPoskozeni",
        "TLesniPrvek",
        {// afforestation
         "POSKOZ_R10:I:rw:-",
         "POSKOZ_R:I:rw:s", "POSKOZ_ST:I:rw:s", "POSKOZ_D:I:rw:s", "CeleOznaceni:S:r:-",
         // names from the code lists
-        "POSKOZ_D_nazev:S:r:-"}},
+        "POSKOZ_D_nazev:S:r:-",
+        // exchange forms
+        "POSKOZ_D_xml:S:rw:-", "POSKOZ_R_xml:S:rw:-", "POSKOZ_Slovne:S:r:-", "POSKOZ_ciselne:S:r:-"}},
       {"TBezlesi",
        "TLesniPlosnyNeporostniPrvek",
        {// areas
@@ -191,7 +212,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "KU_KOD_BZL:I:rw:-", "LES_URAD_BZL:I:rw:-",
         // names from the code lists
         "LES_URAD_BZL_nazev:S:r:-", "NazevKatastru_BZL:S:r:-", "KU_NAZ_BZL:S:r:-", "MAJ_NAZ_BZL:S:r:-",
-        "KVAL_P_BZL_nazev:S:r:-", "BZL_DRUH_nazev:S:r:-", "BZL_DRUHVPoradku:B:r:-"}},
+        "KVAL_P_BZL_nazev:S:r:-", "BZL_DRUH_nazev:S:r:-", "BZL_DRUHVPoradku:B:r:-",
+        // exchange forms
+        "BZL_V_XML:S:rw:-", "BZL_P_XML:S:rw:-", "BZL_P0_XML:S:rw:-", "BZL_P_st:S:rw:-", "BZL_V_st:S:rw:-"}},
       {"TJinyPozemek",
        "TLesniPlosnyNeporostniPrvek",
        {// areas
@@ -202,7 +225,9 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "JP:I:rw:s", "CeleOznaceni:S:r:-", "JP_P:D:rw:s", "LES_URAD_JP:I:rw:-", "KU_KOD_JP:I:rw:-",
         // names from the code lists
         "LES_URAD_JP_nazev:S:r:-", "NazevKatastru_JP:S:r:-", "KU_NAZ_JP:S:r:-", "MAJ_NAZ_JP:S:r:-",
-        "KVAL_P_JP_nazev:S:r:-", "JP_DRUH_nazev:S:r:-", "DRUH_POZ_JP_nazev:S:r:-", "JP_DRUHVPoradku:B:r:-"}},
+        "KVAL_P_JP_nazev:S:r:-", "JP_DRUH_nazev:S:r:-", "DRUH_POZ_JP_nazev:S:r:-", "JP_DRUHVPoradku:B:r:-",
+        // exchange forms
+        "JP_V_XML:S:rw:-", "JP_P_XML:S:rw:-", "JP_P0_XML:S:rw:-", "JP_P_st:S:rw:-", "JP_V_st:S:rw:-"}},
       {"TOstatni",
        "TLesniPlosnyNeporostniPrvek",
        {// areas
@@ -213,7 +238,10 @@ const std::vector<ClassVocabulary>& vocabulary() {
         "OP_VYUZ:S:rw:s", "OP_V:D:rw:s", "OP_P0:D:rw:s", "OST:I:rw:s", "CeleOznaceni:S:r:-", "OP:I:rw:s",
         "OST_P:D:rw:s", "OP_P:D:rw:s", "LES_URAD_OST:I:rw:-", "KU_KOD_OST:I:rw:-", "OwnerPorost:O:r:-",
         // names from the code lists
-        "MAJ_NAZ_OST:S:r:-"}},
+        "MAJ_NAZ_OST:S:r:-",
+        // exchange forms
+        "OST_V_XML:S:rw:-", "OST_P_XML:S:rw:-", "OST_P0_XML:S:rw:-", "OP_V_XML:S:rw:-", "OP_P_XML:S:rw:-",
+        "OP_P0_XML:S:rw:-", "OST_P_st:S:rw:-", "OST_V_st:S:rw:-"}},
       {"TKategorie1", "TLesniPrvek", {"KATEGORIE:S:rw:s", "KAT_SPEC:I:r:-", "CeleOznaceni:S:r:-"}},
       {"TZvlSt", "TLesniPrvek", {"Z_Porostu:B:rw:s", "ZVL_STATUT:S:rw:s", "CeleOznaceni:S:r:-",
         // names from the code lists

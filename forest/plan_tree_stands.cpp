@@ -8,6 +8,7 @@
 #include "forest/afforestation.h"
 #include "forest/areas.h"
 #include "forest/code_list_names.h"
+#include "forest/exchange_forms.h"
 #include "forest/intervention_tables.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
@@ -64,6 +65,7 @@ LHP_DEFINE_CLASS(TPorostniSkupina, [](ClassBuilder<TPorostniSkupina>& b) {
   b.readOnly("CelZakmZEtazi", &C::CelZakmZEtazi).neverStored();
   PublishAreas(b);
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 TPorostniSkupina::TPorostniSkupina() { SetPlocha(1.0); }
@@ -171,6 +173,7 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
   b.readOnly("ZalesneniMN", &C::ZalesneniMN).neverStored();
   b.readOnly("SmazanyZalesneniMN", &C::SmazanyZalesneniMN).neverStored();
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 TEtaz::TEtaz() { DrevinaMN(); }
@@ -292,6 +295,7 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.readOnly("VyskaAVekVPoradku", &C::VyskaAVekVPoradku).neverStored();
   b.readOnly("BON_AvPoradku", &C::BON_AvPoradku).neverStored();
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TDrevina::SetDR_ZKR(std::string v) {
@@ -358,6 +362,7 @@ LHP_DEFINE_CLASS(TZalesneni, [](ClassBuilder<TZalesneni>& b) {
   b.readOnly("ZAL_DRvPoradku", &C::ZAL_DRvPoradku).neverStored();
   PublishAfforestation(b);
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TZalesneni::SetZAL_DR(std::string v) {
@@ -381,6 +386,7 @@ LHP_DEFINE_CLASS(TPoskozeni, [](ClassBuilder<TPoskozeni>& b) {
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   PublishAfforestation(b);
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TPoskozeni::SetPOSKOZ_D(std::int32_t v) {

@@ -8,6 +8,7 @@
 #include "base/string_helpers.h"
 #include "forest/areas.h"
 #include "forest/code_list_names.h"
+#include "forest/exchange_forms.h"
 #include "framework/core/class_registry.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
@@ -61,6 +62,7 @@ LHP_DEFINE_CLASS(TLHC, [](ClassBuilder<TLHC>& b) {
   b.prop("LHO", &C::LHO, &C::SetLHO);
   b.field("KU_DATUM", &C::kuDatum_);
   b.readOnly("OddeleniMN", &C::OddeleniMN).neverStored();
+  PublishExchangeForms(b);
 })
 
 TLHC::TLHC() = default;
@@ -395,6 +397,7 @@ LHP_DEFINE_CLASS(TPorost, [](ClassBuilder<TPorost>& b) {
   b.readOnly("PoleKatastru", &C::PoleKatastru).neverStored();
   PublishAreas(b);
   PublishCodeListNames(b);
+  PublishExchangeForms(b);
 })
 
 void TPorost::SetPOR(std::string v) {

@@ -130,11 +130,14 @@ fs::path ZrkSettings::PasswordFile() const {
 
 // ---- the table password ------------------------------------------------------------
 
-std::optional<std::string> ReadTablePassword(const fs::path& file) {
+namespace {
+
+// The first line of a secret file that only its owner may read or write.
+std::optional<std::string> readSecretFile(const fs::path& file, const std::string& what) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    ShowMessage("Soubor s heslem tabulek \"" + file.string() +
+    ShowMessage("Soubor s heslem " + what + " \"" + file.string() +
                 "\" smí číst a měnit jen jeho vlastník (chmod 600); heslo nebylo použito.");
     return std::nullopt;
   }
@@ -144,6 +147,27 @@ std::optional<std::string> ReadTablePassword(const fs::path& file) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) return std::nullopt;
   return Cp1250ToUtf8(line);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadTablePassword(const fs::path& file) { return readSecretFile(file, "tabulek"); }
+
+std::optional<std::string> ReadEnterprisePassword(const fs::path& file) {
+  return readSecretFile(file, "podnikové databáze");
+}
+
+fs::path ZrkSettings::EnterprisePasswordFile() const {
+  std::string named = Read("VZQ_HESLO_SOUBOR", "");
+  if (!named.empty()) return LocalPathFromStored(named);
+  return file_.parent_path() / "vzq.pwd";
+}
+
+EnterpriseAccount ZrkSettings::EnterpriseLogin() const {
+  EnterpriseAccount account;
+  account.user = Read("VZQ_UZIVATEL", "LHP");
+  account.password = ReadEnterprisePassword(EnterprisePasswordFile()).value_or(std::string());
+  return account;
 }
 
 // ---- rsl.ini --------------------------------------------------------------------------

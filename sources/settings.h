@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "forest/enterprise_lookups.h"
+
 namespace lhp {
 class IniFile;
 }
@@ -85,6 +87,13 @@ class ZrkSettings {
   // in zrk.ini), else "paradox.pwd" beside zrk.ini.
   std::filesystem::path PasswordFile() const;
 
+  // The account of the enterprise database: the user name under the key
+  // VZQ_UZIVATEL ("LHP" when missing), the password from the file that the
+  // key VZQ_HESLO_SOUBOR names, else "vzq.pwd" beside zrk.ini (read as the
+  // table password file: owner-only, never shown). zrk.ini never holds it.
+  std::filesystem::path EnterprisePasswordFile() const;
+  EnterpriseAccount EnterpriseLogin() const;
+
  private:
   std::filesystem::path file_;
   std::filesystem::path fallback_;
@@ -99,6 +108,8 @@ class ZrkSettings {
 // read or write it, or it is not a regular file. The password itself is
 // never put into a message.
 std::optional<std::string> ReadTablePassword(const std::filesystem::path& file);
+// The same for the password of the enterprise database.
+std::optional<std::string> ReadEnterprisePassword(const std::filesystem::path& file);
 
 // ---- rsl.ini -------------------------------------------------------------------
 

@@ -136,6 +136,33 @@ TEST(TablePassword, OnlyAFileOfItsOwnerOnlyIsRead) {
   EXPECT_EQ(ui.ui.messages[0].find("Tajné1"), std::string::npos);
 }
 
+TEST(EnterpriseAccountSettings, UserFromZrkIniPasswordFromItsOwnFile) {
+  TempDir dir;
+  {
+    ZrkSettings s(dir / "zrk.ini");
+    EnterpriseAccount a = s.EnterpriseLogin();
+    EXPECT_EQ(a.user, "LHP");
+    EXPECT_EQ(a.password, "");
+    EXPECT_EQ(s.EnterprisePasswordFile(), dir / "vzq.pwd");
+  }
+  writeFile(dir / "zrk.ini", "[DATABASE]\r\nVZQ_UZIVATEL=lesnik\r\n");
+  writeFile(dir / "vzq.pwd", "Heslo-VZQ\n");
+  ::chmod((dir / "vzq.pwd").c_str(), 0600);
+  ZrkSettings s(dir / "zrk.ini");
+  EnterpriseAccount a = s.EnterpriseLogin();
+  EXPECT_EQ(a.user, "lesnik");
+  EXPECT_EQ(a.password, "Heslo-VZQ");
+  // A file others may read gives no password, and the message does not show it.
+  ScopedRecordingUi ui;
+  ::chmod((dir / "vzq.pwd").c_str(), 0640);
+  EXPECT_EQ(s.EnterpriseLogin().password, "");
+  ASSERT_EQ(ui.ui.messages.size(), 1u);
+  EXPECT_NE(ui.ui.messages[0].find("vzq.pwd"), std::string::npos);
+  EXPECT_EQ(ui.ui.messages[0].find("Heslo-VZQ"), std::string::npos);
+  writeFile(dir / "zrk.ini", "[DATABASE]\r\nVZQ_HESLO_SOUBOR=C:\\tajne\\vzq.txt\r\n");
+  EXPECT_EQ(ZrkSettings(dir / "zrk.ini").EnterprisePasswordFile(), fs::path("/tajne/vzq.txt"));
+}
+
 TEST(Chooser, StartDirectoryAndTheExchangeStandardDirectory) {
   TempDir dir;
   ScriptedChooser chooser;
