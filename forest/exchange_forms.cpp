@@ -184,24 +184,6 @@ double NumberFromText(std::string_view text, bool removeBlanks) {
   return StrToFloatAny(t);
 }
 
-// ---- print options ----------------------------------------------------------------------
-
-std::string AnoNeRozhodniNaText(TAnoNeRozhodniSeSam v) {
-  switch (v) {
-    case TAnoNeRozhodniSeSam::Ano: return "tisknout";
-    case TAnoNeRozhodniSeSam::Ne: return "netisknout";
-    case TAnoNeRozhodniSeSam::RozhodniSeSam: break;
-  }
-  return "podle dat";
-}
-
-TAnoNeRozhodniSeSam AnoNeRozhodniZTextu(std::string_view text) {
-  const std::string t = LowerCaseCz(text);
-  if (t == "tisknout") return TAnoNeRozhodniSeSam::Ano;
-  if (t == "netisknout") return TAnoNeRozhodniSeSam::Ne;
-  return TAnoNeRozhodniSeSam::RozhodniSeSam;
-}
-
 void SetTopolyGenKlasOd30(bool on) { topolyOd30 = on; }
 bool TopolyGenKlasOd30() { return topolyOd30; }
 

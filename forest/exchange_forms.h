@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "forest/plan_tree.h"
+#include "forest/print_options.h"
 
 namespace lhp {
 
@@ -30,15 +31,6 @@ std::string PlainForm(double v);
 std::string WidthForm(double v);
 // The first 63 characters read with either decimal separator; 0 for none.
 double NumberFromText(std::string_view text, bool removeBlanks);
-
-// ---- print options ----
-
-enum class TAnoNeRozhodniSeSam : std::uint8_t { Ano, Ne, RozhodniSeSam };
-
-// "tisknout", "netisknout", "podle dat".
-std::string AnoNeRozhodniNaText(TAnoNeRozhodniSeSam v);
-// Case-insensitive "tisknout" / "netisknout"; anything else decides by the data.
-TAnoNeRozhodniSeSam AnoNeRozhodniZTextu(std::string_view text);
 
 // ---- the profile ----
 

@@ -200,6 +200,8 @@ TEST_F(ExchangeFormsTest, AreaForms) {
   expectTexts(group, {{"PSK_V_XML", "1.2300"}, {"PSK_P_XML", "2.50"}, {"PSK_P0_XML", "0.1200"}});
   group->SetPouzivatPlochuJakoVymeru(true);
   EXPECT_EQ(get(group, "PSK_P_XML"), "1.23");
+  // With the flag set the area reads the acreage; the written area shows without it.
+  group->SetPouzivatPlochuJakoVymeru(false);
   set(group, "PSK_P_XML", " 3, 5");
   EXPECT_DOUBLE_EQ(group->Plocha(), 3.5);
   set(group, "PSK_V_XML", "4.25");
