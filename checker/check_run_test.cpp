@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/ini_file.h"
 #include "checker/error_table.h"
 #include "engine/session.h"
+#include "engine/table_files.h"
 #include "engine/table.h"
 #include "forest/forest_classes.h"
 #include "forest/forest_messages.h"
@@ -25,6 +27,12 @@ class CheckRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterForestClasses();
+    {
+      // The source plan of the sample has three compartments.
+      IniFile zrk(sample.zrkIni());
+      zrk.WriteString("DATABASE", "DATA", "PATH=" + sample.sourceData().string());
+      zrk.Save();
+    }
     sources::NeptatSeNaAdresar = true;
     sources::Ovr98Options o;
     o.zrkIni = sample.zrkIni();
@@ -96,7 +104,9 @@ TEST_F(CheckRunTest, WithTheBuiltChecksASoundSampleGivesAnEmptyTable) {
   sources::TLesniCelek unit;
   ProvedKontroly(unit, *form, errors, TMnozinaKontrol::All(), engine);
   errors.close();
-  EXPECT_TRUE(readErrorTable(form->PlanDirectory()).empty());
+  for (const auto& r : readErrorTable(form->PlanDirectory()))
+    ADD_FAILURE() << r.Odd.value_or(-1) << " " << r.Dil.value_or("-") << " " << r.Por.value_or("-") << " "
+                  << r.CisKont.value_or(-1) << " " << r.Poznamka;
   EXPECT_TRUE(engine::findTableFile(form->PlanDirectory(), kErrorTableName).has_value());
 }
 
