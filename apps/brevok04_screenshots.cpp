@@ -1,0 +1,116 @@
+// Takes the README's pictures of Brevok04: the main form and the error list
+// after a run over a copy of the sample plan in which two stands share one
+// key, so that the list has rows to show.
+//
+//   brevok04_screenshots <sample98 dir> <output dir>
+//
+// Writes brevok04_main.png and brevok04_errors.png into the output directory.
+#include <QApplication>
+#include <QPixmap>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "base/ini_file.h"
+#include "checker/ui/check_forms.h"
+#include "checker/ui/error_list_form.h"
+#include "checker/ui/error_report.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "forest/forest_classes.h"
+#include "framework/core/class_registry.h"
+#include "framework/core/questions.h"
+#include "framework/core/ui_services.h"
+#include "sources/ovr98.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the sample with its zrk.ini pointing at the copy.
+fs::path copySample(const fs::path& sample) {
+  std::random_device rd;
+  fs::path root = fs::temp_directory_path() / ("brevok04-shots-" + std::to_string(rd()));
+  fs::copy(sample, root, fs::copy_options::recursive);
+  lhp::IniFile zrk(root / "zrk.ini");
+  zrk.WriteString("DATABASE", "DATA", "PATH=" + (root / "target" / "DATA").string());
+  zrk.WriteString("DATABASE", "DataNacist", "PATH=" + (root / "source" / "DATA").string());
+  zrk.WriteString("DATABASE", "CISELNIK", (root / "CISELNIK").string());
+  zrk.WriteString("DATABASE", "SORVEL", "NE");
+  zrk.Save();
+  return root;
+}
+
+// A second stand "1" in sub-compartment a of the sample's compartment 2.
+void addDuplicateStand(const fs::path& planDir) {
+  lhp::engine::Session session;
+  lhp::engine::Table t(&session);
+  t.setDatabaseName(planDir.string());
+  t.setTableName("POROST.DB");
+  t.open();
+  t.append();
+  t.setValue("Id", lhp::engine::Value(std::int32_t{31}));
+  t.setValue("Vazba", lhp::engine::Value(std::int32_t{20}));
+  t.setValue("POR", lhp::engine::Value(std::string("1")));
+  t.post();
+  t.flushBuffers();
+  t.close();
+}
+
+bool save(QWidget& w, const fs::path& file) {
+  QApplication::processEvents();
+  if (w.grab().save(QString::fromStdString(file.string()), "PNG")) return true;
+  std::fprintf(stderr, "cannot write %s\n", file.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace lhp;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <sample98 dir> <output dir>\n", argv[0]);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  ScopedRecordingUi ui;
+  ScopedScriptedQuestions questions;
+  RegisterFrameworkClasses();
+  RegisterForestClasses();
+
+  const fs::path root = copySample(argv[1]);
+  const fs::path out = argv[2];
+  fs::create_directories(out);
+  const fs::path program = root / "program";
+  fs::create_directories(program);
+  addDuplicateStand(root / "target" / "DATA");
+
+  int rc = 0;
+  {
+    checker::TSPX_Kont mainForm(checker::CheckFormsOptions{root / "zrk.ini", program});
+    sources::Ovr98Options options;
+    options.zrkIni = root / "zrk.ini";
+    options.programDirectory = program;
+    options.program = sources::Ovr98Program::CheckerOrTransfer;
+    sources::TOvr98 data(options);
+    mainForm.SetOvr98(&data);
+    checker::TSpx_Chyby errors(&mainForm);
+    mainForm.SetChybyForm(&errors);
+    checker::TSPXKoVZQ enterprise(mainForm);
+    mainForm.show();
+    mainForm.ButVseClick();
+    for (const std::string& m : ui.ui.messages) std::fprintf(stderr, "%s\n", m.c_str());
+    if (!save(mainForm, out / "brevok04_main.png")) rc = 1;
+    errors.PlanDirectory = [&data] { return data.PlanDirectory(); };
+    errors.show();
+    if (!save(errors, out / "brevok04_errors.png")) rc = 1;
+    errors.hide();
+    mainForm.SetOvr98(nullptr);
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return rc;
+}
