@@ -1,0 +1,133 @@
+// A check run over plans written by make_large_plan, against loading the
+// same plan without checks, in one program:
+//  - Load: over the open data form, the unit header read and every
+//    compartment built with NactiOddeleni98 into the unit's compartment set
+//    (one compartment at a time), as a run does without its checks;
+//  - CheckRun: the whole run over the open form (unit, code lists,
+//    management sets, the error table re-created, every compartment loaded,
+//    walked by the engine with every built check enabled, and freed).
+// At 50 and 500 compartments (12 species rows a layer: about 10^5 species
+// rows at 500). Counters: peak_rss_MiB, the peak resident memory of that
+// benchmark alone (reset before it); compartments; rows, the error rows.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "checker/check_catalog.h"
+#include "checker/check_engine.h"
+#include "checker/check_run.h"
+#include "checker/error_table.h"
+#include "engine/table.h"
+#include "forest/forest_classes.h"
+#include "forest/plan_tree.h"
+#include "framework/core/ui_services.h"
+#include "sources/forest_unit.h"
+#include "sources/loader98.h"
+#include "sources/ovr98.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lhp::sources::TOvr98;
+
+constexpr int kSpeciesPerLayer = 12;
+
+const fs::path& scratch() { return lhp::bench::ScratchDirectory("lhp_check_run_bench_"); }
+
+const fs::path& plan(int compartments) {
+  static std::map<int, fs::path> made;
+  auto it = made.find(compartments);
+  if (it != made.end()) return it->second;
+  fs::path dir = scratch() / ("plan" + std::to_string(compartments));
+  std::string cmd = std::string("'") + LHP_MAKE_LARGE_PLAN + "' '" + LHP_SAMPLE98_SOURCE + "' '" + dir.string() +
+                    "' " + std::to_string(compartments) + " " + std::to_string(kSpeciesPerLayer);
+  if (std::system(cmd.c_str()) != 0) std::abort();
+  std::ofstream(dir / "zrk.ini") << "[DATABASE]\nDATA=PATH=" << (dir / "DATA").string() << "\nSORVEL=NE\nCISELNIK="
+                                 << (dir / "CISELNIK").string() << "\n";
+  return made.emplace(compartments, dir).first->second;
+}
+
+class CountingUi : public lhp::UiServices {
+ public:
+  void ShowMessage(const std::string&) override { ++count; }
+  long count = 0;
+};
+
+lhp::sources::Ovr98Options formOptions(const fs::path& dir) {
+  lhp::sources::Ovr98Options o;
+  o.zrkIni = dir / "zrk.ini";
+  o.programDirectory = dir / "program";
+  o.program = lhp::sources::Ovr98Program::CheckerOrTransfer;
+  return o;
+}
+
+lhp::checker::TMnozinaKontrol everyBuiltCheck() {
+  lhp::checker::TMnozinaKontrol set;
+  for (const auto& box : lhp::checker::checkBoxes())
+    if (lhp::checker::isCheckBuilt(box.number)) set.include(box.number);
+  return set;
+}
+
+void BM_Load(benchmark::State& state) {
+  lhp::RegisterForestClasses();
+  const fs::path& dir = plan(static_cast<int>(state.range(0)));
+  CountingUi ui;
+  lhp::UiServices* previous = lhp::SetUi(&ui);
+  TOvr98 form(formOptions(dir));
+  if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
+  lhp::bench::ResetPeakRss();
+  int compartments = 0;
+  for (auto _ : state) {
+    lhp::TLHC lhc;
+    lhp::sources::NactiLHC98(lhc, form);
+    compartments = 0;
+    for (form.TB_ODD.first(); !form.TB_ODD.eof(); ++compartments) {
+      lhc.OddeleniMN()->SetNextElement(lhp::sources::NactiOddeleni98(form).release());
+      lhc.OddeleniMN()->FreeElement(lhc.Oddeleni());
+    }
+  }
+  lhp::SetUi(previous);
+  state.counters["compartments"] = compartments;
+  lhp::bench::ReportPeakRss(state);
+}
+
+void BM_CheckRun(benchmark::State& state) {
+  lhp::RegisterForestClasses();
+  const fs::path& dir = plan(static_cast<int>(state.range(0)));
+  CountingUi ui;
+  lhp::UiServices* previous = lhp::SetUi(&ui);
+  TOvr98 form(formOptions(dir));
+  if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
+  lhp::bench::ResetPeakRss();
+  const lhp::checker::TMnozinaKontrol set = everyBuiltCheck();
+  lhp::checker::CheckRunResult result;
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    lhp::sources::TLesniCelek unit;
+    lhp::engine::Table errors;
+    lhp::checker::CheckEngine engine;
+    result = lhp::checker::ProvedKontroly(unit, form, errors, set, engine);
+    state.PauseTiming();
+    rows = lhp::checker::readErrorRows(errors).size();
+    state.ResumeTiming();
+  }
+  lhp::SetUi(previous);
+  state.counters["compartments"] = result.compartments;
+  state.counters["rows"] = static_cast<double>(rows);
+  lhp::bench::ReportPeakRss(state);
+}
+
+BENCHMARK(BM_Load)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckRun)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckRun)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,340 @@
+// The check engine's walk over one compartment.
+#include "checker/check_engine.h"
+
+#include "checker/error_table.h"
+#include "forest/plan_tree.h"
+#include "framework/tools/general_helpers.h"
+
+namespace lhp::checker {
+
+namespace {
+
+template <class T>
+T& need(T* element, const char* what) {
+  if (!element) throw CheckError(std::string("Chybí ") + what + ".");
+  return *element;
+}
+
+// The element of the set as the walk makes it current: by key (the set's
+// own normalisation applies), then, when that key names an earlier element
+// as well, the element itself, so that every element is examined.
+enum class Made { Current, None, Duplicate };
+
+Made makeCurrent(TLesniMnozina& set, TElement& element, const std::string& key) {
+  set.SetJmenoAktualnihoPrvku(key);
+  TElement* found = set.AktualniPrvek();
+  if (!found) return Made::None;
+  if (found == &element) return Made::Current;
+  set.SetAktualniPrvek(&element);
+  return Made::Duplicate;
+}
+
+// The element itself (other land, unstocked land): it cannot fail while
+// the element is in the set.
+Made makeCurrentItself(TLesniMnozina& set, TElement& element) {
+  set.SetAktualniPrvek(&element);
+  return set.AktualniPrvek() == &element ? Made::Current : Made::None;
+}
+
+std::string duplicateText(const char* level, const std::string& key) {
+  return std::string(" ") + level + " \"" + key + "\" je v množině podruhé (duplicitní klíč).";
+}
+
+}  // namespace
+
+const CheckTable& builtChecks() {
+  static const CheckTable table;
+  return table;
+}
+
+const std::vector<int>& checksOfLevel(CheckLevel level) {
+  static const std::vector<int> compartment = {72, 103};
+  static const std::vector<int> subCompartment = {1, 2, 5, 84};
+  static const std::vector<int> stand = {3, 4, 6, 84, 8, 7, 18, 19, 11, 20, 21, 22, 30, 32, 39, 40, 97, 101, 102};
+  static const std::vector<int> otherArea = {72, 70, 71, kAreaQualityGroup};
+  static const std::vector<int> otherLand = {72, 70, 71, kAreaQualityGroup, 99};
+  static const std::vector<int> unstocked = {72, 70, 71, kAreaQualityGroup};
+  static const std::vector<int> category = {7};
+  static const std::vector<int> group = {83,  111, 114, 23, 24, 25, 105, 106, 107,
+                                         108, 26,  29,  31, 16, 72, 70,  71,  kAreaQualityGroup,
+                                         96};
+  static const std::vector<int> layer = {10, 9,  27, 12, 13, 62, 63, 64, 14, 15, 17,  41, 42, 43, 44,
+                                         45, 46, 100, 47, 49, 50, 51, 52, 53, 54, 56, 57, 59, 60, 58,
+                                         55, 67, 82, 104, 85, 86, 87, 89, 91, 90, 93, 92, 112};
+  static const std::vector<int> species = {33, 34, 35, 36, 110, 109, 113};
+  static const std::vector<int> damage = {37, 88};
+  static const std::vector<int> afforestation = {28, 38, 48};
+  switch (level) {
+    case CheckLevel::Compartment: return compartment;
+    case CheckLevel::SubCompartment: return subCompartment;
+    case CheckLevel::Stand: return stand;
+    case CheckLevel::OtherArea: return otherArea;
+    case CheckLevel::OtherLand: return otherLand;
+    case CheckLevel::Unstocked: return unstocked;
+    case CheckLevel::Category: return category;
+    case CheckLevel::StandGroup: return group;
+    case CheckLevel::Layer: return layer;
+    case CheckLevel::Species: return species;
+    case CheckLevel::Damage: return damage;
+    case CheckLevel::Afforestation: return afforestation;
+  }
+  return compartment;
+}
+
+const std::vector<int>& protectedSpeciesChecks() {
+  static const std::vector<int> checks = {65, 66, 94, 95};
+  return checks;
+}
+
+// ---- the context -----------------------------------------------------------------
+
+CheckContext::CheckContext(CheckEngine& engine, TOddeleni& compartment, engine::Table& errors,
+                           const TMnozinaKontrol& set)
+    : engine_(engine), compartment_(compartment), errors_(errors), set_(set) {}
+
+TDilec& CheckContext::dilec() const {
+  TDilecMN* set = compartment_.DilecMN();
+  return need(set ? set->Dilec() : nullptr, "aktuální dílec");
+}
+TPorost& CheckContext::porost() const { return need(dilec().Porost(), "aktuální porost"); }
+TPorostniSkupina& CheckContext::porostniSkupina() const {
+  return need(porost().PorostniSkupina(), "aktuální porostní skupina");
+}
+TEtaz& CheckContext::etaz() const { return need(porostniSkupina().Etaz(), "aktuální etáž"); }
+TDrevina& CheckContext::drevina() const { return need(etaz().Drevina(), "aktuální dřevina"); }
+TPoskozeni& CheckContext::poskozeni() const { return need(drevina().Poskozeni(), "aktuální poškození"); }
+TZalesneni& CheckContext::zalesneni() const { return need(etaz().Zalesneni(), "aktuální zalesnění"); }
+TOstatni& CheckContext::ostatni() const { return need(porost().Ostatni(), "aktuální ostatní pozemek"); }
+TJinyPozemek& CheckContext::jinyPozemek() const { return need(porost().JinyPozemek(), "aktuální jiný pozemek"); }
+TBezlesi& CheckContext::bezlesi() const { return need(porost().Bezlesi(), "aktuální bezlesí"); }
+TKategorie1& CheckContext::kategorie() const {
+  TKategorie1MN* set = porost().Kategorie1MN();
+  return need(set ? set->Kategorie1() : nullptr, "aktuální kategorie");
+}
+
+void CheckContext::ZapisChybu(int number, std::string_view message, int depth) const {
+  checker::ZapisChybu(&compartment_, errors_, number, message, depth);
+}
+
+void CheckContext::zprava(const std::string& text) const { engine_.zprava(text); }
+
+// ---- the walk ----------------------------------------------------------------------
+
+CheckEngine::CheckEngine(CheckTable table) : table_(std::move(table)) {}
+
+void CheckEngine::zprava(const std::string& text) const {
+  if (sink_) sink_(text);
+}
+
+void CheckEngine::run(CheckContext& ctx, CheckLevel level) {
+  ctx.setLevel(level);
+  for (int number : checksOfLevel(level)) {
+    auto it = table_.find(number);
+    if (it != table_.end()) it->second(ctx);
+  }
+}
+
+void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set) {
+  CheckContext ctx(*this, compartment, errors, set);
+  run(ctx, CheckLevel::Compartment);
+
+  TDilecMN* dilMn = compartment.DilecMN();
+  if (!dilMn) throw CheckError("Oddělení " + std::to_string(compartment.ODD()) + " nemá množinu dílců.");
+  const int dilCount = dilMn->Count();
+  for (int i = 0; i < dilCount; ++i) {
+    TDilec* dilec = As<TDilec>(dilMn->GetElement(i));
+    if (!dilec) continue;
+    Made made = makeCurrent(*dilMn, *dilec, dilec->DIL());
+    if (made == Made::None) {
+      ctx.ZapisChybu(kStructuralAnomaly, kNilSubCompartment, 0);
+      continue;
+    }
+    if (made == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Dílec", dilec->DIL()), 1);
+    run(ctx, CheckLevel::SubCompartment);
+
+    TPorostMN* porMn = dilec->PorostMN();
+    const int porCount = porMn->Count();
+    for (int j = 0; j < porCount; ++j) {
+      TPorost* porost = As<TPorost>(porMn->GetElement(j));
+      if (!porost) continue;
+      Made m = makeCurrent(*porMn, *porost, porost->POR());
+      if (m == Made::None) {
+        ctx.ZapisChybu(kStructuralAnomaly, kNilStand, 1);
+        continue;
+      }
+      if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Porost", porost->POR()), 2);
+      walkStand(ctx, *porost);
+    }
+  }
+}
+
+void CheckEngine::walkStand(CheckContext& ctx, TPorost& stand) {
+  run(ctx, CheckLevel::Stand);
+
+  TOstatniMN* ostMn = stand.OstatniMN();
+  const int ostCount = ostMn->Count();
+  for (int i = 0; i < ostCount; ++i) {
+    TOstatni* ost = As<TOstatni>(ostMn->GetElement(i));
+    if (!ost) continue;
+    const std::string key = std::to_string(ost->OST());
+    Made m = makeCurrent(*ostMn, *ost, key);
+    if (m == Made::None) {
+      ctx.ZapisChybu(kStructuralAnomaly, kNilOtherArea, 2);
+      continue;
+    }
+    if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Ostatni pozemek", key), 2);
+    run(ctx, CheckLevel::OtherArea);
+  }
+
+  TJinyPozemekMN* jpMn = stand.JinyPozemekMN();
+  const int jpCount = jpMn->Count();
+  for (int i = 0; i < jpCount; ++i) {
+    TJinyPozemek* jp = As<TJinyPozemek>(jpMn->GetElement(i));
+    if (!jp) continue;
+    if (makeCurrentItself(*jpMn, *jp) == Made::None) {
+      ctx.ZapisChybu(kStructuralAnomaly, kNilOtherLand, 2);
+      continue;
+    }
+    run(ctx, CheckLevel::OtherLand);
+  }
+
+  TBezlesiMN* bzlMn = stand.BezlesiMN();
+  const int bzlCount = bzlMn->Count();
+  for (int i = 0; i < bzlCount; ++i) {
+    TBezlesi* bzl = As<TBezlesi>(bzlMn->GetElement(i));
+    if (!bzl) continue;
+    if (makeCurrentItself(*bzlMn, *bzl) == Made::None) {
+      ctx.ZapisChybu(kStructuralAnomaly, kNilUnstocked, 2);
+      continue;
+    }
+    run(ctx, CheckLevel::Unstocked);
+  }
+
+  TKategorie1MN* ktgMn = stand.Kategorie1MN();
+  const int ktgCount = ktgMn->Count();
+  for (int i = 0; i < ktgCount; ++i) {
+    TKategorie1* ktg = As<TKategorie1>(ktgMn->GetElement(i));
+    if (!ktg) continue;
+    Made m = makeCurrent(*ktgMn, *ktg, ktg->KATEGORIE());
+    if (m == Made::None) {
+      ctx.ZapisChybu(kStructuralAnomaly, kNilCategory, 2);
+      continue;
+    }
+    if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Kategorie", ktg->KATEGORIE()), 2);
+    run(ctx, CheckLevel::Category);
+  }
+
+  TPorostniSkupinaMN* pskMn = stand.PorostniSkupinaMN();
+  const int pskCount = pskMn->Count();
+  for (int i = 0; i < pskCount; ++i) {
+    TPorostniSkupina* psk = As<TPorostniSkupina>(pskMn->GetElement(i));
+    if (!psk) continue;
+    Made m = makeCurrent(*pskMn, *psk, psk->PSK());
+    if (m == Made::None) {
+      ctx.ZapisChybu(kStructuralAnomaly, kNilStandGroup, 2);
+      continue;
+    }
+    if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("PorostniSkupina", psk->PSK()), 3);
+    walkGroup(ctx, *psk);
+  }
+}
+
+void CheckEngine::walkGroup(CheckContext& ctx, TPorostniSkupina& group) {
+  run(ctx, CheckLevel::StandGroup);
+  TEtazMN* etazMn = group.EtazMN();
+  const int count = etazMn->Count();
+  for (int i = 0; i < count; ++i) {
+    TEtaz* etaz = As<TEtaz>(etazMn->GetElement(i));
+    if (!etaz) continue;
+    Made m = makeCurrent(*etazMn, *etaz, etaz->ETAZ());
+    if (m == Made::None) {
+      ctx.ZapisChybu(kStructuralAnomaly, kNilLayer, 3);
+      continue;
+    }
+    if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Etáž", etaz->ETAZ()), 4);
+    walkLayer(ctx, *etaz);
+  }
+}
+
+void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
+  run(ctx, CheckLevel::Layer);
+
+  TDrevinaMN* drMn = layer.DrevinaMN();
+  const int drCount = drMn->Count();
+  for (int i = 0; i < drCount; ++i) {
+    TDrevina* dr = As<TDrevina>(drMn->GetElement(i));
+    if (!dr) continue;
+    const std::string key = NormalizeCodeUpper(dr->DR_ZKR());
+    Made m = makeCurrent(*drMn, *dr, key);
+    if (m == Made::None) {
+      ctx.ZapisChybu(kStructuralAnomaly,
+                     std::string(kNilSpecies) + "\"" + dr->DR_ZKR() + "\"" + dr->Name() + "\"", 4);
+      continue;
+    }
+    if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Dřevina", key), 4);
+    walkSpecies(ctx, *dr);
+  }
+
+  TZalesneniMN* zalMn = layer.ZalesneniMN();
+  const int zalCount = zalMn->Count();
+  for (int i = 0; i < zalCount; ++i) {
+    TZalesneni* zal = As<TZalesneni>(zalMn->GetElement(i));
+    if (!zal) continue;  // other elements of the set are passed over
+    const std::string key = NormalizeCodeUpper(zal->ZAL_DR());
+    Made m = makeCurrent(*zalMn, *zal, key);
+    if (m == Made::None) {
+      ctx.ZapisChybu(kStructuralAnomaly, kNilAfforestation, 4);
+      continue;
+    }
+    if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Zalesneni", key), 4);
+    run(ctx, CheckLevel::Afforestation);
+  }
+}
+
+void CheckEngine::walkSpecies(CheckContext& ctx, TDrevina& species) {
+  run(ctx, CheckLevel::Species);
+
+  // Each of these checks recomputes volumes from the growth models, which
+  // may fail for one odd row: the failure is reported and recorded, and the
+  // block goes on with its next check.
+  int mark = 0;
+  for (int number : protectedSpeciesChecks()) {
+    ++mark;
+    auto it = table_.find(number);
+    if (it == table_.end()) continue;
+    try {
+      it->second(ctx);
+    } catch (const std::exception& e) {
+      TEtaz* layer = species.OwnerEtaz();
+      const std::string where = layer ? layer->CeleOznaceni() : std::string();
+      const std::string text = "Chyba " + std::to_string(mark) + " ve skupině " + where;
+      zprava(text);
+      ctx.ZapisChybu(kStructuralAnomaly,
+                     text + ": kontrola " + std::to_string(number) + " dřeviny \"" + species.DR_ZKR() +
+                         "\" selhala: " + e.what(),
+                     4);
+    }
+  }
+
+  TPoskozeniMN* poskMn = species.PoskozeniMN();
+  const int count = poskMn->Count();
+  for (int i = 0; i < count; ++i) {
+    TPoskozeni* posk = As<TPoskozeni>(poskMn->GetElement(i));
+    if (!posk) continue;
+    const std::string key = std::to_string(posk->POSKOZ_D());
+    Made m = makeCurrent(*poskMn, *posk, key);
+    if (m == Made::None) {
+      ctx.ZapisChybu(kStructuralAnomaly, kNilDamage, 4);
+      continue;
+    }
+    if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Poskozeni", key), 4);
+    run(ctx, CheckLevel::Damage);
+  }
+}
+
+void KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set) {
+  CheckEngine engine;
+  engine.KontrolujOddeleni(compartment, errors, set);
+}
+
+}  // namespace lhp::checker

@@ -1,0 +1,175 @@
+#pragma once
+// The check engine: one walk over a fully loaded compartment that makes each
+// element current in its set and runs the checks of its level in a fixed
+// order, recording the elements that cannot be made current (and keys that
+// two elements share) as structural anomalies, check 999.
+//
+// Checks are entries of a table, number -> routine over a CheckContext; the
+// walk calls every entry of each level's list that the table holds, and each
+// check tests its own bit in the set first. The table of this build holds
+// the checks it performs (isCheckBuilt); tests put recording entries in.
+//
+// The chain of current elements is read through the context's getters,
+// which throw CheckError where an element is missing, never hand out nil.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/exceptions.h"
+#include "checker/check_set.h"
+
+namespace lhp {
+class TOddeleni;
+class TDilec;
+class TPorost;
+class TPorostniSkupina;
+class TEtaz;
+class TDrevina;
+class TPoskozeni;
+class TZalesneni;
+class TOstatni;
+class TJinyPozemek;
+class TBezlesi;
+class TKategorie1;
+namespace engine {
+class Table;
+}
+}  // namespace lhp
+
+namespace lhp::checker {
+
+// A missing element where a check needs one, or a check that failed.
+class CheckError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Where in the walk a check is called.
+enum class CheckLevel {
+  Compartment,
+  SubCompartment,
+  Stand,
+  OtherArea,    // TOstatni
+  OtherLand,    // TJinyPozemek
+  Unstocked,    // TBezlesi
+  Category,
+  StandGroup,
+  Layer,
+  Species,
+  Damage,
+  Afforestation,
+};
+
+// The table entry of the area-quality group (one routine per kind of
+// element, recording under 68, 69 or 98).
+inline constexpr int kAreaQualityGroup = 6898;
+
+// The texts of the structural anomalies.
+inline constexpr const char* kNilSubCompartment = " Dilec=nil.";
+inline constexpr const char* kNilStand = " Porost=nil.";
+inline constexpr const char* kNilOtherArea = " Ostatni pozemek=nil.";
+inline constexpr const char* kNilOtherLand = "Jiný pozemek=nil.";
+inline constexpr const char* kNilUnstocked = " Bezlesi=nil.";
+inline constexpr const char* kNilCategory = " Kategorie=nil.";
+inline constexpr const char* kNilStandGroup = " PorostniSkupina=nil.";
+inline constexpr const char* kNilLayer = " Etáž=nil.";
+inline constexpr const char* kNilSpecies = " Dřevina=nil.";  // + "\"" + DR_ZKR + "\"" + Name + "\""
+inline constexpr const char* kNilDamage = " Poskozeni=nil.";
+inline constexpr const char* kNilAfforestation = " Zalesneni=nil.";
+
+class CheckEngine;
+
+// What a check sees: the compartment, the error table, the set, the level
+// it is called at and the current elements.
+class CheckContext {
+ public:
+  CheckContext(CheckEngine& engine, TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set);
+
+  TOddeleni& oddeleni() const { return compartment_; }
+  engine::Table& chyby() const { return errors_; }
+  const TMnozinaKontrol& kontroly() const { return set_; }
+  bool enabled(int number) const { return set_.contains(number); }
+  CheckLevel level() const { return level_; }
+  CheckEngine& engine() const { return engine_; }
+
+  // The current element of each level; CheckError naming the level when missing.
+  TDilec& dilec() const;
+  TPorost& porost() const;
+  TPorostniSkupina& porostniSkupina() const;
+  TEtaz& etaz() const;
+  TDrevina& drevina() const;
+  TPoskozeni& poskozeni() const;
+  TZalesneni& zalesneni() const;
+  TOstatni& ostatni() const;
+  TJinyPozemek& jinyPozemek() const;
+  TBezlesi& bezlesi() const;
+  TKategorie1& kategorie() const;
+
+  // Appends a finding, the designation read from the current chain (ZapisChybu).
+  void ZapisChybu(int number, std::string_view message, int depth) const;
+  // A modal message of a check; goes to the engine's message sink.
+  void zprava(const std::string& text) const;
+
+  void setLevel(CheckLevel level) { level_ = level; }
+
+ private:
+  CheckEngine& engine_;
+  TOddeleni& compartment_;
+  engine::Table& errors_;
+  const TMnozinaKontrol& set_;
+  CheckLevel level_ = CheckLevel::Compartment;
+};
+
+using CheckRoutine = std::function<void(CheckContext&)>;
+// number (or kAreaQualityGroup) -> routine.
+using CheckTable = std::map<int, CheckRoutine>;
+
+// The checks this build performs.
+const CheckTable& builtChecks();
+
+// The order of the walk: the entries called at each level, as data.
+const std::vector<int>& checksOfLevel(CheckLevel level);
+// The protected checks of a species row, in order (step marks "1".."4").
+const std::vector<int>& protectedSpeciesChecks();
+
+class CheckEngine {
+ public:
+  explicit CheckEngine(CheckTable table = builtChecks());
+
+  // Where the messages of the walk and of checks go (a message box in the
+  // program); without one they are dropped.
+  void setMessageSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
+  void zprava(const std::string& text) const;
+
+  const CheckTable& table() const { return table_; }
+
+  // KontrolujOddeleni: walks the compartment and appends the findings to the
+  // open error table. A protected check (65, 66, 94, 95) that fails is
+  // reported (message and one 999 row naming the check and the species) and
+  // the block goes on with its next check; any other error leaves the walk
+  // (rows written so far stay).
+  void KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set);
+
+  // Set while the next lookup in P0110 / P0135 is the first of the run.
+  bool PrvniHledaniP0110 = true;
+  bool PrvniHledaniP0135 = true;
+
+ private:
+  void run(CheckContext& ctx, CheckLevel level);
+  void walkStand(CheckContext& ctx, TPorost& stand);
+  void walkGroup(CheckContext& ctx, TPorostniSkupina& group);
+  void walkLayer(CheckContext& ctx, TEtaz& layer);
+  void walkSpecies(CheckContext& ctx, TDrevina& species);
+
+  CheckTable table_;
+  std::function<void(const std::string&)> sink_;
+};
+
+// KontrolujOddeleni with the built checks and no message sink.
+void KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set);
+
+}  // namespace lhp::checker

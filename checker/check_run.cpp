@@ -1,0 +1,84 @@
+// The check run over every compartment of a 1998 plan.
+#include "checker/check_run.h"
+
+#include "checker/error_table.h"
+#include "checker/management_sets98.h"
+#include "engine/table.h"
+#include "forest/code_list_container.h"
+#include "forest/management_sets.h"
+#include "forest/plan_tree.h"
+#include "sources/forest_unit.h"
+#include "sources/loader98.h"
+#include "sources/ovr98.h"
+
+namespace lhp::checker {
+
+namespace {
+
+// The shared form goes back to the program when the run ends, however it ends.
+class LentForm {
+ public:
+  LentForm(sources::TLesniCelek& unit, sources::TOvr98& form) : unit_(unit) { unit_.PujcOvr98(&form); }
+  ~LentForm() { unit_.VratOvr98(); }
+  LentForm(const LentForm&) = delete;
+  LentForm& operator=(const LentForm&) = delete;
+
+ private:
+  sources::TLesniCelek& unit_;
+};
+
+}  // namespace
+
+CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form, engine::Table& errorTable,
+                              const TMnozinaKontrol& set, CheckEngine& engine, const CheckRunHooks& hooks) {
+  auto status = [&](const std::string& text) {
+    if (hooks.status) hooks.status(text);
+  };
+  CheckRunResult result;
+
+  status(kStatusPreparing);
+  engine.PrvniHledaniP0110 = true;
+
+  status(kStatusUnit);
+  LentForm lent(unit, form);
+  unit.SetJakBylNacten(sources::kTagParadox1998);
+  TLHC& lhc = *unit.LHC();
+  sources::NactiLHC98(lhc, form);
+  lhc.WritePropertyAsBoolean("VVerzeProPark", form.VerzeProNarodniPark);
+  lhc.WritePropertyAsBoolean("VerzeProSLPMalvin", form.VerzeProSLPMalvin);
+  lhc.WritePropertyAsBoolean("VerzeProPalvo", form.VerzeProPalvo);
+  unit.SetAdresarStandardu(unit.ZdrojNazev());
+
+  status(kStatusCodeLists);
+  sources::NactiCiselniky98(*unit.Ciselnik(), form);
+
+  status(kStatusManagementSets);
+  if (auto* gremo = As<TCiselGremo>(unit.CiselGremo())) {
+    NactiTabulkyHS(*gremo, unit.RSLNazev(), true);
+    NactiTabulkyHS98(*gremo, form);
+  }
+
+  errorTable.setDatabaseName(kErrorTableDatabase);
+  VytvorTabulkuChyb(errorTable, form.Session());
+
+  form.TB_ODD.first();
+  engine.PrvniHledaniP0135 = true;
+  while (!form.TB_ODD.eof()) {
+    status(kStatusLoading + form.TB_ODD.asString("ODD"));
+    lhc.OddeleniMN()->SetNextElement(sources::NactiOddeleni98(form).release());
+    TOddeleni* compartment = lhc.Oddeleni();
+    if (!compartment) throw CheckError("Načtené oddělení není v množině oddělení.");
+    status(kStatusChecking + std::to_string(compartment->ODD()));
+    const TMnozinaKontrol now = hooks.checkSet ? hooks.checkSet() : set;
+    engine.KontrolujOddeleni(*compartment, errorTable, now);
+    engine.PrvniHledaniP0135 = false;
+    status("");
+    lhc.OddeleniMN()->FreeElement(compartment);
+    ++result.compartments;
+  }
+  errorTable.flushBuffers();
+  status(kStatusDone);
+  return result;
+}
+
+}  // namespace lhp::checker

@@ -1,0 +1,145 @@
+// The check run over the bundled sample plan: its status texts, the error
+// table it leaves, the form given back, and an error that ends it.
+#include "checker/check_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "checker/error_table.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "forest/forest_classes.h"
+#include "forest/forest_messages.h"
+#include "forest/plan_tree.h"
+#include "framework/core/ui_services.h"
+#include "sources/forest_unit.h"
+#include "sources/ovr98.h"
+#include "sources/test_support.h"
+
+namespace lhp::checker {
+namespace {
+
+using sources::TOvr98;
+
+class CheckRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterForestClasses();
+    sources::NeptatSeNaAdresar = true;
+    sources::Ovr98Options o;
+    o.zrkIni = sample.zrkIni();
+    o.programDirectory = sample.root() / "program";
+    o.program = sources::Ovr98Program::CheckerOrTransfer;
+    form = std::make_unique<TOvr98>(o);
+    ASSERT_EQ(form->Status(), sources::Ovr98Status::Open);
+  }
+  void TearDown() override { sources::NeptatSeNaAdresar = false; }
+
+  std::int64_t compartmentRows() {
+    engine::Table t(&form->Session());
+    t.setDatabaseName("DB_QK98");
+    t.setTableName("ODDELENI.DB");
+    t.setReadOnly(true);
+    t.open();
+    return t.recordCount();
+  }
+
+  ScopedRecordingUi ui;
+  ScopedForestMessages messages;
+  sources::testing::SampleCopy sample;
+  std::unique_ptr<TOvr98> form;
+  engine::Table errors;
+};
+
+TEST_F(CheckRunTest, ChecksEveryCompartmentAndReportsItsProgress) {
+  std::vector<std::string> status;
+  std::vector<std::string> checkedOdd;
+  CheckTable t;
+  t[72] = [&](CheckContext& c) {
+    if (c.level() == CheckLevel::Compartment) checkedOdd.push_back(std::to_string(c.oddeleni().ODD()));
+  };
+  t[1] = [&](CheckContext& c) { c.ZapisChybu(1, "dílec " + c.dilec().DIL(), 1); };
+  CheckEngine engine(t);
+  engine.PrvniHledaniP0110 = false;
+  sources::TLesniCelek unit;
+  const CheckRunResult r =
+      ProvedKontroly(unit, *form, errors, TMnozinaKontrol::All(), engine,
+                     {[&](const std::string& s) { status.push_back(s); }, nullptr});
+
+  EXPECT_GT(r.compartments, 0);
+  EXPECT_EQ(r.compartments, compartmentRows());
+  ASSERT_EQ(static_cast<int>(checkedOdd.size()), r.compartments);
+  EXPECT_TRUE(engine.PrvniHledaniP0110);
+  EXPECT_FALSE(engine.PrvniHledaniP0135);
+  ASSERT_GE(status.size(), 5u);
+  EXPECT_THAT(std::vector<std::string>(status.begin(), status.begin() + 4),
+              ::testing::ElementsAre(kStatusPreparing, kStatusUnit, kStatusCodeLists, kStatusManagementSets));
+  EXPECT_EQ(status[4], kStatusLoading + checkedOdd[0]);
+  EXPECT_EQ(status[5], kStatusChecking + checkedOdd[0]);
+  EXPECT_EQ(status[6], "");
+  EXPECT_EQ(status.back(), kStatusDone);
+  EXPECT_EQ(unit.Ovr98KdyzJe(), nullptr);  // the form went back
+
+  // One row per sub-compartment, compartment by compartment in table order.
+  const auto rows = readErrorTable(form->PlanDirectory());
+  ASSERT_FALSE(rows.empty());
+  std::vector<std::string> oddOfRows;
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.CisKont, 1);
+    if (oddOfRows.empty() || oddOfRows.back() != std::to_string(*row.Odd)) oddOfRows.push_back(std::to_string(*row.Odd));
+  }
+  EXPECT_EQ(oddOfRows, checkedOdd);
+}
+
+TEST_F(CheckRunTest, WithTheBuiltChecksASoundSampleGivesAnEmptyTable) {
+  CheckEngine engine;
+  sources::TLesniCelek unit;
+  ProvedKontroly(unit, *form, errors, TMnozinaKontrol::All(), engine);
+  errors.close();
+  EXPECT_TRUE(readErrorTable(form->PlanDirectory()).empty());
+  EXPECT_TRUE(engine::findTableFile(form->PlanDirectory(), kErrorTableName).has_value());
+}
+
+TEST_F(CheckRunTest, AnErrorEndsTheRunKeepsItsRowsAndGivesTheFormBack) {
+  CheckTable t;
+  int compartments = 0;
+  t[72] = [&](CheckContext& c) {
+    if (c.level() != CheckLevel::Compartment) return;
+    c.ZapisChybu(72, "před chybou", 0);
+    if (++compartments == 2) throw CheckError("chyba kontroly");
+  };
+  CheckEngine engine(t);
+  sources::TLesniCelek unit;
+  std::string last;
+  EXPECT_THROW(ProvedKontroly(unit, *form, errors, TMnozinaKontrol::All(), engine,
+                              {[&](const std::string& s) { last = s; }, nullptr}),
+               CheckError);
+  EXPECT_EQ(unit.Ovr98KdyzJe(), nullptr);
+  EXPECT_THAT(last, ::testing::StartsWith(kStatusChecking));
+  errors.close();
+  EXPECT_EQ(readErrorTable(form->PlanDirectory()).size(), 2u);
+}
+
+TEST_F(CheckRunTest, TheSetIsTakenAgainForEachCompartment) {
+  std::vector<bool> on;
+  CheckTable t;
+  t[72] = [&](CheckContext& c) {
+    if (c.level() == CheckLevel::Compartment) on.push_back(c.enabled(72));
+  };
+  CheckEngine engine(t);
+  sources::TLesniCelek unit;
+  int calls = 0;
+  CheckRunHooks hooks;
+  hooks.checkSet = [&] {
+    TMnozinaKontrol s;
+    if (calls++ % 2 == 0) s.include(72);
+    return s;
+  };
+  ProvedKontroly(unit, *form, errors, TMnozinaKontrol::None(), engine, hooks);
+  ASSERT_GE(on.size(), 2u);
+  EXPECT_TRUE(on[0]);
+  EXPECT_FALSE(on[1]);
+}
+
+}  // namespace
+}  // namespace lhp::checker

@@ -1,0 +1,195 @@
+// The error table TB_CHyby.DB: re-creation, the row writer and reading back.
+#include "checker/error_table.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+
+#include "base/codepage.h"
+#include "engine/engine_error.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "engine/table_files.h"
+#include "forest/plan_tree.h"
+
+namespace lhp::checker {
+
+namespace fs = std::filesystem;
+using engine::FieldDef;
+using engine::FieldType;
+
+namespace {
+
+constexpr int kDilWidth = 1, kPorWidth = 1, kSkupWidth = 12, kEtazWidth = 3;
+
+// The text cut to what a field of `width` cp1250 bytes holds.
+std::string fitField(std::string_view text, std::size_t width) {
+  std::string bytes = Utf8ToCp1250(text);
+  if (bytes.size() <= width) return std::string(text);
+  bytes.resize(width);
+  return Cp1250ToUtf8(bytes);
+}
+
+// The first `count` characters of a UTF-8 text.
+std::string firstChars(std::string_view text, std::size_t count) {
+  std::size_t i = 0, n = 0;
+  while (i < text.size() && n < count) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    i = std::min(text.size(), i + len);
+    ++n;
+  }
+  return std::string(text.substr(0, i));
+}
+
+void fsyncDirectory(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// One row being filled: the designation so far and the labels that did not fit.
+struct PendingRow {
+  engine::Table& table;
+  std::string cutLabels;
+
+  void label(const char* field, const std::string& value, std::size_t width) {
+    std::string fitted = fitField(value, width);
+    if (fitted != value) cutLabels += std::string(cutLabels.empty() ? "" : " ") + field + "=\"" + value + "\"";
+    table.setString(field, fitted);
+  }
+
+  void post(int number, std::string_view marker, std::string_view message) {
+    std::string text;
+    if (!cutLabels.empty()) text = cutLabels + ": ";
+    if (!marker.empty()) {
+      text += marker;
+      if (!message.empty()) text += " ";
+    }
+    text += message;
+    table.setInteger("CisKont", number);
+    table.setString("Poznamka", firstChars(text, kMessageWidth));
+    table.post();
+  }
+};
+
+std::optional<std::string> optionalText(engine::Table& t, int field) {
+  engine::Value v = t.value(field);
+  if (engine::isNull(v)) return std::nullopt;
+  return std::get<std::string>(v);
+}
+
+std::optional<std::int32_t> optionalInt(engine::Table& t, int field) {
+  engine::Value v = t.value(field);
+  if (engine::isNull(v)) return std::nullopt;
+  return static_cast<std::int32_t>(std::get<std::int64_t>(v));
+}
+
+}  // namespace
+
+const std::vector<FieldDef>& errorTableFields() {
+  static const std::vector<FieldDef> fields = {
+      {"Odd", FieldType::Long, 0},           {"Dil", FieldType::Alpha, kDilWidth},
+      {"Por", FieldType::Alpha, kPorWidth},  {"Skup", FieldType::Alpha, kSkupWidth},
+      {"Etaz", FieldType::Alpha, kEtazWidth}, {"CisKont", FieldType::Long, 0},
+      {"Poznamka", FieldType::Alpha, kMessageWidth},
+  };
+  return fields;
+}
+
+void VytvorTabulkuChyb(engine::Table& table, engine::Session& session) {
+  table.close();
+  table.setSession(&session);
+  table.setTableName(kErrorTableName);
+  table.setExclusive(false);
+  table.setReadOnly(false);
+  engine::Database& db = session.database(table.databaseName());
+  const fs::path dir = db.directory();
+  const fs::path target = engine::newTableFilePath(dir, kErrorTableName);
+  if (session.isOpen(target)) throw engine::EngineError("Table is busy", kErrorTableName);
+
+  // Leftovers of a run killed while it made its table.
+  const std::string prefix = std::string(".") + kErrorTableName + ".";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) fs::remove_all(e.path(), ec);
+
+  const fs::path work = dir / (prefix + std::to_string(::getpid()));
+  fs::create_directory(work);
+  try {
+    const fs::path fresh = work / kErrorTableName;
+    engine::createTableFile(fresh, errorTableFields(), 0);
+    fs::rename(fresh, target);
+  } catch (...) {
+    fs::remove_all(work, ec);
+    throw;
+  }
+  fs::remove_all(work, ec);
+  fsyncDirectory(dir);
+  table.setTableName(target.filename().string());
+  table.open();
+}
+
+void ZapisChybu(const TOddeleni* compartment, engine::Table& table, int number, std::string_view message,
+                int depth) {
+  table.append();
+  PendingRow row{table, {}};
+  if (!compartment) {
+    row.post(number, kNoCompartment, message);
+    return;
+  }
+  table.setInteger("Odd", compartment->ODD());
+  if (depth < 1) return row.post(number, {}, message);
+  TDilecMN* dilMn = compartment->DilecMN();
+  TDilec* dilec = dilMn ? dilMn->Dilec() : nullptr;
+  if (!dilec) return row.post(number, kNoSubCompartment, message);
+  row.label("Dil", dilec->DIL(), kDilWidth);
+  if (depth < 2) return row.post(number, {}, message);
+  TPorost* porost = dilec->Porost();
+  if (!porost) return row.post(number, kNoStand, message);
+  row.label("Por", porost->POR(), kPorWidth);
+  if (depth < 3) return row.post(number, {}, message);
+  TPorostniSkupina* skupina = porost->PorostniSkupina();
+  if (!skupina) return row.post(number, kNoStandGroup, message);
+  row.label("Skup", skupina->PSK(), kSkupWidth);
+  if (depth < 4) return row.post(number, {}, message);
+  TEtaz* etaz = skupina->Etaz();
+  if (!etaz) return row.post(number, kNoLayer, message);
+  row.label("Etaz", etaz->ETAZ(), kEtazWidth);
+  row.post(number, {}, message);
+}
+
+std::vector<ErrorRow> readErrorRows(engine::Table& table) {
+  const int odd = table.fieldNo("Odd"), dil = table.fieldNo("Dil"), por = table.fieldNo("Por"),
+            skup = table.fieldNo("Skup"), etaz = table.fieldNo("Etaz"), cis = table.fieldNo("CisKont"),
+            pozn = table.fieldNo("Poznamka");
+  std::vector<ErrorRow> rows;
+  for (table.first(); !table.eof(); table.next()) {
+    ErrorRow r;
+    r.Odd = optionalInt(table, odd);
+    r.Dil = optionalText(table, dil);
+    r.Por = optionalText(table, por);
+    r.Skup = optionalText(table, skup);
+    r.Etaz = optionalText(table, etaz);
+    r.CisKont = optionalInt(table, cis);
+    r.Poznamka = optionalText(table, pozn).value_or(std::string());
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::vector<ErrorRow> readErrorTable(const fs::path& planDirectory) {
+  auto file = engine::findTableFile(planDirectory, kErrorTableName);
+  if (!file) return {};
+  engine::Session session;
+  engine::Table table(&session);
+  table.setDatabaseName(planDirectory.string());
+  table.setTableName(file->filename().string());
+  table.setReadOnly(true);
+  table.open();
+  return readErrorRows(table);
+}
+
+}  // namespace lhp::checker

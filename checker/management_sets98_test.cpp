@@ -1,0 +1,94 @@
+// The management-set definitions of the 1998 tables: the forest-type lists,
+// their expansion per species and type, and a load over the sample.
+#include "checker/management_sets98.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "forest/code_list_container.h"
+#include "forest/forest_classes.h"
+#include "forest/forest_messages.h"
+#include "forest/management_sets.h"
+#include "framework/core/ui_services.h"
+#include "sources/ovr98.h"
+#include "sources/test_support.h"
+
+namespace lhp::checker {
+namespace {
+
+TEST(ManagementSets98, ForestTypeLists) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"3B 4B", "3B$4B"}, {"  3B   4B ", "3B$4B"}, {"3B, 4B", "3B$$4B"}, {"3B 4B X", "3B$4B"}, {"X", "X"}, {"", ""}};
+  for (auto [lt, list] : cases) EXPECT_EQ(forestTypeList(lt), list) << lt;
+  EXPECT_EQ(NahradMezery(" a  b c ", "$"), "a$b$c");
+  EXPECT_EQ(NahradZnak(",", "a,b,,c", "$"), "a$b$$c");
+}
+
+std::set<std::string> expanded(const std::string& lt) {
+  RegisterForestClasses();
+  TMZDHospSoubMN set;
+  auto* e = new TMZDHospSoub();
+  e->CISLO_HS = 21;
+  e->MZD = 20;
+  e->DR_ZKR = "BK$JD";
+  e->LT_SLT = forestTypeList(lt);
+  e->SetName("21 - 20");
+  set.SetNextElement(e);
+  RozvinSeznamy(set);
+  std::set<std::string> names;
+  for (int i = 0; i < set.Count(); ++i) {
+    auto* m = As<TMZDHospSoub>(set.GetElement(i));
+    EXPECT_EQ(m->CISLO_HS, 21);
+    EXPECT_EQ(m->MZD, 20);
+    names.insert(m->Name() + "|" + m->DR_ZKR + "|" + m->LT_SLT);
+  }
+  return names;
+}
+
+TEST(ManagementSets98, ExpansionGivesOneDefinitionPerSpeciesAndForestType) {
+  const std::set<std::string> four = {"MzdHS 21 - 20_BK_3B|BK|3B", "MzdHS 21 - 20_BK_4B|BK|4B",
+                                      "MzdHS 21 - 20_JD_3B|JD|3B", "MzdHS 21 - 20_JD_4B|JD|4B"};
+  EXPECT_EQ(expanded("3B 4B"), four);
+  EXPECT_EQ(expanded("3B 4B X"), four);
+  // A comma and a blank between two types name no empty type.
+  EXPECT_EQ(expanded("3B, 4B"), four);
+  EXPECT_EQ(expanded(""), (std::set<std::string>{"MzdHS 21 - 20_BK_|BK|", "MzdHS 21 - 20_JD_|JD|"}));
+}
+
+TEST(ManagementSets98, LoadsTheSamplesTables) {
+  RegisterForestClasses();
+  ScopedRecordingUi ui;
+  ScopedForestMessages messages;
+  sources::testing::SampleCopy sample;
+  sources::NeptatSeNaAdresar = true;
+  sources::Ovr98Options o;
+  o.zrkIni = sample.zrkIni();
+  o.programDirectory = sample.root() / "program";
+  o.program = sources::Ovr98Program::CheckerOrTransfer;
+  sources::TOvr98 form(o);
+  sources::NeptatSeNaAdresar = false;
+  ASSERT_EQ(form.Status(), sources::Ovr98Status::Open);
+  TCiselGremo gremo;
+  NactiTabulkyHS98(gremo, form);
+  ASSERT_EQ(gremo.OLHMN()->Count(), 1);
+  auto* olh = As<TOLH>(gremo.OLHMN()->GetElement(0));
+  EXPECT_EQ(olh->JMENO, "Ing. Miroslav Šťastný");
+  EXPECT_EQ(olh->CIS_LIC, "L-0452/97");
+  EXPECT_EQ(gremo.CisHsMN()->Count(), 3);
+  EXPECT_EQ(gremo.OrgUr1MN()->Count(), 1);
+  EXPECT_EQ(gremo.OrgUr1MN()->GetElement(0)->Name(), "OrgUr 1 - LZ Nové Město");
+  EXPECT_EQ(gremo.OrgUr3MN()->Count(), 0);  // the sample has no ORGUR3.DB
+  // 21: BK and JD by 5S1 and 5K1.
+  EXPECT_EQ(gremo.MZDHospSoubMN()->Count(), 4);
+  ASSERT_EQ(gremo.ProbirkaRslMN()->Count(), 1);
+  auto* rule = As<TProbirkaRsl>(gremo.ProbirkaRslMN()->GetElement(0));
+  EXPECT_EQ(rule->ProcTV[0], 12);
+  EXPECT_EQ(rule->ProcTV[4], 7);
+  EXPECT_EQ(rule->ProcTV[5], 0);
+  EXPECT_TRUE(ui.ui.messages.empty());
+}
+
+}  // namespace
+}  // namespace lhp::checker
