@@ -1,6 +1,6 @@
 // Brevok04, the plan-data checker: makes its forms in the order they depend
 // on each other, runs the event loop and ends when the main form closes.
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <filesystem>
 #include <memory>
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   using namespace lhp;
   WorldApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Brevok04"));
+  QCoreApplication::setApplicationName(QStringLiteral("Brevok04"));
   QtUiServices ui("Brevok04");
   SetUi(&ui);
   QtQuestionService questions;

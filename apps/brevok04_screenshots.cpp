@@ -1,11 +1,11 @@
 // Takes the README's pictures of Brevok04: the main form and the error list
-// after a run over a copy of the sample plan in which two stands share one
-// key, so that the list has rows to show.
+// after a run over a copy of the sample plan in which two sub-compartments
+// share one key, so that the list has a structural anomaly to show.
 //
 //   brevok04_screenshots <sample98 dir> <output dir>
 //
 // Writes brevok04_main.png and brevok04_errors.png into the output directory.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPixmap>
 
 #include <cstdio>
@@ -24,6 +24,7 @@
 #include "framework/core/class_registry.h"
 #include "framework/core/questions.h"
 #include "framework/core/ui_services.h"
+#include "framework/ui/world_application.h"
 #include "sources/ovr98.h"
 
 namespace {
@@ -44,24 +45,24 @@ fs::path copySample(const fs::path& sample) {
   return root;
 }
 
-// A second stand "1" in sub-compartment a of the sample's compartment 2.
-void addDuplicateStand(const fs::path& planDir) {
+// A second sub-compartment "a" in the sample's compartment 2.
+void addDuplicateSubCompartment(const fs::path& planDir) {
   lhp::engine::Session session;
   lhp::engine::Table t(&session);
   t.setDatabaseName(planDir.string());
-  t.setTableName("POROST.DB");
+  t.setTableName("DILEC.DB");
   t.open();
   t.append();
-  t.setValue("Id", lhp::engine::Value(std::int32_t{31}));
-  t.setValue("Vazba", lhp::engine::Value(std::int32_t{20}));
-  t.setValue("POR", lhp::engine::Value(std::string("1")));
+  t.setValue("Id", lhp::engine::Value(std::int32_t{21}));
+  t.setValue("Vazba", lhp::engine::Value(std::int32_t{10}));
+  t.setValue("DIL", lhp::engine::Value(std::string("a")));
   t.post();
   t.flushBuffers();
   t.close();
 }
 
 bool save(QWidget& w, const fs::path& file) {
-  QApplication::processEvents();
+  QCoreApplication::processEvents();
   if (w.grab().save(QString::fromStdString(file.string()), "PNG")) return true;
   std::fprintf(stderr, "cannot write %s\n", file.c_str());
   return false;
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <sample98 dir> <output dir>\n", argv[0]);
     return 2;
   }
-  QApplication app(argc, argv);
+  WorldApplication app(argc, argv);
   ScopedRecordingUi ui;
   ScopedScriptedQuestions questions;
   RegisterFrameworkClasses();
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   const fs::path program = root / "program";
   fs::create_directories(program);
-  addDuplicateStand(root / "target" / "DATA");
+  addDuplicateSubCompartment(root / "target" / "DATA");
 
   int rc = 0;
   {

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "base/codepage.h"
 #include "checker/check_catalog.h"
 #include "checker/check_engine.h"
 #include "checker/check_run.h"
@@ -250,8 +251,21 @@ void TSPX_Kont::NovyLesniCelek() {
   if (unit_) unit_->VratOvr98();
   unit_.reset();
   unit_ = std::make_unique<sources::TLesniCelek>();
-  if (!options_.programDirectory.empty()) unit_->SetAdresarProgramu(options_.programDirectory);
+  if (const fs::path dir = unitProgramDirectory(); !dir.empty()) unit_->SetAdresarProgramu(dir);
   world_->ObjectModel()->SetNextElement(unit_.get());
+}
+
+fs::path TSPX_Kont::unitProgramDirectory() const {
+  // The unit looks for its tables in "ciselnik" beside the program; when
+  // zrk.ini has moved the code lists (CISELNIK) to a directory of that name,
+  // the unit looks there, as the data form does.
+  if (ovr98_) {
+    const fs::path codeLists = ovr98_->CodeListDirectory();
+    if (UpperCaseAscii(codeLists.filename().string()) == "CISELNIK" && fs::is_directory(codeLists)) {
+      return codeLists.parent_path();
+    }
+  }
+  return options_.programDirectory;
 }
 
 void TSPX_Kont::setControlsEnabled(bool enabled) {
@@ -314,12 +328,13 @@ void TSPX_Kont::ButVseClick() {
   }
 }
 
+void TSPX_Kont::SetChybyForm(TSpx_Chyby* form) {
+  chyby_ = form;
+  if (chyby_) chyby_->PlanDirectory = [this] { return ovr98_ ? ovr98_->PlanDirectory() : fs::path(); };
+}
+
 void TSPX_Kont::ButChybClick() {
-  if (!chyby_) return;
-  if (!chyby_->PlanDirectory) {
-    chyby_->PlanDirectory = [this] { return ovr98_ ? ovr98_->PlanDirectory() : fs::path(); };
-  }
-  chyby_->exec();
+  if (chyby_) chyby_->exec();
 }
 
 void TSPX_Kont::ButSestClick() {

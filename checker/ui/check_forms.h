@@ -64,7 +64,8 @@ class TSPX_Kont : public QWidget {
 
   // The program's other objects, made after this form (start-up order).
   void SetOvr98(sources::TOvr98* form) { ovr98_ = form; }
-  void SetChybyForm(TSpx_Chyby* form) { chyby_ = form; }
+  // The error list reads the error table of the data form's plan directory.
+  void SetChybyForm(TSpx_Chyby* form);
   void SetVzqForm(TSPXKoVZQ* form) { vzq_ = form; }
   void SetReport(TQuickReport1* report) { report_ = report; }
 
@@ -139,6 +140,7 @@ class TSPX_Kont : public QWidget {
   // The boxes show the selection.
   void refreshBoxes();
   void NovyLesniCelek();
+  std::filesystem::path unitProgramDirectory() const;
   void setControlsEnabled(bool enabled);
   void showMessageOf(const std::exception& e);
 

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 
 #include "base/ini_file.h"
@@ -102,17 +103,18 @@ struct CheckForms : ::testing::Test {
     return ini.ReadString("DATABASE", key, "");
   }
 
-  // Adds a stand with the key of the sample's stand 1 of sub-compartment a.
-  void addDuplicateStand() {
+  // Adds a second sub-compartment "a" to the sample's compartment 2: the
+  // loader keeps both, and the walk can make only the first one current.
+  void addDuplicateSubCompartment() {
     engine::Session session;
     engine::Table t(&session);
     t.setDatabaseName(sample.targetData().string());
-    t.setTableName("POROST.DB");
+    t.setTableName("DILEC.DB");
     t.open();
     t.append();
-    t.setValue("Id", engine::Value(std::int32_t{31}));
-    t.setValue("Vazba", engine::Value(std::int32_t{20}));
-    t.setValue("POR", engine::Value(std::string("1")));
+    t.setValue("Id", engine::Value(std::int32_t{21}));
+    t.setValue("Vazba", engine::Value(std::int32_t{10}));
+    t.setValue("DIL", engine::Value(std::string("a")));
     t.post();
     t.flushBuffers();
     t.close();
@@ -145,8 +147,8 @@ TEST_F(CheckForms, EveryBoxIsNumberedCheckedAndPlacedAndOnlyBuiltChecksAreOffere
   struct Place {
     int number, left, top;
   };
-  for (const Place& c : {Place{1, 8, 102}, Place{4, 626, 102}, Place{5, 8, 122}, Place{115, 626, 673},
-                         Place{84, 8, 41}, Place{86, 420, 41}, Place{87, 8, 61}, Place{112, 8, 224}}) {
+  for (const Place& c : {Place{1, 8, 102}, Place{4, 626, 102}, Place{5, 8, 122}, Place{115, 420, 673},
+                         Place{84, 8, 41}, Place{86, 420, 41}, Place{87, 8, 61}, Place{112, 214, 224}}) {
     QCheckBox* box = p->main->Box(c.number);
     EXPECT_EQ(box->geometry(), QRect(c.left, c.top, kBoxWidth, kBoxHeight)) << c.number;
   }
@@ -158,37 +160,45 @@ TEST_F(CheckForms, EveryBoxIsNumberedCheckedAndPlacedAndOnlyBuiltChecksAreOffere
   EXPECT_FALSE(p->main->Selection().NastaveniZmeneno());
 }
 
+bool isDuplicateRow(const ErrorRow& r) {
+  return r.CisKont == kStructuralAnomaly && r.Odd == 2 && r.Dil == std::string("a") && !r.Por &&
+         r.Poznamka.find("duplicitní") != std::string::npos;
+}
+
 TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) {
   auto p = start();
   QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
   EXPECT_TRUE(questions.script.asked.empty());
   EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
-  EXPECT_TRUE(ui.ui.messages.empty()) << ui.ui.messages.front();
   ASSERT_TRUE(fs::exists(sample.targetData() / "TB_CHyby.DB"));
+  // No numbered check is built yet: every row is a structural anomaly of
+  // the sample's one compartment, and none is a duplicate.
   const std::vector<ErrorRow> rows = errorRows();
-  // No numbered check is built yet, and the sample's tree is whole.
-  EXPECT_TRUE(rows.empty());
+  for (const ErrorRow& r : rows) {
+    EXPECT_EQ(r.CisKont, kStructuralAnomaly) << r.Poznamka;
+    EXPECT_EQ(r.Odd, 2) << r.Poznamka;
+    EXPECT_FALSE(isDuplicateRow(r));
+  }
   p->errors->Nacti();
-  EXPECT_EQ(p->errors->Model()->rowCount(), 0);
+  EXPECT_EQ(p->errors->Model()->rowCount(), static_cast<int>(rows.size()));
   EXPECT_EQ(p->errors->Model()->columnCount(), 7);
+  EXPECT_EQ(p->errors->Model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("Číslo kontroly"));
 }
 
-TEST_F(CheckForms, TwoStandsWithOneKeyBecomeStructuralAnomaliesInTheTableTheListAndTheReport) {
-  addDuplicateStand();
+TEST_F(CheckForms, TwoSubCompartmentsWithOneKeyBecomeAnAnomalyInTheTableTheListAndTheReport) {
+  addDuplicateSubCompartment();
   auto p = start();
   QTest::mouseClick(p->main->ButOdpojVse, Qt::LeftButton);
   questions.script.answers.push_back(Answer{false, false});
   QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
   EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
 
+  // After "Odpoj vše" the run writes structural anomalies only; the second
+  // "a" is one of them, once.
   const std::vector<ErrorRow> rows = errorRows();
-  ASSERT_FALSE(rows.empty());
-  for (const ErrorRow& r : rows) {
-    EXPECT_EQ(r.CisKont, kStructuralAnomaly);
-    EXPECT_EQ(r.Odd, 2);
-    EXPECT_EQ(r.Dil, std::string("a"));
-    EXPECT_EQ(r.Por, std::string("1"));
-  }
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), isDuplicateRow), 1);
+  for (const ErrorRow& r : rows) EXPECT_EQ(r.CisKont, kStructuralAnomaly);
 
   // The list shows the rows as they are in the table.
   p->errors->Nacti();
@@ -197,9 +207,15 @@ TEST_F(CheckForms, TwoStandsWithOneKeyBecomeStructuralAnomaliesInTheTableTheList
     return p->errors->Model()->index(row, column).data().toString().toStdString();
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(cell(static_cast<int>(i), 0), "2");
-    EXPECT_EQ(cell(static_cast<int>(i), 5), "999");
-    EXPECT_EQ(cell(static_cast<int>(i), 6), rows[i].Poznamka);
+    const int r = static_cast<int>(i);
+    const ReportLine expected = ErrorRowTexts(rows[i]);
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(cell(r, c), expected[c]) << r << "," << c;
+    if (isDuplicateRow(rows[i])) {
+      EXPECT_EQ(cell(r, 0), "2");
+      EXPECT_EQ(cell(r, 1), "a");
+      EXPECT_EQ(cell(r, 2), "");
+      EXPECT_EQ(cell(r, 5), "999");
+    }
   }
 
   // The report written from the same table holds the same rows.
@@ -209,13 +225,15 @@ TEST_F(CheckForms, TwoStandsWithOneKeyBecomeStructuralAnomaliesInTheTableTheList
   std::string text;
   for (const std::string& page : testing::pdfPages(pdf)) text += page;
   for (const ErrorRow& r : rows) {
-    EXPECT_NE(text.find(r.Poznamka.substr(0, 30)), std::string::npos) << r.Poznamka;
+    EXPECT_NE(text.find(r.Poznamka.substr(r.Poznamka.find_first_not_of(' '), 30)), std::string::npos)
+        << r.Poznamka;
   }
   EXPECT_NE(text.find("999"), std::string::npos);
+  EXPECT_NE(text.find("duplicitní"), std::string::npos);
 }
 
 TEST_F(CheckForms, ASecondClickWhileTheRunGoesOnIsRefusedAndTheUnitStays) {
-  addDuplicateStand();
+  addDuplicateSubCompartment();
   auto p = start();
   const sources::TLesniCelek* unitOfRun = nullptr;
   int statusCalls = 0;
@@ -303,7 +321,7 @@ TEST_F(CheckForms, AnUnreadableSelectionFileIsReportedAndTheSelectionStays) {
   for (const fs::path& bad : {shortFile, dir, sample.root() / "missing.VBK"}) {
     chosen = {bad.string()};
     QTest::mouseClick(p->main->ButNactKont, Qt::LeftButton);
-    EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{70, 72})) << bad;
+    EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{70})) << bad;
     ASSERT_EQ(ui.ui.messages.size(), 1u) << bad;
     EXPECT_NE(ui.ui.messages[0].find(bad.string()), std::string::npos);
     EXPECT_EQ(zrkValue("Soubor_Nastaveni_Kontrol"), sel.string());

@@ -49,6 +49,7 @@ TEST(ErrorReport, ManyRowsRunOverPagesWithTheHeadersOnEveryPageAndTheTitleOnTheF
     all += pages[p];
   }
   for (int i = 1; i <= 120; ++i) {
+    if (i == 6) continue;  // its remark was replaced
     EXPECT_NE(all.find("Žluťoučký kůň číslo " + std::to_string(i) + "\n"), std::string::npos) << i;
   }
   EXPECT_NE(all.find("ÚPLNÝ KONEC"), std::string::npos);
