@@ -55,8 +55,13 @@ QCheckBox* checkBox(QWidget* parent, const CheckBoxInfo& info) {
   box->setObjectName(QString::fromUtf8(info.component));
   box->resize(kBoxWidth, kBoxHeight);
   box->setAutoFillBackground(true);
+  box->setBackgroundRole(QPalette::Window);
   QPalette p = box->palette();
   p.setColor(QPalette::Window, QColor(0, 255, 255));  // aqua
+  // A box of a check not built yet stays readable on the aqua ground.
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    p.setColor(QPalette::Disabled, role, QColor(80, 80, 80));
+  }
   box->setPalette(p);
   box->setChecked(true);  // as designed; the selection file decides
   box->setEnabled(isCheckBuilt(info.number));
