@@ -230,6 +230,10 @@ TEST_F(CheckForms, TwoSubCompartmentsWithOneKeyBecomeAnAnomalyInTheTableTheListA
   }
   EXPECT_NE(text.find("999"), std::string::npos);
   EXPECT_NE(text.find("duplicitní"), std::string::npos);
+
+  // The change the user chose not to save at the run is not offered again.
+  EXPECT_TRUE(p->main->close());
+  EXPECT_EQ(questions.script.asked.size(), 1u);
 }
 
 TEST_F(CheckForms, ASecondClickWhileTheRunGoesOnIsRefusedAndTheUnitStays) {
@@ -263,6 +267,22 @@ TEST_F(CheckForms, ASecondClickWhileTheRunGoesOnIsRefusedAndTheUnitStays) {
   const std::size_t once = errorRows().size();
   p->main->ButVseClick();
   EXPECT_EQ(errorRows().size(), once);
+}
+
+TEST_F(CheckForms, AFailedRunSaysWhyAndGivesTheControlsBack) {
+  // The error table cannot be re-created where a directory holds its name.
+  fs::create_directories(sample.targetData() / "TB_CHyby.DB" / "x");
+  auto p = start();
+  const std::string before = p->main->Edit1->text().toStdString();
+  QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
+  EXPECT_FALSE(ui.ui.messages.empty());
+  EXPECT_NE(p->main->Edit1->text().toStdString(), kStatusDone);
+  EXPECT_NE(p->main->Edit1->text().toStdString(), before);
+  EXPECT_FALSE(p->main->RunActive());
+  for (QPushButton* b : {p->main->ButVse, p->main->ButOdpojVse, p->main->ButUlNast, p->main->ButSest}) {
+    EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+  }
+  EXPECT_TRUE(p->main->close());
 }
 
 TEST_F(CheckForms, ASavedSelectionRoundTripsByteForByteAndRestoresTheBoxes) {

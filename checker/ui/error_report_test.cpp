@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include "checker/ui/ui_test_support.h"
 
@@ -53,6 +56,20 @@ TEST(ErrorReport, ManyRowsRunOverPagesWithTheHeadersOnEveryPageAndTheTitleOnTheF
     EXPECT_NE(all.find("Žluťoučký kůň číslo " + std::to_string(i) + "\n"), std::string::npos) << i;
   }
   EXPECT_NE(all.find("ÚPLNÝ KONEC"), std::string::npos);
+}
+
+TEST(ErrorReport, ThePreviewPaintsTheReportAndReturnsWhenClosed) {
+  auto application = testing::app();
+  TQuickReport1 report;
+  report.SetLines({{"2", "a", "", "", "", "999", "Dílec \"a\" dvakrát"}});
+  bool seen = false;
+  QTimer::singleShot(300, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    seen = w != nullptr && w->findChild<QAction*>() != nullptr;
+    if (w) w->close();
+  });
+  report.Preview(nullptr);
+  EXPECT_TRUE(seen);
 }
 
 TEST(ErrorReport, AFileThatCannotBeWrittenIsReportedAsAFailure) {
