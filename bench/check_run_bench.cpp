@@ -8,7 +8,11 @@
 //    walked by the engine with every built check enabled, and freed).
 // At 50 and 500 compartments (12 species rows a layer: about 10^5 species
 // rows at 500). Counters: peak_rss_MiB, the peak resident memory of that
-// benchmark alone (reset before it); compartments; rows, the error rows.
+// benchmark alone (reset once the form is open; it holds the plan's tables
+// in memory, so it grows with the plan whatever the run does);
+// run_growth_MiB, how far the peak rose above the memory of the open form
+// (one compartment at a time: it must not grow with their number);
+// compartments; rows, the error rows.
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +86,7 @@ void BM_Load(benchmark::State& state) {
   TOvr98 form(formOptions(dir));
   if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
   lhp::bench::ResetPeakRss();
+  const double base = lhp::bench::StatusMiB("VmRSS");
   int compartments = 0;
   for (auto _ : state) {
     lhp::TLHC lhc;
@@ -94,6 +99,7 @@ void BM_Load(benchmark::State& state) {
   }
   lhp::SetUi(previous);
   state.counters["compartments"] = compartments;
+  state.counters["run_growth_MiB"] = lhp::bench::StatusMiB("VmHWM") - base;
   lhp::bench::ReportPeakRss(state);
 }
 
@@ -105,6 +111,7 @@ void BM_CheckRun(benchmark::State& state) {
   TOvr98 form(formOptions(dir));
   if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
   lhp::bench::ResetPeakRss();
+  const double base = lhp::bench::StatusMiB("VmRSS");
   const lhp::checker::TMnozinaKontrol set = everyBuiltCheck();
   lhp::checker::CheckRunResult result;
   std::size_t rows = 0;
@@ -120,6 +127,7 @@ void BM_CheckRun(benchmark::State& state) {
   lhp::SetUi(previous);
   state.counters["compartments"] = result.compartments;
   state.counters["rows"] = static_cast<double>(rows);
+  state.counters["run_growth_MiB"] = lhp::bench::StatusMiB("VmHWM") - base;
   lhp::bench::ReportPeakRss(state);
 }
 

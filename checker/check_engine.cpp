@@ -15,6 +15,11 @@ T& need(T* element, const char* what) {
   return *element;
 }
 
+std::string TrimRight(const std::string& s) {
+  std::size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
 // The element of the set as the walk makes it current: by key (the set's
 // own normalisation applies), then, when that key names an earlier element
 // as well, the element itself, so that every element is examined.
@@ -23,6 +28,15 @@ enum class Made { Current, None, Duplicate };
 Made makeCurrent(TLesniMnozina& set, TElement& element, const std::string& key) {
   set.SetJmenoAktualnihoPrvku(key);
   TElement* found = set.AktualniPrvek();
+  if (!found) {
+    // The 1998 loader names a species row by the code as stored ("DREV SM"),
+    // while the normalised code is padded to three characters ("SM ").
+    const std::string trimmed = TrimRight(key);
+    if (trimmed.size() != key.size()) {
+      set.SetJmenoAktualnihoPrvku(trimmed);
+      found = set.AktualniPrvek();
+    }
+  }
   if (!found) return Made::None;
   if (found == &element) return Made::Current;
   set.SetAktualniPrvek(&element);

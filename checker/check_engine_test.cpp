@@ -83,9 +83,17 @@ TEST_F(CheckEngineTest, SpeciesRowWhoseNameIsNotItsKeyIsOneAnomalyAndItsSubtreeI
   EXPECT_EQ(r.Odd, 7);
   EXPECT_EQ(r.Dil, "A");
   EXPECT_EQ(r.Por, "a");
-  EXPECT_EQ(r.Skup, "1");
-  EXPECT_EQ(r.Etaz, "1");
+  EXPECT_EQ(r.Skup, psk->PSK());
+  EXPECT_EQ(r.Etaz, etaz->ETAZ());
   EXPECT_EQ(r.Poznamka, " Dřevina=nil.\"SM \"DREV cizí\"");
+}
+
+TEST_F(CheckEngineTest, ASpeciesRowNamedByItsStoredCodeIsFound) {
+  dr->SetName("DREV SM");  // as the 1998 loader names it; the key is "SM "
+  CheckEngine engine(recordingTable());
+  engine.KontrolujOddeleni(*odd, table, TMnozinaKontrol::All());
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), 33), 1);
+  EXPECT_TRUE(rows().empty());
 }
 
 TEST_F(CheckEngineTest, TheBuiltTableOnACleanCompartmentWritesNothing) {

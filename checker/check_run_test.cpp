@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/ini_file.h"
 #include "checker/error_table.h"
 #include "engine/session.h"
+#include "engine/table_files.h"
 #include "engine/table.h"
 #include "forest/forest_classes.h"
 #include "forest/forest_messages.h"
@@ -25,6 +27,12 @@ class CheckRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterForestClasses();
+    {
+      // The source plan of the sample has three compartments.
+      IniFile zrk(sample.zrkIni());
+      zrk.WriteString("DATABASE", "DATA", "PATH=" + sample.sourceData().string());
+      zrk.Save();
+    }
     sources::NeptatSeNaAdresar = true;
     sources::Ovr98Options o;
     o.zrkIni = sample.zrkIni();
@@ -96,8 +104,55 @@ TEST_F(CheckRunTest, WithTheBuiltChecksASoundSampleGivesAnEmptyTable) {
   sources::TLesniCelek unit;
   ProvedKontroly(unit, *form, errors, TMnozinaKontrol::All(), engine);
   errors.close();
-  EXPECT_TRUE(readErrorTable(form->PlanDirectory()).empty());
+  for (const auto& r : readErrorTable(form->PlanDirectory()))
+    ADD_FAILURE() << r.Odd.value_or(-1) << " " << r.Dil.value_or("-") << " " << r.Por.value_or("-") << " "
+                  << r.CisKont.value_or(-1) << " " << r.Poznamka;
   EXPECT_TRUE(engine::findTableFile(form->PlanDirectory(), kErrorTableName).has_value());
+}
+
+// A species twice in one layer, the first row its own 100 %: the loader
+// keeps both, the first under another name than its code's.
+TEST(CheckRunFixture, ASpeciesLoadedTwiceInALayerIsOneAnomalyRow) {
+  RegisterForestClasses();
+  ScopedRecordingUi ui;
+  ScopedForestMessages messages;
+  sources::testing::SampleCopy sample;
+  {
+    engine::Session session;
+    engine::Table t(&session);
+    t.setDatabaseName(sample.targetData().string());
+    t.setTableName("DREVINA.DB");
+    t.open();
+    ASSERT_TRUE(t.locate("Id", {engine::Value{std::int64_t{60}}}));
+    t.edit();
+    t.setInteger("PROC_SOUS", 100);
+    t.post();
+    t.append();
+    t.setInteger("Id", 9000);
+    t.setInteger("Vazba", 50);
+    t.setString("DR_ZKR", "SM");
+    t.setInteger("ZAST", 10);
+    t.post();
+    t.close();
+  }
+  sources::NeptatSeNaAdresar = true;
+  sources::Ovr98Options o;
+  o.zrkIni = sample.zrkIni();
+  o.programDirectory = sample.root() / "program";
+  o.program = sources::Ovr98Program::CheckerOrTransfer;
+  TOvr98 form(o);
+  sources::NeptatSeNaAdresar = false;
+  ASSERT_EQ(form.Status(), sources::Ovr98Status::Open);
+  engine::Table errors;
+  CheckEngine engine;
+  sources::TLesniCelek unit;
+  ProvedKontroly(unit, form, errors, TMnozinaKontrol::None(), engine);
+  const auto rows = readErrorRows(errors);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].CisKont, kStructuralAnomaly);
+  EXPECT_EQ(rows[0].Odd, 2);
+  EXPECT_TRUE(rows[0].Dil && rows[0].Por && rows[0].Skup && rows[0].Etaz);
+  EXPECT_EQ(rows[0].Poznamka, " Dřevina \"SM \" je v množině podruhé (duplicitní klíč).");
 }
 
 TEST_F(CheckRunTest, AnErrorEndsTheRunKeepsItsRowsAndGivesTheFormBack) {

@@ -39,6 +39,10 @@ class CheckSelection {
   // NastaveniZmeneno: the boxes give another set than the one last loaded or saved.
   bool NastaveniZmeneno() const { return VytvorMnozinuKontrol() != baseline_; }
 
+  // The question to save was answered no: the boxes' set counts as unchanged
+  // until the next change (so the next run or the close does not ask again).
+  void acceptWithoutSaving() { baseline_ = VytvorMnozinuKontrol(); }
+
   const std::filesystem::path& SouborNastaveni() const { return file_; }
   void NastavSouborNastaveni(std::filesystem::path file) { file_ = std::move(file); }
 

@@ -45,10 +45,20 @@ bool TMnozinaKontrol::empty() const {
 int CisloKontroly(int n) { return n >= 0 && n <= 116 ? n : 116; }
 
 TMnozinaKontrol readSelectionFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ESelectionFile("Soubor nastavení kontrol \"" + file.string() + "\" nelze přečíst.");
-  std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw ESelectionFile("Soubor nastavení kontrol \"" + file.string() + "\" nelze přečíst.");
+  const std::string unreadable = "Soubor nastavení kontrol \"" + file.string() + "\" nelze přečíst.";
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) throw ESelectionFile(unreadable);
+  std::vector<char> data;
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ESelectionFile(unreadable);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw ESelectionFile(unreadable);
+  } catch (const ESelectionFile&) {
+    throw;
+  } catch (const std::exception&) {
+    throw ESelectionFile(unreadable);
+  }
   if (data.size() != kCheckSetBytes)
     throw ESelectionFile("Soubor nastavení kontrol \"" + file.string() + "\" nemá jeden záznam o " +
                          std::to_string(kCheckSetBytes) + " bajtech (má " + std::to_string(data.size()) + ").");

@@ -133,6 +133,15 @@ TEST(CheckSelection, ChangedMeansAnotherSetThanTheOneLastLoadedOrSaved) {
   EXPECT_FALSE(other.NastaveniZmeneno());
 }
 
+TEST(CheckSelection, ANoToTheQuestionAsksNoMoreUntilTheNextChange) {
+  CheckSelection sel;
+  sel.setChecked(3, false);
+  sel.acceptWithoutSaving();
+  EXPECT_FALSE(sel.NastaveniZmeneno());
+  sel.setChecked(4, false);
+  EXPECT_TRUE(sel.NastaveniZmeneno());
+}
+
 TEST(CheckSelection, AFailedSaveKeepsTheChange) {
   engine::testing::TempDir dir;
   CheckSelection sel;

@@ -132,9 +132,9 @@ void VytvorTabulkuChyb(engine::Table& table, engine::Session& session) {
   table.open();
 }
 
-void ZapisChybu(const TOddeleni* compartment, engine::Table& table, int number, std::string_view message,
-                int depth) {
-  table.append();
+namespace {
+
+void fillRow(const TOddeleni* compartment, engine::Table& table, int number, std::string_view message, int depth) {
   PendingRow row{table, {}};
   if (!compartment) {
     row.post(number, kNoCompartment, message);
@@ -159,6 +159,20 @@ void ZapisChybu(const TOddeleni* compartment, engine::Table& table, int number, 
   if (!etaz) return row.post(number, kNoLayer, message);
   row.label("Etaz", etaz->ETAZ(), kEtazWidth);
   row.post(number, {}, message);
+}
+
+}  // namespace
+
+void ZapisChybu(const TOddeleni* compartment, engine::Table& table, int number, std::string_view message,
+                int depth) {
+  table.append();
+  try {
+    fillRow(compartment, table, number, message, depth);
+  } catch (...) {
+    // No half-filled row stays in the buffer for the next move to post.
+    table.cancel();
+    throw;
+  }
 }
 
 std::vector<ErrorRow> readErrorRows(engine::Table& table) {

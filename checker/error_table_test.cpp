@@ -18,6 +18,19 @@ using engine::FieldType;
 
 class ErrorTableTest : public testing::PlanFixture {};
 
+}  // namespace
+
+void PrintTo(const ErrorRow& r, std::ostream* os) {
+  auto o = [&](const auto& v) {
+    if (v) *os << *v; else *os << "null";
+    *os << "|";
+  };
+  o(r.Odd), o(r.Dil), o(r.Por), o(r.Skup), o(r.Etaz), o(r.CisKont);
+  *os << r.Poznamka;
+}
+
+namespace {
+
 TEST_F(ErrorTableTest, ReCreationLeavesTheSevenFieldsAndNoRows) {
   ZapisChybu(odd, table, 5, "první běh", 0);
   ASSERT_EQ(rows().size(), 1u);
@@ -33,7 +46,9 @@ TEST_F(ErrorTableTest, ReCreationLeavesTheSevenFieldsAndNoRows) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     EXPECT_EQ(fields[i].name, std::get<0>(expected[i]));
     EXPECT_EQ(fields[i].type, std::get<1>(expected[i]));
-    if (fields[i].type == FieldType::Alpha) EXPECT_EQ(fields[i].size, std::get<2>(expected[i]));
+    if (fields[i].type == FieldType::Alpha) {
+      EXPECT_EQ(fields[i].size, std::get<2>(expected[i]));
+    }
   }
   // Nothing of the work left beside the table.
   int entries = 0;
@@ -87,7 +102,7 @@ TEST_F(ErrorTableTest, AMissingElementOnThePathPutsItsMarkerBeforeTheMessage) {
   ZapisChybu(nullptr, table, 9, "", 4);
   const auto r = rows();
   ASSERT_EQ(r.size(), 3u);
-  EXPECT_EQ(r[0], (ErrorRow{7, "A", "a", "1", std::nullopt, 12, "Etaz =NIL naléhavost"}));
+  EXPECT_EQ(r[0], (ErrorRow{7, "A", "a", psk->PSK(), std::nullopt, 12, "Etaz =NIL naléhavost"}));
   EXPECT_EQ(r[1], (ErrorRow{7, "A", std::nullopt, std::nullopt, std::nullopt, 3, "Porost=NIL označení"}));
   EXPECT_EQ(r[2], (ErrorRow{std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 9, "Oddeleni=NIL"}));
 }
@@ -143,7 +158,7 @@ TEST_F(ErrorTableTest, PxlibReadsTheTable) {
   EXPECT_THAT(dump, ::testing::StartsWith("records 2\nfields 7\n"));
   EXPECT_THAT(dump, ::testing::HasSubstr("field Poznamka 1 250\n"));
   EXPECT_THAT(dump, ::testing::HasSubstr("\n7\t41\t\\N\t\\N\t\\N\t999\t20506f726f73743d6e696c2e\n"));
-  EXPECT_THAT(dump, ::testing::HasSubstr("\n7\t41\t61\t31\t31\t4\t43687962ed\n"));
+  EXPECT_THAT(dump, ::testing::HasSubstr("\n7\t41\t61\t203120\t203120\t4\t43687962ed\n"));
 }
 #endif
 

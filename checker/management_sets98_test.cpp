@@ -12,6 +12,9 @@
 #include "forest/forest_messages.h"
 #include "forest/management_sets.h"
 #include "framework/core/ui_services.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "engine/table_files.h"
 #include "sources/ovr98.h"
 #include "sources/test_support.h"
 
@@ -57,21 +60,70 @@ TEST(ManagementSets98, ExpansionGivesOneDefinitionPerSpeciesAndForestType) {
   EXPECT_EQ(expanded(""), (std::set<std::string>{"MzdHS 21 - 20_BK_|BK|", "MzdHS 21 - 20_JD_|JD|"}));
 }
 
-TEST(ManagementSets98, LoadsTheSamplesTables) {
-  RegisterForestClasses();
+class SampleForm : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterForestClasses(); }
+  std::unique_ptr<sources::TOvr98> open() {
+    sources::NeptatSeNaAdresar = true;
+    sources::Ovr98Options o;
+    o.zrkIni = sample.zrkIni();
+    o.programDirectory = sample.root() / "program";
+    o.program = sources::Ovr98Program::CheckerOrTransfer;
+    auto form = std::make_unique<sources::TOvr98>(o);
+    sources::NeptatSeNaAdresar = false;
+    EXPECT_EQ(form->Status(), sources::Ovr98Status::Open);
+    return form;
+  }
+  // Probir.DB of the plan replaced by one of these columns and one SM row.
+  void thinningTable(const std::vector<std::string>& percentColumns) {
+    std::vector<engine::FieldDef> fields = {{"DREVINA", engine::FieldType::Alpha, 3},
+                                            {"PODMINKA", engine::FieldType::Alpha, 80}};
+    for (const auto& c : percentColumns) fields.push_back({c, engine::FieldType::Short, 0});
+    const auto file = *engine::findTableFile(sample.targetRsl(), "Probir.DB");
+    engine::createTableFile(file, fields, 0);
+    engine::Session session;
+    engine::Table t(&session);
+    t.setDatabaseName(sample.targetRsl().string());
+    t.setTableName(file.filename().string());
+    t.open();
+    t.append();
+    t.setString("DREVINA", "SM");
+    for (std::size_t i = 0; i < percentColumns.size(); ++i) t.setInteger(percentColumns[i], static_cast<int>(i) + 1);
+    t.post();
+    t.close();
+  }
+
   ScopedRecordingUi ui;
   ScopedForestMessages messages;
   sources::testing::SampleCopy sample;
-  sources::NeptatSeNaAdresar = true;
-  sources::Ovr98Options o;
-  o.zrkIni = sample.zrkIni();
-  o.programDirectory = sample.root() / "program";
-  o.program = sources::Ovr98Program::CheckerOrTransfer;
-  sources::TOvr98 form(o);
-  sources::NeptatSeNaAdresar = false;
-  ASSERT_EQ(form.Status(), sources::Ovr98Status::Open);
+};
+
+TEST_F(SampleForm, ThinningRulesOfTheOlderLayout) {
+  thinningTable({"Proc06_10", "Proc11_15", "Proc16_20", "Proc21_25", "Proc26_30", "Proc31_35", "Proc36_40",
+                 "Proc41_45", "Proc46_50", "Proc51_55", "Proc56_60", "Proc61_65", "Proc66_70", "Proc71_75",
+                 "Proc76_80", "Proc81_85", "Proc86_90", "Proc91_95", "Proc96_100"});
+  auto form = open();
   TCiselGremo gremo;
-  NactiTabulkyHS98(gremo, form);
+  NactiTabulkyHS98(gremo, *form);
+  ASSERT_EQ(gremo.ProbirkaRslMN()->Count(), 1);
+  auto* rule = As<TProbirkaRsl>(gremo.ProbirkaRslMN()->GetElement(0));
+  for (int k = 0; k < kProbirkaClasses; ++k) EXPECT_EQ(rule->ProcTV[static_cast<std::size_t>(k)], k + 1) << k;
+}
+
+TEST_F(SampleForm, AThinningTableOfNeitherLayoutIsReportedAndGivesNoRules) {
+  thinningTable({"Proc06_10", "Proc11_15"});
+  auto form = open();
+  TCiselGremo gremo;
+  NactiTabulkyHS98(gremo, *form);
+  EXPECT_EQ(gremo.ProbirkaRslMN()->Count(), 0);
+  ASSERT_EQ(ui.ui.messages.size(), 1u);
+  EXPECT_THAT(ui.ui.messages[0], ::testing::StartsWith("Pravidla probírek (Probir.DB) nelze načíst"));
+}
+
+TEST_F(SampleForm, LoadsTheSamplesTables) {
+  auto form = open();
+  TCiselGremo gremo;
+  NactiTabulkyHS98(gremo, *form);
   ASSERT_EQ(gremo.OLHMN()->Count(), 1);
   auto* olh = As<TOLH>(gremo.OLHMN()->GetElement(0));
   EXPECT_EQ(olh->JMENO, "Ing. Miroslav Šťastný");

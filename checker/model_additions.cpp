@@ -1,0 +1,139 @@
+// The checker's additions to the forest model: computed values and label counts.
+#include "checker/model_additions.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "checker/check_engine.h"
+#include "forest/code_list_container.h"
+#include "forest/plan_tree.h"
+#include "framework/tools/general_helpers.h"
+
+namespace lhp::checker {
+
+namespace {
+
+std::int32_t roundChecked(double v, const char* what) {
+  const double r = std::nearbyint(v);  // halves to even
+  if (!(r >= -2147483648.0 && r <= 2147483647.0))
+    throw CheckError(std::string(what) + ": výsledek mimo rozsah celého čísla.");
+  return static_cast<std::int32_t>(r);
+}
+
+// The first n characters of a UTF-8 text.
+std::string firstChars(std::string_view s, std::size_t n) {
+  std::size_t i = 0, k = 0;
+  while (i < s.size() && k < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    ++k;
+  }
+  return std::string(s.substr(0, std::min(i, s.size())));
+}
+
+std::size_t charCount(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// The third character is a blank.
+bool thirdIsBlank(std::string_view s) {
+  const std::string two = firstChars(s, 2);
+  return s.size() > two.size() && s[two.size()] == ' ';
+}
+
+template <class F>
+void eachLayer(const TPorost& stand, F f) {
+  TPorostniSkupinaMN* groups = stand.PorostniSkupinaMN();
+  for (int g = 0; g < groups->Count(); ++g) {
+    auto* group = As<TPorostniSkupina>(groups->GetElement(g));
+    if (!group) continue;
+    TEtazMN* layers = group->EtazMN();
+    for (int e = 0; e < layers->Count(); ++e)
+      if (auto* layer = As<TEtaz>(layers->GetElement(e))) f(*layer);
+  }
+}
+
+}  // namespace
+
+std::int32_t SpocteneDR_TO(const TDrevina& d) {
+  const TEtaz* layer = d.OwnerEtaz();
+  const double procHs = layer ? layer->PROC_HS() : 0;
+  return roundChecked(procHs * d.DR_ZAS_CEL() / 100.0, "SpocteneDR_TO");
+}
+
+std::int32_t PrumerTloustTV(const TDrevina& d) {
+  if (d.DR_ZAS_CEL() == 0 || d.DR_TV() == 0) return 0;
+  return roundChecked((static_cast<double>(d.DR_TV()) / d.DR_ZAS_CEL() * 0.3 + 0.7) * d.TLOUSTKA(),
+                      "PrumerTloustTV");
+}
+
+std::int32_t PrumerTloustTVzeSpoctenehoProcentaTV(const TDrevina& d) {
+  if (d.DR_ZAS_CEL() == 0) return 0;
+  const std::int32_t proc = d.SpocteneN_ProcentoTV();
+  if (proc == 0) return 0;
+  return roundChecked((proc / 100.0 * 0.3 + 0.7) * d.TLOUSTKA(), "PrumerTloustTVzeSpoctenehoProcentaTV");
+}
+
+int CisloEtaze(std::string_view label) {
+  std::string digits;
+  for (char c : firstChars(label, 2))
+    if (c != ' ') digits += c;
+  if (digits.empty()) return 0;
+  int value = 0;
+  auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || p != digits.data() + digits.size()) return -2;
+  return value;
+}
+
+LayerCount PocetEtaziBezIndexu(const TPorost& stand, std::string_view label) {
+  LayerCount out;
+  const int number = CisloEtaze(label);
+  eachLayer(stand, [&](const TEtaz& layer) {
+    const std::string& stored = layer.ETAZ();
+    if (CisloEtaze(stored) != number) return;
+    if (charCount(stored) < 3) {
+      out.notes.push_back("V etáži " + layer.CeleOznaceni() + " krátké označení etáže.*" + stored + "*");
+      return;
+    }
+    if (thirdIsBlank(stored)) ++out.count;
+  });
+  return out;
+}
+
+bool JeEtazVicekrat(const TPorost& stand, std::string_view label, std::vector<std::string>* notes) {
+  int count = 0;
+  eachLayer(stand, [&](const TEtaz& layer) {
+    if (charCount(layer.ETAZ()) > 2 && layer.ETAZ() == label) ++count;
+  });
+  if (count == 0) {
+    if (notes) notes->push_back("V " + stand.CeleOznaceni() + " podivná chyba při kontrole jedinečnosti etáže.");
+    return true;
+  }
+  return count > 1;
+}
+
+std::int32_t ORPzKU6(std::int32_t kodKu6, CadastralTables& tables) { return OrpZKatastru(kodKu6, tables).value_or(0); }
+
+std::string GEN_KLASKontroly(std::string_view stored, std::string_view drZkr, std::int32_t vek) {
+  if (stored == "A" || stored == "B" || stored == "D" || stored == "S") return std::string(stored);
+  static constexpr std::array<std::string_view, 11> k30 = {"OL", "OLZ", "OLS", "BR", "BRX", "BRP",
+                                                           "TP", "TPC", "TPS", "TPX", "OS"};
+  static constexpr std::array<std::string_view, 3> k40 = {"DG", "JDO", "VJ"};
+  std::string code;
+  for (char c : drZkr)
+    if (c != ' ') code += c;
+  int threshold = 60;
+  for (auto s : k30)
+    if (code == s) threshold = 30;
+  for (auto s : k40)
+    if (code == s) threshold = 40;
+  return vek > threshold ? "C" : "";
+}
+
+std::string NormalizedCodeUpper(std::string_view code) { return NormalizeCodeUpper(code); }
+
+}  // namespace lhp::checker

@@ -1,0 +1,81 @@
+// The checker's additions to the forest model: computed species values,
+// layer numbers and their counts, the genetic classification.
+#include "checker/model_additions.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "checker/check_engine.h"
+#include "checker/plan_fixture_test.h"
+#include "framework/core/property_access.h"
+
+namespace lhp::checker {
+namespace {
+
+using testing::add;
+
+class ModelAdditionsTest : public testing::PlanFixture {};
+
+TEST_F(ModelAdditionsTest, ComputedSpeciesValues) {
+  dr->SetDR_TV(50);
+  dr->SetDR_ZAS_CEL(200);
+  ASSERT_TRUE(WritePropByName(dr, "TLOUSTKA", "30"));
+  EXPECT_EQ(PrumerTloustTV(*dr), 23);  // (0.25 × 0.3 + 0.7) × 30 = 23.25
+  dr->SetDR_TV(0);
+  EXPECT_EQ(PrumerTloustTV(*dr), 0);
+  dr->SetDR_TV(50);
+  dr->SetDR_ZAS_CEL(0);
+  EXPECT_EQ(PrumerTloustTV(*dr), 0);
+  EXPECT_EQ(PrumerTloustTVzeSpoctenehoProcentaTV(*dr), 0);
+  EXPECT_EQ(SpocteneDR_TO(*dr), 0);
+}
+
+TEST_F(ModelAdditionsTest, ABeyond32BitsResultIsAnError) {
+  dr->SetDR_TV(2000000000);
+  dr->SetDR_ZAS_CEL(1);
+  ASSERT_TRUE(WritePropByName(dr, "TLOUSTKA", "30"));
+  EXPECT_THROW(PrumerTloustTV(*dr), CheckError);
+}
+
+TEST(ModelAdditions, LayerNumberOfALabel) {
+  const std::pair<const char*, int> cases[] = {{" 7a", 7}, {"1p2", -2}, {"  p", 0}, {"12", 12}, {"", 0}, {"ab", -2}};
+  for (auto [label, n] : cases) EXPECT_EQ(CisloEtaze(label), n) << label;
+}
+
+TEST_F(ModelAdditionsTest, LayersOfALabelInTheStand) {
+  // Stored labels are kept as given here; the layer set's own keys do not matter.
+  auto layer = [&](TPorostniSkupina* g, const char* key, const char* label) {
+    add<TEtaz>(g->EtazMN(), key)->SetETAZ(label);
+  };
+  TPorostniSkupina* second = add<TPorostniSkupina>(por->PorostniSkupinaMN(), "2");
+  second->SetPSK("2");
+  layer(psk, "x1", " 3 ");
+  layer(second, "x2", " 3 ");
+  layer(second, "x3", " 3 ");
+  layer(second, "x4", " 3a");
+  EXPECT_EQ(PocetEtaziBezIndexu(*por, " 3").count, 3);
+  EXPECT_TRUE(PocetEtaziBezIndexu(*por, " 3").notes.empty());
+  const std::string stored = As<TEtaz>(second->EtazMN()->GetElement(0))->ETAZ();
+  EXPECT_TRUE(JeEtazVicekrat(*por, stored));
+  EXPECT_FALSE(JeEtazVicekrat(*por, etaz->ETAZ()));
+  std::vector<std::string> notes;
+  EXPECT_TRUE(JeEtazVicekrat(*por, "", &notes));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "V " + por->CeleOznaceni() + " podivná chyba při kontrole jedinečnosti etáže.");
+}
+
+TEST(ModelAdditions, GeneticClassificationOfTheChecker) {
+  struct Case {
+    const char* stored;
+    const char* species;
+    int age;
+    const char* result;
+  } cases[] = {
+      {"", "TP", 31, "C"}, {"", "TP", 30, ""}, {"", "SM", 31, ""}, {"", "SM", 61, "C"}, {"", "DG", 41, "C"},
+      {"B", "SM", 90, "B"}, {"S", "SM", 10, "S"}, {"s", "SM", 10, ""}, {"b", "OL", 31, "C"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GEN_KLASKontroly(c.stored, c.species, c.age), c.result) << c.species << c.age;
+}
+
+}  // namespace
+}  // namespace lhp::checker
