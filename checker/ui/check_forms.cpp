@@ -205,14 +205,13 @@ void TSPX_Kont::ZobrazStav(const std::string& text) {
 
 bool TSPX_Kont::UlozNastaveniPoDotazu() {
   if (!selection_.NastaveniZmeneno()) return true;
-  const TMnozinaKontrol set = selection_.VytvorMnozinuKontrol();
-  if (declined_ && *declined_ == set) return true;
   Question question;
   question.line1 = "Bylo měněno nastavení kontrol.";
   question.line2 = "Mám jej uložit?";
   question.yesFocused = true;
   if (!AskQuestion(question).yes) {
-    declined_ = set;
+    // Asked once: the next run or the close asks again only after a new change.
+    selection_.acceptWithoutSaving();
     return true;
   }
   const fs::path file = selection_.SouborNastaveni();
@@ -223,7 +222,6 @@ bool TSPX_Kont::UlozNastaveniPoDotazu() {
     showMessageOf(e);
     return false;
   }
-  declined_.reset();
   try {
     storeSelectionFile(options_.zrkIni, file);
   } catch (const std::exception& e) {
@@ -366,7 +364,6 @@ void TSPX_Kont::ButUlNastClick() {
     showMessageOf(e);
     return;
   }
-  declined_.reset();
   NastavSouborNastaveni(file);
   try {
     storeSelectionFile(options_.zrkIni, file);
@@ -393,7 +390,6 @@ void TSPX_Kont::ButNactKontClick() {
     ShowMessage(loadFailedMessage(file));
     return;
   }
-  declined_.reset();
   NastavSouborNastaveni(file);
   refreshBoxes();
   try {

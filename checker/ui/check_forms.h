@@ -19,7 +19,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "checker/check_selection.h"
@@ -148,8 +147,6 @@ class TSPX_Kont : public QWidget {
   std::unique_ptr<TWorld> world_;
   std::unique_ptr<sources::TLesniCelek> unit_;
   CheckSelection selection_;
-  // A changed selection the user chose not to save: not asked again until it changes.
-  std::optional<TMnozinaKontrol> declined_;
   std::map<int, QPointer<QCheckBox>> boxes_;
   sources::TOvr98* ovr98_ = nullptr;
   TSpx_Chyby* chyby_ = nullptr;
