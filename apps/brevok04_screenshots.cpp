@@ -15,9 +15,9 @@
 #include <string>
 
 #include "base/ini_file.h"
+#include "checker/ui/brevok_program.h"
 #include "checker/ui/check_forms.h"
 #include "checker/ui/error_list_form.h"
-#include "checker/ui/error_report.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "forest/forest_classes.h"
@@ -25,7 +25,6 @@
 #include "framework/core/questions.h"
 #include "framework/core/ui_services.h"
 #include "framework/ui/world_application.h"
-#include "sources/ovr98.h"
 
 namespace {
 
@@ -85,31 +84,22 @@ int main(int argc, char** argv) {
   const fs::path root = copySample(argv[1]);
   const fs::path out = argv[2];
   fs::create_directories(out);
-  const fs::path program = root / "program";
-  fs::create_directories(program);
+  const fs::path programDir = root / "program";
+  fs::create_directories(programDir);
   addDuplicateSubCompartment(root / "target" / "DATA");
 
   int rc = 0;
   {
-    checker::TSPX_Kont mainForm(checker::CheckFormsOptions{root / "zrk.ini", program});
-    sources::Ovr98Options options;
-    options.zrkIni = root / "zrk.ini";
-    options.programDirectory = program;
-    options.program = sources::Ovr98Program::CheckerOrTransfer;
-    sources::TOvr98 data(options);
-    mainForm.SetOvr98(&data);
-    checker::TSpx_Chyby errors(&mainForm);
-    mainForm.SetChybyForm(&errors);
-    checker::TSPXKoVZQ enterprise(mainForm);
-    mainForm.show();
+    checker::BrevokProgram program(root / "zrk.ini", programDir);
+    if (!program.Start()) return 1;
+    checker::TSPX_Kont& mainForm = *program.Main();
     mainForm.ButVseClick();
     for (const std::string& m : ui.ui.messages) std::fprintf(stderr, "%s\n", m.c_str());
     if (!save(mainForm, out / "brevok04_main.png")) rc = 1;
-    errors.PlanDirectory = [&data] { return data.PlanDirectory(); };
+    checker::TSpx_Chyby& errors = *program.Errors();
     errors.show();
     if (!save(errors, out / "brevok04_errors.png")) rc = 1;
     errors.hide();
-    mainForm.SetOvr98(nullptr);
   }
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -16,6 +16,7 @@
 #include "checker/check_catalog.h"
 #include "checker/check_run.h"
 #include "checker/error_table.h"
+#include "checker/ui/brevok_program.h"
 #include "checker/ui/error_list_form.h"
 #include "checker/ui/error_report.h"
 #include "checker/ui/ui_test_support.h"
@@ -25,7 +26,9 @@
 #include "framework/core/class_registry.h"
 #include "framework/core/questions.h"
 #include "framework/core/ui_services.h"
+#include "framework/tools/world.h"
 #include "sources/chooser.h"
+#include "sources/forest_unit.h"
 #include "sources/ovr98.h"
 
 namespace lhp::checker {
@@ -35,34 +38,18 @@ namespace fs = std::filesystem;
 using testing::fileBytes;
 using testing::SampleCopy;
 
-// The program as main() puts it together, over a copy of the sample plan.
+// The program as main() starts it, over a copy of the sample plan.
 struct Program {
-  std::unique_ptr<TSPX_Kont> main;
-  std::unique_ptr<sources::TOvr98> data;
-  std::unique_ptr<TSpx_Chyby> errors;
-  std::unique_ptr<TSPXKoVZQ> vzq;
-  TQuickReport1 report;
+  BrevokProgram program;
+  TSPX_Kont* main = nullptr;
+  TSpx_Chyby* errors = nullptr;
+  TSPXKoVZQ* vzq = nullptr;
 
-  Program(const fs::path& zrk, const fs::path& programDir) {
-    main = std::make_unique<TSPX_Kont>(CheckFormsOptions{zrk, programDir});
-    sources::Ovr98Options o;
-    o.zrkIni = zrk;
-    o.programDirectory = programDir;
-    o.program = sources::Ovr98Program::CheckerOrTransfer;
-    data = std::make_unique<sources::TOvr98>(o);
-    main->SetOvr98(data.get());
-    errors = std::make_unique<TSpx_Chyby>(main.get());
-    main->SetChybyForm(errors.get());
-    vzq = std::make_unique<TSPXKoVZQ>(*main);
-    main->SetReport(&report);
-    main->show();
-  }
-  ~Program() {
-    vzq.reset();
-    errors.reset();
-    main->SetOvr98(nullptr);
-    main.reset();
-    data.reset();
+  Program(const fs::path& zrk, const fs::path& programDir) : program(zrk, programDir) {
+    EXPECT_TRUE(program.Start());
+    main = program.Main();
+    errors = program.Errors();
+    vzq = program.Enterprise();
   }
 };
 
@@ -131,6 +118,44 @@ std::vector<int> checkedNumbers(const TSPX_Kont& f) {
   return out;
 }
 
+TEST_F(CheckForms, StartUpAsksForThePlanDirectoryAndEndsWhenTheQuestionIsLeft) {
+  {
+    IniFile ini(sample.zrkIni());
+    ini.WriteString("DATABASE", "SORVEL", "ANO");
+    ini.Save();
+  }
+  struct Case {
+    bool answer;  // the plan directory chosen, or the question left
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    chooser.asked.clear();
+    chooser.answers.clear();
+    if (c.answer) chooser.answers.push_back(sample.targetData().string());
+    ui.ui.messages.clear();
+    BrevokProgram program(sample.zrkIni(), programDir);
+    EXPECT_EQ(program.Start(), c.answer);
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].caption, "Vyhledej adresář dat morviku98.");
+    if (!c.answer) {
+      EXPECT_EQ(ui.ui.messages, std::vector<std::string>{"Neúspěšné otevření souboru s údaji."});
+      EXPECT_FALSE(program.Main()->isVisible());
+      EXPECT_EQ(program.Errors(), nullptr);
+      continue;
+    }
+    EXPECT_TRUE(ui.ui.messages.empty());
+    TSPX_Kont& main = *program.Main();
+    EXPECT_TRUE(main.isVisible());
+    // Showing the main form made the first forest unit, listed in the world's object model.
+    ASSERT_NE(main.LesniCelek(), nullptr);
+    EXPECT_GE(main.World()->ObjectModel()->IndexOf(main.LesniCelek()), 0);
+    EXPECT_EQ(zrkValue("DATA"), "PATH=" + sample.targetData().string());
+    EXPECT_EQ(program.Enterprise()->windowTitle(), QStringLiteral("SPXKoVZQ"));
+    EXPECT_FALSE(program.Enterprise()->isVisible());
+    QTest::mouseClick(main.ButVZQ, Qt::LeftButton);
+    EXPECT_TRUE(program.Enterprise()->isVisible());
+  }
+}
+
 TEST_F(CheckForms, EveryBoxIsNumberedCheckedAndPlacedAndOnlyBuiltChecksAreOffered) {
   auto p = start();
   ASSERT_EQ(checkBoxes().size(), 113u);
@@ -141,8 +166,8 @@ TEST_F(CheckForms, EveryBoxIsNumberedCheckedAndPlacedAndOnlyBuiltChecksAreOffere
     EXPECT_EQ(box->objectName().toStdString(), b.component);
     EXPECT_TRUE(box->isChecked()) << b.number;
     EXPECT_EQ(box->isEnabled(), isCheckBuilt(b.number)) << b.number;
-    EXPECT_EQ(box->window(), b.form == CheckFormKind::Main ? static_cast<QWidget*>(p->main.get())
-                                                           : static_cast<QWidget*>(p->vzq.get()));
+    EXPECT_EQ(box->window(), b.form == CheckFormKind::Main ? static_cast<QWidget*>(p->main)
+                                                           : static_cast<QWidget*>(p->vzq));
   }
   struct Place {
     int number, left, top;
