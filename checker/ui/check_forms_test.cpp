@@ -1,0 +1,439 @@
+// Offscreen tests of the checker's forms: boxes, the saved selection, the
+// run over the sample plan and the error list and report over its findings.
+#include "checker/ui/check_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+
+#include "base/ini_file.h"
+#include "checker/check_catalog.h"
+#include "checker/check_run.h"
+#include "checker/error_table.h"
+#include "checker/ui/brevok_program.h"
+#include "checker/ui/error_list_form.h"
+#include "checker/ui/error_report.h"
+#include "checker/ui/ui_test_support.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "forest/forest_classes.h"
+#include "framework/core/class_registry.h"
+#include "framework/core/questions.h"
+#include "framework/core/ui_services.h"
+#include "framework/tools/world.h"
+#include "sources/chooser.h"
+#include "sources/forest_unit.h"
+#include "sources/ovr98.h"
+
+namespace lhp::checker {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fileBytes;
+using testing::SampleCopy;
+
+// The program as main() starts it, over a copy of the sample plan.
+struct Program {
+  BrevokProgram program;
+  TSPX_Kont* main = nullptr;
+  TSpx_Chyby* errors = nullptr;
+  TSPXKoVZQ* vzq = nullptr;
+
+  Program(const fs::path& zrk, const fs::path& programDir) : program(zrk, programDir) {
+    EXPECT_TRUE(program.Start());
+    main = program.Main();
+    errors = program.Errors();
+    vzq = program.Enterprise();
+  }
+};
+
+struct CheckForms : ::testing::Test {
+  std::unique_ptr<QApplication> application = testing::app();
+  ScopedRecordingUi ui;
+  ScopedScriptedQuestions questions;
+  sources::ScriptedChooser chooser;
+  sources::DirectoryChooser* previousChooser = nullptr;
+  SampleCopy sample;
+  fs::path programDir = sample.root() / "program";
+  // What the selection commands' chooser answers, in order.
+  std::vector<std::string> chosen;
+
+  void SetUp() override {
+    RegisterFrameworkClasses();
+    RegisterForestClasses();
+    sources::CtiZdrojovaData = false;
+    sources::NeptatSeNaAdresar = false;
+    previousChooser = sources::SetChooser(&chooser);
+    fs::create_directories(programDir);
+  }
+  void TearDown() override { sources::SetChooser(previousChooser); }
+
+  std::unique_ptr<Program> start() {
+    auto p = std::make_unique<Program>(sample.zrkIni(), programDir);
+    p->main->VyhledejSoubor = [this](const std::string&, const std::string&, const std::string&) {
+      if (chosen.empty()) return std::string(sources::kNicSeNavybralo);
+      std::string answer = chosen.front();
+      chosen.erase(chosen.begin());
+      return answer;
+    };
+    return p;
+  }
+
+  std::string zrkValue(const std::string& key) {
+    IniFile ini(sample.zrkIni());
+    return ini.ReadString("DATABASE", key, "");
+  }
+
+  // Adds a second sub-compartment "a" to the sample's compartment 2: the
+  // loader keeps both, and the walk can make only the first one current.
+  void addDuplicateSubCompartment() {
+    engine::Session session;
+    engine::Table t(&session);
+    t.setDatabaseName(sample.targetData().string());
+    t.setTableName("DILEC.DB");
+    t.open();
+    t.append();
+    t.setValue("Id", engine::Value(std::int32_t{21}));
+    t.setValue("Vazba", engine::Value(std::int32_t{10}));
+    t.setValue("DIL", engine::Value(std::string("a")));
+    t.post();
+    t.flushBuffers();
+    t.close();
+  }
+
+  std::vector<ErrorRow> errorRows() { return readErrorTable(sample.targetData()); }
+};
+
+std::vector<int> checkedNumbers(const TSPX_Kont& f) {
+  std::vector<int> out;
+  for (const CheckBoxInfo& b : checkBoxes()) {
+    if (f.Box(b.number)->isChecked()) out.push_back(b.number);
+  }
+  return out;
+}
+
+TEST_F(CheckForms, StartUpAsksForThePlanDirectoryAndEndsWhenTheQuestionIsLeft) {
+  {
+    IniFile ini(sample.zrkIni());
+    ini.WriteString("DATABASE", "SORVEL", "ANO");
+    ini.Save();
+  }
+  struct Case {
+    bool answer;  // the plan directory chosen, or the question left
+  };
+  for (const Case& c : {Case{false}, Case{true}}) {
+    chooser.asked.clear();
+    chooser.answers.clear();
+    if (c.answer) chooser.answers.push_back(sample.targetData().string());
+    ui.ui.messages.clear();
+    BrevokProgram program(sample.zrkIni(), programDir);
+    EXPECT_EQ(program.Start(), c.answer);
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].caption, "Vyhledej adresář dat morviku98.");
+    if (!c.answer) {
+      EXPECT_EQ(ui.ui.messages, std::vector<std::string>{"Neúspěšné otevření souboru s údaji."});
+      EXPECT_FALSE(program.Main()->isVisible());
+      EXPECT_EQ(program.Errors(), nullptr);
+      continue;
+    }
+    EXPECT_TRUE(ui.ui.messages.empty());
+    TSPX_Kont& main = *program.Main();
+    EXPECT_TRUE(main.isVisible());
+    // Showing the main form made the first forest unit, listed in the world's object model.
+    ASSERT_NE(main.LesniCelek(), nullptr);
+    EXPECT_GE(main.World()->ObjectModel()->IndexOf(main.LesniCelek()), 0);
+    EXPECT_EQ(zrkValue("DATA"), "PATH=" + sample.targetData().string());
+    EXPECT_EQ(program.Enterprise()->windowTitle(), QStringLiteral("SPXKoVZQ"));
+    EXPECT_FALSE(program.Enterprise()->isVisible());
+    QTest::mouseClick(main.ButVZQ, Qt::LeftButton);
+    EXPECT_TRUE(program.Enterprise()->isVisible());
+  }
+}
+
+TEST_F(CheckForms, EveryBoxIsNumberedCheckedAndPlacedAndOnlyBuiltChecksAreOffered) {
+  auto p = start();
+  ASSERT_EQ(checkBoxes().size(), 113u);
+  for (const CheckBoxInfo& b : checkBoxes()) {
+    QCheckBox* box = p->main->Box(b.number);
+    ASSERT_NE(box, nullptr) << b.number;
+    EXPECT_EQ(box->text().toStdString(), numberedCaption(b));
+    EXPECT_EQ(box->objectName().toStdString(), b.component);
+    EXPECT_TRUE(box->isChecked()) << b.number;
+    EXPECT_EQ(box->isEnabled(), isCheckBuilt(b.number)) << b.number;
+    EXPECT_EQ(box->window(), b.form == CheckFormKind::Main ? static_cast<QWidget*>(p->main)
+                                                           : static_cast<QWidget*>(p->vzq));
+  }
+  struct Place {
+    int number, left, top;
+  };
+  for (const Place& c : {Place{1, 8, 102}, Place{4, 626, 102}, Place{5, 8, 122}, Place{115, 420, 673},
+                         Place{84, 8, 41}, Place{86, 420, 41}, Place{87, 8, 61}, Place{112, 214, 224}}) {
+    QCheckBox* box = p->main->Box(c.number);
+    EXPECT_EQ(box->geometry(), QRect(c.left, c.top, kBoxWidth, kBoxHeight)) << c.number;
+  }
+  EXPECT_EQ(p->main->windowTitle(), QStringLiteral("Kontroly"));
+  EXPECT_EQ(p->main->ButUlNast->text(), QStringLiteral("Ulož nasatvení kontrol"));
+  EXPECT_EQ(p->main->EdAdrKont->text().toStdString(), (programDir / "brevok.vbk").string());
+  // A first start has no selection file: nothing said, nothing changed.
+  EXPECT_TRUE(ui.ui.messages.empty());
+  EXPECT_FALSE(p->main->Selection().NastaveniZmeneno());
+}
+
+bool isDuplicateRow(const ErrorRow& r) {
+  return r.CisKont == kStructuralAnomaly && r.Odd == 2 && r.Dil == std::string("a") && !r.Por &&
+         r.Poznamka.find("duplicitní") != std::string::npos;
+}
+
+TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) {
+  auto p = start();
+  QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
+  EXPECT_TRUE(questions.script.asked.empty());
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
+  ASSERT_TRUE(fs::exists(sample.targetData() / "TB_CHyby.DB"));
+  // No numbered check is built yet: every row is a structural anomaly of
+  // the sample's one compartment, and none is a duplicate.
+  const std::vector<ErrorRow> rows = errorRows();
+  for (const ErrorRow& r : rows) {
+    EXPECT_EQ(r.CisKont, kStructuralAnomaly) << r.Poznamka;
+    EXPECT_EQ(r.Odd, 2) << r.Poznamka;
+    EXPECT_FALSE(isDuplicateRow(r));
+  }
+  p->errors->Nacti();
+  EXPECT_EQ(p->errors->Model()->rowCount(), static_cast<int>(rows.size()));
+  EXPECT_EQ(p->errors->Model()->columnCount(), 7);
+  EXPECT_EQ(p->errors->Model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("Číslo kontroly"));
+}
+
+TEST_F(CheckForms, TwoSubCompartmentsWithOneKeyBecomeAnAnomalyInTheTableTheListAndTheReport) {
+  addDuplicateSubCompartment();
+  auto p = start();
+  QTest::mouseClick(p->main->ButOdpojVse, Qt::LeftButton);
+  questions.script.answers.push_back(Answer{false, false});
+  QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
+
+  // After "Odpoj vše" the run writes structural anomalies only; the second
+  // "a" is one of them, once.
+  const std::vector<ErrorRow> rows = errorRows();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), isDuplicateRow), 1);
+  for (const ErrorRow& r : rows) EXPECT_EQ(r.CisKont, kStructuralAnomaly);
+
+  // The list shows the rows as they are in the table.
+  p->errors->Nacti();
+  ASSERT_EQ(p->errors->Model()->rowCount(), static_cast<int>(rows.size()));
+  auto cell = [&](int row, int column) {
+    return p->errors->Model()->index(row, column).data().toString().toStdString();
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int r = static_cast<int>(i);
+    const ReportLine expected = ErrorRowTexts(rows[i]);
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(cell(r, c), expected[c]) << r << "," << c;
+    if (isDuplicateRow(rows[i])) {
+      EXPECT_EQ(cell(r, 0), "2");
+      EXPECT_EQ(cell(r, 1), "a");
+      EXPECT_EQ(cell(r, 2), "");
+      EXPECT_EQ(cell(r, 5), "999");
+    }
+  }
+
+  // The report written from the same table holds the same rows.
+  std::string pdf = (sample.root() / "chyby.pdf").string();
+  p->main->ShowReport = [&](const TQuickReport1& r) { ASSERT_TRUE(r.ExportPdf(pdf)); };
+  QTest::mouseClick(p->main->ButSest, Qt::LeftButton);
+  std::string text;
+  for (const std::string& page : testing::pdfPages(pdf)) text += page;
+  for (const ErrorRow& r : rows) {
+    EXPECT_NE(text.find(r.Poznamka.substr(r.Poznamka.find_first_not_of(' '), 30)), std::string::npos)
+        << r.Poznamka;
+  }
+  EXPECT_NE(text.find("999"), std::string::npos);
+  EXPECT_NE(text.find("duplicitní"), std::string::npos);
+
+  // The change the user chose not to save at the run is not offered again.
+  EXPECT_TRUE(p->main->close());
+  EXPECT_EQ(questions.script.asked.size(), 1u);
+}
+
+TEST_F(CheckForms, ASecondClickWhileTheRunGoesOnIsRefusedAndTheUnitStays) {
+  addDuplicateSubCompartment();
+  auto p = start();
+  const sources::TLesniCelek* unitOfRun = nullptr;
+  int statusCalls = 0;
+  bool controlsOff = true;
+  p->main->OnStatus = [&](const std::string& text) {
+    if (text != kStatusChecking + std::string("2")) return;
+    ++statusCalls;
+    unitOfRun = p->main->LesniCelek();
+    controlsOff = !p->main->ButVse->isEnabled() && !p->main->ButOdpojVse->isEnabled() &&
+                  !p->main->ButNactKont->isEnabled();
+    // Neither the disabled button nor its handler starts another run.
+    QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
+    p->main->ButVseClick();
+    EXPECT_EQ(p->main->LesniCelek(), unitOfRun);
+    EXPECT_TRUE(p->main->RunActive());
+    // Closing the window waits for the run as well.
+    EXPECT_FALSE(p->main->close());
+  };
+  p->main->ButVseClick();
+  EXPECT_EQ(statusCalls, 1);
+  EXPECT_TRUE(controlsOff);
+  EXPECT_FALSE(p->main->RunActive());
+  EXPECT_TRUE(p->main->ButVse->isEnabled());
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
+  // The rows of one run, not of two interleaved ones.
+  p->main->OnStatus = nullptr;
+  const std::size_t once = errorRows().size();
+  p->main->ButVseClick();
+  EXPECT_EQ(errorRows().size(), once);
+}
+
+TEST_F(CheckForms, AFailedRunSaysWhyAndGivesTheControlsBack) {
+  // The error table cannot be re-created where a directory holds its name.
+  fs::create_directories(sample.targetData() / "TB_CHyby.DB" / "x");
+  auto p = start();
+  const std::string before = p->main->Edit1->text().toStdString();
+  QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
+  EXPECT_FALSE(ui.ui.messages.empty());
+  EXPECT_NE(p->main->Edit1->text().toStdString(), kStatusDone);
+  EXPECT_NE(p->main->Edit1->text().toStdString(), before);
+  EXPECT_FALSE(p->main->RunActive());
+  for (QPushButton* b : {p->main->ButVse, p->main->ButOdpojVse, p->main->ButUlNast, p->main->ButSest}) {
+    EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+  }
+  EXPECT_TRUE(p->main->close());
+}
+
+TEST_F(CheckForms, ASavedSelectionRoundTripsByteForByteAndRestoresTheBoxes) {
+  const fs::path sel = sample.root() / "sel.VBK";
+  const fs::path again = sample.root() / "znovu.vbk";
+  {
+    auto p = start();
+    QTest::mouseClick(p->main->ButOdpojVse, Qt::LeftButton);
+    p->main->Box(70)->setChecked(true);
+    chosen = {sel.string()};
+    QTest::mouseClick(p->main->ButUlNast, Qt::LeftButton);
+    const std::string expected("\0\0\0\0\0\0\0\0\x40\x01\0\0\0\0\0", 15);
+    EXPECT_EQ(fileBytes(sel), expected);
+    EXPECT_EQ(zrkValue("Soubor_Nastaveni_Kontrol"), sel.string());
+    ASSERT_EQ(ui.ui.messages.size(), 1u);
+    EXPECT_EQ(ui.ui.messages[0], "Uloženo do souboru \"" + sel.string() + "\"");
+    EXPECT_EQ(p->main->EdAdrKont->text().toStdString(), sel.string());
+    EXPECT_FALSE(p->main->Selection().NastaveniZmeneno());
+    EXPECT_TRUE(p->main->close());
+    EXPECT_TRUE(questions.script.asked.empty());
+  }
+  {
+    // The next start reads the file zrk.ini names.
+    auto p = start();
+    EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{70, 72}));
+    EXPECT_EQ(p->main->EdAdrKont->text().toStdString(), sel.string());
+    chosen = {again.string()};
+    QTest::mouseClick(p->main->ButUlNast, Qt::LeftButton);
+    EXPECT_EQ(fileBytes(again), fileBytes(sel));
+  }
+  {
+    // Every box checked gives the full selection of 113 checks and 72.
+    auto p = start();
+    QTest::mouseClick(p->main->ButPripojVse, Qt::LeftButton);
+    chosen = {(sample.root() / "nastaveni").string()};
+    fs::create_directories(sample.root() / "nastaveni");
+    QTest::mouseClick(p->main->ButUlNast, Qt::LeftButton);
+    const std::string all("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xDF\xFF\xFF\xFF\xFF\xF7\xFF\x0F", 15);
+    EXPECT_EQ(fileBytes(sample.root() / "nastaveni" / "Brevok.VBK"), all);
+  }
+}
+
+TEST_F(CheckForms, AnUnreadableSelectionFileIsReportedAndTheSelectionStays) {
+  const fs::path sel = sample.root() / "sel.VBK";
+  auto p = start();
+  QTest::mouseClick(p->main->ButOdpojVse, Qt::LeftButton);
+  p->main->Box(70)->setChecked(true);
+  chosen = {sel.string()};
+  QTest::mouseClick(p->main->ButUlNast, Qt::LeftButton);
+  ui.ui.messages.clear();
+
+  const fs::path shortFile = sample.root() / "short.VBK";
+  std::ofstream(shortFile, std::ios::binary) << "abc";
+  const fs::path dir = sample.root() / "adresar.VBK";
+  fs::create_directories(dir);
+  for (const fs::path& bad : {shortFile, dir, sample.root() / "missing.VBK"}) {
+    chosen = {bad.string()};
+    QTest::mouseClick(p->main->ButNactKont, Qt::LeftButton);
+    EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{70})) << bad;
+    ASSERT_EQ(ui.ui.messages.size(), 1u) << bad;
+    EXPECT_NE(ui.ui.messages[0].find(bad.string()), std::string::npos);
+    EXPECT_EQ(zrkValue("Soubor_Nastaveni_Kontrol"), sel.string());
+    EXPECT_EQ(p->main->EdAdrKont->text().toStdString(), sel.string());
+    EXPECT_FALSE(p->main->Selection().NastaveniZmeneno());
+    ui.ui.messages.clear();
+  }
+  // A good file loads and becomes the current one.
+  QTest::mouseClick(p->main->ButPripojVse, Qt::LeftButton);
+  chosen = {sel.string()};
+  QTest::mouseClick(p->main->ButNactKont, Qt::LeftButton);
+  EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{70, 72}));
+  EXPECT_TRUE(ui.ui.messages.empty());
+}
+
+TEST_F(CheckForms, AnUnreadableFileAtStartIsReportedAndEveryBoxStaysChecked) {
+  const fs::path shortFile = sample.root() / "short.VBK";
+  std::ofstream(shortFile, std::ios::binary) << "abc";
+  {
+    IniFile ini(sample.zrkIni());
+    ini.WriteString("DATABASE", "Soubor_Nastaveni_Kontrol", shortFile.string());
+    ini.Save();
+  }
+  auto p = start();
+  ASSERT_EQ(ui.ui.messages.size(), 1u);
+  EXPECT_NE(ui.ui.messages[0].find(shortFile.string()), std::string::npos);
+  EXPECT_EQ(checkedNumbers(*p->main).size(), 113u);
+}
+
+TEST_F(CheckForms, TheSelectionCountsAsChangedByItsBoxesNotByTheFocus) {
+  auto p = start();
+  // Tabbing through the boxes changes nothing: closing asks nothing.
+  p->main->Box(1)->setFocus();
+  p->main->Box(2)->setFocus();
+  EXPECT_TRUE(p->main->close());
+  EXPECT_TRUE(questions.script.asked.empty());
+
+  auto q = start();
+  QTest::mouseClick(q->main->ButOdpojVse, Qt::LeftButton);
+  EXPECT_TRUE(q->main->Selection().NastaveniZmeneno());
+  questions.script.answers.push_back(Answer{true, false});
+  QTest::mouseClick(q->main->ButVse, Qt::LeftButton);
+  ASSERT_EQ(questions.script.asked.size(), 1u);
+  EXPECT_EQ(questions.script.asked[0].line1, "Bylo měněno nastavení kontrol.");
+  EXPECT_EQ(questions.script.asked[0].line2, "Mám jej uložit?");
+  EXPECT_TRUE(questions.script.asked[0].yesFocused);
+  // Yes wrote the file named in EdAdrKont, so closing asks nothing more.
+  EXPECT_EQ(fileBytes(programDir / "brevok.vbk"), std::string(15, '\0'));
+  EXPECT_EQ(zrkValue("Soubor_Nastaveni_Kontrol"), (programDir / "brevok.vbk").string());
+  EXPECT_TRUE(q->main->close());
+  EXPECT_EQ(questions.script.asked.size(), 1u);
+}
+
+TEST_F(CheckForms, AFailedSaveAtCloseKeepsTheProgramOpenAndTheChange) {
+  auto p = start();
+  p->main->NastavSouborNastaveni(sample.root() / "no" / "such" / "dir" / "x.VBK");
+  QTest::mouseClick(p->main->ButOdpojVse, Qt::LeftButton);
+  questions.script.answers.push_back(Answer{true, false});
+  EXPECT_FALSE(p->main->close());
+  EXPECT_TRUE(p->main->isVisible());
+  EXPECT_EQ(ui.ui.messages.size(), 1u);
+  EXPECT_TRUE(p->main->Selection().NastaveniZmeneno());
+  // Asked again on the next close; no now lets the program end.
+  questions.script.answers.push_back(Answer{false, false});
+  EXPECT_TRUE(p->main->close());
+  EXPECT_EQ(questions.script.asked.size(), 2u);
+}
+
+}  // namespace
+}  // namespace lhp::checker
