@@ -1,6 +1,7 @@
 // The check run over every compartment of a 1998 plan.
 #include "checker/check_run.h"
 
+#include "checker/checker_profile.h"
 #include "checker/error_table.h"
 #include "checker/management_sets98.h"
 #include "engine/table.h"
@@ -35,6 +36,7 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
     if (hooks.status) hooks.status(text);
   };
   CheckRunResult result;
+  UseCheckerProfile();
 
   status(kStatusPreparing);
   engine.PrvniHledaniP0110 = true;

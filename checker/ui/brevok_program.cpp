@@ -1,6 +1,7 @@
 // The start-up of Brevok04: its objects in the order they depend on each other.
 #include "checker/ui/brevok_program.h"
 
+#include "checker/checker_profile.h"
 #include "checker/ui/check_forms.h"
 #include "checker/ui/error_list_form.h"
 #include "sources/ovr98.h"
@@ -19,6 +20,7 @@ BrevokProgram::~BrevokProgram() {
 }
 
 bool BrevokProgram::Start() {
+  UseCheckerProfile();
   main_ = std::make_unique<TSPX_Kont>(CheckFormsOptions{zrkIni_, programDir_});
   sources::Ovr98Options options;
   options.zrkIni = zrkIni_;
