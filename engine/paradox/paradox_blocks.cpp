@@ -212,7 +212,9 @@ std::uint8_t* ParadoxTable::State::fetch(std::size_t bi, int tries) {
 bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
   const std::size_t bs = static_cast<std::size_t>(blockSize);
   const std::uint16_t first = chain[bi].number;
-  const std::size_t most = std::clamp<std::size_t>(cache.capacity() / 4, 1, kReadAhead);
+  // Read ahead only where a read follows the one before (a scan), not for
+  // the scattered blocks of searches and keyed writes.
+  const std::size_t most = bi == 0 || bi == nextInRun ? std::clamp<std::size_t>(cache.capacity() / 4, 1, kReadAhead) : 1;
   std::size_t n = 1;
   while (n < most && bi + n < chain.size() && chain[bi + n].number == first + n && chain[bi + n].data.empty() &&
          !cache.contains(chain[bi + n].number))
@@ -240,6 +242,7 @@ bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
     writeLe16(src + 2, bi + k > 0 ? chain[bi + k - 1].number : 0);
     std::memcpy(cache.add(b.number), src, bs);
   }
+  nextInRun = bi + n;
   return true;
 }
 

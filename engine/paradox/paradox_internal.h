@@ -281,6 +281,7 @@ struct ParadoxTable::State {
   static constexpr std::size_t kWholeFile = static_cast<std::size_t>(-1);
   std::uint32_t blocksInFile = 0;
   std::vector<std::uint8_t> readBuffer;  // a run of blocks read in one call
+  std::size_t nextInRun = 0;             // the chain index after the last run read
   std::vector<std::uint16_t> freeBlocks;  // not in the chain, below fileBlocks
   // Bytes of the last block that the file holds when it ends inside it (0:
   // it ends on a whole block); the first write completes the block.
