@@ -180,6 +180,7 @@ namespace {
 constexpr int kMaxRereads = 100;
 // Blocks read in one call when the chain follows the file (a scan).
 constexpr std::size_t kReadAhead = 16;
+constexpr std::uint32_t kWalkWindow = 16;
 
 }  // namespace
 
@@ -285,11 +286,12 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
   cache.configure(bs, cacheBytes);
   dropHit();
   // A file that fits in the cache is read whole, one snapshot of the table.
-  // Of a larger one only what a search needs: the block headers and, when
-  // keyed, the first bytes of each block's last key (an enciphered block is
-  // read whole to decipher them).
+  // Of a larger one the chain keeps only what a search needs: the block
+  // headers and, when keyed, the first bytes of each block's last key. Its
+  // blocks pass through readBuffer: a window of the blocks after one where
+  // the chain follows the file (a table written in order), else one block.
   const bool whole = blocksInFile <= cache.capacity();
-  if (!whole) readBuffer.resize(bs);
+  std::uint32_t windowFirst = 0, windowBlocks = 0, previous = 0;
   std::vector<bool> seen(blocksInFile + 1, false);
   std::uint32_t number = FileHeader::read(header.data(), header.size()).firstBlock;
   std::uint64_t linkOffset = offset::kFirstBlock;
@@ -307,17 +309,27 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
     const std::size_t inFile = cut ? static_cast<std::size_t>(shortBlockBytes) : bs;
     if (inFile < kBlockHeader)
       damaged(name, f, "block cut short by the end of the file (" + std::to_string(inFile) + " bytes)", number, off);
-    std::uint8_t* d = nullptr;  // the whole block, when read
-    std::uint8_t head[kBlockHeader];
-    if (whole || key != 0) {
-      d = whole ? cache.add(b.number) : readBuffer.data();
+    std::uint8_t* d = nullptr;  // the plain bytes of the whole block
+    if (whole) {
+      d = cache.add(b.number);
       std::memset(d + inFile, 0, bs - inFile);
       preadAll(fd, d, inFile, off, name, path);
       if (key != 0) decryptDataBlock(d, bs, key, number);
-      std::memcpy(head, d, kBlockHeader);
     } else {
-      preadAll(fd, head, kBlockHeader, off, name, path);
+      if (number < windowFirst || number >= windowFirst + windowBlocks) {
+        windowFirst = number;
+        windowBlocks = std::min<std::uint32_t>(number == previous + 1 ? kWalkWindow : 1, blocksInFile - number + 1);
+        const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize - off, std::uint64_t{windowBlocks} * bs));
+        readBuffer.resize(windowBlocks * bs);
+        std::memset(readBuffer.data() + len, 0, readBuffer.size() - len);
+        preadAll(fd, readBuffer.data(), len, off, name, path);
+        if (key != 0)
+          for (std::uint32_t k = 0; k < windowBlocks; ++k) decryptDataBlock(readBuffer.data() + k * bs, bs, key, windowFirst + k);
+      }
+      d = readBuffer.data() + (number - windowFirst) * bs;
     }
+    previous = number;
+    const std::uint8_t* head = d;
     const int add = static_cast<std::int16_t>(readLe16(head + 4));
     if (add < -recordSize || (add + recordSize) % recordSize != 0 || (add + recordSize) / recordSize > recsPerBlock)
       damaged(name, f, "impossible record count in block header (" + std::to_string(add) + ")", number, off + 4);
@@ -334,16 +346,7 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
       if (whole) writeLe16(d + 2, prev);  // a block read later gets it from the chain
       b.prevStale = stalePrevLinks = true;
     }
-    if (keyBytes > 0 && b.count > 0) {
-      const std::size_t last = kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize);
-      if (d) {
-        b.lastHead = keyHead(d + last);
-      } else {
-        std::uint8_t k[8] = {};
-        preadAll(fd, k, static_cast<std::size_t>(std::min(keyBytes, 8)), off + last, name, path);
-        b.lastHead = keyHead(k);
-      }
-    }
+    setLastHead(b, d);
     chain.push_back(b);
   }
   std::uint16_t highest = fileBlocks;

@@ -231,7 +231,7 @@ class MemoFile {
 // The life of a table object, whose state is this struct:
 //
 //   open() --> READING ---------------------------------------> ~ParadoxTable
-//              whole table in memory,                            (a stale .PX or
+//              blocks in the cache,                              (a stale .PX or
 //              no lock held         <--+                         secondary index
 //                |          ^          | refresh(): load() when  is written first,
 //   beginWrite() |          |          | the file changed,       under the lock)
@@ -241,6 +241,10 @@ class MemoFile {
 //              flock LOCK_EX, lockDepth >= 1; a nested WriteLock adds one.
 //              At depth 0 -> 1 the table is first load()ed or reopen()ed as
 //              by refresh(); a write that fails load()s it again.
+//
+//   A block missing from the cache while READING is read under a shared
+//   flock, after the header is compared as by refresh() (fetch()); under
+//   the write lock it is read as it is.
 //
 //   REPLACED: empty() and restructure(), ours or another program's, rename a
 //   new table over the old one and then write the old file's header once
