@@ -215,7 +215,14 @@ bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
   const std::uint16_t first = chain[bi].number;
   // Read ahead only where a read follows the one before (a scan), not for
   // the scattered blocks of searches and keyed writes.
-  const std::size_t most = bi == 0 || bi == nextInRun ? std::clamp<std::size_t>(cache.capacity() / 4, 1, kReadAhead) : 1;
+  const bool scan = bi == 0 || bi == nextInRun;
+  const std::size_t most = scan ? std::clamp<std::size_t>(cache.capacity() / 4, 1, kReadAhead) : 1;
+  if (scan && bi > 0) {
+    // The blocks the scan passed kMinBlocks blocks ago go first: it
+    // recycles a few slots instead of filling the cache (and memory).
+    const std::size_t end = bi > BlockCache::kMinBlocks ? bi - BlockCache::kMinBlocks : 0;
+    for (std::size_t j = end > lastRun ? end - lastRun : 0; j < end; ++j) cache.demote(chain[j].number);
+  }
   std::size_t n = 1;
   while (n < most && bi + n < chain.size() && chain[bi + n].number == first + n && chain[bi + n].data.empty() &&
          !cache.contains(chain[bi + n].number))
@@ -244,6 +251,7 @@ bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
     std::memcpy(cache.add(b.number), src, bs);
   }
   nextInRun = bi + n;
+  lastRun = n;
   return true;
 }
 

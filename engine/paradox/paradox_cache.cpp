@@ -45,9 +45,28 @@ void BlockCache::pushFront(std::int32_t i) {
   if (tail_ < 0) tail_ = i;
 }
 
+void BlockCache::pushBack(std::int32_t i) {
+  Slot& s = slots_[static_cast<std::size_t>(i)];
+  s.next = -1;
+  s.prev = tail_;
+  if (tail_ >= 0) slots_[static_cast<std::size_t>(tail_)].next = i;
+  tail_ = i;
+  if (head_ < 0) head_ = i;
+}
+
+void BlockCache::demote(std::uint16_t number) {
+  auto it = where_.find(number);
+  if (it == where_.end()) return;
+  slots_[static_cast<std::size_t>(it->second)].passed = true;
+  if (tail_ == it->second) return;
+  unlink(it->second);
+  pushBack(it->second);
+}
+
 std::uint8_t* BlockCache::find(std::uint16_t number) {
   auto it = where_.find(number);
   if (it == where_.end()) return nullptr;
+  slots_[static_cast<std::size_t>(it->second)].passed = false;
   if (head_ != it->second) {
     unlink(it->second);
     pushFront(it->second);
@@ -61,6 +80,10 @@ std::int32_t BlockCache::take(std::uint16_t number) {
   if (!free_.empty()) {
     i = free_.back();
     free_.pop_back();
+  } else if (tail_ >= 0 && slots_[static_cast<std::size_t>(tail_)].passed) {
+    i = tail_;
+    unlink(i);
+    where_.erase(slots_[static_cast<std::size_t>(i)].number);
   } else if (slots_.size() < capacity_) {
     i = static_cast<std::int32_t>(slots_.size());
     slots_.emplace_back();
@@ -71,6 +94,7 @@ std::int32_t BlockCache::take(std::uint16_t number) {
   }
   Slot& s = slots_[static_cast<std::size_t>(i)];
   s.number = number;
+  s.passed = false;
   s.data.resize(blockSize_);
   where_[number] = i;
   pushFront(i);

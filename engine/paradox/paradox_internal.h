@@ -128,6 +128,8 @@ class BlockCache {
   // Takes data (blockSize bytes) as the block's bytes; data gets a spare buffer.
   void adopt(std::uint16_t number, std::vector<std::uint8_t>& data);
   void erase(std::uint16_t number);
+  // Makes a cached block the next to go (a scan has passed it).
+  void demote(std::uint16_t number);
   // Moves whenever a block comes or goes: a pointer kept from before may be void.
   std::uint64_t generation() const { return generation_; }
 
@@ -135,11 +137,13 @@ class BlockCache {
   struct Slot {
     std::uint16_t number = 0;
     std::int32_t prev = -1, next = -1;
+    bool passed = false;  // demoted: its slot is taken before a new one is made
     std::vector<std::uint8_t> data;
   };
   std::int32_t take(std::uint16_t number);
   void unlink(std::int32_t slot);
   void pushFront(std::int32_t slot);
+  void pushBack(std::int32_t slot);
   std::size_t blockSize_ = 0;
   std::size_t capacity_ = kMinBlocks;
   std::vector<Slot> slots_;
@@ -286,6 +290,7 @@ struct ParadoxTable::State {
   std::uint32_t blocksInFile = 0;
   std::vector<std::uint8_t> readBuffer;  // a run of blocks read in one call
   std::size_t nextInRun = 0;             // the chain index after the last run read
+  std::size_t lastRun = 0;               // the blocks of that run
   std::vector<std::uint16_t> freeBlocks;  // not in the chain, below fileBlocks
   // Bytes of the last block that the file holds when it ends inside it (0:
   // it ends on a whole block); the first write completes the block.
