@@ -1,6 +1,7 @@
 // Tests of tables larger than their block cache: reads, searches and writes on demand, and a reader
 // whose blocks another program frees and reuses meanwhile.
 #include "engine/paradox/paradox_table.h"
+#include "engine/paradox/paradox_internal.h"
 #include "engine/test_support.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,46 @@ TEST(ParadoxBlockCache, WritesOfASmallCacheReachAnotherReaderByRefresh) {
   reader->refresh();
   EXPECT_EQ(readAll(*reader), want);
   EXPECT_EQ(readAll(*writer), want);
+}
+
+// The cache's own promises: least recently used out first, a pointer that
+// outlives kMinBlocks - 1 other blocks, passed blocks recycled before the
+// cache grows, and a generation that moves whenever a block comes or goes.
+TEST(ParadoxBlockCache, EvictsTheLeastRecentlyUsedAndRecyclesPassedBlocksFirst) {
+  BlockCache c;
+  c.configure(16, 0);
+  ASSERT_EQ(c.capacity(), BlockCache::kMinBlocks);
+  for (std::uint16_t n = 1; n <= 8; ++n) std::fill_n(c.add(n), 16, static_cast<std::uint8_t>(n));
+  std::uint8_t* one = c.find(1);
+  const std::uint64_t generation = c.generation();
+  for (std::uint16_t n = 9; n <= 15; ++n) c.add(n);  // seven others: 2..8 go, 1 stays
+  EXPECT_GT(c.generation(), generation);
+  EXPECT_TRUE(c.contains(1));
+  EXPECT_EQ(c.find(1), one);
+  EXPECT_EQ(one[15], 1);
+  for (std::uint16_t n = 2; n <= 8; ++n) EXPECT_FALSE(c.contains(n)) << n;
+
+  c.configure(16, 1 << 20);
+  for (std::uint16_t n = 1; n <= 3; ++n) c.add(n);
+  c.demote(2);
+  c.add(4);
+  EXPECT_EQ(c.size(), 3u);
+  EXPECT_FALSE(c.contains(2));
+  c.demote(3);
+  c.find(3);  // used again: no longer passed
+  c.add(5);
+  EXPECT_TRUE(c.contains(3));
+  EXPECT_EQ(c.size(), 4u);
+
+  std::vector<std::uint8_t> bytes(16, 0xAB);
+  c.adopt(7, bytes);
+  EXPECT_EQ(c.find(7)[0], 0xAB);
+  const std::uint64_t before = c.generation();
+  c.find(1);
+  EXPECT_EQ(c.generation(), before);
+  c.erase(7);
+  EXPECT_FALSE(c.contains(7));
+  EXPECT_GT(c.generation(), before);
 }
 
 }  // namespace
