@@ -9,7 +9,8 @@
 //    group of the driver, with its journal).
 // Each iteration opens the table (or the SQLite file) again. peak_rss_MiB is the process's peak
 // resident memory during the benchmark (reset first through /proc/self/clear_refs), which
-// includes the records the Paradox driver reads at open.
+// includes the Paradox driver's block cache (a table larger than the cache is read as the
+// statement reaches its blocks, not whole at open).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -15,7 +15,12 @@
 //    SQLite inserting the same rows into a table with the same primary key
 //    in one transaction;
 //  - the read(2) bound of a scan: the 10^5- and 10^6-row tables read whole in
-//    1 MiB reads, beside our scan of the same tables.
+//    1 MiB reads, beside our scan of the same tables;
+//  - opening the keyed table of 10^4, 10^5 or 10^6 rows and reading one
+//    record by its key (what the table's block cache lets it cost: the
+//    blocks of that record, not the whole file);
+//  - a reader's refresh() after another table object posted one row into
+//    the 10^6-row table, and its read of that row.
 // The tables live in a scratch directory under /tmp. peak_rss_MiB is the
 // process's peak resident memory during the benchmark, above_base_MiB that
 // peak less the resident memory when the benchmark began.
@@ -32,6 +37,7 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -135,6 +141,62 @@ void BM_ScanReadBound(benchmark::State& state) {
   memory.report(state);
 }
 BENCHMARK(BM_ScanReadBound)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The scan table's rows (ID is the key) in a keyed table of 10^4, 10^5 or
+// 10^6 rows, written once in key order.
+const fs::path& keyedTable(int rows) {
+  static std::map<int, fs::path> made;
+  auto [it, fresh] = made.try_emplace(rows);
+  if (fresh) {
+    it->second = scratch() / ("KEYED" + std::to_string(rows) + ".DB");
+    CreateOptions o;
+    o.keyFieldCount = 1;
+    ParadoxTable::create(it->second, scanFields(), o);
+    auto t = ParadoxTable::open(it->second, OpenMode::ReadWrite);
+    {
+      ParadoxTable::WriteLock lock(*t);
+      for (int i = 0; i < rows; ++i) t->insert(scanRow(i));
+    }
+    t->sync();
+  }
+  return it->second;
+}
+
+void BM_OpenFindKey(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const fs::path& path = keyedTable(rows);
+  Memory memory;
+  std::int64_t probe = 0;
+  for (auto _ : state) {
+    auto t = ParadoxTable::open(path, OpenMode::ReadOnly);
+    probe = (probe + 7919) % rows;
+    const std::int64_t at = t->findKey(scanRow(probe));
+    Value v = t->readField(at, 4);
+    benchmark::DoNotOptimize(v);
+  }
+  state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0);
+  memory.report(state);
+}
+BENCHMARK(BM_OpenFindKey)->Arg(10000)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_RefreshAfterAnotherWrite(benchmark::State& state) {
+  const fs::path path = scratch() / "REFRESH.DB";
+  fs::copy_file(scanTable(), path, fs::copy_options::overwrite_existing);
+  auto writer = ParadoxTable::open(path, OpenMode::ReadWrite);
+  auto reader = ParadoxTable::open(path, OpenMode::ReadOnly);
+  Memory memory;
+  std::int64_t next = kScanRows;
+  for (auto _ : state) {
+    state.PauseTiming();
+    writer->insert(scanRow(next++));
+    state.ResumeTiming();
+    reader->refresh();
+    Value v = reader->readField(reader->recordCount() - 1, 0);
+    benchmark::DoNotOptimize(v);
+  }
+  memory.report(state);
+}
+BENCHMARK(BM_RefreshAfterAnotherWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 #ifdef LHP_BENCH_CURSOR
 void BM_ScanCursor(benchmark::State& state) {

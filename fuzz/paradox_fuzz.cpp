@@ -60,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     writeFile(db, data, size);
   }
+  // Odd-sized inputs are read with the smallest block cache: a table larger
+  // than the cache is read block by block, through checks of its own.
+  static const std::size_t standardCache = lhp::engine::paradox::ParadoxTable::defaultCacheBytes();
+  lhp::engine::paradox::ParadoxTable::setDefaultCacheBytes(size % 2 ? 0 : standardCache);
   try {
     auto t = lhp::engine::paradox::ParadoxTable::open(db, lhp::engine::paradox::OpenMode::ReadOnly, {"Heslo"});
     const std::int64_t n = t->recordCount();

@@ -158,8 +158,123 @@ void ParadoxTable::State::mapHeader() {
 
 std::pair<std::int64_t, std::uint64_t> ParadoxTable::State::locate(const std::uint8_t* p, std::int64_t index) const {
   if (index < 0 || index >= total()) return {-1, 0};
-  const std::size_t b = blockOf(index);
-  return {chain[b].number, blockOffset(chain[b].number) + static_cast<std::uint64_t>(p - chain[b].data.data())};
+  const Block& b = chain[blockOf(index)];
+  // The record was just read: its block is at hand (never read again here).
+  const std::uint8_t* base = b.data.empty() ? cache.find(b.number) : b.data.data();
+  const std::uint64_t at = blockOffset(b.number);
+  if (!base || p < base || p >= base + blockSize) return {b.number, at};
+  return {b.number, at + static_cast<std::uint64_t>(p - base)};
+}
+
+// ---- the block cache ----------------------------------------------------------------
+
+std::uint8_t* ParadoxTable::State::blockBytes(std::size_t bi) {
+  std::uint8_t* d = blockData(bi);
+  if (!d) throw EngineError("the table was changed by another program while it was read", name);
+  return d;
+}
+
+namespace {
+
+// A reader that gives up on a table another program changes at every read.
+constexpr int kMaxRereads = 100;
+// Blocks read in one call when the chain follows the file (a scan).
+constexpr std::size_t kReadAhead = 16;
+constexpr std::uint32_t kWalkWindow = 16;
+
+}  // namespace
+
+std::uint8_t* ParadoxTable::State::fetch(std::size_t bi, int tries) {
+  if (lockDepth > 0) {
+    // Nobody else writes while we hold the lock: the chain is the file's.
+    readRun(bi, false);
+    return cache.find(chain[bi].number);
+  }
+  if (tries >= kMaxRereads) throw EngineError("the table keeps being changed by another program while it is read", name);
+  // Since the chain was read another program may have written, and a block
+  // it freed may hold other records by now: the header tells (every change
+  // writes it), and the blocks read must still fit the chain.
+  FileLock shared(fd, LOCK_SH);  // released on the new file after a reopen
+  if (changedOnDisk()) {
+    rollBackUnderSharedLock(*this);
+    if (replacedOnDisk())
+      reopen(LOCK_SH);
+    else
+      load();
+    return nullptr;
+  }
+  if (!readRun(bi, true)) {
+    load();
+    return nullptr;
+  }
+  return cache.find(chain[bi].number);
+}
+
+bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
+  const std::size_t bs = static_cast<std::size_t>(blockSize);
+  const std::uint16_t first = chain[bi].number;
+  // Read ahead only where a read follows the one before (a scan), not for
+  // the scattered blocks of searches and keyed writes.
+  const bool scan = bi == 0 || bi == nextInRun;
+  const std::size_t most = scan ? std::clamp<std::size_t>(cache.capacity() / 4, 1, kReadAhead) : 1;
+  if (scan && bi > 0) {
+    // The blocks the scan passed kMinBlocks blocks ago go first: it
+    // recycles a few slots instead of filling the cache (and memory).
+    const std::size_t end = bi > BlockCache::kMinBlocks ? bi - BlockCache::kMinBlocks : 0;
+    for (std::size_t j = end > lastRun ? end - lastRun : 0; j < end; ++j) cache.demote(chain[j].number);
+  }
+  std::size_t n = 1;
+  while (n < most && bi + n < chain.size() && chain[bi + n].number == first + n && chain[bi + n].data.empty() &&
+         !cache.contains(chain[bi + n].number))
+    ++n;
+  // The Windows engine may end the file inside the last block.
+  const bool cut = shortBlockBytes > 0 && first + n - 1 == blocksInFile;
+  const std::size_t len = n * bs - (cut ? bs - static_cast<std::size_t>(shortBlockBytes) : 0);
+  readBuffer.resize(n * bs);
+  if (cut) std::memset(readBuffer.data() + len, 0, n * bs - len);
+  preadAll(fd, readBuffer.data(), len, blockOffset(first), name, path);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint8_t* src = readBuffer.data() + k * bs;
+    const Block& b = chain[bi + k];
+    if (key != 0) decryptDataBlock(src, bs, key, b.number);
+    if (check) {
+      const int add = static_cast<std::int16_t>(readLe16(src + 4));
+      const std::uint16_t next = bi + k + 1 < chain.size() ? chain[bi + k + 1].number : 0;
+      if (add != (b.count - 1) * recordSize || readLe16(src) != next) {
+        for (std::size_t j = 0; j < k; ++j) cache.erase(chain[bi + j].number);
+        return false;
+      }
+    }
+    // Nothing reads the previous-block link (a crash may leave it stale):
+    // the chain's is the one a write of the block must carry.
+    writeLe16(src + 2, bi + k > 0 ? chain[bi + k - 1].number : 0);
+    std::memcpy(cache.add(b.number), src, bs);
+  }
+  nextInRun = bi + n;
+  lastRun = n;
+  return true;
+}
+
+void ParadoxTable::State::pin(std::size_t bi) {
+  Block& b = chain[bi];
+  if (!b.data.empty()) return;
+  const std::uint8_t* d = blockBytes(bi);
+  b.data.assign(d, d + blockSize);
+  cache.erase(b.number);
+  dropHit();
+}
+
+void ParadoxTable::State::unpin(std::size_t bi) {
+  Block& b = chain[bi];
+  if (b.data.empty()) return;
+  toCache(b);
+  dropHit();
+}
+
+void ParadoxTable::State::toCache(Block& b) {
+  cache.adopt(b.number, b.data);
+  spareData = std::move(b.data);  // the buffer the cache gave back
+  b.data = {};
 }
 
 // ---- reading ------------------------------------------------------------------------
@@ -173,8 +288,18 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
   // counts when its records lie within the file (shortBlockBytes).
   const std::uint64_t tail = bytes % static_cast<std::uint64_t>(blockSize);
   const std::uint64_t available = bytes / static_cast<std::uint64_t>(blockSize) + (tail > 0 ? 1 : 0);
-  const std::uint32_t blocksInFile = static_cast<std::uint32_t>(std::min<std::uint64_t>(available, 0xFFFF));
+  blocksInFile = static_cast<std::uint32_t>(std::min<std::uint64_t>(available, 0xFFFF));
   shortBlockBytes = tail > 0 && available <= 0xFFFF ? static_cast<int>(tail) : 0;
+  const std::size_t bs = static_cast<std::size_t>(blockSize);
+  cache.configure(bs, cacheBytes);
+  dropHit();
+  // A file that fits in the cache is read whole, one snapshot of the table.
+  // Of a larger one the chain keeps only what a search needs: the block
+  // headers and, when keyed, the first bytes of each block's last key. Its
+  // blocks pass through readBuffer: a window of the blocks after one where
+  // the chain follows the file (a table written in order), else one block.
+  const bool whole = blocksInFile <= cache.capacity();
+  std::uint32_t windowFirst = 0, windowBlocks = 0, previous = 0;
   std::vector<bool> seen(blocksInFile + 1, false);
   std::uint32_t number = FileHeader::read(header.data(), header.size()).firstBlock;
   std::uint64_t linkOffset = offset::kFirstBlock;
@@ -187,15 +312,33 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
     seen[number] = true;
     Block b;
     b.number = static_cast<std::uint16_t>(number);
-    b.data.resize(static_cast<std::size_t>(blockSize));
     const std::uint64_t off = blockOffset(b.number);
     const bool cut = shortBlockBytes > 0 && number == blocksInFile;
-    const std::size_t inFile = cut ? static_cast<std::size_t>(shortBlockBytes) : b.data.size();
+    const std::size_t inFile = cut ? static_cast<std::size_t>(shortBlockBytes) : bs;
     if (inFile < kBlockHeader)
       damaged(name, f, "block cut short by the end of the file (" + std::to_string(inFile) + " bytes)", number, off);
-    preadAll(fd, b.data.data(), inFile, off, name, path);
-    if (key != 0) decryptDataBlock(b.data.data(), b.data.size(), key, number);
-    const int add = static_cast<std::int16_t>(readLe16(b.data.data() + 4));
+    std::uint8_t* d = nullptr;  // the plain bytes of the whole block
+    if (whole) {
+      d = cache.add(b.number);
+      std::memset(d + inFile, 0, bs - inFile);
+      preadAll(fd, d, inFile, off, name, path);
+      if (key != 0) decryptDataBlock(d, bs, key, number);
+    } else {
+      if (number < windowFirst || number >= windowFirst + windowBlocks) {
+        windowFirst = number;
+        windowBlocks = std::min<std::uint32_t>(number == previous + 1 ? kWalkWindow : 1, blocksInFile - number + 1);
+        const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize - off, std::uint64_t{windowBlocks} * bs));
+        readBuffer.resize(windowBlocks * bs);
+        std::memset(readBuffer.data() + len, 0, readBuffer.size() - len);
+        preadAll(fd, readBuffer.data(), len, off, name, path);
+        if (key != 0)
+          for (std::uint32_t k = 0; k < windowBlocks; ++k) decryptDataBlock(readBuffer.data() + k * bs, bs, key, windowFirst + k);
+      }
+      d = readBuffer.data() + (number - windowFirst) * bs;
+    }
+    previous = number;
+    const std::uint8_t* head = d;
+    const int add = static_cast<std::int16_t>(readLe16(head + 4));
     if (add < -recordSize || (add + recordSize) % recordSize != 0 || (add + recordSize) / recordSize > recsPerBlock)
       damaged(name, f, "impossible record count in block header (" + std::to_string(add) + ")", number, off + 4);
     b.count = (add + recordSize) / recordSize;
@@ -205,14 +348,14 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
               number, off);
     linkBlock = number;
     linkOffset = off;
-    number = readLe16(b.data.data());
+    number = readLe16(head);
     const std::uint16_t prev = chain.empty() ? 0 : chain.back().number;
-    if (readLe16(b.data.data() + 2) != prev) {
-      writeLe16(b.data.data() + 2, prev);
+    if (readLe16(head + 2) != prev) {
+      if (whole) writeLe16(d + 2, prev);  // a block read later gets it from the chain
       b.prevStale = stalePrevLinks = true;
     }
-    setLastHead(b);
-    chain.push_back(std::move(b));
+    setLastHead(b, d);
+    chain.push_back(b);
   }
   std::uint16_t highest = fileBlocks;
   for (auto& b : chain) highest = std::max(highest, b.number);
@@ -345,21 +488,24 @@ void ParadoxTable::State::endWrite() {
   if (--lockDepth == 0) ::flock(fd, LOCK_UN);
 }
 
-void ParadoxTable::State::prevLinkChanged(Block& b) {
+void ParadoxTable::State::prevLinkChanged(std::size_t bi) {
   if (lockDepth > 1) {
-    b.prevStale = stalePrevLinks = true;
+    chain[bi].prevStale = stalePrevLinks = true;
     return;
   }
-  writeBlockRange(b, 2, 2);
-  b.prevStale = false;
+  writePrevLink(bi);
+}
+
+void ParadoxTable::State::writePrevLink(std::size_t bi) {
+  std::uint8_t* d = blockBytes(bi);
+  writeLe16(d + 2, bi > 0 ? chain[bi - 1].number : 0);
+  writeBlockRange(chain[bi].number, d, 2, 2);
+  chain[bi].prevStale = false;
 }
 
 void ParadoxTable::State::writePrevLinks() {
-  for (Block& b : chain) {
-    if (!b.prevStale) continue;
-    writeBlockRange(b, 2, 2);
-    b.prevStale = false;
-  }
+  for (std::size_t i = 0; i < chain.size(); ++i)
+    if (chain[i].prevStale) writePrevLink(i);
   stalePrevLinks = false;
 }
 
@@ -408,19 +554,17 @@ void ParadoxTable::State::announce(int extra) {
   if (extra > 0 || (flag && header[offset::kIndexUpdateRequired] == 0)) writeHeader();
 }
 
-void ParadoxTable::State::writeBlock(const Block& b) { writeBlockRange(b, 0, b.data.size()); }
-
-void ParadoxTable::State::writeBlockRange(const Block& b, std::size_t from, std::size_t len) {
+void ParadoxTable::State::writeBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len) {
   ++writeCount;
   if (key != 0) {
     // Whole 256-byte chunks, each enciphered on its own.
-    const std::size_t first = from / 256, end = std::min(b.data.size(), (from + len + 255) / 256 * 256);
-    std::vector<std::uint8_t> enc(b.data.begin() + static_cast<std::ptrdiff_t>(first * 256), b.data.begin() + static_cast<std::ptrdiff_t>(end));
-    encryptDataBlock(enc.data(), enc.size(), key, b.number, static_cast<unsigned>(first));
-    pwriteAll(fd, enc.data(), enc.size(), blockOffset(b.number) + first * 256, name, path);
+    const std::size_t first = from / 256, end = std::min(static_cast<std::size_t>(blockSize), (from + len + 255) / 256 * 256);
+    std::vector<std::uint8_t> enc(data + first * 256, data + end);
+    encryptDataBlock(enc.data(), enc.size(), key, number, static_cast<unsigned>(first));
+    pwriteAll(fd, enc.data(), enc.size(), blockOffset(number) + first * 256, name, path);
     return;
   }
-  pwriteAll(fd, b.data.data() + from, len, blockOffset(b.number) + from, name, path);
+  pwriteAll(fd, data + from, len, blockOffset(number) + from, name, path);
 }
 
 std::uint16_t ParadoxTable::State::allocateBlock() {
@@ -441,25 +585,39 @@ void setBlockHeader(Block& b, std::uint16_t next, std::uint16_t prev, int record
   writeLe16(b.data.data() + 4, static_cast<std::uint32_t>(static_cast<std::uint16_t>((b.count - 1) * recordSize)));
 }
 
-void setCount(Block& b, int recordSize) {
-  writeLe16(b.data.data() + 4, static_cast<std::uint32_t>(static_cast<std::uint16_t>((b.count - 1) * recordSize)));
+void setCount(std::uint8_t* data, int count, int recordSize) {
+  writeLe16(data + 4, static_cast<std::uint32_t>(static_cast<std::uint16_t>((count - 1) * recordSize)));
 }
 
 }  // namespace
 
-std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) const {
+std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) {
+  for (int tries = 0;; ++tries) {
+    const std::int64_t at = lowerBoundOnce(keyData, tries);
+    if (at >= 0) return at;
+  }
+}
+
+std::int64_t ParadoxTable::State::lowerBoundOnce(const std::uint8_t* keyData, int tries) {
   const std::size_t kb = static_cast<std::size_t>(keyBytes), rs = static_cast<std::size_t>(recordSize);
-  auto record = [&](const Block& b, int i) { return b.data.data() + kBlockHeader + static_cast<std::size_t>(i) * rs; };
   // The first block whose last record is not below the key. Empty blocks
   // (which the Windows engine may leave) are passed over: a look at one
   // looks at the next block that has records, and when none of [mid, hi)
   // has any, the answer lies below mid.
   // Blocks whose last key differs from the key in its first 8 bytes are
-  // compared by lastHead alone.
+  // compared by lastHead alone, without reading them.
   const std::uint64_t head = keyHead(keyData);
-  auto lastBelow = [&](const Block& b) {
+  bool reread = false;
+  auto lastBelow = [&](std::size_t bi) {
+    const Block& b = chain[bi];
     if (b.lastHead != head) return b.lastHead < head;
-    return kb > 8 && std::memcmp(record(b, b.count - 1), keyData, kb) < 0;
+    if (kb <= 8) return false;
+    const std::uint8_t* d = blockData(bi, tries);
+    if (!d) {
+      reread = true;
+      return false;
+    }
+    return std::memcmp(d + kBlockHeader + static_cast<std::size_t>(b.count - 1) * rs, keyData, kb) < 0;
   };
   std::size_t lo = 0, hi = chain.size();
   while (lo < hi) {
@@ -468,61 +626,67 @@ std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) const 
     while (m < hi && chain[m].count == 0) ++m;
     if (m == hi) {
       hi = mid;
-    } else if (lastBelow(chain[m])) {
+    } else if (lastBelow(m)) {
       lo = m + 1;
     } else {
+      if (reread) return -1;
       hi = m;
     }
   }
   while (lo < chain.size() && chain[lo].count == 0) ++lo;
   if (lo == chain.size()) return total();
   const Block& b = chain[lo];
+  const std::uint8_t* d = blockData(lo, tries);
+  if (!d) return -1;
   int first = 0, last = b.count;
   while (first < last) {
     const int mid = first + (last - first) / 2;
-    if (std::memcmp(record(b, mid), keyData, kb) < 0)
+    if (std::memcmp(d + kBlockHeader + static_cast<std::size_t>(mid) * rs, keyData, kb) < 0)
       first = mid + 1;
     else
       last = mid;
   }
   // The block becomes the last one found: the caller reads the record next.
   lastStart = startOf(lo);
+  if (lastHit != lo) hitData = nullptr;
   lastHit = lo;
   return lastStart + first;
 }
 
 namespace {
 
-// A copy of a block with its records [0, count) replaced by records.
-Block blockWith(const Block& like, const std::vector<std::uint8_t>& records, int recordSize, int blockSize) {
+// A block with the header of like (its bytes) and records as its records,
+// zeros after them.
+Block blockWith(const std::uint8_t* like, const std::vector<std::uint8_t>& records, int recordSize, int blockSize) {
   Block b;
   b.data.assign(static_cast<std::size_t>(blockSize), 0);
-  std::memcpy(b.data.data(), like.data.data(), kBlockHeader);
+  std::memcpy(b.data.data(), like, kBlockHeader);
   if (!records.empty()) std::memcpy(b.data.data() + kBlockHeader, records.data(), records.size());
   b.count = static_cast<int>(records.size() / static_cast<std::size_t>(recordSize));
   return b;
 }
 
-// A copy of a block (not full) with rec inserted before its record slot,
-// zeros after the records, in buffer (the bytes of a block replaced before).
-Block withInserted(const Block& b, std::size_t slot, const std::vector<std::uint8_t>& rec, int recordSize,
-                   std::vector<std::uint8_t> buffer) {
+// A copy of a block (data, count records, not full) with rec inserted before
+// its record slot, zeros after the records, in buffer (the bytes of a block
+// replaced before).
+Block withInserted(const std::uint8_t* data, int count, std::size_t size, std::size_t slot, const std::vector<std::uint8_t>& rec,
+                   int recordSize, std::vector<std::uint8_t> buffer) {
   const std::size_t rs = static_cast<std::size_t>(recordSize);
-  const std::size_t at = kBlockHeader + slot * rs, used = kBlockHeader + static_cast<std::size_t>(b.count) * rs;
+  const std::size_t at = kBlockHeader + slot * rs, used = kBlockHeader + static_cast<std::size_t>(count) * rs;
   Block nb;
   nb.data = std::move(buffer);
-  nb.data.resize(b.data.size());
-  std::memcpy(nb.data.data(), b.data.data(), at);
+  nb.data.resize(size);
+  std::memcpy(nb.data.data(), data, at);
   std::memcpy(nb.data.data() + at, rec.data(), rs);
-  std::memcpy(nb.data.data() + at + rs, b.data.data() + at, used - at);
+  std::memcpy(nb.data.data() + at + rs, data + at, used - at);
   std::memset(nb.data.data() + used + rs, 0, nb.data.size() - used - rs);
-  nb.count = b.count + 1;
+  nb.count = count + 1;
   return nb;
 }
 
-std::vector<std::uint8_t> recordsOf(const Block& b, int recordSize) {
-  auto first = b.data.begin() + static_cast<std::ptrdiff_t>(kBlockHeader);
-  return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(b.count) * recordSize);
+std::vector<std::uint8_t> recordsOf(const std::uint8_t* data, int count, int recordSize) {
+  const std::uint8_t* first = data + kBlockHeader;
+  return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(count) * recordSize);
 }
 
 }  // namespace
@@ -544,19 +708,20 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   const std::uint16_t next = bi + 1 < chain.size() ? chain[bi + 1].number : 0;
   for (Block& b : replacement) {
     b.number = allocateBlock();  // never the old block: it is in the chain
-    setLastHead(b);
+    setLastHead(b, b.data.data());
   }
   for (std::size_t i = 0; i < replacement.size(); ++i)
     setBlockHeader(replacement[i], i + 1 < replacement.size() ? replacement[i + 1].number : next,
                    i > 0 ? replacement[i - 1].number : prev, recordSize);
   for (const Block& b : replacement) writeBlock(b);  // not yet reachable
   const std::uint16_t firstNew = replacement.empty() ? next : replacement.front().number;
-  const std::uint16_t lastNew = replacement.empty() ? prev : replacement.back().number;
   const std::size_t count = replacement.size();
+  // The old block's bytes no longer answer for its number: it becomes free.
+  cache.erase(oldNumber);
+  for (Block& b : replacement) toCache(b);
   if (count == 1) {
     // In place: only this block's count changes.
     const int delta = replacement.front().count - oldCount;
-    spareData = std::move(chain[bi].data);  // the next replacement's buffer
     chain[bi] = std::move(replacement.front());
     countChanged(bi, delta);
   } else {
@@ -569,29 +734,28 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   if (bi == 0) {
     writeHeader();
   } else {
-    writeLe16(chain[bi - 1].data.data(), firstNew);
-    writeBlockRange(chain[bi - 1], 0, 2);
+    std::uint8_t* d = blockBytes(bi - 1);
+    writeLe16(d, firstNew);
+    writeBlockRange(chain[bi - 1].number, d, 0, 2);
   }
-  if (next != 0) {
-    Block& succ = chain[bi + count];
-    writeLe16(succ.data.data() + 2, lastNew);
-    prevLinkChanged(succ);
-  }
+  if (next != 0) prevLinkChanged(bi + count);
   // freeBlocks stays in descending order, the smallest last.
   freeBlocks.insert(std::lower_bound(freeBlocks.begin(), freeBlocks.end(), oldNumber, std::greater<>()), oldNumber);
 }
 
 std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos) {
   const std::size_t rs = static_cast<std::size_t>(recordSize);
+  const std::size_t bs = static_cast<std::size_t>(blockSize);
   if (chain.empty()) {
     Block b;
     b.number = allocateBlock();
-    b.data.assign(static_cast<std::size_t>(blockSize), 0);
+    b.data.assign(bs, 0);
     b.count = 1;
     setBlockHeader(b, 0, 0, recordSize);
     std::memcpy(b.data.data() + kBlockHeader, rec.data(), rs);
     writeBlock(b);  // not yet reachable: the header still names no first block
-    setLastHead(b);
+    setLastHead(b, b.data.data());
+    toCache(b);
     chain.push_back(std::move(b));
     rebuildStarts();
     writeHeader();
@@ -612,20 +776,21 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     first -= chain[bi].count;
   }
   Block& b = chain[bi];
+  std::uint8_t* d = blockBytes(bi);
   if (b.count < recsPerBlock && slot == static_cast<std::size_t>(b.count)) {
     // At the end of a block: the record goes beyond the count, then the count takes it in.
-    std::memcpy(b.data.data() + kBlockHeader + slot * rs, rec.data(), rs);
+    std::memcpy(d + kBlockHeader + slot * rs, rec.data(), rs);
     ++b.count;
-    setCount(b, recordSize);
-    setLastHead(b);
-    writeBlockRange(b, kBlockHeader + slot * rs, rs);
-    writeBlockRange(b, 4, 2);
+    setCount(d, b.count, recordSize);
+    setLastHead(b, d);
+    writeBlockRange(b.number, d, kBlockHeader + slot * rs, rs);
+    writeBlockRange(b.number, d, 4, 2);
     countChanged(bi, 1);
     writeHeader();
     return first + static_cast<std::int64_t>(slot);
   }
   if (b.count < recsPerBlock) {
-    replaceBlocks(bi, {withInserted(b, slot, rec, recordSize, std::move(spareData))});
+    replaceBlocks(bi, {withInserted(d, b.count, bs, slot, rec, recordSize, std::move(spareData))});
     writeHeader();
     return first + static_cast<std::int64_t>(slot);
   }
@@ -633,28 +798,29 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     // The end of the last, full block: a new last block with this record.
     Block nb;
     nb.number = allocateBlock();
-    nb.data.assign(static_cast<std::size_t>(blockSize), 0);
+    nb.data.assign(bs, 0);
     nb.count = 1;
     setBlockHeader(nb, 0, b.number, recordSize);
     std::memcpy(nb.data.data() + kBlockHeader, rec.data(), rs);
     writeBlock(nb);  // not yet linked
-    writeLe16(b.data.data(), nb.number);
-    writeBlockRange(b, 0, 2);  // links it
+    writeLe16(d, nb.number);
+    writeBlockRange(b.number, d, 0, 2);  // links it
     const std::int64_t at = first + b.count;
-    setLastHead(nb);
+    setLastHead(nb, nb.data.data());
+    toCache(nb);
     chain.push_back(std::move(nb));
     starts.push_back(1);
-    lastHit = kNoBlock;
+    dropHit();
     writeHeader();
     return at;
   }
   // Split the full block in two new blocks.
-  std::vector<std::uint8_t> records = recordsOf(b, recordSize);
+  std::vector<std::uint8_t> records = recordsOf(d, b.count, recordSize);
   records.insert(records.begin() + static_cast<std::ptrdiff_t>(slot * rs), rec.begin(), rec.end());
   const std::size_t half = (records.size() / rs / 2) * rs;
   std::vector<std::uint8_t> lower(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(half));
   std::vector<std::uint8_t> upper(records.begin() + static_cast<std::ptrdiff_t>(half), records.end());
-  replaceBlocks(bi, {blockWith(b, lower, recordSize, blockSize), blockWith(b, upper, recordSize, blockSize)});
+  replaceBlocks(bi, {blockWith(d, lower, recordSize, blockSize), blockWith(d, upper, recordSize, blockSize)});
   writeHeader();
   return first + static_cast<std::int64_t>(slot);
 }
@@ -662,38 +828,40 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
 void ParadoxTable::State::removeRecord(std::int64_t index) {
   const std::size_t rs = static_cast<std::size_t>(recordSize);
   const std::size_t bi = blockOf(index);
-  Block& b = chain[bi];
   const std::size_t slot = static_cast<std::size_t>(index - lastStart);
+  Block& b = chain[bi];
+  std::uint8_t* d = blockBytes(bi);
   if (slot + 1 == static_cast<std::size_t>(b.count) && (b.count > 1 || chain.size() == 1)) {
     // The last record of a block: lowering the count drops it.
     --b.count;
-    setCount(b, recordSize);
-    writeBlockRange(b, 4, 2);
-    std::memset(b.data.data() + kBlockHeader + slot * rs, 0, rs);
-    setLastHead(b);
+    setCount(d, b.count, recordSize);
+    writeBlockRange(b.number, d, 4, 2);
+    std::memset(d + kBlockHeader + slot * rs, 0, rs);
+    setLastHead(b, d);
     countChanged(bi, -1);
   } else if (b.count == 1) {
     replaceBlocks(bi, {});  // unlink the block that would be empty
   } else {
-    std::vector<std::uint8_t> records = recordsOf(b, recordSize);
+    std::vector<std::uint8_t> records = recordsOf(d, b.count, recordSize);
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(slot * rs), records.begin() + static_cast<std::ptrdiff_t>((slot + 1) * rs));
-    replaceBlocks(bi, {blockWith(b, records, recordSize, blockSize)});
+    replaceBlocks(bi, {blockWith(d, records, recordSize, blockSize)});
   }
   writeHeader();
 }
 
 void ParadoxTable::State::replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec) {
   const std::size_t bi = blockOf(index);
-  Block& b = chain[bi];
   const std::size_t off = kBlockHeader + static_cast<std::size_t>(index - lastStart) * static_cast<std::size_t>(recordSize);
+  Block& b = chain[bi];
+  std::uint8_t* d = blockBytes(bi);
   if (withinOnePage(b, off, rec.size())) {
-    std::memcpy(b.data.data() + off, rec.data(), rec.size());
-    setLastHead(b);
-    writeBlockRange(b, off, rec.size());  // one page: all or nothing
+    std::memcpy(d + off, rec.data(), rec.size());
+    setLastHead(b, d);
+    writeBlockRange(b.number, d, off, rec.size());  // one page: all or nothing
   } else {
-    std::vector<std::uint8_t> records = recordsOf(b, recordSize);
+    std::vector<std::uint8_t> records = recordsOf(d, b.count, recordSize);
     std::memcpy(records.data() + (off - kBlockHeader), rec.data(), rec.size());
-    replaceBlocks(bi, {blockWith(b, records, recordSize, blockSize)});
+    replaceBlocks(bi, {blockWith(d, records, recordSize, blockSize)});
   }
   writeHeader();
 }

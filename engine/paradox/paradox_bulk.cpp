@@ -37,24 +37,32 @@ void ParadoxTable::BulkInsert::add(const std::vector<Value>& row) {
   std::vector<std::uint8_t> rec = s.encode(row, pending, nullptr);
   s.storeMemos(rec.data(), pending);
   s.bumpAutoInc(rec);
+  // The blocks this operation changes hold their bytes (pinned) until they
+  // are written: the last block of the start and the one being filled.
   if (s.chain.empty() || s.chain.back().count >= s.recsPerBlock) {
     Block nb;
     nb.number = s.allocateBlock();
     nb.data.assign(static_cast<std::size_t>(s.blockSize), 0);
     nb.count = 0;
     if (!s.chain.empty()) {
-      Block& prev = s.chain.back();
+      const std::size_t last = s.chain.size() - 1;
+      s.pin(last);
+      Block& prev = s.chain[last];
       writeLe16(nb.data.data() + 2, prev.number);
       writeLe16(prev.data.data(), nb.number);
       // A full block of the operation is written whole, once; the last
       // block of the start is written by finish(), which links the new ones.
-      if (s.chain.size() > oldBlocks_) s.writeBlock(prev);
+      if (s.chain.size() > oldBlocks_) {
+        s.writeBlock(prev);
+        s.unpin(last);
+      }
     }
     s.chain.push_back(std::move(nb));
     s.starts.push_back(0);
-    s.lastHit = State::kNoBlock;
+    s.dropHit();
   } else if (s.chain.size() == oldBlocks_) {
     lastTouched_ = true;
+    s.pin(s.chain.size() - 1);
   }
   Block& b = s.chain.back();
   std::memcpy(b.data.data() + kBlockHeader + static_cast<std::size_t>(b.count) * static_cast<std::size_t>(s.recordSize),
@@ -73,6 +81,10 @@ std::int64_t ParadoxTable::BulkInsert::finish() {
     // the start with its new records and its link to them, then the header.
     if (s.chain.size() > oldBlocks_) s.writeBlock(s.chain.back());
     if (oldBlocks_ > 0 && (lastTouched_ || s.chain.size() > oldBlocks_)) s.writeBlock(s.chain[oldBlocks_ - 1]);
+    for (std::size_t i = oldBlocks_ > 0 ? oldBlocks_ - 1 : 0; i < s.chain.size(); ++i) {
+      if (!s.chain[i].data.empty()) s.setLastHead(s.chain[i], s.chain[i].data.data());
+      s.unpin(i);
+    }
     if (added_ > 0) {
       s.markSecondaryDirty();
       s.writeHeader();

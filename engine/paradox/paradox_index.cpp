@@ -73,9 +73,10 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
   const int perBlock = (blockSize - static_cast<int>(kBlockHeader)) / rs;
   std::vector<std::vector<IndexEntry>> levels;  // levels[0]: entries for the data blocks
   std::vector<IndexEntry> level;
-  for (const Block& b : chain) {
+  for (std::size_t bi = 0; bi < chain.size(); ++bi) {
+    const Block& b = chain[bi];
     if (b.count == 0) continue;
-    const std::uint8_t* first = b.data.data() + kBlockHeader;
+    const std::uint8_t* first = blockBytes(bi) + kBlockHeader;
     level.push_back(IndexEntry{std::vector<std::uint8_t>(first, first + keyBytes), b.number, b.count});
   }
   levels.push_back(level);
@@ -207,6 +208,7 @@ void ParadoxTable::State::loadSecondary() {
     x.path = xPath;
     x.name = name;
     x.allowSecondary = true;
+    x.cacheBytes = kWholeFile;  // read as one snapshot, without a lock of its own
     x.passwords = passwords;
     x.fd = ::open(xPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (x.fd < 0) ioError(name, "cannot open index", xPath);
@@ -334,9 +336,11 @@ void ParadoxTable::State::rebuildSecondary(const SecondaryFile& f) {
   const std::size_t count = static_cast<std::size_t>(total());
   std::vector<std::uint8_t> recs(count * urs);
   std::size_t k = 0;
-  for (const Block& b : chain) {
+  for (std::size_t bi = 0; bi < chain.size(); ++bi) {
+    const Block& b = chain[bi];
+    const std::uint8_t* data = b.count > 0 ? blockBytes(bi) : nullptr;
     for (int i = 0; i < b.count; ++i, ++k) {
-      const std::uint8_t* rec = b.data.data() + kBlockHeader + static_cast<std::size_t>(i) * static_cast<std::size_t>(recordSize);
+      const std::uint8_t* rec = data + kBlockHeader + static_cast<std::size_t>(i) * static_cast<std::size_t>(recordSize);
       std::uint8_t* out = recs.data() + k * urs;
       for (int t : f.source) {
         const Field& fl = layout[static_cast<std::size_t>(t)];
@@ -388,6 +392,7 @@ void ParadoxTable::State::rebuildSecondary(const SecondaryFile& f) {
     x.path = tmpX;
     x.name = name;
     x.allowSecondary = true;
+    x.cacheBytes = kWholeFile;
     x.fd = ::open(tmpX.c_str(), O_RDONLY | O_CLOEXEC);
     if (x.fd < 0) ioError(name, "cannot open index", tmpX);
     x.load();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -97,7 +98,59 @@ struct Block {
   // The first 8 bytes of its last record's key (fewer: zeros after them),
   // big endian, so that a key search compares blocks without reading them.
   std::uint64_t lastHead = 0;
-  std::vector<std::uint8_t> data;  // plain bytes of the whole block, header included
+  // Plain bytes of the whole block, header included, while a bulk post
+  // builds it (they are not the file's yet, so it stays out of the cache);
+  // empty otherwise: the bytes are in the cache or read on demand.
+  std::vector<std::uint8_t> data;
+};
+
+// The plain bytes of the blocks of one table read last, by block number, up
+// to a capacity; the least recently used goes first. A pointer into a block
+// stays valid until kMinBlocks - 1 other blocks were fetched after it (an
+// operation holds a few blocks at a time, never more).
+class BlockCache {
+ public:
+  static constexpr std::size_t kMinBlocks = 8;
+  static constexpr std::size_t kDefaultBytes = 4u << 20;
+  // ParadoxTable::setDefaultCacheBytes: what a table opened next uses.
+  static std::size_t defaultCapacityBytes();
+  static void setDefaultCapacityBytes(std::size_t bytes);
+
+  void configure(std::size_t blockSize, std::size_t bytes);  // also clears
+  void clear();
+  std::size_t capacity() const { return capacity_; }        // in blocks
+  std::size_t size() const { return where_.size(); }
+  // The block's bytes, now the most recently used; null when not cached.
+  std::uint8_t* find(std::uint16_t number);
+  bool contains(std::uint16_t number) const { return where_.count(number) != 0; }
+  // A slot for the block (blockSize bytes, the caller fills them).
+  std::uint8_t* add(std::uint16_t number);
+  // Takes data (blockSize bytes) as the block's bytes; data gets a spare buffer.
+  void adopt(std::uint16_t number, std::vector<std::uint8_t>& data);
+  void erase(std::uint16_t number);
+  // Makes a cached block the next to go (a scan has passed it).
+  void demote(std::uint16_t number);
+  // Moves whenever a block comes or goes: a pointer kept from before may be void.
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  struct Slot {
+    std::uint16_t number = 0;
+    std::int32_t prev = -1, next = -1;
+    bool passed = false;  // demoted: its slot is taken before a new one is made
+    std::vector<std::uint8_t> data;
+  };
+  std::int32_t take(std::uint16_t number);
+  void unlink(std::int32_t slot);
+  void pushFront(std::int32_t slot);
+  void pushBack(std::int32_t slot);
+  std::size_t blockSize_ = 0;
+  std::size_t capacity_ = kMinBlocks;
+  std::vector<Slot> slots_;
+  std::vector<std::int32_t> free_;
+  std::unordered_map<std::uint16_t, std::int32_t> where_;
+  std::int32_t head_ = -1, tail_ = -1;  // most and least recently used
+  std::uint64_t generation_ = 0;
 };
 
 // The index of the first record of each block of the chain: a Fenwick tree
@@ -182,7 +235,7 @@ class MemoFile {
 // The life of a table object, whose state is this struct:
 //
 //   open() --> READING ---------------------------------------> ~ParadoxTable
-//              whole table in memory,                            (a stale .PX or
+//              blocks in the cache,                              (a stale .PX or
 //              no lock held         <--+                         secondary index
 //                |          ^          | refresh(): load() when  is written first,
 //   beginWrite() |          |          | the file changed,       under the lock)
@@ -192,6 +245,10 @@ class MemoFile {
 //              flock LOCK_EX, lockDepth >= 1; a nested WriteLock adds one.
 //              At depth 0 -> 1 the table is first load()ed or reopen()ed as
 //              by refresh(); a write that fails load()s it again.
+//
+//   A block missing from the cache while READING is read under a shared
+//   flock, after the header is compared as by refresh() (fetch()); under
+//   the write lock it is read as it is.
 //
 //   REPLACED: empty() and restructure(), ours or another program's, rename a
 //   new table over the old one and then write the old file's header once
@@ -221,19 +278,33 @@ struct ParadoxTable::State {
   std::vector<FieldDef> defs;
   bool hasMemo = false;
 
-  // Blocks in chain order and the index of each one's first record.
+  // Blocks in chain order and the index of each one's first record. Their
+  // bytes are in the cache: a table whose file fits in it is read whole by
+  // load(), as one snapshot; a larger one keeps what finding a record needs
+  // (counts, links, last keys) and reads the blocks as reads reach them.
   std::vector<Block> chain;
   BlockStarts starts;
+  mutable BlockCache cache;
+  std::size_t cacheBytes = BlockCache::defaultCapacityBytes();
+  static constexpr std::size_t kWholeFile = static_cast<std::size_t>(-1);
+  std::uint32_t blocksInFile = 0;
+  std::vector<std::uint8_t> readBuffer;  // a run of blocks read in one call
+  std::size_t nextInRun = 0;             // the chain index after the last run read
+  std::size_t lastRun = 0;               // the blocks of that run
   std::vector<std::uint16_t> freeBlocks;  // not in the chain, below fileBlocks
   // Bytes of the last block that the file holds when it ends inside it (0:
   // it ends on a whole block); the first write completes the block.
   int shortBlockBytes = 0;
   void completeShortBlock();
   int recsPerBlock = 0;
-  // The block of the last record found and its start (a scan reads one
-  // block after the other); lastHit == npos after a change of the chain.
+  // The block of the last record found, its start and its bytes (a scan
+  // reads one block after the other); lastHit == npos after a change of the
+  // chain. hitData is lastHit's bytes while the cache's generation is
+  // hitGeneration (null: look them up).
   mutable std::size_t lastHit = kNoBlock;
   mutable std::int64_t lastStart = 0;
+  mutable std::uint8_t* hitData = nullptr;
+  mutable std::uint64_t hitGeneration = 0;
   static constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
 
   std::unique_ptr<MemoFile> memo;
@@ -294,12 +365,16 @@ struct ParadoxTable::State {
   // After blocks were added to or removed from the chain.
   void rebuildStarts() {
     starts.assign(chain);
-    lastHit = kNoBlock;
+    dropHit();
   }
   // A block's record count changes by delta (its count already changed).
   void countChanged(std::size_t block, int delta) {
     starts.add(block, delta);
+    dropHit();
+  }
+  void dropHit() const {
     lastHit = kNoBlock;
+    hitData = nullptr;
   }
   std::int64_t startOf(std::size_t block) const { return block == lastHit ? lastStart : starts.start(block); }
 
@@ -312,18 +387,54 @@ struct ParadoxTable::State {
       const std::int64_t next = lastStart + chain[lastHit].count;
       if (index >= next && lastHit + 1 < chain.size() && index < next + chain[lastHit + 1].count) {
         lastStart = next;
+        hitData = nullptr;
         return ++lastHit;
       }
     }
-    lastHit = starts.find(index, lastStart);
+    const std::size_t b = starts.find(index, lastStart);
+    if (b != lastHit) hitData = nullptr;
+    lastHit = b;
     return lastHit;
   }
-  const std::uint8_t* recordPtr(std::int64_t index) const {
-    if (index < 0 || index >= total())
-      throw EngineError("record " + std::to_string(index) + " out of range (" + std::to_string(total()) + " records)", name);
-    std::size_t b = blockOf(index);
-    return chain[b].data.data() + kBlockHeader + static_cast<std::size_t>(index - lastStart) * static_cast<std::size_t>(recordSize);
+  // The record's bytes, valid until other blocks are read (see BlockCache).
+  // Without the write lock a block read after another program changed the
+  // table re-reads it first (load(): loads moves, and index then counts in
+  // the new chain).
+  const std::uint8_t* recordPtr(std::int64_t index) {
+    for (int tries = 0;; ++tries) {
+      if (index < 0 || index >= total())
+        throw EngineError("record " + std::to_string(index) + " out of range (" + std::to_string(total()) + " records)", name);
+      const std::size_t b = blockOf(index);
+      if (!hitData || hitGeneration != cache.generation()) {
+        std::uint8_t* d = blockData(b, tries);
+        if (!d) continue;
+        hitData = d;
+        hitGeneration = cache.generation();
+      }
+      return hitData + kBlockHeader + static_cast<std::size_t>(index - lastStart) * static_cast<std::size_t>(recordSize);
+    }
   }
+  // The bytes of chain[bi]; null when the file had changed and load() re-read
+  // the table (only without the write lock). tries: of the caller, which
+  // gives up on a table that changes at every try.
+  std::uint8_t* blockData(std::size_t bi, int tries = 0) {
+    Block& b = chain[bi];
+    if (!b.data.empty()) return b.data.data();
+    if (std::uint8_t* p = cache.find(b.number)) return p;
+    return fetch(bi, tries);
+  }
+  // blockData where the chain must not change under the caller (writes, under
+  // the lock; tables read whole): fails instead of re-reading.
+  std::uint8_t* blockBytes(std::size_t bi);
+  std::uint8_t* fetch(std::size_t bi, int tries);
+  // Reads chain[bi] and the blocks after it that follow it in the file into
+  // the cache; check: compares them with the chain (false when one differs).
+  bool readRun(std::size_t bi, bool check);
+  // A block a bulk post builds keeps its bytes out of the cache until written.
+  void pin(std::size_t bi);
+  void unpin(std::size_t bi);
+  // A block whose bytes it holds goes into the chain: they move to the cache.
+  void toCache(Block& b);
   std::uint64_t blockOffset(std::uint16_t number) const {
     return static_cast<std::uint64_t>(headerSize) + static_cast<std::uint64_t>(number - 1) * static_cast<std::uint64_t>(blockSize);
   }
@@ -369,10 +480,11 @@ struct ParadoxTable::State {
   bool replacedOnDisk() const;
   void reopen(int lockKind);
   void writeHeader();
-  void writeBlock(const Block& b);
-  void writeBlockRange(const Block& b, std::size_t from, std::size_t len);
+  void writeBlock(const Block& b) { writeBlockRange(b.number, b.data.data(), 0, b.data.size()); }
+  void writeBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len);
   std::uint16_t allocateBlock();
-  std::int64_t lowerBound(const std::uint8_t* key) const;
+  std::int64_t lowerBound(const std::uint8_t* key);
+  std::int64_t lowerBoundOnce(const std::uint8_t* key, int tries);  // -1: the table was re-read
   // The first up to 8 bytes of a key as Block::lastHead holds them.
   std::uint64_t keyHead(const std::uint8_t* key) const {
     std::uint64_t h = 0;
@@ -381,8 +493,8 @@ struct ParadoxTable::State {
     return h;
   }
   // After a change of a block's records (0 for an empty block).
-  void setLastHead(Block& b) const {
-    b.lastHead = b.count > 0 ? keyHead(b.data.data() + kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize)) : 0;
+  void setLastHead(Block& b, const std::uint8_t* data) const {
+    b.lastHead = b.count > 0 ? keyHead(data + kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize)) : 0;
   }
   std::int64_t insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos);
   void removeRecord(std::int64_t index);
@@ -397,14 +509,19 @@ struct ParadoxTable::State {
   // written when that lock goes, once per block, not at every change;
   // otherwise at once. A link found stale when the chain is read (a writer
   // killed before it wrote it) is written by the next write.
-  void prevLinkChanged(Block& b);
+  void prevLinkChanged(std::size_t bi);
   bool stalePrevLinks = false;  // some block of the chain has prevStale
   void writePrevLinks();
+  void writePrevLink(std::size_t bi);  // the number of the block before it
   // Whether a write of these bytes of a block lies in one page of the file,
   // so that a killed process leaves all of it or nothing.
   bool withinOnePage(const Block& b, std::size_t from, std::size_t len) const;
   void writeIndex();
 };
+
+// A reader holding the shared lock that finds the journal of a writer that
+// ended in the middle of a group rolls it back first (paradox_table.cpp).
+void rollBackUnderSharedLock(ParadoxTable::State& s);
 
 // ---- indexes and rewrites (paradox_index.cpp, paradox_rewrite.cpp) ----------
 

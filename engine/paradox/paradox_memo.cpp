@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <system_error>
 
@@ -229,13 +230,19 @@ void ParadoxTable::State::storeMemos(std::uint8_t* rec, const std::vector<std::p
   ++writeCount;
   if (!memo->freeBlocksKnown()) {
     // Blocks a record of the table refers to are never free, whatever their type says.
-    std::vector<const std::uint8_t*> used;
+    // Copies: the records' blocks come and go through the cache meanwhile.
+    std::vector<std::array<std::uint8_t, static_cast<std::size_t>(kMemoRef)>> refs;
     for (std::int64_t r = 0; r < total(); ++r) {
       const std::uint8_t* p = recordPtr(r);
-      for (const Field& f : layout)
-        if (isMemoKind(f.code) && readLe32(p + f.offset + f.width - 6) > static_cast<std::uint32_t>(f.width - kMemoRef))
-          used.push_back(p + f.offset + f.width - kMemoRef);
+      for (const Field& f : layout) {
+        if (!isMemoKind(f.code) || readLe32(p + f.offset + f.width - 6) <= static_cast<std::uint32_t>(f.width - kMemoRef)) continue;
+        auto& ref = refs.emplace_back();
+        std::memcpy(ref.data(), p + f.offset + f.width - kMemoRef, ref.size());
+      }
     }
+    std::vector<const std::uint8_t*> used;
+    used.reserve(refs.size());
+    for (const auto& ref : refs) used.push_back(ref.data());
     memo->findFreeBlocks(used);
   }
   for (const auto& [i, bytes] : pending) {

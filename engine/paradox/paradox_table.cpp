@@ -42,8 +42,6 @@ void setRewriteStepHook(std::function<void(std::string_view step)> hook) { stepH
 void setSyncBarrier(bool on) { barrier.store(on, std::memory_order_relaxed); }
 }  // namespace testing
 
-namespace {
-
 // A reader holding the shared lock that finds the journal of a writer that
 // ended in the middle of a group takes the write lock to roll it back first
 // (flock converts the lock of the descriptor), then the shared one again.
@@ -63,8 +61,6 @@ void rollBackUnderSharedLock(ParadoxTable::State& s) {
   while (::flock(s.fd, LOCK_SH) != 0 && errno == EINTR) {
   }
 }
-
-}  // namespace
 
 ParadoxTable::ParadoxTable(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
@@ -136,6 +132,8 @@ int ParadoxTable::codePage() const { return s_->codePage->number(); }
 bool ParadoxTable::isReadOnly() const { return !s_->writable; }
 bool ParadoxTable::isEncrypted() const { return s_->key != 0; }
 const std::vector<SecondaryIndex>& ParadoxTable::secondaryIndexes() const { return s_->secondaryInfo; }
+void ParadoxTable::setDefaultCacheBytes(std::size_t bytes) { BlockCache::setDefaultCapacityBytes(bytes); }
+std::size_t ParadoxTable::defaultCacheBytes() { return BlockCache::defaultCapacityBytes(); }
 std::int64_t ParadoxTable::recordCount() const { return s_->total(); }
 std::int32_t ParadoxTable::nextAutoIncrement() const {
   return s_->autoInc == std::numeric_limits<std::int32_t>::max() ? s_->autoInc : s_->autoInc + 1;

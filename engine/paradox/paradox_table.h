@@ -27,10 +27,17 @@
 // implemented: do not write a table with our programs and the Windows tools
 // at the same time.
 //
-// A table object reads the whole table when it is opened and answers reads
-// from memory. Another program's writes become visible by refresh(); every
-// write of ours first re-reads the table when another program changed it
-// (or replaced it by a restructure). A bulk operation (a copy of many rows)
+// A table object reads its blocks through a cache of a set size (see
+// setDefaultCacheBytes). A table whose file fits in it is read whole when
+// it is opened and answers reads from memory, one snapshot until refresh().
+// Of a larger table, open reads what finding a record needs (each block's
+// header and the first bytes of its last key) and the blocks are read as
+// reads reach them, the least recently used leaving the cache: such a read,
+// when another program changed the table since it was read, re-reads it
+// first (loadCount() moves, as after refresh(), and the record index counts
+// in the table as it is now). Another program's writes become visible by
+// refresh(); every write of ours first re-reads the table when another
+// program changed it (or replaced it by a restructure). A bulk operation (a copy of many rows)
 // holds a WriteLock across its writes, which saves two lock calls per row
 // and writes the previous-block link of each block whose predecessor it
 // replaced once, when the lock goes (a link left stale by a writer killed
@@ -49,6 +56,7 @@
 //
 // Every failure is an EngineError whose table() is the file name.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -112,6 +120,11 @@ class ParadoxTable {
   // free n) holding name.
   static void createIndex(const std::filesystem::path& path, const std::string& name, const std::vector<int>& fields,
                           const std::vector<std::string>& passwords = {});
+
+  // The block cache of each table opened from now on, in bytes (4 MiB unless
+  // set; at least eight blocks). The session sets it for its programs.
+  static void setDefaultCacheBytes(std::size_t bytes);
+  static std::size_t defaultCacheBytes();
 
   ~ParadoxTable();
   ParadoxTable(const ParadoxTable&) = delete;
