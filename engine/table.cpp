@@ -86,11 +86,14 @@ void Table::setMasterSource(Table* master) {
   master_ = master;
   if (master_) master_->details_.push_back(this);
   masterStampSeen_ = 0;  // re-apply the link on next use
+  seenEpoch_ = 0;
 }
 
 void Table::setMasterFields(std::string fields) {
   masterFields_ = std::move(fields);
+  masterNames_ = splitFieldList(masterFields_);
   masterStampSeen_ = 0;
+  seenEpoch_ = 0;
 }
 
 // --- open and close ---------------------------------------------------
@@ -156,7 +159,7 @@ void Table::close() {
   pos_ = curIndex_ = -1;
   lo_ = hi_ = 0;
   bof_ = eof_ = true;
-  ++stamp_;
+  bumpStamp();
 }
 
 std::filesystem::path Table::filePath() const { return shared_ ? shared_->path() : std::filesystem::path(); }
@@ -216,8 +219,9 @@ void Table::rebuildOrder() {
     for (int f : indexFields_) e.key.push_back(d.readField(i, f));
     order_.push_back(std::move(e));
   }
-  std::stable_sort(order_.begin(), order_.end(),
-                   [](const Entry& a, const Entry& b) { return compareKeys(a.key, b.key, a.key.size()) < 0; });
+  const auto less = [](const Entry& a, const Entry& b) { return compareKeys(a.key, b.key, a.key.size()) < 0; };
+  // Detail tables are mostly written in the order of their link already.
+  if (!std::is_sorted(order_.begin(), order_.end(), less)) std::stable_sort(order_.begin(), order_.end(), less);
 }
 
 std::int64_t Table::seqSize() const {
@@ -225,14 +229,6 @@ std::int64_t Table::seqSize() const {
 }
 
 std::int64_t Table::seqIndex(std::int64_t pos) const { return ordered_ ? order_[static_cast<std::size_t>(pos)].index : pos; }
-
-std::vector<Value> Table::seqKey(std::int64_t pos) const {
-  if (ordered_) return order_[static_cast<std::size_t>(pos)].key;
-  std::vector<Value> k;
-  k.reserve(indexFields_.size());
-  for (int f : indexFields_) k.push_back(shared_->driver().readField(pos, f));
-  return k;
-}
 
 // Compares a record's key with a search key (over the search key's
 // fields) in the order of the sequence: our own order for an ordered
@@ -258,11 +254,23 @@ std::strong_ordering Table::compareSeqKey(const std::vector<Value>& rec, const s
   return std::strong_ordering::equal;
 }
 
+// Compares the key of the record at a sequence position with a search key
+// without copying the record's key out of the order (a master move and a
+// range do a binary search each).
+std::strong_ordering Table::compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const {
+  if (ordered_) return compareKeys(order_[static_cast<std::size_t>(pos)].key, key, key.size());
+  std::vector<Value> rec;
+  const std::size_t n = std::min(indexFields_.size(), key.size());
+  rec.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) rec.push_back(shared_->driver().readField(pos, indexFields_[i]));
+  return compareSeqKey(rec, key);
+}
+
 std::int64_t Table::lowerBound(const std::vector<Value>& key) const {
   std::int64_t a = 0, b = seqSize();
   while (a < b) {
     std::int64_t m = a + (b - a) / 2;
-    if (compareSeqKey(seqKey(m), key) < 0)
+    if (compareSeqKeyAt(m, key) < 0)
       a = m + 1;
     else
       b = m;
@@ -274,7 +282,7 @@ std::int64_t Table::upperBound(const std::vector<Value>& key) const {
   std::int64_t a = 0, b = seqSize();
   while (a < b) {
     std::int64_t m = a + (b - a) / 2;
-    if (compareSeqKey(seqKey(m), key) <= 0)
+    if (compareSeqKeyAt(m, key) <= 0)
       a = m + 1;
     else
       b = m;
@@ -321,7 +329,7 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
 void Table::computeBounds() {
   lo_ = 0;
   hi_ = seqSize();
-  std::vector<std::string> masterNames = splitFieldList(masterFields_);
+  const std::vector<std::string>& masterNames = masterNames_;
   if (master_ && !masterNames.empty()) {
     if (masterNames.size() > indexFields_.size()) fail("The index does not cover the master fields");
     if (!master_->active() || master_->recordCount() == 0 || !master_->hasCurrent()) {
@@ -348,7 +356,7 @@ void Table::setPos(std::int64_t pos) {
   } else {
     pos_ = curIndex_ = -1;
   }
-  ++stamp_;
+  bumpStamp();
 }
 
 void Table::relocate(std::int64_t oldPos) {
@@ -363,7 +371,7 @@ void Table::relocate(std::int64_t oldPos) {
   } else {
     pos_ = curIndex_ = -1;
   }
-  if (curIndex_ != before) ++stamp_;
+  if (curIndex_ != before) bumpStamp();
   if (lo_ >= hi_) bof_ = eof_ = true;
 }
 
@@ -377,7 +385,7 @@ void Table::applyChanges() {
     if (curIndex_ >= shared_->driver().recordCount()) curIndex_ = -1;
     computeBounds();
     relocate(oldPos);
-    ++stamp_;
+    bumpStamp();
     return;
   }
   bool currentGone = false;
@@ -441,6 +449,7 @@ void Table::applyChanges() {
 
 void Table::catchUp() {
   checkActive();
+  if (seenEpoch_ == CursorEpoch() && shared_->generation() == seenGen_) return;  // nothing moved anywhere
   applyChanges();
   if (master_) {
     if (master_->active()) master_->catchUp();  // a closed master shows no children
@@ -448,6 +457,7 @@ void Table::catchUp() {
       masterStampSeen_ = master_->stamp_;
       if (state_ != TableState::Browse) {
         // the master moved under an open buffer: keep the buffer, follow later
+        seenEpoch_ = CursorEpoch();
         return;
       }
       computeBounds();
@@ -456,6 +466,7 @@ void Table::catchUp() {
       eof_ = lo_ >= hi_;
     }
   }
+  seenEpoch_ = CursorEpoch();
 }
 
 void Table::checkBrowseMode() {
@@ -540,8 +551,18 @@ const std::vector<FieldDef>& Table::fields() const { return shared_ ? shared_->d
 
 int Table::fieldIndex(std::string_view name) const {
   const auto& f = fields();
-  for (std::size_t i = 0; i < f.size(); ++i)
-    if (equalsIgnoreCase(f[i].name, name)) return static_cast<int>(i);
+  const auto where = reinterpret_cast<std::uintptr_t>(name.data());
+  NameSlot& slot = nameSlots_[((where >> 3) ^ (where >> 9) ^ name.size()) % kNameSlots];
+  if (slot.data == name.data() && slot.size == name.size() && slot.index >= 0 &&
+      static_cast<std::size_t>(slot.index) < f.size() &&
+      equalsIgnoreCase(f[static_cast<std::size_t>(slot.index)].name, name))
+    return slot.index;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (equalsIgnoreCase(f[i].name, name)) {
+      slot = NameSlot{name.data(), name.size(), static_cast<int>(i)};
+      return static_cast<int>(i);
+    }
+  }
   return -1;
 }
 
@@ -575,13 +596,17 @@ std::vector<Value> Table::record() {
 
 std::string Table::asString(std::string_view name) {
   int f = fieldNo(name);
-  return valueToText(value(f), fieldDef(f).type);
+  Value v = value(f);
+  if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
+  return valueToText(v, fieldDef(f).type);
 }
 
 std::int64_t Table::asInteger(std::string_view name) {
   int f = fieldNo(name);
   Value v = value(f);
   if (engine::isNull(v)) return 0;
+  // An integer in range is its own answer (what the conversion would give).
+  if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
   try {
     return std::get<std::int64_t>(coerceValue(v, FieldDef{fieldDef(f).name, FieldType::Long, 0}));
   } catch (const EngineError& e) {
@@ -593,6 +618,7 @@ double Table::asFloat(std::string_view name) {
   int f = fieldNo(name);
   Value v = value(f);
   if (engine::isNull(v)) return 0.0;
+  if (const auto* d = std::get_if<double>(&v)) return *d;
   try {
     return std::get<double>(coerceValue(v, FieldDef{fieldDef(f).name, FieldType::Number, 0}));
   } catch (const EngineError& e) {
@@ -756,7 +782,7 @@ bool Table::findKey(const std::vector<Value>& key) {
   checkBrowseMode();
   std::vector<Value> k = coerceKey(key);
   std::int64_t p = std::max(lo_, lowerBound(k));
-  if (p < hi_ && compareSeqKey(seqKey(p), k) == 0) {
+  if (p < hi_ && compareSeqKeyAt(p, k) == 0) {
     setPos(p);
     bof_ = eof_ = false;
     return true;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+
 #include "engine/engine_error.h"
 #include "engine/memory_table.h"
 
@@ -171,6 +174,79 @@ TEST(TableTest, DetailFollowsMasterAndAppendSetsNothing) {
   EXPECT_EQ(species(), (std::vector<std::string>{"DB"}));
   master.close();
   EXPECT_TRUE(detail.isEmpty());
+}
+
+// Look-ups by name are remembered by where the name lies: a buffer that
+// holds another name the next time, or the same name over another table,
+// must still find the field of the name it holds.
+TEST(TableTest, FieldLookupsFollowTheNameNotWhereItLies) {
+  Table t;
+  t.open(navrhTable());
+  char buffer[32];
+  struct Case {
+    const char* name;
+    int index;
+  } cases[] = {{"ID", 0},    {"XX", -1}, {"id", 0},  {"Vazba", 1}, {"VAZBA", 1},
+               {"Vazbx", -1}, {"N_Druh_vykonu", 2}, {"N_Zkratka_Dreviny", 3}, {"N_DRUH_VYKONU", 2}};
+  for (const Case& c : cases) {
+    std::snprintf(buffer, sizeof buffer, "%s", c.name);
+    EXPECT_EQ(t.fieldIndex(std::string_view(buffer)), c.index) << c.name;
+  }
+  for (const Case& c : cases) EXPECT_EQ(t.fieldIndex(c.name), c.index) << c.name;
+
+  // The same cursor over a table whose fields lie in another order.
+  t.close();
+  t.open(std::make_shared<SharedTable>(std::make_unique<MemoryTable>(
+      "OTHER.DB", std::vector<FieldDef>{{"N_Zkratka_Dreviny", FieldType::Alpha, 3}, {"ID", FieldType::Long, 0}})));
+  const int expected[] = {1, -1, 1, -1, -1, -1, -1, 0, -1};
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(t.fieldIndex(cases[i].name), expected[i]) << cases[i].name;
+}
+
+// A detail two levels below a master follows the master's move made by a
+// write through another cursor, asked first of all the three.
+TEST(TableTest, DetailChainFollowsAWriteToTheTopTable) {
+  auto odd = std::make_unique<MemoryTable>("ODDELENI.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}}, 1);
+  for (int i = 1; i <= 3; ++i) odd->insert({std::int64_t{i}});
+  auto dl = std::make_unique<MemoryTable>(
+      "DILEC.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}}, 1);
+  for (int i = 1; i <= 3; ++i) dl->insert({std::int64_t{10 + i}, std::int64_t{i}});
+  auto por = std::make_unique<MemoryTable>(
+      "POROST.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}}, 1);
+  for (int i = 1; i <= 3; ++i) {
+    por->insert({std::int64_t{100 + 2 * i}, std::int64_t{10 + i}});
+    por->insert({std::int64_t{101 + 2 * i}, std::int64_t{10 + i}});
+  }
+  auto oddShared = std::make_shared<SharedTable>(std::move(odd));
+  auto dlShared = std::make_shared<SharedTable>(std::move(dl));
+  Table top, middle, bottom, writer, middleWriter;
+  top.open(oddShared);
+  middle.setIndexFieldNames("VAZBA");
+  middle.setMasterSource(&top);
+  middle.setMasterFields("ID");
+  middle.open(dlShared);
+  bottom.setIndexFieldNames("VAZBA");
+  bottom.setMasterSource(&middle);
+  bottom.setMasterFields("ID");
+  bottom.open(std::make_shared<SharedTable>(std::move(por)));
+  writer.open(oddShared);
+  middleWriter.open(dlShared);
+
+  EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{102, 103}));
+  // The top row goes through the other cursor: the top moves to the next.
+  writer.findKey({std::int64_t{1}});
+  writer.remove();
+  EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{104, 105}));
+  EXPECT_EQ(top.asInteger("ID"), 2);
+  // The middle row is re-linked to another top row: the bottom has none.
+  middleWriter.findKey({std::int64_t{12}});
+  middleWriter.edit();
+  middleWriter.setInteger("VAZBA", 3);
+  middleWriter.post();
+  EXPECT_TRUE(bottom.isEmpty());
+  top.next();
+  EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{104, 105}));
+  middle.next();
+  EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{106, 107}));
 }
 
 TEST(TableTest, EditPostCancelAndStates) {
