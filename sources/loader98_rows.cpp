@@ -1,6 +1,9 @@
 // The 1998 loader's row reading, property writes by name and walk state.
 #include "sources/loader98_rows.h"
 
+#include <array>
+#include <cstdint>
+
 #include "base/string_helpers.h"
 #include "engine/table.h"
 #include "forest/code_list_container.h"
@@ -22,23 +25,38 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
   return t.asInteger(column);
 }
 
+RowValues& RowValues::integer(const char* property, std::int64_t v) {
+  items_.push_back({property, {}, Kind::Integer, v, 0, {}});
+  return *this;
+}
+
 RowValues& RowValues::integer(std::string property, std::int64_t v) {
-  items_.push_back({std::move(property), Kind::Integer, v, 0, {}});
+  items_.push_back({nullptr, std::move(property), Kind::Integer, v, 0, {}});
+  return *this;
+}
+
+RowValues& RowValues::text(const char* property, std::string v) {
+  items_.push_back({property, {}, Kind::Text, 0, 0, std::move(v)});
   return *this;
 }
 
 RowValues& RowValues::text(std::string property, std::string v) {
-  items_.push_back({std::move(property), Kind::Text, 0, 0, std::move(v)});
+  items_.push_back({nullptr, std::move(property), Kind::Text, 0, 0, std::move(v)});
+  return *this;
+}
+
+RowValues& RowValues::number(const char* property, double v) {
+  items_.push_back({property, {}, Kind::Number, 0, v, {}});
   return *this;
 }
 
 RowValues& RowValues::number(std::string property, double v) {
-  items_.push_back({std::move(property), Kind::Number, 0, v, {}});
+  items_.push_back({nullptr, std::move(property), Kind::Number, 0, v, {}});
   return *this;
 }
 
-RowValues& RowValues::boolean(std::string property, bool v) {
-  items_.push_back({std::move(property), Kind::Boolean, v ? 1 : 0, 0, {}});
+RowValues& RowValues::boolean(const char* property, bool v) {
+  items_.push_back({property, {}, Kind::Boolean, v ? 1 : 0, 0, {}});
   return *this;
 }
 
@@ -58,7 +76,7 @@ namespace {
 // Two columns whose property the model does not publish yet: the value goes
 // to the stored field behind it by the property's own rule (PSK_P keeps
 // areas above 0.001 only; MZDs stores an empty text as -1).
-void writeBehind(TElement& e, const std::string& property, double number, const std::string& text) {
+void writeBehind(TElement& e, std::string_view property, double number, const std::string& text) {
   if (property == "PSK_P") {
     if (number > 0.001) WriteNumber(e, "Plocha", number);
   } else if (property == "MZDs") {
@@ -66,19 +84,44 @@ void writeBehind(TElement& e, const std::string& property, double number, const 
   }
 }
 
+// The property of a class for a literal name, found once: a class's table
+// of properties is fixed once the class is registered, and the loader
+// writes the same few hundred names to the same few classes at every row.
+const PropInfo* propertyOf(const ClassInfo& c, const char* literal) {
+  struct Slot {
+    const ClassInfo* cls = nullptr;
+    const char* name = nullptr;
+    const PropInfo* prop = nullptr;
+  };
+  constexpr std::size_t kSlots = 4096;
+  thread_local std::array<Slot, kSlots> slots{};
+  const auto a = reinterpret_cast<std::uintptr_t>(&c), b = reinterpret_cast<std::uintptr_t>(literal);
+  Slot& s = slots[((a >> 4) * 0x9E3779B1u ^ b) % kSlots];
+  if (s.cls != &c || s.name != literal) s = Slot{&c, literal, c.find(literal)};
+  return s.prop;
+}
+
 }  // namespace
 
+// The plan-tree elements take their properties as every element does (none
+// redefines the writes by name), so each value goes straight to the
+// property found in the class's table, an integer without its text.
 void RowValues::applyTo(TElement& e) const {
+  const ClassInfo& c = e.classInfo();
   for (const Item& it : items_) {
-    if ((it.property == "PSK_P" || it.property == "MZDs") && !e.HasProperty(it.property)) {
-      writeBehind(e, it.property, it.d, it.s);
+    const PropInfo* p = it.literal ? propertyOf(c, it.literal) : c.find(it.named);
+    const std::string_view name = it.property();
+    if (!p && (name == "PSK_P" || name == "MZDs")) {
+      writeBehind(e, name, it.d, it.s);
       continue;
     }
     switch (it.kind) {
-      case Kind::Integer: e.WritePropertyAsInteger(it.property, static_cast<std::int32_t>(it.i)); break;
-      case Kind::Text: e.WritePropertyAsText(it.property, it.s); break;
-      case Kind::Number: WriteNumber(e, it.property, it.d); break;
-      case Kind::Boolean: e.WritePropertyAsBoolean(it.property, it.i != 0); break;
+      case Kind::Integer: WritePropFromInteger(&e, p, static_cast<std::int32_t>(it.i)); break;
+      case Kind::Text: WritePropFromText(&e, p, it.s); break;
+      case Kind::Number:
+        if (p && p->setFloat) p->setFloat(e, it.d);
+        break;
+      case Kind::Boolean: WritePropFromText(&e, p, BoolToStrTF(it.i != 0)); break;
     }
   }
 }
