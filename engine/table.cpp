@@ -2,6 +2,7 @@
 #include "engine/table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/engine_error.h"
 #include "engine/session.h"
@@ -123,6 +124,7 @@ void Table::open(std::shared_ptr<SharedTable> table) {
   if (!table) fail("No table given");
   if (table->exclusive || (exclusive_ && table->users > 0)) throw EngineError("Table is busy", table->name());
   shared_ = std::move(table);
+  nameSlots_.fill(NameSlot{});
   shared_->users++;
   if (exclusive_) shared_->exclusive = true;
   if (tableName_.empty()) tableName_ = shared_->name();
@@ -152,6 +154,7 @@ void Table::close() {
   shared_->users--;
   if (exclusive_) shared_->exclusive = false;
   shared_.reset();
+  nameSlots_.fill(NameSlot{});
   order_.clear();
   buffer_.clear();
   state_ = TableState::Browse;
@@ -266,8 +269,7 @@ std::strong_ordering Table::compareSeqKeyAt(std::int64_t pos, const std::vector<
   return compareSeqKey(rec, key);
 }
 
-std::int64_t Table::lowerBound(const std::vector<Value>& key) const {
-  std::int64_t a = 0, b = seqSize();
+std::int64_t Table::lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const {
   while (a < b) {
     std::int64_t m = a + (b - a) / 2;
     if (compareSeqKeyAt(m, key) < 0)
@@ -278,8 +280,7 @@ std::int64_t Table::lowerBound(const std::vector<Value>& key) const {
   return a;
 }
 
-std::int64_t Table::upperBound(const std::vector<Value>& key) const {
-  std::int64_t a = 0, b = seqSize();
+std::int64_t Table::upperBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const {
   while (a < b) {
     std::int64_t m = a + (b - a) / 2;
     if (compareSeqKeyAt(m, key) <= 0)
@@ -338,13 +339,21 @@ void Table::computeBounds() {
       std::vector<Value> key;
       for (const std::string& n : masterNames) key.push_back(master_->value(n));
       key = coerceKey(key);
-      lo_ = std::max(lo_, lowerBound(key));
-      hi_ = std::min(hi_, upperBound(key));
+      lo_ = std::max(lo_, lowerBound(key, 0, seqSize()));
+      hi_ = std::min(hi_, upperBound(key, 0, seqSize()));
     }
   }
   if (hasRange_) {
-    lo_ = std::max(lo_, lowerBound(rangeStart_));
-    hi_ = std::min(hi_, upperBound(rangeEnd_));
+    // A range inside a master's rows is searched for there first; outside
+    // them the rest of the sequence answers, so the bounds are those of a
+    // search over the whole sequence.
+    const std::int64_t from = lo_, to = hi_;
+    std::int64_t start = lowerBound(rangeStart_, from, to);
+    if (start == to) start = std::max(from, lowerBound(rangeStart_, to, seqSize()));
+    std::int64_t end = upperBound(rangeEnd_, from, to);
+    if (end == from) end = std::min(to, upperBound(rangeEnd_, 0, from));
+    lo_ = start;
+    hi_ = end;
   }
   if (hi_ < lo_) hi_ = lo_;
 }
@@ -552,18 +561,31 @@ const std::vector<FieldDef>& Table::fields() const { return shared_ ? shared_->d
 int Table::fieldIndex(std::string_view name) const {
   const auto& f = fields();
   const auto where = reinterpret_cast<std::uintptr_t>(name.data());
-  NameSlot& slot = nameSlots_[((where >> 3) ^ (where >> 9) ^ name.size()) % kNameSlots];
-  if (slot.data == name.data() && slot.size == name.size() && slot.index >= 0 &&
-      static_cast<std::size_t>(slot.index) < f.size() &&
-      equalsIgnoreCase(f[static_cast<std::size_t>(slot.index)].name, name))
-    return slot.index;
+  const std::uint64_t generation = shared_ ? shared_->generation() : 0;
+  const std::uint64_t loads = shared_ ? shared_->driver().loadCount() : 0;
+  NameSlot* slot = nullptr;
+  if (name.size() <= sizeof(NameSlot::text)) {
+    slot = &nameSlots_[((where >> 3) ^ (where >> 9) ^ name.size()) % kNameSlots];
+    if (slot->fields == &f && slot->generation == generation && slot->loads == loads && slot->size == name.size() &&
+        std::memcmp(slot->text, name.data(), name.size()) == 0)
+      return slot->index;
+  }
+  int found = -1;
   for (std::size_t i = 0; i < f.size(); ++i) {
     if (equalsIgnoreCase(f[i].name, name)) {
-      slot = NameSlot{name.data(), name.size(), static_cast<int>(i)};
-      return static_cast<int>(i);
+      found = static_cast<int>(i);
+      break;
     }
   }
-  return -1;
+  if (slot) {
+    slot->fields = &f;
+    slot->generation = generation;
+    slot->loads = loads;
+    slot->index = found;
+    slot->size = static_cast<std::uint8_t>(name.size());
+    std::memcpy(slot->text, name.data(), name.size());
+  }
+  return found;
 }
 
 int Table::fieldNo(std::string_view name) const {
@@ -781,7 +803,7 @@ bool Table::findKey(const std::vector<Value>& key) {
   catchUp();
   checkBrowseMode();
   std::vector<Value> k = coerceKey(key);
-  std::int64_t p = std::max(lo_, lowerBound(k));
+  std::int64_t p = std::max(lo_, lowerBound(k, 0, seqSize()));
   if (p < hi_ && compareSeqKeyAt(p, k) == 0) {
     setPos(p);
     bof_ = eof_ = false;
@@ -794,7 +816,7 @@ void Table::findNearest(const std::vector<Value>& key) {
   catchUp();
   checkBrowseMode();
   std::vector<Value> k = coerceKey(key);
-  std::int64_t p = std::max(lo_, lowerBound(k));
+  std::int64_t p = std::max(lo_, lowerBound(k, 0, seqSize()));
   if (p >= hi_) p = hi_ - 1;
   setPos(p);
   bof_ = eof_ = false;

@@ -220,8 +220,10 @@ class Table {
   std::int64_t seqIndex(std::int64_t pos) const;
   std::strong_ordering compareSeqKey(const std::vector<Value>& rec, const std::vector<Value>& key) const;
   std::strong_ordering compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const;
-  std::int64_t lowerBound(const std::vector<Value>& key) const;
-  std::int64_t upperBound(const std::vector<Value>& key) const;
+  // The first position in [a, b) whose key is not less (lower) or is
+  // greater (upper) than the key; b when there is none.
+  std::int64_t lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
+  std::int64_t upperBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
   std::int64_t entryPosition(std::int64_t index, const std::vector<Value>& key) const;
   std::int64_t positionOfIndex(std::int64_t index) const;
   std::vector<Value> coerceKey(const std::vector<Value>& key) const;
@@ -264,13 +266,17 @@ class Table {
   std::vector<Value> original_;  // the record as edit() read it, found again by post()
   std::uint64_t stamp_ = 1;
 
-  // Field look-ups by name remembered by where the caller's name lies, so
-  // that a loader asking for the same column at every row finds it at once;
-  // a slot counts only while its field still has that name.
+  // Field look-ups by name (found or not) remembered in slots chosen by
+  // where the caller's name lies, so that a loader asking for the same
+  // column at every row finds it at once. A slot keeps the name's text and
+  // the field list it was found in (which a write or a re-read of the table
+  // may change), and counts only for both.
   struct NameSlot {
-    const char* data = nullptr;
-    std::size_t size = 0;
+    const void* fields = nullptr;
+    std::uint64_t generation = 0, loads = 0;
     int index = -1;
+    std::uint8_t size = 0;
+    char text[31] = {};
   };
   static constexpr std::size_t kNameSlots = 64;
   mutable std::array<NameSlot, kNameSlots> nameSlots_{};
