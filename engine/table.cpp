@@ -291,6 +291,44 @@ std::int64_t Table::upperBound(const std::vector<Value>& key, std::int64_t a, st
   return a;
 }
 
+// The bound over the whole sequence, found by galloping out from a hint
+// (where the previous bound of a detail was: walking a master in order,
+// the next rows follow at once). `before(p)` holds for a prefix of the
+// sequence; the answer is the length of that prefix, whatever the hint.
+template <class Before>
+std::int64_t Table::boundNear(std::int64_t hint, Before before) const {
+  const std::int64_t n = seqSize();
+  hint = std::clamp<std::int64_t>(hint, 0, n);
+  std::int64_t a = 0, b = n;  // the answer lies in [a, b]
+  if (hint < n && before(hint)) {
+    a = hint + 1;
+    for (std::int64_t step = 1, p = a; p < n; step *= 2, p = a + step - 1) {
+      if (!before(p)) {
+        b = p;
+        break;
+      }
+      a = p + 1;
+    }
+  } else {
+    b = hint;
+    for (std::int64_t step = 1, p = b - 1; p >= 0; step *= 2, p = b - step) {
+      if (before(p)) {
+        a = p + 1;
+        break;
+      }
+      b = p;
+    }
+  }
+  while (a < b) {
+    std::int64_t m = a + (b - a) / 2;
+    if (before(m))
+      a = m + 1;
+    else
+      b = m;
+  }
+  return a;
+}
+
 // Position in order_ of the entry (key, index), or where it belongs.
 std::int64_t Table::entryPosition(std::int64_t index, const std::vector<Value>& key) const {
   auto it = std::lower_bound(order_.begin(), order_.end(), std::make_pair(&key, index),
@@ -328,6 +366,7 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
 }
 
 void Table::computeBounds() {
+  const std::int64_t lastHi = hi_;
   lo_ = 0;
   hi_ = seqSize();
   const std::vector<std::string>& masterNames = masterNames_;
@@ -339,19 +378,23 @@ void Table::computeBounds() {
       std::vector<Value> key;
       for (const std::string& n : masterNames) key.push_back(master_->value(n));
       key = coerceKey(key);
-      lo_ = std::max(lo_, lowerBound(key, 0, seqSize()));
-      hi_ = std::min(hi_, upperBound(key, 0, seqSize()));
+      // The next master row's details usually begin where the last ended.
+      lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, key) < 0; });
+      hi_ = boundNear(lo_, [&](std::int64_t p) { return compareSeqKeyAt(p, key) <= 0; });
     }
   }
   if (hasRange_) {
     // A range inside a master's rows is searched for there first; outside
     // them the rest of the sequence answers, so the bounds are those of a
     // search over the whole sequence.
+    // A range left from the master's last row lies next to the new rows.
     const std::int64_t from = lo_, to = hi_;
     std::int64_t start = lowerBound(rangeStart_, from, to);
-    if (start == to) start = std::max(from, lowerBound(rangeStart_, to, seqSize()));
+    if (start == to)
+      start = std::max(from, boundNear(to, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; }));
     std::int64_t end = upperBound(rangeEnd_, from, to);
-    if (end == from) end = std::min(to, upperBound(rangeEnd_, 0, from));
+    if (end == from)
+      end = std::min(to, boundNear(from, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; }));
     lo_ = start;
     hi_ = end;
   }
@@ -603,7 +646,7 @@ const FieldDef& Table::fieldDef(int index) const {
 
 Value Table::value(int field) {
   catchUp();
-  fieldDef(field);
+  if (field < 0 || field >= fieldCount()) fail("Field number out of range");
   if (state_ == TableState::Edit || state_ == TableState::Insert) return buffer_[static_cast<std::size_t>(field)];
   if (!hasCurrent()) return Value{};
   return shared_->driver().readField(curIndex_, field);

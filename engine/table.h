@@ -224,6 +224,8 @@ class Table {
   // greater (upper) than the key; b when there is none.
   std::int64_t lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
   std::int64_t upperBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
+  template <class Before>
+  std::int64_t boundNear(std::int64_t hint, Before before) const;
   std::int64_t entryPosition(std::int64_t index, const std::vector<Value>& key) const;
   std::int64_t positionOfIndex(std::int64_t index) const;
   std::vector<Value> coerceKey(const std::vector<Value>& key) const;

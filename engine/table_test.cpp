@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -247,6 +248,55 @@ TEST(TableTest, DetailChainFollowsAWriteToTheTopTable) {
   EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{104, 105}));
   middle.next();
   EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{106, 107}));
+}
+
+// A detail's rows found from where its last rows were, for master rows
+// visited in any order (forward, back, repeated, without details), with and
+// without a range inside them or outside them: always the rows a filter of
+// the whole table gives.
+TEST(TableTest, DetailRowsAndRangesWhateverOrderTheMasterMovesIn) {
+  auto master = std::make_unique<MemoryTable>("ETAZ.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}}, 1);
+  for (int i = 0; i <= 12; ++i) master->insert({std::int64_t{i}});
+  struct Row {
+    std::int64_t id, vazba, kind;
+  };
+  std::vector<Row> rows;
+  auto detail = std::make_unique<MemoryTable>(
+      "NAVRH.DB",
+      std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}, {"KIND", FieldType::Long, 0}}, 1);
+  for (int i = 0; i < 60; ++i) {
+    rows.push_back({i + 1, (i * 7) % 11, i % 4});
+    detail->insert({rows.back().id, rows.back().vazba, rows.back().kind});
+  }
+  Table m, d;
+  m.open(std::make_shared<SharedTable>(std::move(master)));
+  d.setIndexFieldNames("VAZBA;KIND");
+  d.setMasterSource(&m);
+  d.setMasterFields("ID");
+  d.open(std::make_shared<SharedTable>(std::move(detail)));
+
+  auto expected = [&](std::int64_t vazba, std::int64_t fromKind, std::int64_t toKind) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> keyed;  // (kind, id) in table order
+    for (const Row& r : rows)
+      if (r.vazba == vazba && r.kind >= fromKind && r.kind <= toKind) keyed.push_back({r.kind, r.id});
+    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<std::int64_t> out;
+    for (auto& k : keyed) out.push_back(k.second);
+    return out;
+  };
+  for (std::int64_t key : {0, 1, 2, 3, 10, 11, 12, 9, 9, 4, 0, 5, 12, 1, 6, 10, 2}) {
+    ASSERT_TRUE(m.findKey({key}));
+    EXPECT_EQ(ids(d), expected(key, 0, 3)) << key;
+    d.setRange({Value{key}, Value{std::int64_t{1}}}, {Value{key}, Value{std::int64_t{2}}});
+    EXPECT_EQ(ids(d), expected(key, 1, 2)) << key;
+    const std::int64_t other = (key + 3) % 11;
+    d.setRange({Value{other}}, {Value{other}});
+    EXPECT_TRUE(d.isEmpty()) << key;
+    d.cancelRange();
+  }
+  m.last();
+  m.next();
+  EXPECT_EQ(ids(d), expected(12, 0, 3));
 }
 
 TEST(TableTest, EditPostCancelAndStates) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "base/string_helpers.h"
 #include "engine/table.h"
@@ -66,8 +67,9 @@ RowValues& RowValues::identity(engine::Table& t, std::string designation) {
   return text("Puvodni_oznaceni", std::move(designation));
 }
 
-RowValues& RowValues::append(const RowValues& other) {
-  items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+RowValues& RowValues::append(RowValues&& other) {
+  items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()), std::make_move_iterator(other.items_.end()));
+  other.items_.clear();
   return *this;
 }
 

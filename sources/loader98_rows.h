@@ -62,7 +62,7 @@ class RowValues {
   // The usual three of a loaded element: RId, Vazba and Puvodni_oznaceni.
   RowValues& identity(engine::Table& t, std::string designation);
   // The other's values after these.
-  RowValues& append(const RowValues& other);
+  RowValues& append(RowValues&& other);
   void applyTo(TElement& e) const;
 
  private:
