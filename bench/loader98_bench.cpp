@@ -18,6 +18,7 @@
 // loader reported.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -159,7 +160,16 @@ void BM_Load(benchmark::State& state) {
   memory.report(state);
 }
 
-// The goal itself: the load's time over the scan's, measured in turns.
+// The processor time of this thread, in seconds: on a machine shared with
+// other work it varies less than the time on the clock.
+double threadSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The goal itself: the load's time over the scan's, measured in turns
+// (load_to_scan on the clock, load_to_scan_cpu in processor time).
 void BM_LoadToScan(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   lhp::RegisterForestClasses();
@@ -169,15 +179,20 @@ void BM_LoadToScan(benchmark::State& state) {
   TOvr98 form(formOptions(dir));
   if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
   lhp::bench::Memory memory;
-  double scanSeconds = 0, loadSeconds = 0;
+  double scanSeconds = 0, loadSeconds = 0, scanCpu = 0, loadCpu = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const double c0 = threadSeconds();
     benchmark::DoNotOptimize(scanPlan(dir));
     const auto t1 = Clock::now();
+    const double c1 = threadSeconds();
     benchmark::DoNotOptimize(loadPlan(form));
     const auto t2 = Clock::now();
+    const double c2 = threadSeconds();
     scanSeconds += std::chrono::duration<double>(t1 - t0).count();
     loadSeconds += std::chrono::duration<double>(t2 - t1).count();
+    scanCpu += c1 - c0;
+    loadCpu += c2 - c1;
     state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
   }
   lhp::SetUi(previous);
@@ -185,6 +200,7 @@ void BM_LoadToScan(benchmark::State& state) {
   state.counters["scan_ms"] = 1000.0 * scanSeconds / n;
   state.counters["load_ms"] = 1000.0 * loadSeconds / n;
   state.counters["load_to_scan"] = scanSeconds > 0 ? loadSeconds / scanSeconds : 0;
+  state.counters["load_to_scan_cpu"] = scanCpu > 0 ? loadCpu / scanCpu : 0;
   memory.report(state);
 }
 
@@ -192,7 +208,9 @@ void BM_LoadToScan(benchmark::State& state) {
 BENCHMARK(BM_Scan)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenForm)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadToScan)->Arg(50)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadToScan)->Arg(50)->Arg(500)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+// Ten times larger, once: the load's memory stays that of one compartment.
+BENCHMARK(BM_Load)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
