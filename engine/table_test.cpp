@@ -204,7 +204,9 @@ TEST(TableTest, FieldLookupsFollowTheNameNotWhereItLies) {
 }
 
 // A detail two levels below a master follows the master's move made by a
-// write through another cursor, asked first of all the three.
+// write to the shared table (as a bulk post or a write group makes it, with
+// no cursor moving) and one through another cursor, asked first of all the
+// three.
 TEST(TableTest, DetailChainFollowsAWriteToTheTopTable) {
   auto odd = std::make_unique<MemoryTable>("ODDELENI.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}}, 1);
   for (int i = 1; i <= 3; ++i) odd->insert({std::int64_t{i}});
@@ -219,7 +221,7 @@ TEST(TableTest, DetailChainFollowsAWriteToTheTopTable) {
   }
   auto oddShared = std::make_shared<SharedTable>(std::move(odd));
   auto dlShared = std::make_shared<SharedTable>(std::move(dl));
-  Table top, middle, bottom, writer, middleWriter;
+  Table top, middle, bottom, middleWriter;
   top.open(oddShared);
   middle.setIndexFieldNames("VAZBA");
   middle.setMasterSource(&top);
@@ -229,13 +231,12 @@ TEST(TableTest, DetailChainFollowsAWriteToTheTopTable) {
   bottom.setMasterSource(&middle);
   bottom.setMasterFields("ID");
   bottom.open(std::make_shared<SharedTable>(std::move(por)));
-  writer.open(oddShared);
   middleWriter.open(dlShared);
 
   EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{102, 103}));
-  // The top row goes through the other cursor: the top moves to the next.
-  writer.findKey({std::int64_t{1}});
-  writer.remove();
+  // The top row goes: the top moves to the next.
+  oddShared->remove(0, oddShared->driver().readRecord(0));
+  EXPECT_EQ(bottom.asInteger("ID"), 104);
   EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{104, 105}));
   EXPECT_EQ(top.asInteger("ID"), 2);
   // The middle row is re-linked to another top row: the bottom has none.
