@@ -7,18 +7,19 @@
 //    checker): its tables, the master-detail links and their orders;
 //  - Load: over the open form, the unit header read and every compartment
 //    built with NactiOddeleni98 and put into the unit's compartment set,
-//    which keeps one compartment at a time.
-// Counters: peak_rss_MiB, the process's peak resident memory so far;
-// load_growth_MiB, how far the resident memory rose above what it was
-// once the form was open while the compartments were loaded (one
-// compartment at a time: it must not grow with their number); rows, the
-// rows read or species rows loaded; messages, what the loader reported.
+//    which keeps one compartment at a time;
+//  - LoadToScan: the scan and the load in turns within each iteration, so
+//    that both see the same load of the machine; load_to_scan is the ratio
+//    of their times (the goal is at most 3).
+// Counters: peak_rss_MiB, the peak resident memory since the benchmark
+// began; above_base_MiB, how far it rose above what was resident once the
+// form was open (one compartment at a time: it must not grow with their
+// number); rows, the rows read or species rows loaded; messages, what the
+// loader reported.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
+#include <time.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,21 +42,6 @@ namespace fs = std::filesystem;
 using lhp::sources::TOvr98;
 
 constexpr int kSpeciesPerLayer = 12;
-
-double peakRssMiB() {
-  struct rusage ru {};
-  ::getrusage(RUSAGE_SELF, &ru);
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
-
-double currentRssMiB() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 const fs::path& scratch() { return lhp::bench::ScratchDirectory("lhp_loader98_bench_"); }
 
@@ -85,26 +71,31 @@ const char* const kPlanTables[] = {"ODDELENI.DB", "DILEC.DB",    "POROST.DB",  "
                                    "ZvlSt.DB",    "BEZLESI.DB",  "JINE_POZ.DB", "OST_POZ.DB", "PS.DB",
                                    "PS_POZN.DB",  "ETAZ.DB",     "NAVRH.DB",   "DREVINA.DB",  "POSKOZ.DB"};
 
-void BM_Scan(benchmark::State& state) {
-  const fs::path& dir = plan(static_cast<int>(state.range(0)));
+// Every field of every row of the plan tables; answers the rows read.
+std::int64_t scanPlan(const fs::path& dir) {
+  lhp::engine::Session session;
   std::int64_t rows = 0;
-  for (auto _ : state) {
-    lhp::engine::Session session;
-    rows = 0;
-    for (const char* file : kPlanTables) {
-      lhp::engine::Table t(&session);
-      t.setDatabaseName((dir / "DATA").string());
-      t.setTableName(file);
-      t.setReadOnly(true);
-      t.open();
-      for (t.first(); !t.eof(); t.next()) {
-        for (int f = 0; f < t.fieldCount(); ++f) benchmark::DoNotOptimize(t.value(f));
-        ++rows;
-      }
+  for (const char* file : kPlanTables) {
+    lhp::engine::Table t(&session);
+    t.setDatabaseName((dir / "DATA").string());
+    t.setTableName(file);
+    t.setReadOnly(true);
+    t.open();
+    for (t.first(); !t.eof(); t.next()) {
+      for (int f = 0; f < t.fieldCount(); ++f) benchmark::DoNotOptimize(t.value(f));
+      ++rows;
     }
   }
+  return rows;
+}
+
+void BM_Scan(benchmark::State& state) {
+  const fs::path& dir = plan(static_cast<int>(state.range(0)));
+  lhp::bench::Memory memory;
+  std::int64_t rows = 0;
+  for (auto _ : state) rows = scanPlan(dir);
   state.counters["rows"] = static_cast<double>(rows);
-  state.counters["peak_rss_MiB"] = peakRssMiB();
+  memory.report(state);
 }
 
 lhp::sources::Ovr98Options formOptions(const fs::path& dir) {
@@ -120,15 +111,39 @@ void BM_OpenForm(benchmark::State& state) {
   const fs::path& dir = plan(static_cast<int>(state.range(0)));
   CountingUi ui;
   lhp::UiServices* previous = lhp::SetUi(&ui);
+  lhp::bench::Memory memory;
   for (auto _ : state) {
     TOvr98 form(formOptions(dir));
     if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
   }
   lhp::SetUi(previous);
-  state.counters["peak_rss_MiB"] = peakRssMiB();
+  memory.report(state);
 }
 
-// What a check run does over the open form: the header and every compartment.
+// What a check run does over the open form: the header and every
+// compartment, each freed when the next one comes. Answers the species
+// rows loaded.
+std::int64_t loadPlan(TOvr98& form) {
+  lhp::TLHC lhc;
+  lhp::sources::NactiLHC98(lhc, form);
+  std::int64_t species = 0;
+  for (form.TB_ODD.first(); !form.TB_ODD.eof();) {
+    lhc.OddeleniMN()->SetNextElement(lhp::sources::NactiOddeleni98(form).release());
+    lhp::TOddeleni* odd = lhc.Oddeleni();
+    for (int d = 0; d < odd->DilecMN()->Count(); ++d) {
+      lhp::TDilec* dil = odd->DilecPodlePoradi(d);
+      for (int p = 0; p < dil->PorostMN()->Count(); ++p) {
+        lhp::TPorost* por = dil->PorostPodlePoradi(p);
+        for (int g = 0; g < por->PorostniSkupinaMN()->Count(); ++g) {
+          lhp::TPorostniSkupina* psk = por->PorostniSkupinaPodlePoradi(g);
+          for (int e = 0; e < psk->EtazMN()->Count(); ++e) species += psk->EtazPodlePoradi(e)->DrevinaMN()->Count();
+        }
+      }
+    }
+  }
+  return species;
+}
+
 void BM_Load(benchmark::State& state) {
   lhp::RegisterForestClasses();
   const fs::path& dir = plan(static_cast<int>(state.range(0)));
@@ -136,43 +151,66 @@ void BM_Load(benchmark::State& state) {
   lhp::UiServices* previous = lhp::SetUi(&ui);
   TOvr98 form(formOptions(dir));
   if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
-  double growth = 0;
+  lhp::bench::Memory memory;
   std::int64_t species = 0;
-  for (auto _ : state) {
-    lhp::TLHC lhc;
-    lhp::sources::NactiLHC98(lhc, form);
-    const double base = currentRssMiB();
-    species = 0;
-    for (form.TB_ODD.first(); !form.TB_ODD.eof();) {
-      lhc.OddeleniMN()->SetNextElement(lhp::sources::NactiOddeleni98(form).release());
-      lhp::TOddeleni* odd = lhc.Oddeleni();
-      for (int d = 0; d < odd->DilecMN()->Count(); ++d) {
-        lhp::TDilec* dil = odd->DilecPodlePoradi(d);
-        for (int p = 0; p < dil->PorostMN()->Count(); ++p) {
-          lhp::TPorost* por = dil->PorostPodlePoradi(p);
-          for (int g = 0; g < por->PorostniSkupinaMN()->Count(); ++g) {
-            lhp::TPorostniSkupina* psk = por->PorostniSkupinaPodlePoradi(g);
-            for (int e = 0; e < psk->EtazMN()->Count(); ++e) species += psk->EtazPodlePoradi(e)->DrevinaMN()->Count();
-          }
-        }
-      }
-      growth = std::max(growth, currentRssMiB() - base);
-    }
-  }
+  for (auto _ : state) species = loadPlan(form);
   lhp::SetUi(previous);
   state.counters["rows"] = static_cast<double>(species);
   state.counters["messages"] = static_cast<double>(ui.count);
-  state.counters["load_growth_MiB"] = growth;
-  state.counters["peak_rss_MiB"] = peakRssMiB();
+  memory.report(state);
 }
 
-// Smaller plan first: the peak of the larger one includes it.
-BENCHMARK(BM_Scan)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenForm)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scan)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenForm)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Arg(500)->Unit(benchmark::kMillisecond);
+// The processor time of this thread, in seconds: on a machine shared with
+// other work it varies less than the time on the clock.
+double threadSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The goal itself: the load's time over the scan's, measured in turns
+// (load_to_scan on the clock, load_to_scan_cpu in processor time).
+void BM_LoadToScan(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  lhp::RegisterForestClasses();
+  const fs::path& dir = plan(static_cast<int>(state.range(0)));
+  CountingUi ui;
+  lhp::UiServices* previous = lhp::SetUi(&ui);
+  TOvr98 form(formOptions(dir));
+  if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
+  lhp::bench::Memory memory;
+  double scanSeconds = 0, loadSeconds = 0, scanCpu = 0, loadCpu = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const double c0 = threadSeconds();
+    benchmark::DoNotOptimize(scanPlan(dir));
+    const auto t1 = Clock::now();
+    const double c1 = threadSeconds();
+    benchmark::DoNotOptimize(loadPlan(form));
+    const auto t2 = Clock::now();
+    const double c2 = threadSeconds();
+    scanSeconds += std::chrono::duration<double>(t1 - t0).count();
+    loadSeconds += std::chrono::duration<double>(t2 - t1).count();
+    scanCpu += c1 - c0;
+    loadCpu += c2 - c1;
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+  }
+  lhp::SetUi(previous);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["scan_ms"] = 1000.0 * scanSeconds / n;
+  state.counters["load_ms"] = 1000.0 * loadSeconds / n;
+  state.counters["load_to_scan"] = scanSeconds > 0 ? loadSeconds / scanSeconds : 0;
+  state.counters["load_to_scan_cpu"] = scanCpu > 0 ? loadCpu / scanCpu : 0;
+  memory.report(state);
+}
+
+// Smaller plans first; the memory figures are reset by each benchmark.
+BENCHMARK(BM_Scan)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenForm)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadToScan)->Arg(50)->Arg(500)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+// Ten times larger, once: the load's memory stays that of one compartment.
+BENCHMARK(BM_Load)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

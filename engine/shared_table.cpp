@@ -4,6 +4,8 @@
 #include "engine/engine_error.h"
 #include "engine/value_util.h"
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -12,7 +14,11 @@ namespace lhp::engine {
 
 namespace {
 constexpr std::size_t kJournalLength = 256;
-}
+std::atomic<std::uint64_t> cursorEpoch{1};
+}  // namespace
+
+std::uint64_t CursorEpoch() { return cursorEpoch.load(std::memory_order_relaxed); }
+void BumpCursorEpoch() { cursorEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 // Exclusive advisory lock on the table file for one write. A table that
 // cannot be opened for locking (no file) is written without one.
@@ -53,6 +59,7 @@ bool SharedTable::changesSince(std::uint64_t since, std::vector<const TableChang
 void SharedTable::record(TableChange c) {
   journal_.push_back(std::move(c));
   ++generation_;
+  BumpCursorEpoch();
   while (journal_.size() > kJournalLength) {
     journal_.pop_front();
     ++journalStart_;
@@ -190,6 +197,7 @@ void SharedTable::replaceDriver(std::unique_ptr<TableDriver> driver) {
 void SharedTable::invalidate() {
   loads_ = driver_->loadCount();
   ++generation_;
+  BumpCursorEpoch();
   journal_.clear();
   journalStart_ = generation_;
 }

@@ -26,6 +26,14 @@ struct TableChange {
   std::vector<Value> row;  // new values (Insert, Update)
 };
 
+// Counts every change that can move a cursor: each write or reload of a
+// shared table and each change of a cursor's current record. A cursor that
+// has seen no change since it last caught up with its table and its master
+// chain has nothing to follow (the readers of a detail ask for it at every
+// value).
+std::uint64_t CursorEpoch();
+void BumpCursorEpoch();
+
 class SharedTable {
  public:
   // `path` may be empty (tables without a file: query results, server tables).

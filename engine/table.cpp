@@ -2,6 +2,7 @@
 #include "engine/table.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/engine_error.h"
 #include "engine/session.h"
@@ -86,11 +87,14 @@ void Table::setMasterSource(Table* master) {
   master_ = master;
   if (master_) master_->details_.push_back(this);
   masterStampSeen_ = 0;  // re-apply the link on next use
+  seenEpoch_ = 0;
 }
 
 void Table::setMasterFields(std::string fields) {
   masterFields_ = std::move(fields);
+  masterNames_ = splitFieldList(masterFields_);
   masterStampSeen_ = 0;
+  seenEpoch_ = 0;
 }
 
 // --- open and close ---------------------------------------------------
@@ -120,6 +124,7 @@ void Table::open(std::shared_ptr<SharedTable> table) {
   if (!table) fail("No table given");
   if (table->exclusive || (exclusive_ && table->users > 0)) throw EngineError("Table is busy", table->name());
   shared_ = std::move(table);
+  nameSlots_.fill(NameSlot{});
   shared_->users++;
   if (exclusive_) shared_->exclusive = true;
   if (tableName_.empty()) tableName_ = shared_->name();
@@ -149,6 +154,7 @@ void Table::close() {
   shared_->users--;
   if (exclusive_) shared_->exclusive = false;
   shared_.reset();
+  nameSlots_.fill(NameSlot{});
   order_.clear();
   buffer_.clear();
   state_ = TableState::Browse;
@@ -156,7 +162,7 @@ void Table::close() {
   pos_ = curIndex_ = -1;
   lo_ = hi_ = 0;
   bof_ = eof_ = true;
-  ++stamp_;
+  bumpStamp();
 }
 
 std::filesystem::path Table::filePath() const { return shared_ ? shared_->path() : std::filesystem::path(); }
@@ -216,8 +222,9 @@ void Table::rebuildOrder() {
     for (int f : indexFields_) e.key.push_back(d.readField(i, f));
     order_.push_back(std::move(e));
   }
-  std::stable_sort(order_.begin(), order_.end(),
-                   [](const Entry& a, const Entry& b) { return compareKeys(a.key, b.key, a.key.size()) < 0; });
+  const auto less = [](const Entry& a, const Entry& b) { return compareKeys(a.key, b.key, a.key.size()) < 0; };
+  // Detail tables are mostly written in the order of their link already.
+  if (!std::is_sorted(order_.begin(), order_.end(), less)) std::stable_sort(order_.begin(), order_.end(), less);
 }
 
 std::int64_t Table::seqSize() const {
@@ -225,14 +232,6 @@ std::int64_t Table::seqSize() const {
 }
 
 std::int64_t Table::seqIndex(std::int64_t pos) const { return ordered_ ? order_[static_cast<std::size_t>(pos)].index : pos; }
-
-std::vector<Value> Table::seqKey(std::int64_t pos) const {
-  if (ordered_) return order_[static_cast<std::size_t>(pos)].key;
-  std::vector<Value> k;
-  k.reserve(indexFields_.size());
-  for (int f : indexFields_) k.push_back(shared_->driver().readField(pos, f));
-  return k;
-}
 
 // Compares a record's key with a search key (over the search key's
 // fields) in the order of the sequence: our own order for an ordered
@@ -258,11 +257,22 @@ std::strong_ordering Table::compareSeqKey(const std::vector<Value>& rec, const s
   return std::strong_ordering::equal;
 }
 
-std::int64_t Table::lowerBound(const std::vector<Value>& key) const {
-  std::int64_t a = 0, b = seqSize();
+// Compares the key of the record at a sequence position with a search key
+// without copying the record's key out of the order (a master move and a
+// range do a binary search each).
+std::strong_ordering Table::compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const {
+  if (ordered_) return compareKeys(order_[static_cast<std::size_t>(pos)].key, key, key.size());
+  std::vector<Value> rec;
+  const std::size_t n = std::min(indexFields_.size(), key.size());
+  rec.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) rec.push_back(shared_->driver().readField(pos, indexFields_[i]));
+  return compareSeqKey(rec, key);
+}
+
+std::int64_t Table::lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const {
   while (a < b) {
     std::int64_t m = a + (b - a) / 2;
-    if (compareSeqKey(seqKey(m), key) < 0)
+    if (compareSeqKeyAt(m, key) < 0)
       a = m + 1;
     else
       b = m;
@@ -270,11 +280,48 @@ std::int64_t Table::lowerBound(const std::vector<Value>& key) const {
   return a;
 }
 
-std::int64_t Table::upperBound(const std::vector<Value>& key) const {
-  std::int64_t a = 0, b = seqSize();
+std::int64_t Table::upperBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const {
   while (a < b) {
     std::int64_t m = a + (b - a) / 2;
-    if (compareSeqKey(seqKey(m), key) <= 0)
+    if (compareSeqKeyAt(m, key) <= 0)
+      a = m + 1;
+    else
+      b = m;
+  }
+  return a;
+}
+
+// The bound over the whole sequence, found by galloping out from a hint
+// (where the previous bound of a detail was: walking a master in order,
+// the next rows follow at once). `before(p)` holds for a prefix of the
+// sequence; the answer is the length of that prefix, whatever the hint.
+template <class Before>
+std::int64_t Table::boundNear(std::int64_t hint, Before before) const {
+  const std::int64_t n = seqSize();
+  hint = std::clamp<std::int64_t>(hint, 0, n);
+  std::int64_t a = 0, b = n;  // the answer lies in [a, b]
+  if (hint < n && before(hint)) {
+    a = hint + 1;
+    for (std::int64_t step = 1, p = a; p < n; step *= 2, p = a + step - 1) {
+      if (!before(p)) {
+        b = p;
+        break;
+      }
+      a = p + 1;
+    }
+  } else {
+    b = hint;
+    for (std::int64_t step = 1, p = b - 1; p >= 0; step *= 2, p = b - step) {
+      if (before(p)) {
+        a = p + 1;
+        break;
+      }
+      b = p;
+    }
+  }
+  while (a < b) {
+    std::int64_t m = a + (b - a) / 2;
+    if (before(m))
       a = m + 1;
     else
       b = m;
@@ -319,9 +366,10 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
 }
 
 void Table::computeBounds() {
+  const std::int64_t lastHi = hi_;
   lo_ = 0;
   hi_ = seqSize();
-  std::vector<std::string> masterNames = splitFieldList(masterFields_);
+  const std::vector<std::string>& masterNames = masterNames_;
   if (master_ && !masterNames.empty()) {
     if (masterNames.size() > indexFields_.size()) fail("The index does not cover the master fields");
     if (!master_->active() || master_->recordCount() == 0 || !master_->hasCurrent()) {
@@ -330,13 +378,25 @@ void Table::computeBounds() {
       std::vector<Value> key;
       for (const std::string& n : masterNames) key.push_back(master_->value(n));
       key = coerceKey(key);
-      lo_ = std::max(lo_, lowerBound(key));
-      hi_ = std::min(hi_, upperBound(key));
+      // The next master row's details usually begin where the last ended.
+      lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, key) < 0; });
+      hi_ = boundNear(lo_, [&](std::int64_t p) { return compareSeqKeyAt(p, key) <= 0; });
     }
   }
   if (hasRange_) {
-    lo_ = std::max(lo_, lowerBound(rangeStart_));
-    hi_ = std::min(hi_, upperBound(rangeEnd_));
+    // A range inside a master's rows is searched for there first; outside
+    // them the rest of the sequence answers, so the bounds are those of a
+    // search over the whole sequence.
+    // A range left from the master's last row lies next to the new rows.
+    const std::int64_t from = lo_, to = hi_;
+    std::int64_t start = lowerBound(rangeStart_, from, to);
+    if (start == to)
+      start = std::max(from, boundNear(to, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; }));
+    std::int64_t end = upperBound(rangeEnd_, from, to);
+    if (end == from)
+      end = std::min(to, boundNear(from, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; }));
+    lo_ = start;
+    hi_ = end;
   }
   if (hi_ < lo_) hi_ = lo_;
 }
@@ -348,7 +408,7 @@ void Table::setPos(std::int64_t pos) {
   } else {
     pos_ = curIndex_ = -1;
   }
-  ++stamp_;
+  bumpStamp();
 }
 
 void Table::relocate(std::int64_t oldPos) {
@@ -363,7 +423,7 @@ void Table::relocate(std::int64_t oldPos) {
   } else {
     pos_ = curIndex_ = -1;
   }
-  if (curIndex_ != before) ++stamp_;
+  if (curIndex_ != before) bumpStamp();
   if (lo_ >= hi_) bof_ = eof_ = true;
 }
 
@@ -377,7 +437,7 @@ void Table::applyChanges() {
     if (curIndex_ >= shared_->driver().recordCount()) curIndex_ = -1;
     computeBounds();
     relocate(oldPos);
-    ++stamp_;
+    bumpStamp();
     return;
   }
   bool currentGone = false;
@@ -441,6 +501,7 @@ void Table::applyChanges() {
 
 void Table::catchUp() {
   checkActive();
+  if (seenEpoch_ == CursorEpoch() && shared_->generation() == seenGen_) return;  // nothing moved anywhere
   applyChanges();
   if (master_) {
     if (master_->active()) master_->catchUp();  // a closed master shows no children
@@ -448,6 +509,7 @@ void Table::catchUp() {
       masterStampSeen_ = master_->stamp_;
       if (state_ != TableState::Browse) {
         // the master moved under an open buffer: keep the buffer, follow later
+        seenEpoch_ = CursorEpoch();
         return;
       }
       computeBounds();
@@ -456,6 +518,7 @@ void Table::catchUp() {
       eof_ = lo_ >= hi_;
     }
   }
+  seenEpoch_ = CursorEpoch();
 }
 
 void Table::checkBrowseMode() {
@@ -540,9 +603,32 @@ const std::vector<FieldDef>& Table::fields() const { return shared_ ? shared_->d
 
 int Table::fieldIndex(std::string_view name) const {
   const auto& f = fields();
-  for (std::size_t i = 0; i < f.size(); ++i)
-    if (equalsIgnoreCase(f[i].name, name)) return static_cast<int>(i);
-  return -1;
+  const auto where = reinterpret_cast<std::uintptr_t>(name.data());
+  const std::uint64_t generation = shared_ ? shared_->generation() : 0;
+  const std::uint64_t loads = shared_ ? shared_->driver().loadCount() : 0;
+  NameSlot* slot = nullptr;
+  if (name.size() <= sizeof(NameSlot::text)) {
+    slot = &nameSlots_[((where >> 3) ^ (where >> 9) ^ name.size()) % kNameSlots];
+    if (slot->fields == &f && slot->generation == generation && slot->loads == loads && slot->size == name.size() &&
+        std::memcmp(slot->text, name.data(), name.size()) == 0)
+      return slot->index;
+  }
+  int found = -1;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (equalsIgnoreCase(f[i].name, name)) {
+      found = static_cast<int>(i);
+      break;
+    }
+  }
+  if (slot) {
+    slot->fields = &f;
+    slot->generation = generation;
+    slot->loads = loads;
+    slot->index = found;
+    slot->size = static_cast<std::uint8_t>(name.size());
+    std::memcpy(slot->text, name.data(), name.size());
+  }
+  return found;
 }
 
 int Table::fieldNo(std::string_view name) const {
@@ -560,7 +646,7 @@ const FieldDef& Table::fieldDef(int index) const {
 
 Value Table::value(int field) {
   catchUp();
-  fieldDef(field);
+  if (field < 0 || field >= fieldCount()) fail("Field number out of range");
   if (state_ == TableState::Edit || state_ == TableState::Insert) return buffer_[static_cast<std::size_t>(field)];
   if (!hasCurrent()) return Value{};
   return shared_->driver().readField(curIndex_, field);
@@ -575,13 +661,17 @@ std::vector<Value> Table::record() {
 
 std::string Table::asString(std::string_view name) {
   int f = fieldNo(name);
-  return valueToText(value(f), fieldDef(f).type);
+  Value v = value(f);
+  if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
+  return valueToText(v, fieldDef(f).type);
 }
 
 std::int64_t Table::asInteger(std::string_view name) {
   int f = fieldNo(name);
   Value v = value(f);
   if (engine::isNull(v)) return 0;
+  // An integer in range is its own answer (what the conversion would give).
+  if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
   try {
     return std::get<std::int64_t>(coerceValue(v, FieldDef{fieldDef(f).name, FieldType::Long, 0}));
   } catch (const EngineError& e) {
@@ -593,6 +683,7 @@ double Table::asFloat(std::string_view name) {
   int f = fieldNo(name);
   Value v = value(f);
   if (engine::isNull(v)) return 0.0;
+  if (const auto* d = std::get_if<double>(&v)) return *d;
   try {
     return std::get<double>(coerceValue(v, FieldDef{fieldDef(f).name, FieldType::Number, 0}));
   } catch (const EngineError& e) {
@@ -755,8 +846,8 @@ bool Table::findKey(const std::vector<Value>& key) {
   catchUp();
   checkBrowseMode();
   std::vector<Value> k = coerceKey(key);
-  std::int64_t p = std::max(lo_, lowerBound(k));
-  if (p < hi_ && compareSeqKey(seqKey(p), k) == 0) {
+  std::int64_t p = std::max(lo_, lowerBound(k, 0, seqSize()));
+  if (p < hi_ && compareSeqKeyAt(p, k) == 0) {
     setPos(p);
     bof_ = eof_ = false;
     return true;
@@ -768,7 +859,7 @@ void Table::findNearest(const std::vector<Value>& key) {
   catchUp();
   checkBrowseMode();
   std::vector<Value> k = coerceKey(key);
-  std::int64_t p = std::max(lo_, lowerBound(k));
+  std::int64_t p = std::max(lo_, lowerBound(k, 0, seqSize()));
   if (p >= hi_) p = hi_ - 1;
   setPos(p);
   bof_ = eof_ = false;

@@ -25,6 +25,7 @@
 //
 // Every failure is an EngineError carrying the table's name.
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <filesystem>
@@ -203,6 +204,10 @@ class Table {
   [[noreturn]] void fail(const std::string& message) const;
   void checkActive() const;
   void catchUp();  // follow writes of other cursors and the master
+  void bumpStamp() {
+    ++stamp_;
+    BumpCursorEpoch();
+  }
   void applyChanges();
   void rebuildOrder();
   void resolveIndex();
@@ -213,10 +218,14 @@ class Table {
   std::vector<Value> keyOfRow(const std::vector<Value>& row) const;
   std::int64_t seqSize() const;
   std::int64_t seqIndex(std::int64_t pos) const;
-  std::vector<Value> seqKey(std::int64_t pos) const;
   std::strong_ordering compareSeqKey(const std::vector<Value>& rec, const std::vector<Value>& key) const;
-  std::int64_t lowerBound(const std::vector<Value>& key) const;
-  std::int64_t upperBound(const std::vector<Value>& key) const;
+  std::strong_ordering compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const;
+  // The first position in [a, b) whose key is not less (lower) or is
+  // greater (upper) than the key; b when there is none.
+  std::int64_t lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
+  std::int64_t upperBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
+  template <class Before>
+  std::int64_t boundNear(std::int64_t hint, Before before) const;
   std::int64_t entryPosition(std::int64_t index, const std::vector<Value>& key) const;
   std::int64_t positionOfIndex(std::int64_t index) const;
   std::vector<Value> coerceKey(const std::vector<Value>& key) const;
@@ -228,6 +237,7 @@ class Table {
   std::string indexFieldNames_;
   std::string indexName_;
   std::string masterFields_;
+  std::vector<std::string> masterNames_;  // masterFields_ split
   std::vector<std::string> requiredFields_;
   Table* master_ = nullptr;
   std::vector<Table*> details_;
@@ -245,6 +255,7 @@ class Table {
   bool hasRange_ = false;
   std::vector<Value> rangeStart_, rangeEnd_;
   std::uint64_t masterStampSeen_ = 0;
+  std::uint64_t seenEpoch_ = 0;   // CursorEpoch() when last caught up
 
   std::int64_t lo_ = 0, hi_ = 0;   // restriction, sequence positions [lo_, hi_)
   std::int64_t pos_ = -1;          // current sequence position
@@ -256,6 +267,21 @@ class Table {
   std::vector<Value> buffer_;
   std::vector<Value> original_;  // the record as edit() read it, found again by post()
   std::uint64_t stamp_ = 1;
+
+  // Field look-ups by name (found or not) remembered in slots chosen by
+  // where the caller's name lies, so that a loader asking for the same
+  // column at every row finds it at once. A slot keeps the name's text and
+  // the field list it was found in (which a write or a re-read of the table
+  // may change), and counts only for both.
+  struct NameSlot {
+    const void* fields = nullptr;
+    std::uint64_t generation = 0, loads = 0;
+    int index = -1;
+    std::uint8_t size = 0;
+    char text[31] = {};
+  };
+  static constexpr std::size_t kNameSlots = 64;
+  mutable std::array<NameSlot, kNameSlots> nameSlots_{};
 };
 
 }  // namespace lhp::engine

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 #include "engine/engine_error.h"
 #include "engine/memory_table.h"
 
@@ -171,6 +175,129 @@ TEST(TableTest, DetailFollowsMasterAndAppendSetsNothing) {
   EXPECT_EQ(species(), (std::vector<std::string>{"DB"}));
   master.close();
   EXPECT_TRUE(detail.isEmpty());
+}
+
+// Look-ups by name are remembered by where the name lies: a buffer that
+// holds another name the next time, or the same name over another table,
+// must still find the field of the name it holds.
+TEST(TableTest, FieldLookupsFollowTheNameNotWhereItLies) {
+  Table t;
+  t.open(navrhTable());
+  char buffer[32];
+  struct Case {
+    const char* name;
+    int index;
+  } cases[] = {{"ID", 0},    {"XX", -1}, {"id", 0},  {"Vazba", 1}, {"VAZBA", 1},
+               {"Vazbx", -1}, {"N_Druh_vykonu", 2}, {"N_Zkratka_Dreviny", 3}, {"N_DRUH_VYKONU", 2}};
+  for (const Case& c : cases) {
+    std::snprintf(buffer, sizeof buffer, "%s", c.name);
+    EXPECT_EQ(t.fieldIndex(std::string_view(buffer)), c.index) << c.name;
+  }
+  for (const Case& c : cases) EXPECT_EQ(t.fieldIndex(c.name), c.index) << c.name;
+
+  // The same cursor over a table whose fields lie in another order.
+  t.close();
+  t.open(std::make_shared<SharedTable>(std::make_unique<MemoryTable>(
+      "OTHER.DB", std::vector<FieldDef>{{"N_Zkratka_Dreviny", FieldType::Alpha, 3}, {"ID", FieldType::Long, 0}})));
+  const int expected[] = {1, -1, 1, -1, -1, -1, -1, 0, -1};
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(t.fieldIndex(cases[i].name), expected[i]) << cases[i].name;
+}
+
+// A detail two levels below a master follows the master's move made by a
+// write to the shared table (as a bulk post or a write group makes it, with
+// no cursor moving) and one through another cursor, asked first of all the
+// three.
+TEST(TableTest, DetailChainFollowsAWriteToTheTopTable) {
+  auto odd = std::make_unique<MemoryTable>("ODDELENI.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}}, 1);
+  for (int i = 1; i <= 3; ++i) odd->insert({std::int64_t{i}});
+  auto dl = std::make_unique<MemoryTable>(
+      "DILEC.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}}, 1);
+  for (int i = 1; i <= 3; ++i) dl->insert({std::int64_t{10 + i}, std::int64_t{i}});
+  auto por = std::make_unique<MemoryTable>(
+      "POROST.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}}, 1);
+  for (int i = 1; i <= 3; ++i) {
+    por->insert({std::int64_t{100 + 2 * i}, std::int64_t{10 + i}});
+    por->insert({std::int64_t{101 + 2 * i}, std::int64_t{10 + i}});
+  }
+  auto oddShared = std::make_shared<SharedTable>(std::move(odd));
+  auto dlShared = std::make_shared<SharedTable>(std::move(dl));
+  Table top, middle, bottom, middleWriter;
+  top.open(oddShared);
+  middle.setIndexFieldNames("VAZBA");
+  middle.setMasterSource(&top);
+  middle.setMasterFields("ID");
+  middle.open(dlShared);
+  bottom.setIndexFieldNames("VAZBA");
+  bottom.setMasterSource(&middle);
+  bottom.setMasterFields("ID");
+  bottom.open(std::make_shared<SharedTable>(std::move(por)));
+  middleWriter.open(dlShared);
+
+  EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{102, 103}));
+  // The top row goes: the top moves to the next.
+  oddShared->remove(0, oddShared->driver().readRecord(0));
+  EXPECT_EQ(bottom.asInteger("ID"), 104);
+  EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{104, 105}));
+  EXPECT_EQ(top.asInteger("ID"), 2);
+  // The middle row is re-linked to another top row: the bottom has none.
+  middleWriter.findKey({std::int64_t{12}});
+  middleWriter.edit();
+  middleWriter.setInteger("VAZBA", 3);
+  middleWriter.post();
+  EXPECT_TRUE(bottom.isEmpty());
+  top.next();
+  EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{104, 105}));
+  middle.next();
+  EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{106, 107}));
+}
+
+// A detail's rows found from where its last rows were, for master rows
+// visited in any order (forward, back, repeated, without details), with and
+// without a range inside them or outside them: always the rows a filter of
+// the whole table gives.
+TEST(TableTest, DetailRowsAndRangesWhateverOrderTheMasterMovesIn) {
+  auto master = std::make_unique<MemoryTable>("ETAZ.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}}, 1);
+  for (int i = 0; i <= 12; ++i) master->insert({std::int64_t{i}});
+  struct Row {
+    std::int64_t id, vazba, kind;
+  };
+  std::vector<Row> rows;
+  auto detail = std::make_unique<MemoryTable>(
+      "NAVRH.DB",
+      std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}, {"KIND", FieldType::Long, 0}}, 1);
+  for (int i = 0; i < 60; ++i) {
+    rows.push_back({i + 1, (i * 7) % 11, i % 4});
+    detail->insert({rows.back().id, rows.back().vazba, rows.back().kind});
+  }
+  Table m, d;
+  m.open(std::make_shared<SharedTable>(std::move(master)));
+  d.setIndexFieldNames("VAZBA;KIND");
+  d.setMasterSource(&m);
+  d.setMasterFields("ID");
+  d.open(std::make_shared<SharedTable>(std::move(detail)));
+
+  auto expected = [&](std::int64_t vazba, std::int64_t fromKind, std::int64_t toKind) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> keyed;  // (kind, id) in table order
+    for (const Row& r : rows)
+      if (r.vazba == vazba && r.kind >= fromKind && r.kind <= toKind) keyed.push_back({r.kind, r.id});
+    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<std::int64_t> out;
+    for (auto& k : keyed) out.push_back(k.second);
+    return out;
+  };
+  for (std::int64_t key : {0, 1, 2, 3, 10, 11, 12, 9, 9, 4, 0, 5, 12, 1, 6, 10, 2}) {
+    ASSERT_TRUE(m.findKey({key}));
+    EXPECT_EQ(ids(d), expected(key, 0, 3)) << key;
+    d.setRange({Value{key}, Value{std::int64_t{1}}}, {Value{key}, Value{std::int64_t{2}}});
+    EXPECT_EQ(ids(d), expected(key, 1, 2)) << key;
+    const std::int64_t other = (key + 3) % 11;
+    d.setRange({Value{other}}, {Value{other}});
+    EXPECT_TRUE(d.isEmpty()) << key;
+    d.cancelRange();
+  }
+  m.last();
+  m.next();
+  EXPECT_EQ(ids(d), expected(12, 0, 3));
 }
 
 TEST(TableTest, EditPostCancelAndStates) {

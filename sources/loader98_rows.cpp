@@ -1,6 +1,10 @@
 // The 1998 loader's row reading, property writes by name and walk state.
 #include "sources/loader98_rows.h"
 
+#include <array>
+#include <cstdint>
+#include <iterator>
+
 #include "base/string_helpers.h"
 #include "engine/table.h"
 #include "forest/code_list_container.h"
@@ -22,23 +26,38 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
   return t.asInteger(column);
 }
 
+RowValues& RowValues::integer(const char* property, std::int64_t v) {
+  items_.push_back({property, {}, Kind::Integer, v, 0, {}});
+  return *this;
+}
+
 RowValues& RowValues::integer(std::string property, std::int64_t v) {
-  items_.push_back({std::move(property), Kind::Integer, v, 0, {}});
+  items_.push_back({nullptr, std::move(property), Kind::Integer, v, 0, {}});
+  return *this;
+}
+
+RowValues& RowValues::text(const char* property, std::string v) {
+  items_.push_back({property, {}, Kind::Text, 0, 0, std::move(v)});
   return *this;
 }
 
 RowValues& RowValues::text(std::string property, std::string v) {
-  items_.push_back({std::move(property), Kind::Text, 0, 0, std::move(v)});
+  items_.push_back({nullptr, std::move(property), Kind::Text, 0, 0, std::move(v)});
+  return *this;
+}
+
+RowValues& RowValues::number(const char* property, double v) {
+  items_.push_back({property, {}, Kind::Number, 0, v, {}});
   return *this;
 }
 
 RowValues& RowValues::number(std::string property, double v) {
-  items_.push_back({std::move(property), Kind::Number, 0, v, {}});
+  items_.push_back({nullptr, std::move(property), Kind::Number, 0, v, {}});
   return *this;
 }
 
-RowValues& RowValues::boolean(std::string property, bool v) {
-  items_.push_back({std::move(property), Kind::Boolean, v ? 1 : 0, 0, {}});
+RowValues& RowValues::boolean(const char* property, bool v) {
+  items_.push_back({property, {}, Kind::Boolean, v ? 1 : 0, 0, {}});
   return *this;
 }
 
@@ -48,18 +67,47 @@ RowValues& RowValues::identity(engine::Table& t, std::string designation) {
   return text("Puvodni_oznaceni", std::move(designation));
 }
 
-RowValues& RowValues::append(const RowValues& other) {
-  items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+RowValues& RowValues::append(RowValues&& other) {
+  items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()), std::make_move_iterator(other.items_.end()));
+  other.items_.clear();
   return *this;
 }
 
+namespace {
+
+// The property of a class for a literal name, found once: a class's table
+// of properties is fixed once the class is registered, and the loader
+// writes the same few hundred names to the same few classes at every row.
+const PropInfo* propertyOf(const ClassInfo& c, const char* literal) {
+  struct Slot {
+    const ClassInfo* cls = nullptr;
+    const char* name = nullptr;
+    const PropInfo* prop = nullptr;
+  };
+  constexpr std::size_t kSlots = 4096;
+  thread_local std::array<Slot, kSlots> slots{};
+  const auto a = reinterpret_cast<std::uintptr_t>(&c), b = reinterpret_cast<std::uintptr_t>(literal);
+  Slot& s = slots[((a >> 4) * 0x9E3779B1u ^ b) % kSlots];
+  if (s.cls != &c || s.name != literal) s = Slot{&c, literal, c.find(literal)};
+  return s.prop;
+}
+
+}  // namespace
+
+// The plan-tree elements take their properties as every element does (none
+// redefines the writes by name), so each value goes straight to the
+// property found in the class's table, an integer without its text.
 void RowValues::applyTo(TElement& e) const {
+  const ClassInfo& c = e.classInfo();
   for (const Item& it : items_) {
+    const PropInfo* p = it.literal ? propertyOf(c, it.literal) : c.find(it.named);
     switch (it.kind) {
-      case Kind::Integer: e.WritePropertyAsInteger(it.property, static_cast<std::int32_t>(it.i)); break;
-      case Kind::Text: e.WritePropertyAsText(it.property, it.s); break;
-      case Kind::Number: WriteNumber(e, it.property, it.d); break;
-      case Kind::Boolean: e.WritePropertyAsBoolean(it.property, it.i != 0); break;
+      case Kind::Integer: WritePropFromInteger(&e, p, static_cast<std::int32_t>(it.i)); break;
+      case Kind::Text: WritePropFromText(&e, p, it.s); break;
+      case Kind::Number:
+        if (p && p->setFloat) p->setFloat(e, it.d);
+        break;
+      case Kind::Boolean: WritePropFromText(&e, p, BoolToStrTF(it.i != 0)); break;
     }
   }
 }

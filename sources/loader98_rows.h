@@ -44,27 +44,36 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
 // The values of one row for published properties, written by name in the
 // order they were added. A property the element's class does not publish
 // is left alone (the model may not have it yet).
+//
+// A property named by a const char* is a literal (the name is kept, not
+// copied, and its property is found once for each class); a name made at
+// run time is given as a std::string.
 class RowValues {
  public:
   RowValues() { items_.reserve(32); }
+  RowValues& integer(const char* property, std::int64_t v);
   RowValues& integer(std::string property, std::int64_t v);
+  RowValues& text(const char* property, std::string v);
   RowValues& text(std::string property, std::string v);
+  RowValues& number(const char* property, double v);
   RowValues& number(std::string property, double v);
-  RowValues& boolean(std::string property, bool v);
+  RowValues& boolean(const char* property, bool v);
   // The usual three of a loaded element: RId, Vazba and Puvodni_oznaceni.
   RowValues& identity(engine::Table& t, std::string designation);
   // The other's values after these.
-  RowValues& append(const RowValues& other);
+  RowValues& append(RowValues&& other);
   void applyTo(TElement& e) const;
 
  private:
   enum class Kind { Integer, Text, Number, Boolean };
   struct Item {
-    std::string property;
+    const char* literal;  // the property's name, or nullptr: then `named`
+    std::string named;
     Kind kind;
     std::int64_t i = 0;
     double d = 0;
     std::string s;
+    std::string_view property() const { return literal ? std::string_view(literal) : std::string_view(named); }
   };
   std::vector<Item> items_;
 };

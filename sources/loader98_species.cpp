@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/table.h"
 #include "forest/code_list_tables.h"
@@ -247,7 +248,7 @@ RowValues radekDreviny(Table& t, const std::string& drZkr) {
     zasHa = zpet(zasHa, drZkr, s);
   }
   v.integer("ZAS_TAB_HA", zasTabHa).integer("DR_ZAS_HA", zasHa).integer("DR_ZAS_CEL", zasCel);
-  v.append(rest);
+  v.append(std::move(rest));
   return v;
 }
 

@@ -28,7 +28,7 @@ bool ClassInfo::inheritsFrom(const ClassInfo& other) const {
 
 int ClassInfo::indexOf(std::string_view propName) const {
   if (propName.empty()) return -1;
-  auto it = byUpperName_.find(UpperCaseAscii(propName));
+  auto it = byUpperName_.find(propName);
   return it == byUpperName_.end() ? -1 : it->second;
 }
 

@@ -220,7 +220,33 @@ class ClassInfo {
   bool isElement_;
   std::vector<std::unique_ptr<PropInfo>> own_;
   std::vector<const PropInfo*> props_;
-  std::unordered_map<std::string, int> byUpperName_;
+  // Looked up with the caller's spelling as it stands: every property write
+  // by name goes through here, so the search makes no upper-cased copy.
+  struct NoCaseHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+      std::size_t h = 14695981039346656037ull;
+      for (char c : s) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      }
+      return h;
+    }
+  };
+  struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+      }
+      return true;
+    }
+  };
+  std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> byUpperName_;
 };
 
 // The base of every class that has class information.

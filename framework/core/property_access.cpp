@@ -198,6 +198,19 @@ void WritePropFromText(Object* o, const PropInfo* p, const std::string& text) {
   }
 }
 
+void WritePropFromInteger(Object* o, const PropInfo* p, std::int32_t value) {
+  if (!o || !p || !p->writable()) return;
+  if (p->kind != TypeKind::Integer) {
+    WritePropFromText(o, p, std::to_string(value));
+    return;
+  }
+  try {
+    if (p->setOrd) p->setOrd(*o, value);
+  } catch (...) {
+    reportFillError(*p, std::to_string(value));
+  }
+}
+
 void WritePropFromTextByIndex(Object* o, int i, const std::string& text) {
   if (!o) return;
   const PropInfo* p = o->classInfo().property(i);

@@ -35,6 +35,9 @@ std::string ReadPropAsTextByIndex(const Object* o, int i);
 
 void WritePropFromText(Object* o, const PropInfo* p, const std::string& text);
 void WritePropFromTextByIndex(Object* o, int i, const std::string& text);
+// What WritePropFromText does with the number's decimal text, without making
+// the text for an integer property (loaders write thousands a second).
+void WritePropFromInteger(Object* o, const PropInfo* p, std::int32_t value);
 // True when a property of that name exists (it is then set from the text).
 bool WritePropByName(Object* o, std::string_view name, const std::string& text);
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "framework/core/class_registry.h"
 #include "framework/core/element.h"
@@ -132,6 +134,48 @@ TEST_F(PropertyTest, WriteFromText) {
   WritePropByName(&k, "Command", "3");
   EXPECT_EQ(k.Int, 30);
   EXPECT_FALSE(WritePropByName(&k, "nosuch", "1"));
+}
+
+// An integer written without its text does what its decimal text does, to
+// every kind of property: the same value read back, the same failure shown.
+TEST_F(PropertyTest, WriteFromIntegerDoesWhatItsTextDoes) {
+  struct Case {
+    const char* prop;
+    std::int32_t value;
+  } cases[] = {{"Int", 42},   {"Int", -2147483647}, {"Col", 2},      {"Col", 7},        {"Cols", 9},
+               {"Real", 3},   {"Text", -5},         {"Letter", 1},   {"Small", 300},    {"Flag", 1},
+               {"Command", 3}, {"Throwing", 1},     {"Ref", 0}};
+  for (const auto& c : cases) {
+    const PropInfo* p = TKinds::staticClass().find(c.prop);
+    ASSERT_NE(p, nullptr) << c.prop;
+    TKinds byText, byInteger;
+    ui_.ui.messages.clear();
+    WritePropFromText(&byText, p, std::to_string(c.value));
+    const std::vector<std::string> textMessages = ui_.ui.messages;
+    ui_.ui.messages.clear();
+    WritePropFromInteger(&byInteger, p, c.value);
+    EXPECT_EQ(ui_.ui.messages, textMessages) << c.prop << " " << c.value;
+    for (int i = 0; i < PropertyCountOf(&byText); ++i) {
+      EXPECT_EQ(ReadPropAsTextByIndex(&byInteger, i), ReadPropAsTextByIndex(&byText, i))
+          << c.prop << " " << c.value << ": " << PropNameAt(&byText, i);
+    }
+    EXPECT_EQ(byInteger.Int, byText.Int) << c.prop;  // the write-only command writes Int
+  }
+  TKinds k;
+  WritePropFromInteger(&k, nullptr, 1);
+  WritePropFromInteger(nullptr, TKinds::staticClass().find("Int"), 1);
+  EXPECT_EQ(k.Int, 0);
+}
+
+// Names are found ignoring the case of A..Z only, with no copy of the name.
+TEST_F(PropertyTest, PropertiesFoundIgnoringTheCaseOfAsciiLetters) {
+  const ClassInfo& c = TKinds::staticClass();
+  const int text = c.indexOf("Text");
+  ASSERT_GE(text, 0);
+  for (std::string_view name : {"text", "TEXT", "tExT"}) EXPECT_EQ(c.indexOf(name), text) << name;
+  for (std::string_view name : {"", "Tex", "Texts", "T\xC3\xA9xt", "Te xt"}) EXPECT_EQ(c.indexOf(name), -1) << name;
+  const std::string longName("text\0", 5);
+  EXPECT_EQ(c.indexOf(longName), -1);
 }
 
 TEST_F(PropertyTest, WritingAReadOnlyPropertyChangesNothingAndShowsNothing) {
