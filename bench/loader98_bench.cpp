@@ -28,6 +28,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "engine/paradox/paradox_table.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "forest/forest_classes.h"
@@ -213,5 +214,13 @@ BENCHMARK(BM_LoadToScan)->Arg(50)->Arg(500)->UseManualTime()->MinTime(3.0)->Unit
 BENCHMARK(BM_Load)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// LHP_BENCH_CACHE_MIB sets the block cache of every table (to compare sizes).
+static const bool cacheFromEnvironment = [] {
+  if (const char* v = std::getenv("LHP_BENCH_CACHE_MIB")) {
+    lhp::engine::paradox::ParadoxTable::setDefaultCacheBytes(static_cast<std::size_t>(std::atol(v)) << 20);
+  }
+  return true;
+}();
 
 BENCHMARK_MAIN();
