@@ -49,7 +49,7 @@ std::vector<std::string> cells(const std::string& line) {
 }
 
 // Fills the set from one description file: a header of property names whose
-// first column is the element's name, then one line per element.
+// first column is the element's key, then one line per element.
 void fillSet(lhp::TLesniMnozina& set, const fs::path& file) {
   std::ifstream in(file);
   if (!in) throw std::runtime_error(file.string() + ": cannot be read");
@@ -61,16 +61,16 @@ void fillSet(lhp::TLesniMnozina& set, const fs::path& file) {
     const std::string where = file.string() + ":" + std::to_string(n) + ": ";
     std::vector<std::string> c = cells(t);
     if (header.empty()) {
-      if (c.front() != "Name") throw std::runtime_error(where + "the first column must be Name");
+      if (c.front() != "Key") throw std::runtime_error(where + "the first column must be Key");
       header = std::move(c);
       continue;
     }
     if (c.size() != header.size()) throw std::runtime_error(where + "expected " + std::to_string(header.size()) + " values");
-    if (c.front().empty()) throw std::runtime_error(where + "an element needs a name");
-    if (set.FindElementByName(c.front())) throw std::runtime_error(where + "the name " + c.front() + " repeats");
-    set.SetNovyPrvekVzdy(c.front());
+    if (c.front().empty()) throw std::runtime_error(where + "an element needs a key");
+    // Named as the editor names a new element: the set's prefix and the key.
+    set.SetNovyPrvek(c.front());
     lhp::TElement* e = set.AktualniPrvek();
-    if (!e) throw std::runtime_error(where + "no element of " + set.ClassName() + " could be made");
+    if (!e) throw std::runtime_error(where + "the key " + c.front() + " repeats");
     for (std::size_t i = 1; i < header.size(); ++i) {
       if (!lhp::WritePropByName(e, header[i], c[i]))
         throw std::runtime_error(where + "no property " + header[i] + " in " + e->ClassName());
