@@ -1,6 +1,7 @@
 // The management-set definition files of the bundled sample: what the check run reads from both plans.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "forest/code_list_container.h"
@@ -59,7 +60,8 @@ TEST(SampleDefinitions, BothPlansReadTheDescribedManagementSetsWithoutAMessage) 
     EXPECT_EQ(special->MinZastoupHS, "30");
   }
   // Written once each: no backups beside them.
-  for (const char* backup : {"HsRsl1.Gmx", "CisHsRsl1.Gmx"}) EXPECT_FALSE(std::filesystem::exists(sample.targetRsl() / backup));
+  for (const char* backup : {"HsRsl1.Gmx", "CisHsRsl1.Gmx"})
+    EXPECT_FALSE(std::filesystem::exists(sample.targetRsl() / backup));
 }
 
 }  // namespace

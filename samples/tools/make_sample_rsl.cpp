@@ -65,7 +65,8 @@ void fillSet(lhp::TLesniMnozina& set, const fs::path& file) {
       header = std::move(c);
       continue;
     }
-    if (c.size() != header.size()) throw std::runtime_error(where + "expected " + std::to_string(header.size()) + " values");
+    if (c.size() != header.size())
+      throw std::runtime_error(where + "expected " + std::to_string(header.size()) + " values");
     if (c.front().empty()) throw std::runtime_error(where + "an element needs a key");
     // Named as the editor names a new element: the set's prefix and the key.
     set.SetNovyPrvek(c.front());
