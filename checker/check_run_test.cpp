@@ -108,6 +108,8 @@ TEST_F(CheckRunTest, WithTheBuiltChecksASoundSampleGivesAnEmptyTable) {
     ADD_FAILURE() << r.Odd.value_or(-1) << " " << r.Dil.value_or("-") << " " << r.Por.value_or("-") << " "
                   << r.CisKont.value_or(-1) << " " << r.Poznamka;
   EXPECT_TRUE(engine::findTableFile(form->PlanDirectory(), kErrorTableName).has_value());
+  // The plan's management-set definition files are all there.
+  for (const std::string& m : ui.ui.messages) EXPECT_EQ(m.find("neexistuje"), std::string::npos) << m;
 }
 
 // A species twice in one layer, the first row its own 100 %: the loader

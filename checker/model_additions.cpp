@@ -118,6 +118,30 @@ bool JeEtazVicekrat(const TPorost& stand, std::string_view label, std::vector<st
 
 std::int32_t ORPzKU6(std::int32_t kodKu6, CadastralTables& tables) { return OrpZKatastru(kodKu6, tables).value_or(0); }
 
+void VynulujPlochyP0135(TPorostniSkupina& group) {
+  // Each slot is reached through an activity code that selects it.
+  const std::int32_t srafa = group.SRAFA();
+  for (std::int32_t code : {1, 31006, 31004, 31046, 31108}) {
+    group.SetSRAFA(code);
+    group.SetPl_Zasahu_P0135(0);
+  }
+  group.SetSRAFA(srafa);
+}
+
+void VynulujPlochyP0135(TOddeleni& compartment) {
+  TDilecMN* subs = compartment.DilecMN();
+  for (int d = 0; subs && d < subs->Count(); ++d) {
+    auto* sub = As<TDilec>(subs->GetElement(d));
+    TPorostMN* stands = sub ? sub->PorostMN() : nullptr;
+    for (int p = 0; stands && p < stands->Count(); ++p) {
+      auto* stand = As<TPorost>(stands->GetElement(p));
+      TPorostniSkupinaMN* groups = stand ? stand->PorostniSkupinaMN() : nullptr;
+      for (int g = 0; groups && g < groups->Count(); ++g)
+        if (auto* group = As<TPorostniSkupina>(groups->GetElement(g))) VynulujPlochyP0135(*group);
+    }
+  }
+}
+
 std::string GEN_KLASKontroly(std::string_view stored, std::string_view drZkr, std::int32_t vek) {
   if (stored == "A" || stored == "B" || stored == "D" || stored == "S") return std::string(stored);
   static constexpr std::array<std::string_view, 11> k30 = {"OL", "OLZ", "OLS", "BR", "BRX", "BRP",

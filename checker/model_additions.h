@@ -1,8 +1,9 @@
 #pragma once
 // What the checker adds to the forest model for its checks: computed
 // species values, layer numbers of layer labels and their counts in a
-// stand, the ORP code of a six-digit cadastral area, and the checker's
-// reading of a species row's genetic classification.
+// stand, the ORP code of a six-digit cadastral area, the clearing of the
+// felling-map areas, and the checker's reading of a species row's genetic
+// classification.
 //
 // Where the counts find a label they cannot judge, they record a note for
 // the caller to report instead of stopping the run with a message box.
@@ -14,7 +15,9 @@
 
 namespace lhp {
 class TDrevina;
+class TOddeleni;
 class TPorost;
+class TPorostniSkupina;
 class CadastralTables;
 }  // namespace lhp
 
@@ -48,6 +51,12 @@ bool JeEtazVicekrat(const TPorost& stand, std::string_view label, std::vector<st
 // The ORP code (CISORP + 200000) of a six-digit cadastral area; 0 when the
 // code is no area's key or its municipality has no ORP.
 std::int32_t ORPzKU6(std::int32_t kodKu6, CadastralTables& tables);
+
+// Clears the group's five felling-map area slots before the compartment is
+// compared with the felling map again.
+void VynulujPlochyP0135(TPorostniSkupina& group);
+// The same for every stand group of every stand of the compartment.
+void VynulujPlochyP0135(TOddeleni& compartment);
 
 // The genetic classification as the checker reads it: "A", "B", "D" stored
 // in capitals or exactly "S" are kept; otherwise "C" when the layer's age

@@ -1,5 +1,6 @@
 // The checker's additions to the forest model: computed species values,
-// layer numbers and their counts, the genetic classification.
+// layer numbers and their counts, the felling-map areas, the genetic
+// classification, and the search by property value.
 #include "checker/model_additions.h"
 
 #include <gmock/gmock.h>
@@ -7,6 +8,8 @@
 
 #include "checker/check_engine.h"
 #include "checker/plan_fixture_test.h"
+#include "forest/forest_set.h"
+#include "framework/core/class_builder.h"
 #include "framework/core/property_access.h"
 
 namespace lhp::checker {
@@ -75,6 +78,62 @@ TEST(ModelAdditions, GeneticClassificationOfTheChecker) {
       {"B", "SM", 90, "B"}, {"S", "SM", 10, "S"}, {"s", "SM", 10, ""}, {"b", "OL", 31, "C"},
   };
   for (const auto& c : cases) EXPECT_EQ(GEN_KLASKontroly(c.stored, c.species, c.age), c.result) << c.species << c.age;
+}
+
+TEST_F(ModelAdditionsTest, ClearingTheFellingMapAreasClearsEverySlotOfEveryGroup) {
+  TPorostniSkupina* second = add<TPorostniSkupina>(por->PorostniSkupinaMN(), "2");
+  second->SetPSK("2");
+  const std::int32_t slotCodes[] = {31002, 31106, 31041, 31046, 31350};
+  for (TPorostniSkupina* g : {psk, second}) {
+    for (std::int32_t code : slotCodes) {
+      g->SetSRAFA(code);
+      g->SetPl_Zasahu_P0135(0.5);
+    }
+    g->SetSRAFA(31046);
+  }
+  VynulujPlochyP0135(*odd);
+  for (TPorostniSkupina* g : {psk, second}) {
+    EXPECT_EQ(g->SRAFA(), 31046);  // the group keeps its activity code
+    for (std::int32_t code : slotCodes) {
+      g->SetSRAFA(code);
+      EXPECT_DOUBLE_EQ(g->Pl_Zasahu_P0135(), 0.0) << g->PSK() << " " << code;
+    }
+  }
+}
+
+// An element whose code cannot be read while it is damaged.
+class TVadnyKod : public TObecnyLesniPrvek {
+  LHP_CLASS(TVadnyKod, TObecnyLesniPrvek)
+ public:
+  bool vadny = false;
+  std::string kod;
+  std::string Kod() const {
+    if (vadny) throw Exception("poškozený prvek");
+    return kod;
+  }
+};
+
+class TVadnyKodMN : public TLesniMnozina {
+  LHP_CLASS(TVadnyKodMN, TLesniMnozina)
+ public:
+  TVadnyKodMN() { InitForestSet<TVadnyKod>(*this, "VK"); }
+};
+
+LHP_DEFINE_CLASS(TVadnyKod, [](auto& b) { b.readOnly("Kod", &TVadnyKod::Kod); })
+LHP_DEFINE_CLASS(TVadnyKodMN, [](auto&) {})
+
+TEST(ModelAdditions, AnUnreadableCurrentElementDoesNotStopTheSearchByValue) {
+  TVadnyKodMN set;
+  set.SetNovyPrvekVzdy("a");
+  auto* good = As<TVadnyKod>(set.AktualniPrvek());
+  good->kod = "SM";
+  set.SetNovyPrvekVzdy("b");
+  auto* bad = As<TVadnyKod>(set.AktualniPrvek());
+  bad->kod = "SM";
+  bad->vadny = true;
+  ASSERT_EQ(set.AktualniPrvek(), bad);
+  EXPECT_EQ(set.PrvekPodleHodnotyProperty("Kod", "SM"), good);
+  EXPECT_EQ(set.PrvekPodleHodnotyProperty("Kod", "BK"), nullptr);
 }
 
 }  // namespace
