@@ -47,8 +47,8 @@ std::string OdvozTezby(const TEtaz& e);
 // GEN_KLAS: the stored A, B, S or D (any case), else "C" above the
 // species' age threshold, else "". Saves keep the stored class.
 std::string GenetickaKlasifikace(const TDrevina& d);
-// DR_ZKR: the stored abbreviation trimmed; in the 2004 data a row of a
-// 100 % mixture reads "SOJ" for a conifer, else "SOL".
+// DR_ZKR: the stored abbreviation trimmed; under data-source kind 6 a row
+// of a 100 % mixture reads "SOJ" for a conifer, else "SOL".
 std::string DR_ZKRCteni(const TDrevina& d);
 
 // ---- publishing: each class's forms (called from its class table) ----

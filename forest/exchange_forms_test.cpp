@@ -311,7 +311,7 @@ TEST_F(ExchangeFormsTest, SpeciesAbbreviationsReadTrimmed) {
   EXPECT_EQ(species->CeleOznaceni(), layer->CeleOznaceni() + " Drev: SM");
   EXPECT_EQ(planting->CeleOznaceni(), layer->CeleOznaceni() + " Zales: BK");
 
-  // The 2004 data carry a whole mixture as one row.
+  // Data-source kind 6 names a whole-mixture row by its kind of wood.
   const struct {
     int kind;
     const char* species;

@@ -272,7 +272,7 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.field("HK", &C::hk_);
   b.field("JedinaProTO_P", &C::jedinaProToP_);
   b.field("JedinaProTV_P", &C::jedinaProTvP_);
-  // Read trimmed (and as a mixture in the 2004 data), saved as stored.
+  // Read trimmed (a mixture row of source kind 6 as SOJ/SOL), saved as stored.
   b.computed<std::string>("DR_ZKR", DR_ZKRCteni, [](C& c, std::string v) { c.SetDR_ZKR(std::move(v)); })
       .savedFrom(&C::drZkr_);
   b.prop("VYB_STRInt", &C::VYB_STRInt, &C::SetVYB_STRInt).neverStored();
