@@ -200,7 +200,6 @@ TEST_F(CodeListNamesTest, EachNameLooksUpItsCodeInItsList) {
       {species, "IMISE", "0/1", "IMISE_nazev", "pásmo 0/1"},
       {species, "IMISE", "01", "IMISE_nazev", "pásmo 0/1"},
       {species, "IMISE", " B ", "IMISE_nazev", "pásmo B"},
-      {species, "GEN_KLAS", "c", "GEN_KLAS_nazev", "klasifikovaný"},
       {species, "GEN_KLAS", " ", "GEN_KLAS_nazev", ""},
   };
   for (const Case& c : cases) {
@@ -208,6 +207,13 @@ TEST_F(CodeListNamesTest, EachNameLooksUpItsCodeInItsList) {
     set(c.element, c.codeProperty, c.code);
     EXPECT_EQ(get(c.element, c.name), c.expected);
   }
+  // The class as the species reads it: a stored "c" means nothing on a
+  // young spruce, an unclassified old one reads "C".
+  set(species, "GEN_KLAS", "c");
+  EXPECT_EQ(get(species, "GEN_KLAS_nazev"), "");
+  set(layer, "VEK", "61");
+  set(species, "GEN_KLAS", "");
+  EXPECT_EQ(get(species, "GEN_KLAS_nazev"), "klasifikovaný");
   auto* status = As<TZvlSt>(stand->ZvlStMN()->GetElement(0));
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(get(status, "ZVL_STATUT_nazev"), "rezervace");
@@ -242,7 +248,7 @@ TEST_F(CodeListNamesTest, WithoutACodeListObject) {
     std::string expected;
   };
   const Case cases[] = {
-      {species, "DR_NAZ", species->DR_ZKR()},  // the abbreviation itself
+      {species, "DR_NAZ", "SM"},  // the abbreviation itself, as it reads
       {species, "Cislo_SLHP", "0"},
       {group, "KVAL_P_nazev", "*3"},
       {stand, "SDR_POR_nazev", ""},
@@ -302,7 +308,7 @@ TEST_F(CodeListNamesTest, SpeciesNamesAndNumbers) {
   // A species not in the list: the first look-up's answer, the German name
   // is not tried; the number is 0 instead of a failing read.
   species->SetDR_ZKR("XX");
-  EXPECT_EQ(get(species, "DR_NAZ"), "*" + species->DR_ZKR());
+  EXPECT_EQ(get(species, "DR_NAZ"), "*XX");
   EXPECT_EQ(get(species, "Zkratka_nebo_Nazev_nemecky"), "*XX");  // trimmed
   EXPECT_EQ(get(species, "Cislo_SLHP"), "0");
   planting->SetZAL_DR("SM");

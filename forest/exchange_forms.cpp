@@ -423,11 +423,17 @@ void PublishExchangeForms(ClassBuilder<TEtaz>& b) {
 // ---- species rows -----------------------------------------------------------------------
 
 std::string GenetickaKlasifikace(const TDrevina& d) {
-  const std::string stored = UpperCaseAscii(ReadPropAsText(&d, "GEN_KLAS"));
+  const std::string stored = UpperCaseAscii(d.GEN_KLAS());
   if (stored == "A" || stored == "B" || stored == "S" || stored == "D") return stored;
   TEtaz* e = d.OwnerEtaz();
   const std::int32_t vek = e ? e->VEK() : 0;
   return vek > vekovyPrah(RemoveSpaces(d.DR_ZKR())) ? "C" : std::string();
+}
+
+std::string DR_ZKRCteni(const TDrevina& d) {
+  auto& self = const_cast<TDrevina&>(d);
+  if (self.DruhZdroje() == 6 && d.PROC_SOUS() == 100) return d.Jehlicnaty() ? "SOJ" : "SOL";
+  return TrimBlanks(d.DR_ZKR());
 }
 
 void PublishExchangeForms(ClassBuilder<TDrevina>& b) {

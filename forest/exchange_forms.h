@@ -44,11 +44,12 @@ bool TopolyGenKlasOd30();
 // ODVOZ_TEZ: "I" when the layer's stand has a category beginning with "21"
 // or a special status 2, 6, 10 or 11; else "D".
 std::string OdvozTezby(const TEtaz& e);
-// The genetic class by the exchange rule: the stored A, B, S or D (any
-// case), else "C" above the species' age threshold, else "". The property
-// GEN_KLAS keeps answering the stored class, which the loaded and saved
-// data carry.
+// GEN_KLAS: the stored A, B, S or D (any case), else "C" above the
+// species' age threshold, else "". Saves keep the stored class.
 std::string GenetickaKlasifikace(const TDrevina& d);
+// DR_ZKR: the stored abbreviation trimmed; under data-source kind 6 a row
+// of a 100 % mixture reads "SOJ" for a conifer, else "SOL".
+std::string DR_ZKRCteni(const TDrevina& d);
 
 // ---- publishing: each class's forms (called from its class table) ----
 

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/number_format.h"
+#include "base/string_helpers.h"
 #include "engine/test_support.h"
 #include "forest/code_list.h"
 #include "forest/code_list_container.h"
@@ -17,8 +20,12 @@
 #include "forest/forest_messages.h"
 #include "forest/owners.h"
 #include "forest/plan_tree.h"
+#include "framework/core/class_registry.h"
+#include "framework/core/element_walk.h"
 #include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
+#include "framework/streams/gmx_reader.h"
+#include "framework/streams/gmx_writer.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp {
@@ -290,7 +297,75 @@ TEST_F(ExchangeFormsTest, GeneticClassByAgeThreshold) {
   set(species, "GEN_KLAS", "");
   set(layer, "VEK", "31");
   EXPECT_EQ(GenetickaKlasifikace(*species), "C");
-  EXPECT_EQ(get(species, "GEN_KLAS"), "");  // the property keeps the stored class
+  EXPECT_EQ(get(species, "GEN_KLAS"), "C");
+  EXPECT_EQ(species->GEN_KLAS(), "");  // the write stored what was given
+}
+
+TEST_F(ExchangeFormsTest, SpeciesAbbreviationsReadTrimmed) {
+  TZalesneni* planting = lhc.AktualniZalesneniVzdy();
+  set(species, "DR_ZKR", "sm");
+  set(planting, "ZAL_DR", "bk");
+  EXPECT_EQ(species->DR_ZKR(), "SM ");
+  EXPECT_EQ(get(species, "DR_ZKR"), "SM");
+  EXPECT_EQ(get(planting, "ZAL_DR"), "BK");
+  EXPECT_EQ(species->CeleOznaceni(), layer->CeleOznaceni() + " Drev: SM");
+  EXPECT_EQ(planting->CeleOznaceni(), layer->CeleOznaceni() + " Zales: BK");
+
+  // Data-source kind 6 names a whole-mixture row by its kind of wood.
+  const struct {
+    int kind;
+    const char* species;
+    int mixture;
+    const char* read;
+  } cases[] = {
+      {6, "SM", 100, "SOJ"}, {6, "BK", 100, "SOL"}, {6, "SM", 99, "SM"}, {1, "SM", 100, "SM"},
+  };
+  for (const auto& c : cases) {
+    species->SetOwnDruhZdroje(static_cast<std::uint8_t>(c.kind));
+    set(species, "DR_ZKR", c.species);
+    set(species, "PROC_SOUS", std::to_string(c.mixture));
+    EXPECT_EQ(get(species, "DR_ZKR"), c.read) << c.kind << " " << c.species << " " << c.mixture;
+    EXPECT_EQ(TrimBlanks(species->DR_ZKR()), c.species);
+  }
+}
+
+TEST_F(ExchangeFormsTest, SavesAndCopiesKeepTheStoredCodesNotTheirReads) {
+  // A 61-year spruce without a class reads "C"; its file and its copy must
+  // keep the empty class, or a later change of age could not take it back.
+  set(layer, "VEK", "61");
+  set(species, "DR_ZKR", "sm");
+  set(species, "GEN_KLAS", "");
+  TZalesneni* planting = lhc.AktualniZalesneniVzdy();
+  set(planting, "ZAL_DR", "bk");
+  ASSERT_EQ(get(species, "GEN_KLAS"), "C");
+
+  LoadedTree back = ReadModelFile(WriteModelFile(lhc, GmxWriteOptions{}), GmxReadOptions{});
+  ASSERT_TRUE(back.root);
+  TDrevina* loaded = nullptr;
+  TZalesneni* loadedPlanting = nullptr;
+  std::set<TElement*> met;
+  WalkPostOrder(
+      back.root, [&](TElement* e) { return met.insert(e).second; },
+      [&](TElement* e) {
+        if (auto* d = As<TDrevina>(e)) loaded = d;
+        if (auto* z = As<TZalesneni>(e)) loadedPlanting = z;
+      });
+  ASSERT_TRUE(loaded && loadedPlanting);
+  EXPECT_EQ(loaded->GEN_KLAS(), "");
+  EXPECT_EQ(get(loaded, "GEN_KLAS"), "C");
+  EXPECT_EQ(loaded->DR_ZKR(), "SM ");
+  EXPECT_EQ(loadedPlanting->ZAL_DR(), "BK ");
+  FreeLoadedTree(back);
+
+  set(species, "GEN_KLAS", "b");
+  std::unique_ptr<TElement> copy(CopyElement(*species));
+  auto* copied = As<TDrevina>(copy.get());
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->GEN_KLAS(), "b");
+  EXPECT_EQ(copied->DR_ZKR(), "SM ");
+  set(species, "GEN_KLAS", "");
+  copy.reset(CopyElement(*species));
+  EXPECT_EQ(As<TDrevina>(copy.get())->GEN_KLAS(), "");
 }
 
 TEST_F(ExchangeFormsTest, OrganisationLevelsAndStandText) {

@@ -565,9 +565,15 @@ class TDrevina : public TLesniPrvek {
   // The exchange forms read and write the stored fields (exchange_forms.cpp).
   friend void PublishExchangeForms(ClassBuilder<TDrevina>& b);
  public:
+  // As stored (three characters, padded); the property DR_ZKR answers it
+  // trimmed (DR_ZKRCteni).
   const std::string& DR_ZKR() const { return drZkr_; }
   // NormalizeCodeUpper, then renames.
   void SetDR_ZKR(std::string v);
+  // As stored; the property GEN_KLAS answers the class by the age rule
+  // (GenetickaKlasifikace) and saves this.
+  const std::string& GEN_KLAS() const { return genKlas_; }
+  std::int32_t PROC_SOUS() const { return procSous_; }
   // 99 for "V", else VYB_STR as a number (0 when it is none).
   std::int32_t VYB_STRInt() const;
   void SetVYB_STRInt(std::int32_t v) { vybStr_ = std::to_string(v); }
@@ -726,6 +732,7 @@ class TZalesneni : public TLesniPrvek {
   // The exchange forms read and write the stored fields (exchange_forms.cpp).
   friend void PublishExchangeForms(ClassBuilder<TZalesneni>& b);
  public:
+  // As stored; the property ZAL_DR answers it trimmed.
   const std::string& ZAL_DR() const { return zalDr_; }
   // NormalizeCodeUpper, then renames.
   void SetZAL_DR(std::string v);

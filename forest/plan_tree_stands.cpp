@@ -272,7 +272,9 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.field("HK", &C::hk_);
   b.field("JedinaProTO_P", &C::jedinaProToP_);
   b.field("JedinaProTV_P", &C::jedinaProTvP_);
-  b.prop("DR_ZKR", &C::DR_ZKR, &C::SetDR_ZKR);
+  // Read trimmed (a mixture row of source kind 6 as SOJ/SOL), saved as stored.
+  b.computed<std::string>("DR_ZKR", DR_ZKRCteni, [](C& c, std::string v) { c.SetDR_ZKR(std::move(v)); })
+      .savedFrom(&C::drZkr_);
   b.prop("VYB_STRInt", &C::VYB_STRInt, &C::SetVYB_STRInt).neverStored();
   b.prop("VYB_STR_XML", &C::VYB_STRInt, &C::SetVYB_STRInt).neverStored();
   b.prop("OBJ_SOUS", &C::OBJ_SOUS, &C::SetOBJ_SOUS).neverStored();
@@ -283,8 +285,8 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.readOnly("OwnerEtaz", &C::OwnerEtaz).neverStored();
   b.prop("BON_A", &C::BON_A, &C::SetBON_A);
   b.prop("BON_R", &C::BON_R, &C::SetBON_R);
-  // Stored here; their rules come with the exchange forms and code lists.
-  b.field("GEN_KLAS", &C::genKlas_);
+  b.computed<std::string>("GEN_KLAS", GenetickaKlasifikace, [](C& c, std::string v) { c.genKlas_ = std::move(v); })
+      .savedFrom(&C::genKlas_);
   b.field("IMISE", &C::imise_);
   publishStockValues(b);
   b.readOnly("DR_KOD", &C::DR_KOD).neverStored();
@@ -355,7 +357,10 @@ LHP_DEFINE_CLASS(TZalesneni, [](ClassBuilder<TZalesneni>& b) {
   b.field("ZAL_P", &C::zalP_);
   b.field("ZAL_DR_P", &C::zalDrP_);
   b.field("ZpZadZal", &C::zpZadZal_);
-  b.prop("ZAL_DR", &C::ZAL_DR, &C::SetZAL_DR);
+  b.computed<std::string>(
+       "ZAL_DR", [](const C& c) { return TrimBlanks(c.zalDr_); },
+       [](C& c, std::string v) { c.SetZAL_DR(std::move(v)); })
+      .savedFrom(&C::zalDr_);
   b.readOnly("CeleOznaceni", &C::CeleOznaceni).neverStored();
   b.readOnly("Jehlicnaty", &C::Jehlicnaty).neverStored();
   b.readOnly("Jehlicnaty_ZAL", &C::Jehlicnaty).neverStored();

@@ -87,9 +87,9 @@ TEST_F(PlanTreeTest, LoaderBuildGivesTheDesignationsAndNamesOfEveryLevel) {
       {t.por, "POR 1", stand, "12a1"},
       {t.psk, "SKUP  2 ", stand + " Skup:  2 ", "12a12"},
       {t.etaz, "ETAZ  1 ", layer, nullptr},
-      {t.drev, "DREV SM ", layer + " Drev: SM ", nullptr},
-      {t.posk, "POSK 3", layer + " Drev: SM  Posk: 3", nullptr},
-      {t.zal, "ZAL BK ", layer + " Zales: BK ", nullptr},
+      {t.drev, "DREV SM ", layer + " Drev: SM", nullptr},
+      {t.posk, "POSK 3", layer + " Drev: SM Posk: 3", nullptr},
+      {t.zal, "ZAL BK ", layer + " Zales: BK", nullptr},
       {t.bzl, "BZL 5", stand + " Bezlesí: 5", nullptr},
       {t.jp, "JINE 6", stand + " JinPoz: 6", nullptr},
       {t.ost, "OST 7", stand + " Ostatni: 7", nullptr},
@@ -469,7 +469,8 @@ TEST_F(PlanTreeTest, KeysOutsideASetNameByClass) {
     EXPECT_EQ(c.e->Name(), c.name) << c.property;
   }
   EXPECT_EQ(cases[2].e->ReadPropertyAsText("ETAZ"), " 2 ");
-  EXPECT_EQ(cases[3].e->ReadPropertyAsText("DR_ZKR"), "BK ");
+  EXPECT_EQ(cases[3].e->ReadPropertyAsText("DR_ZKR"), "BK");  // the stored "BK " trimmed
+  EXPECT_EQ(static_cast<TDrevina&>(*cases[3].e).DR_ZKR(), "BK ");
 }
 
 TEST_F(PlanTreeTest, LayerKeyThroughTheExchangeForm) {

@@ -463,11 +463,12 @@ void PrepocetZastoupeni(TEtaz& layer) {
     if (byHand || farOff || negative) {
       Question q;
       q.caption = "Dotaz na změnu zastoupení.";
-      if (byHand)
-        q.line1 = "U dřeviny " + target->DR_ZKR() + " se bude měnit zastoupení, přestože byla zadána ručně.";
+      // The abbreviation as its property reads it: trimmed.
+      const std::string zkratka = target->ReadPropertyAsText("DR_ZKR");
+      if (byHand) q.line1 = "U dřeviny " + zkratka + " se bude měnit zastoupení, přestože byla zadána ručně.";
       if (farOff)
         q.line1 = "Součet zastoupení jednotlivých dřevin je roven " + std::to_string(sum) + ", a měl by být 100";
-      if (negative) q.line1 = "Po přepočtu bude zastoupení dřeviny " + target->DR_ZKR() + " záporné.";
+      if (negative) q.line1 = "Po přepočtu bude zastoupení dřeviny " + zkratka + " záporné.";
       q.line2 = "Má se zastoupení přesto změnit?";
       q.yesFocused = true;
       if (!AskQuestion(q).yes) {

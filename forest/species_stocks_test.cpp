@@ -388,7 +388,7 @@ TEST_F(SharesTest, SharesFromStocksRoundWithoutAQuestion) {
 TEST_F(SharesTest, AShareEnteredByHandIsChangedOnlyAfterAsking) {
   threeRows(40, 30, 30);
   mark(row(0), {{"ZAST", clAqua}});
-  const std::string line1 = "U dřeviny " + row(0)->DR_ZKR() + " se bude měnit zastoupení, přestože byla zadána ručně.";
+  const std::string line1 = "U dřeviny SM se bude měnit zastoupení, přestože byla zadána ručně.";
 
   questions.script.answers = {Answer{false, false}};
   PrepocetZastoupeni(*layer);
@@ -420,7 +420,7 @@ TEST_F(SharesTest, SumsFarFromAHundredAndNegativeSharesAsk) {
   const Case cases[] = {
       {{60, 20, 10}, "0", false, "", {70, 20, 10}},
       {{20, 5, 5}, "0", true, "Součet zastoupení jednotlivých dřevin je roven 30, a měl by být 100", {90, 5, 5}},
-      {{5, 60, 50}, "5", true, "Po přepočtu bude zastoupení dřeviny SM  záporné.", {-10, 60, 50}},
+      {{5, 60, 50}, "5", true, "Po přepočtu bude zastoupení dřeviny SM záporné.", {-10, 60, 50}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given[0]);

@@ -317,8 +317,9 @@ TEST_F(AnomalyTest, EachBadRowIsReportedWithItsDesignationAndLeftOut) {
       stand + " vyskytuje se chybné označení bezlesi.",
       layer("1") + "BK vyskytuje se duplicitní drevina k zalesnění. vazba=900  id=914",
       layer("2") + "SM vyskytuje se duplicitní drevina. vazba=901  id=904",
-      layer("3") + " Drev: BK  chybí v TO dřevina. Zruš TO a navrhni jej znovu.",
-      layer("3") + " Drev: BK 1 vyskytuje se duplicitní označení poškození. vazba=905  id=",
+      layer("3") + " Drev: BK chybí v TO dřevina. Zruš TO a navrhni jej znovu.",
+      // The species' designation ends in its trimmed abbreviation; the damage code follows at once.
+      layer("3") + " Drev: BK1 vyskytuje se duplicitní označení poškození. vazba=905  id=",
       group1 + "1 vyskytuje se duplicitní označení etáže.vazba=900  id=904",
       stand + "1 vyskytuje se duplicitní označení porostní skupiny.vazba=900  id=901",
       "9a1 vyskytuje se duplicitní označení porostu.vazba=900  id=901",

@@ -226,6 +226,12 @@ class PropBuilder {
     }
     return *this;
   }
+  // The kept value of a string property whose read derives another form.
+  template <class C>
+  PropBuilder& savedFrom(std::string C::*member) {
+    p_.getSavedStr = [member](const Object& o) -> std::string { return static_cast<const C&>(o).*member; };
+    return *this;
+  }
   PropBuilder& defaultValue(std::int64_t ordinal) {
     p_.hasDefault = true;
     p_.defaultOrdinal = ordinal;

@@ -146,6 +146,10 @@ struct PropInfo {
   ClassRef classType;                    // class of a class-kind property
   std::int64_t defaultOrdinal = 0;       // the declared default of an ordinal property
   Accessor<bool(const Object&)> storedTest;  // StoredKind::PerObject
+  // A string property whose read answers a derived form of what it keeps:
+  // the kept value, which a save writes and a copy takes (the setter takes
+  // it back on load). Empty: the read is what is kept.
+  Accessor<std::string(const Object&)> getSavedStr;
 
   Accessor<std::int64_t(const Object&)> getOrd;
   Accessor<void(Object&, std::int64_t)> setOrd;
@@ -168,6 +172,8 @@ struct PropInfo {
     }
     return true;
   }
+  // The value a save writes for a string property.
+  std::string savedStr(const Object& o) const { return getSavedStr ? getSavedStr(o) : getStr(o); }
   bool isOrdinal() const {
     return kind == TypeKind::Integer || kind == TypeKind::Char || kind == TypeKind::Enumeration ||
            kind == TypeKind::Set || kind == TypeKind::WChar;

@@ -167,7 +167,11 @@ Object* TGremoInstance::CreateCopy() const {
     const PropInfo* p = PropInfoAt(i);
     if (!p || !p->readable() || !p->writable() || !IsStored(i)) continue;
     PropValue v;
-    GetPropValue(i, v);
+    if (p->getSavedStr) {
+      v = p->getSavedStr(*source);
+    } else {
+      GetPropValue(i, v);
+    }
     target.SetPropValue(i, v);
   }
   return copy;

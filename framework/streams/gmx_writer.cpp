@@ -177,7 +177,7 @@ class ModelWriter {
           case TypeKind::String:
           case TypeKind::LString:
             if (!p->getStr) continue;
-            d.str = p->getStr(*proto);
+            d.str = p->savedStr(*proto);
             break;
           case TypeKind::Class:
             if (!p->getObj) continue;
@@ -249,7 +249,7 @@ class ModelWriter {
           case TypeKind::String:
           case TypeKind::LString: {
             if (!p->getStr) break;
-            std::string v = p->getStr(e);
+            std::string v = p->savedStr(e);
             if (d.known ? v == d.str : v.empty()) break;
             out_.WriteInteger(i);
             out_.WriteString(Utf8ToCp1250(v));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "framework/core/class_registry.h"
 #include "framework/streams/gmx_reader.h"
 #include "framework/streams/stream_fixtures_test.h"
@@ -150,6 +152,31 @@ TEST_F(GmxWriterTest, ValuesThatDifferFromTheConstructorDefaultSurvive) {
   EXPECT_FALSE(back->Flag);
   EXPECT_EQ(back->Value, 0.0);
   FreeLoadedTree(t);
+}
+
+TEST_F(GmxWriterTest, APropertyWithAKeptValueSavesAndCopiesWhatIsKept) {
+  // The read answers "x" for the default "x " as for "x  ": only the kept
+  // value tells them apart, and only it may decide what is written.
+  const struct {
+    const char* kept;
+    bool written;
+  } cases[] = {{"x ", false}, {"x  ", true}, {"SM ", true}, {"", true}};
+  for (const auto& c : cases) {
+    TStreamTrimmed t;
+    t.Kept = c.kept;
+    TStreamTrimmed fresh;
+    const std::string bytes = save(t);
+    EXPECT_EQ(bytes != save(fresh), c.written) << c.kept;
+    GmxReadOptions ro;
+    LoadedTree back = ReadModelFile(bytes, ro);
+    auto* loaded = As<TStreamTrimmed>(back.root);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Kept, c.kept);
+    FreeLoadedTree(back);
+    std::unique_ptr<TElement> copy(CopyElement(t));
+    ASSERT_TRUE(As<TStreamTrimmed>(copy.get()));
+    EXPECT_EQ(As<TStreamTrimmed>(copy.get())->Kept, c.kept);
+  }
 }
 
 TEST_F(GmxWriterTest, AnElementOutsideTheTreeIsNestedOnceWhateverItsId) {

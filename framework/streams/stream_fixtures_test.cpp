@@ -1,6 +1,7 @@
 // Element classes and trees shared by the stream tests.
 #include "framework/streams/stream_fixtures_test.h"
 
+#include "base/string_helpers.h"
 #include "framework/core/class_registry.h"
 
 namespace lhp::streamtest {
@@ -22,6 +23,13 @@ LHP_DEFINE_CLASS(TStreamDefaults, [](ClassBuilder<TStreamDefaults>& b) {
   b.field("Value", &TStreamDefaults::Value);
 })
 
+LHP_DEFINE_CLASS(TStreamTrimmed, [](ClassBuilder<TStreamTrimmed>& b) {
+  b.computed<std::string>(
+       "Code", [](const TStreamTrimmed& t) { return TrimBlanks(t.Kept); },
+       [](TStreamTrimmed& t, std::string v) { t.Kept = std::move(v); })
+      .savedFrom(&TStreamTrimmed::Kept);
+})
+
 LHP_DEFINE_CLASS(TStreamLeaf, [](ClassBuilder<TStreamLeaf>& b) { b.field("Number", &TStreamLeaf::Number); })
 
 LHP_DEFINE_CLASS(TStreamPicky, [](ClassBuilder<TStreamPicky>& b) {
@@ -40,6 +48,7 @@ void RegisterStreamFixtures() {
   done = true;
   RegisterElementClass(TStreamRow::staticClass());
   RegisterElementClass(TStreamDefaults::staticClass());
+  RegisterElementClass(TStreamTrimmed::staticClass());
   RegisterElementClass(TStreamLeaf::staticClass());
   RegisterElementClass(TStreamPicky::staticClass());
 }

@@ -38,6 +38,13 @@ class TStreamDefaults : public TOwnerEntity {
   double Value = 1.5;
 };
 
+// A code that reads trimmed and is kept as written.
+class TStreamTrimmed : public TOwnerEntity {
+  LHP_CLASS(TStreamTrimmed, TOwnerEntity)
+ public:
+  std::string Kept = "x ";
+};
+
 // A plain element without children or owner list.
 class TStreamLeaf : public TNameElement {
   LHP_CLASS(TStreamLeaf, TNameElement)
