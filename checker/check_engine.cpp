@@ -2,6 +2,7 @@
 #include "checker/check_engine.h"
 
 #include "checker/error_table.h"
+#include "forest/exchange_forms.h"
 #include "forest/plan_tree.h"
 #include "framework/tools/general_helpers.h"
 
@@ -282,7 +283,7 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
     Made m = makeCurrent(*drMn, *dr, key);
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly,
-                     std::string(kNilSpecies) + "\"" + dr->DR_ZKR() + "\"" + dr->Name() + "\"", 4);
+                     std::string(kNilSpecies) + "\"" + DR_ZKRCteni(*dr) + "\"" + dr->Name() + "\"", 4);
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Dřevina", key), 4);
@@ -324,7 +325,7 @@ void CheckEngine::walkSpecies(CheckContext& ctx, TDrevina& species) {
       const std::string text = "Chyba " + std::to_string(mark) + " ve skupině " + where;
       zprava(text);
       ctx.ZapisChybu(kStructuralAnomaly,
-                     text + ": kontrola " + std::to_string(number) + " dřeviny \"" + species.DR_ZKR() +
+                     text + ": kontrola " + std::to_string(number) + " dřeviny \"" + DR_ZKRCteni(species) +
                          "\" selhala: " + e.what(),
                      4);
     }

@@ -85,7 +85,7 @@ TEST_F(CheckEngineTest, SpeciesRowWhoseNameIsNotItsKeyIsOneAnomalyAndItsSubtreeI
   EXPECT_EQ(r.Por, "a");
   EXPECT_EQ(r.Skup, psk->PSK());
   EXPECT_EQ(r.Etaz, etaz->ETAZ());
-  EXPECT_EQ(r.Poznamka, " Dřevina=nil.\"SM \"DREV cizí\"");
+  EXPECT_EQ(r.Poznamka, " Dřevina=nil.\"SM\"DREV cizí\"");
 }
 
 TEST_F(CheckEngineTest, ASpeciesRowNamedByItsStoredCodeIsFound) {
@@ -134,7 +134,7 @@ TEST_F(CheckEngineTest, AFailingProtectedCheckIsRecordedOnceAndTheBlockGoesOn) {
   for (const auto& r : rows()) got.emplace_back(*r.CisKont, r.Poznamka);
   ASSERT_EQ(got.size(), 6u);
   EXPECT_EQ(got[0].first, 999);
-  EXPECT_THAT(got[0].second, ::testing::HasSubstr("kontrola 65 dřeviny \"SM \" selhala: objem mimo tabulky"));
+  EXPECT_THAT(got[0].second, ::testing::HasSubstr("kontrola 65 dřeviny \"SM\" selhala: objem mimo tabulky"));
   EXPECT_EQ(got[1], std::make_pair(66, std::string("66 SM ")));
   EXPECT_EQ(got[2], std::make_pair(95, std::string("95 SM ")));
   EXPECT_EQ(got[3], std::make_pair(66, std::string("66 BK ")));
