@@ -23,6 +23,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/large_plan_support.h"
 #include "checker/check_catalog.h"
 #include "checker/check_engine.h"
 #include "checker/check_run.h"
@@ -44,32 +45,11 @@ constexpr int kSpeciesPerLayer = 12;
 
 const fs::path& scratch() { return lhp::bench::ScratchDirectory("lhp_check_run_bench_"); }
 
-const fs::path& plan(int compartments) {
-  static std::map<int, fs::path> made;
-  auto it = made.find(compartments);
-  if (it != made.end()) return it->second;
-  fs::path dir = scratch() / ("plan" + std::to_string(compartments));
-  std::string cmd = std::string("'") + LHP_MAKE_LARGE_PLAN + "' '" + LHP_SAMPLE98_SOURCE + "' '" + dir.string() +
-                    "' " + std::to_string(compartments) + " " + std::to_string(kSpeciesPerLayer);
-  if (std::system(cmd.c_str()) != 0) std::abort();
-  std::ofstream(dir / "zrk.ini") << "[DATABASE]\nDATA=PATH=" << (dir / "DATA").string() << "\nSORVEL=NE\nCISELNIK="
-                                 << (dir / "CISELNIK").string() << "\n";
-  return made.emplace(compartments, dir).first->second;
-}
+const fs::path& plan(int compartments) { return lhp::bench::LargePlan(scratch(), compartments, kSpeciesPerLayer); }
 
-class CountingUi : public lhp::UiServices {
- public:
-  void ShowMessage(const std::string&) override { ++count; }
-  long count = 0;
-};
+using lhp::bench::CountingUi;
 
-lhp::sources::Ovr98Options formOptions(const fs::path& dir) {
-  lhp::sources::Ovr98Options o;
-  o.zrkIni = dir / "zrk.ini";
-  o.programDirectory = dir / "program";
-  o.program = lhp::sources::Ovr98Program::CheckerOrTransfer;
-  return o;
-}
+lhp::sources::Ovr98Options formOptions(const fs::path& dir) { return lhp::bench::LargePlanFormOptions(dir); }
 
 lhp::checker::TMnozinaKontrol everyBuiltCheck() {
   lhp::checker::TMnozinaKontrol set;

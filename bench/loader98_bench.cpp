@@ -28,6 +28,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/large_plan_support.h"
 #include "engine/paradox/paradox_table.h"
 #include "engine/session.h"
 #include "engine/table.h"
@@ -46,27 +47,9 @@ constexpr int kSpeciesPerLayer = 12;
 
 const fs::path& scratch() { return lhp::bench::ScratchDirectory("lhp_loader98_bench_"); }
 
-// The plan of n compartments, written once per run, with a zrk.ini that
-// binds the form to it without a question.
-const fs::path& plan(int compartments) {
-  static std::map<int, fs::path> made;
-  auto it = made.find(compartments);
-  if (it != made.end()) return it->second;
-  fs::path dir = scratch() / ("plan" + std::to_string(compartments));
-  std::string cmd = std::string("'") + LHP_MAKE_LARGE_PLAN + "' '" + LHP_SAMPLE98_SOURCE + "' '" + dir.string() +
-                    "' " + std::to_string(compartments) + " " + std::to_string(kSpeciesPerLayer);
-  if (std::system(cmd.c_str()) != 0) std::abort();
-  std::ofstream(dir / "zrk.ini") << "[DATABASE]\nDATA=PATH=" << (dir / "DATA").string() << "\nSORVEL=NE\nCISELNIK="
-                                 << (dir / "CISELNIK").string() << "\n";
-  return made.emplace(compartments, dir).first->second;
-}
+const fs::path& plan(int compartments) { return lhp::bench::LargePlan(scratch(), compartments, kSpeciesPerLayer); }
 
-// Counts the messages without keeping them.
-class CountingUi : public lhp::UiServices {
- public:
-  void ShowMessage(const std::string&) override { ++count; }
-  long count = 0;
-};
+using lhp::bench::CountingUi;
 
 const char* const kPlanTables[] = {"ODDELENI.DB", "DILEC.DB",    "POROST.DB",  "POR_POZN.DB", "PREKRYV.DB",
                                    "ZvlSt.DB",    "BEZLESI.DB",  "JINE_POZ.DB", "OST_POZ.DB", "PS.DB",
@@ -99,13 +82,7 @@ void BM_Scan(benchmark::State& state) {
   memory.report(state);
 }
 
-lhp::sources::Ovr98Options formOptions(const fs::path& dir) {
-  lhp::sources::Ovr98Options o;
-  o.zrkIni = dir / "zrk.ini";
-  o.programDirectory = dir / "program";
-  o.program = lhp::sources::Ovr98Program::CheckerOrTransfer;
-  return o;
-}
+lhp::sources::Ovr98Options formOptions(const fs::path& dir) { return lhp::bench::LargePlanFormOptions(dir); }
 
 // What the checker does once at start: the data form opened over the plan.
 void BM_OpenForm(benchmark::State& state) {
