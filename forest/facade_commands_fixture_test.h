@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "forest/code_list.h"
+#include "forest/code_list_container.h"
 #include "forest/code_list_fixture_test.h"
 #include "forest/facade_rules.h"
 #include "forest/field_states.h"
 #include "forest/forest_classes.h"
 #include "forest/forest_messages.h"
+#include "forest/management_sets.h"
 #include "forest/plan_tree.h"
 #include "forest/presentation_facade.h"
 #include "framework/core/property_access.h"
@@ -88,6 +90,31 @@ class FacadeCommandsFixture : public ::testing::Test {
     cis()->SetTable(l, t.get());
     tables.push_back(std::move(t));
   }
+  // The code-list container of the unit, with its definition sets.
+  TCiselGremo* gremo() {
+    if (!gremo_) {
+      gremo_ = new TCiselGremo();
+      gremo_->SetName("CiselGremo");
+      unit.SetNextElement(gremo_);
+    }
+    return gremo_;
+  }
+  TSpecPodHSRsl* addSpecialCondition(const char* condition, const char* minimum, const char* hs) {
+    TSpecPodHSRslMN* set = gremo()->SpecPodHSRslMN();
+    set->SetNovyPrvekVzdy(std::to_string(set->Count() + 1));
+    auto* r = As<TSpecPodHSRsl>(set->AktualniPrvek());
+    r->PodminHS = condition;
+    r->MinZastoupHS = minimum;
+    r->UrciHS = hs;
+    return r;
+  }
+  TCisHs* addManagementSet(std::int32_t number) {
+    TCisHsMN* set = gremo()->CisHsMN();
+    set->SetNovyPrvekVzdy(std::to_string(number));
+    auto* r = As<TCisHs>(set->AktualniPrvek());
+    r->CISLO_HS = number;
+    return r;
+  }
   const std::vector<std::string>& messages() const { return ui.ui.messages; }
 
   engine::testing::TempDir dir;
@@ -106,6 +133,7 @@ class FacadeCommandsFixture : public ::testing::Test {
 
  private:
   tciselnik* cis_ = nullptr;
+  TCiselGremo* gremo_ = nullptr;
 };
 
 }  // namespace lhp::forest_test

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forest/facade_commands_fixture_test.h"
+#include "framework/tools/general_helpers.h"
 
 namespace lhp::forest_test {
 namespace {
@@ -72,7 +73,8 @@ TEST_F(FacadeTestsTest, CodeListTestsFailWithoutCodeLists) {
 }
 
 TEST_F(FacadeTestsTest, ManagementSetNameMayBeEmptyButNotMissing) {
-  kodPopis(L::Tb_HS, {{"21", "smrkové"}});
+  TCisHs* hs = addManagementSet(21);
+  hs->NAZEV_HS = "";
   layer->SetHS(21);
   EXPECT_EQ(test("CisHSvPoradku"), 1);
   layer->SetHS(41);  // "*41"
