@@ -177,9 +177,15 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
   EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
 }
 
-TEST(CheckCatalog, NoNumberedCheckIsBuiltYet) {
-  for (const auto& box : checkBoxes()) EXPECT_FALSE(isCheckBuilt(box.number)) << box.number;
-  EXPECT_TRUE(builtChecks().empty());
+// A check that is built has its box, and the box is enabled by it.
+TEST(CheckCatalog, EveryBuiltCheckHasItsBox) {
+  for (const auto& [number, routine] : builtChecks()) {
+    if (number == kAreaQualityGroup) continue;
+    bool boxed = false;
+    for (const auto& box : checkBoxes()) boxed = boxed || box.number == number;
+    EXPECT_TRUE(boxed) << number;
+    EXPECT_TRUE(isCheckBuilt(number)) << number;
+  }
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(FacadeComputationsTest, FinalFellingProposal) {
   EXPECT_TRUE(d->BylEditovan());
 
   // Without a regeneration percentage the whole layer; a group without area gives 0.
-  set(layer, "OBMYTI", "0");
+  layer->SetVEK(10);
   ASSERT_LE(layer->PROC_HS(), 0);
   group->SetPlocha(0);
   run("NavrhniTO");

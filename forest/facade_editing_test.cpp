@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forest/facade_commands_fixture_test.h"
+#include "framework/tools/general_helpers.h"
 
 namespace lhp::forest_test {
 namespace {

@@ -311,10 +311,10 @@ TEST_F(FacadeTestsTest, ConditionalWarnings) {
   EXPECT_EQ(messages(), std::vector<std::string>{"Zásoba u dřeviny SM je zadána dvěma konfliktními způsoby. "
                                                  "Změn tlačítkem $ modrou barvu jednoho z políček."});
 
-  // Without site-index tables only 0 is a valid site index.
+  // Spruce takes even site indexes of its growth group's range.
   ui.ui.messages.clear();
   ui.ui.beeps = 0;
-  twice->SetBON_A(0);
+  twice->SetBON_A(28);
   run("OzviSeNaBON_AvPoradku");
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(ui.ui.beeps, 0);
