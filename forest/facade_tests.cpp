@@ -399,7 +399,6 @@ void PublishFacadeTests(ClassBuilder<TLHCPrezCele>& b) {
   for (const TestRow& row : kTests) {
     b.computed<std::int32_t>(row.name, row.test, nullptr).neverStored();
   }
-  BeginFacadeFamily(b, "warnings");
   for (const WarningRow& row : kWarnings) {
     const std::string message = row.message;
     b.computed<bool>(row.warning, nullptr, [message](C&, bool) { BeepAndShowMessage(message); }).neverStored();
