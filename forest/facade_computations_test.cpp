@@ -325,6 +325,49 @@ TEST_F(FacadeComputationsTest, ShareFromAnEnteredStock) {
   EXPECT_EQ(BarvaProperty(other, "ZAST"), clAqua);
 }
 
+// Each command takes the share of the rows where its own field is entered
+// and marks the other stock fields computed.
+TEST_F(FacadeComputationsTest, SharesFromEachEnteredStockField) {
+  const std::vector<const char*> fields = {"DR_ZAS_CEL", "DR_ZAS_HA", "POCET_KMENU", "VYCETNI_ZAKLADNA"};
+  for (const char* field : fields) {
+    SCOPED_TRACE(field);
+    layer->DrevinaMN()->FreeAll();
+    TDrevina* d = addSpecies("SM", 10);
+    TDrevina* other = addSpecies("BK", 90);
+    d->SetDR_ZAS_CEL(300);
+    d->SetDR_ZAS_HA(150);
+    mark(d, {{field, clAqua}});
+    mark(other, {{"ZAST", clAqua}});
+    const std::int32_t share = d->ZastoupenizRedukPl();
+    run((std::string("DopoctiPo") + field).c_str());
+    EXPECT_EQ(d->ZAST(), share);
+    EXPECT_EQ(other->ZAST(), 90);
+    for (const char* f : {"ZAST", "DR_ZAS_CEL", "DR_ZAS_HA", "POCET_KMENU", "VYCETNI_ZAKLADNA"}) {
+      EXPECT_EQ(BarvaProperty(d, f), std::string(f) == field ? clAqua : clInfoBk) << f;
+    }
+  }
+}
+
+TEST_F(FacadeComputationsTest, AfforestationBalancing) {
+  TZalesneni* big = addAfforestation("BK", 60, 0.6);
+  addAfforestation("DB", 30, 0.3);
+  layer->SetZAL_P_TAX(1.0);
+  big->SetZAL_P(0.7);  // the areas add up to the layer's
+  run("UpravProcentaZalesneni");
+  EXPECT_EQ(layer->ZastoupeniDrevinZal(), 100);
+  EXPECT_EQ(big->ZAL_DR_P(), 70);
+}
+
+TEST_F(FacadeComputationsTest, LayerCommandsWithoutALayerDoNothing) {
+  TLHC empty;
+  TLHCPrezCele f(empty);
+  for (const char* command : {"DopoctiPoDR_ZAS_CEL", "DopoctiTV", "DopoctiTVHa_Proc", "DopoctiDRTV_Proc",
+                              "SpoctiZAL_P", "UpravPlochyZalesneni", "UpravProcentaZalesneni"}) {
+    f.WritePropertyAsBoolean(command, true);
+    EXPECT_EQ(empty.OddeleniMN()->Count(), 0) << command;
+  }
+}
+
 TEST_F(FacadeComputationsTest, AllStocksWarnOnConflictingRows) {
   TDrevina* conflict = addSpecies("SM", 50);
   addSpecies("BK", 50);

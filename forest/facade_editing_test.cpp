@@ -205,6 +205,30 @@ TEST_F(FacadeEditingTest, AddingAfforestationAndDamageRows) {
   EXPECT_EQ(d->PoskozeniMN()->Count(), 1);
 }
 
+TEST_F(FacadeEditingTest, AskingBeforeAddingASpeciesRow) {
+  questions.script.answers.push_back(Answer{false, false});
+  run("ZeptejSeAPridejDrevinu");
+  EXPECT_EQ(layer->DrevinaMN()->Count(), 0);
+  ASSERT_EQ(questions.script.asked.size(), 1u);
+  EXPECT_EQ(questions.script.asked[0].caption, "Dotaz");
+  EXPECT_EQ(questions.script.asked[0].line1, "Mám přidat další dřevinu ?");
+  questions.script.answers.push_back(Answer{true, false});
+  run("ZeptejSeAPridejDrevinu");
+  EXPECT_EQ(layer->DrevinaMN()->Count(), 1);
+}
+
+TEST_F(FacadeEditingTest, CancellingTheAfforestationOnly) {
+  layer->SetTV_P(1.0);
+  addAfforestation("BK", 100, 0.5);
+  layer->SetZAL_P_TAX(0.5);
+  run("ZrusZalesneni");
+  EXPECT_EQ(layer->ZalesneniMN()->Count(), 0);
+  EXPECT_DOUBLE_EQ(layer->ZAL_P_TAX(), 0);
+  EXPECT_EQ(get(layer, "ZAL_DRUH"), "-");
+  EXPECT_DOUBLE_EQ(layer->TV_P(), 1.0);
+  EXPECT_TRUE(questions.script.asked.empty());
+}
+
 TEST_F(FacadeEditingTest, ZeroDamageRowsAreFreedNotRecorded) {
   TDrevina* d = addSpecies("SM", 100);
   for (int code : {0, 5, 0}) {

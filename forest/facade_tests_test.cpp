@@ -273,6 +273,22 @@ TEST_F(FacadeTestsTest, SiteIndexAndHeightTestsAnswerTheRowsTests) {
   EXPECT_EQ(test("VyskaAVekVPoradku"), d->VyskaAVekVPoradku() ? 1 : 0);
 }
 
+// Conditions read the tests over any position: on a unit without a single
+// compartment they answer and leave the plan as it was.
+TEST_F(FacadeTestsTest, ReadingEveryTestAddsNothingToThePlan) {
+  TLHC empty;
+  TLHCPrezCele f(empty);
+  const ClassInfo& c = TLHCPrezCele::staticClass();
+  for (const FacadeFamilyRange& r : FacadeFamilyRanges()) {
+    if (r.family != "validity tests") continue;
+    for (int i = r.first; i < r.first + r.count; ++i) {
+      const PropInfo* p = c.property(i);
+      if (p->getOrd) (void)f.ReadPropertyAsInteger(p->name);  // the warnings are write-only
+    }
+  }
+  EXPECT_EQ(empty.OddeleniMN()->Count(), 0);
+}
+
 // ---- warnings ----
 
 TEST_F(FacadeTestsTest, WarningsBeepThenShowTheirText) {
