@@ -238,18 +238,26 @@ TEST(FacadeTableTest, EachOwnFamilyPublishesTheCountTablesFigureWithItsKinds) {
 }
 
 TEST(FacadeTableTest, EachHookFamilyThatPublishesHasItsRowsAndKinds) {
+  // By the range the hook fills; a hook that splits its families with
+  // BeginFacadeFamily under their own names is read from those ranges too.
   std::map<std::string, std::vector<std::string>> expectedByRange;
+  std::map<std::string, std::set<std::string>> rangeNames;
   for (const HookFamilyRows& h : hookFamilies()) {
     const std::vector<std::string> rows = split(h.rows);
     EXPECT_EQ(static_cast<int>(rows.size()), h.count) << h.family << ": the expected rows themselves";
     auto& all = expectedByRange[h.range];
     all.insert(all.end(), rows.begin(), rows.end());
+    rangeNames[h.range].insert({h.range, h.family});
   }
   for (const auto& [range, expected] : expectedByRange) {
-    const FacadeFamilyRange* r = rangeOf(range);
-    ASSERT_NE(r, nullptr) << range;
-    if (r->count == 0) continue;  // the hook publishes nothing yet
-    std::vector<std::string> got = described(*r);
+    ASSERT_NE(rangeOf(range), nullptr) << range;
+    std::vector<std::string> got;
+    for (const FacadeFamilyRange& r : FacadeFamilyRanges()) {
+      if (!rangeNames[range].count(r.family)) continue;
+      const std::vector<std::string> rows = described(r);
+      got.insert(got.end(), rows.begin(), rows.end());
+    }
+    if (got.empty()) continue;  // the hook publishes nothing yet
     // A hook may publish its families in its own order.
     EXPECT_EQ(std::multiset<std::string>(got.begin(), got.end()),
               std::multiset<std::string>(expected.begin(), expected.end()))
@@ -372,6 +380,27 @@ TEST_F(FacadeTest, EveryValueReadOnAnEmptyUnitAnswersItsEmptyValueAndCreatesNoth
   };
   for (const Case& k : cases) EXPECT_EQ(read(k.name), k.empty) << k.name;
   EXPECT_EQ(elementCount(unit), before);
+}
+
+TEST_F(FacadeTest, TheChainsPresentOnlyCreatingAndFirstRowPreference) {
+  EXPECT_EQ(&facade.PrezentovanyLHC(), &unit);
+  for (FacadeLevelKind level : {FacadeLevelKind::Compartment, FacadeLevelKind::Stand, FacadeLevelKind::Layer,
+                                FacadeLevelKind::Species, FacadeLevelKind::OtherLand, FacadeLevelKind::OtherArea,
+                                FacadeLevelKind::Unstocked, FacadeLevelKind::Record})
+    EXPECT_EQ(facade.PresentAt(level), nullptr) << static_cast<int>(level);
+  EXPECT_EQ(facade.AktualniZvlStKdyzJe(), nullptr);
+  EXPECT_EQ(unit.OddeleniMN()->Count(), 0);
+
+  TEtaz* layer = facade.AktualniEtazVzdy();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(facade.PresentAt(FacadeLevelKind::Layer), layer);
+  TDrevina* first = addSpecies(layer, "SM");
+  addSpecies(layer, "BK");
+  layer->DrevinaMN()->SetAktualniPrvek(nullptr);
+  EXPECT_EQ(facade.AktualniDrevinaVzdyN(), first);
+  EXPECT_EQ(layer->DrevinaMN()->Count(), 2);
+  EXPECT_EQ(facade.AktualniZalesneniVzdyN()->OwnerEtaz(), layer);  // an empty set gets a placeholder
+  EXPECT_EQ(layer->ZalesneniMN()->Count(), 1);
 }
 
 TEST_F(FacadeTest, ALayerWithoutRowsAnswersEmptySpeciesValuesAndStaysWithoutRows) {
