@@ -213,22 +213,23 @@ void DoplnKategorii(C& f) {
 void DoplnZvlSt(C& f) {
   TPorost* p = f.AktualniPorostVzdy();
   TZvlStMN* set = p->ZvlStMN();
+  TZvlSt* remembered = nullptr;
+  if (set->Count() > 0) {
+    auto* current = As<TZvlSt>(set->AktualniPrvek());
+    if (current && RemoveSpaces(current->ZVL_STATUT()).empty()) remembered = current;
+  }
+  const std::string table = p->ReadPropertyAsText("ZvlStVcetnePrekryvu_zTabulkyPorostu");
+  if (RemoveSpaces(set->ZvlStVcetnePrekryvu()) == RemoveSpaces(table)) return;
   // The row being entered is taken out of the set before the rebuild, so
   // that removing the statuses (which frees them on a new stand) leaves it
   // whole; it goes back afterwards.
   std::unique_ptr<TZvlSt> entering;
-  if (set->Count() > 0) {
-    auto* current = As<TZvlSt>(set->AktualniPrvek());
-    if (current && RemoveSpaces(current->ZVL_STATUT()).empty()) {
-      set->SetElementToRemove(current);
-      entering.reset(current);
-    }
+  if (remembered) {
+    set->SetElementToRemove(remembered);
+    entering.reset(remembered);
   }
-  const std::string table = p->ReadPropertyAsText("ZvlStVcetnePrekryvu_zTabulkyPorostu");
-  if (RemoveSpaces(set->ZvlStVcetnePrekryvu()) != RemoveSpaces(table)) {
-    for (int i = set->Count() - 1; i >= 0; --i) p->OdeberZvlSt(As<TZvlSt>(set->GetElement(i)));
-    set->SetNovaZvlStVcetnePrekryvu(table);
-  }
+  for (int i = set->Count() - 1; i >= 0; --i) p->OdeberZvlSt(As<TZvlSt>(set->GetElement(i)));
+  set->SetNovaZvlStVcetnePrekryvu(table);
   if (entering) {
     TZvlSt* row = entering.release();
     set->SetNextElement(row);
