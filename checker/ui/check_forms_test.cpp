@@ -350,6 +350,32 @@ TEST_F(CheckForms, ASavedSelectionRoundTripsByteForByteAndRestoresTheBoxes) {
   }
 }
 
+TEST_F(CheckForms, TheEnterpriseFormOffersItsBuiltChecksAndTheSelectionKeepsThem) {
+  const fs::path sel = sample.root() / "podnik.vbk";
+  {
+    auto p = start();
+    for (int n : {85, 86, 87, 88, 89, 90, 91, 92, 93, 112}) {
+      QCheckBox* box = p->main->Box(n);
+      ASSERT_NE(box, nullptr) << n;
+      EXPECT_TRUE(box->isEnabled()) << n;
+      EXPECT_EQ(box->window(), static_cast<QWidget*>(p->vzq)) << n;
+    }
+    QTest::mouseClick(p->main->ButOdpojVse, Qt::LeftButton);
+    p->main->Box(85)->setChecked(true);
+    p->main->Box(112)->setChecked(true);
+    chosen = {sel.string()};
+    QTest::mouseClick(p->main->ButUlNast, Qt::LeftButton);
+    // Bits 72 (always), 85 and 112.
+    const std::string expected("\0\0\0\0\0\0\0\0\0\x01\x20\0\0\0\x01", 15);
+    EXPECT_EQ(fileBytes(sel), expected);
+    EXPECT_TRUE(p->main->close());
+  }
+  {
+    auto p = start();
+    EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{72, 85, 112}));
+  }
+}
+
 TEST_F(CheckForms, AnUnreadableSelectionFileIsReportedAndTheSelectionStays) {
   const fs::path sel = sample.root() / "sel.VBK";
   auto p = start();
