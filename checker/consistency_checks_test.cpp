@@ -12,6 +12,8 @@
 
 #include "checker/check_catalog.h"
 #include "checker/check_group_fixture_test.h"
+#include "forest/code_list.h"
+#include "forest/code_list_fixture_test.h"
 
 namespace lhp::checker {
 namespace {
@@ -328,6 +330,39 @@ TEST_F(ConsistencyChecks, ForesterWithoutAnOwnerTableEntry) {
     set(por, "OLH_98", c.olh);
     EXPECT_EQ(run({97}), c.expected) << c.olh;
   }
+}
+
+TEST_F(ConsistencyChecks, ForesterAgainstTheOwnerTableBothTrimmed) {
+  auto* cis = new tciselnik();
+  cis->SetSession(&session);
+  cis->SetDirectory(dir.path());
+  unit.SetNextElement(cis);
+  forest_test::WriteTable(session, dir.path(), "Majetky.DB",
+                          {{"MAJ_KOD", engine::FieldType::Long, 0}, {"OLH", engine::FieldType::Alpha, 4}},
+                          {{"100", "1"}});
+  engine::Table owners(&session);
+  owners.setDatabaseName(dir.path().string());
+  owners.setTableName("Majetky.DB");
+  cis->SetTable(CodeList::tb_Majetky, &owners);
+  por->SetMAJ_KOD(100);
+  struct Case {
+    const char* olh;
+    std::vector<Found> expected;
+  };
+  const Case cases[] = {
+      {"1", {}},
+      {"1  ", {}},
+      {" 1", {}},
+      {"2", {{97, "\\N", "V porostu je  OLH=\"2\" ,ale v tabulce majitelů je \"1\"."}}},
+  };
+  for (const Case& c : cases) {
+    set(por, "OLH_98", c.olh);
+    EXPECT_EQ(run({97}), c.expected) << "\"" << c.olh << "\"";
+  }
+  por->SetMAJ_KOD(200);  // an owner the table does not know
+  set(por, "OLH_98", "1");
+  EXPECT_EQ(run({97}), (std::vector<Found>{{97, "\\N", "V porostu je  OLH=\"1\" ,ale v tabulce majitelů je \"*200\"."}}));
+  cis->SetTable(CodeList::tb_Majetky, nullptr);  // the table goes before the unit
 }
 
 // ---- 104: final-felling entries ----

@@ -196,11 +196,10 @@ TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) 
   EXPECT_TRUE(questions.script.asked.empty());
   EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
   ASSERT_TRUE(fs::exists(sample.targetData() / "TB_CHyby.DB"));
-  // No numbered check is built yet: every row is a structural anomaly of
-  // the sample's one compartment, and none is a duplicate.
+  // Every row is a finding of the sample's one compartment, and none is a
+  // duplicate.
   const std::vector<ErrorRow> rows = errorRows();
   for (const ErrorRow& r : rows) {
-    EXPECT_EQ(r.CisKont, kStructuralAnomaly) << r.Poznamka;
     EXPECT_EQ(r.Odd, 2) << r.Poznamka;
     EXPECT_FALSE(isDuplicateRow(r));
   }
@@ -365,14 +364,14 @@ TEST_F(CheckForms, TheEnterpriseFormOffersItsBuiltChecksAndTheSelectionKeepsThem
     p->main->Box(112)->setChecked(true);
     chosen = {sel.string()};
     QTest::mouseClick(p->main->ButUlNast, Qt::LeftButton);
-    // Bits 72 (always), 85 and 112.
-    const std::string expected("\0\0\0\0\0\0\0\0\0\x01\x20\0\0\0\x01", 15);
+    // Bits 85 and 112.
+    const std::string expected("\0\0\0\0\0\0\0\0\0\0\x20\0\0\0\x01", 15);
     EXPECT_EQ(fileBytes(sel), expected);
     EXPECT_TRUE(p->main->close());
   }
   {
     auto p = start();
-    EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{72, 85, 112}));
+    EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{85, 112}));
   }
 }
 
