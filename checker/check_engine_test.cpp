@@ -177,9 +177,15 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
   EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
 }
 
-TEST(CheckCatalog, NoNumberedCheckIsBuiltYet) {
-  for (const auto& box : checkBoxes()) EXPECT_FALSE(isCheckBuilt(box.number)) << box.number;
-  EXPECT_TRUE(builtChecks().empty());
+TEST(CheckCatalog, EveryBuiltCheckHasItsBoxAndOnlyBuiltChecksCountAsBuilt) {
+  for (const auto& [number, routine] : builtChecks()) {
+    if (number != kAreaQualityGroup) {
+      EXPECT_NE(findCheckBox(number), nullptr) << number;
+    }
+  }
+  for (const auto& box : checkBoxes()) {
+    EXPECT_EQ(isCheckBuilt(box.number), builtChecks().count(box.number) == 1) << box.number;
+  }
 }
 
 }  // namespace
