@@ -177,14 +177,14 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
   EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
 }
 
-// A check that is built has its box, and the box is enabled by it.
-TEST(CheckCatalog, EveryBuiltCheckHasItsBox) {
+TEST(CheckCatalog, EveryBuiltCheckHasItsBoxAndOnlyBuiltChecksCountAsBuilt) {
   for (const auto& [number, routine] : builtChecks()) {
-    if (number == kAreaQualityGroup) continue;
-    bool boxed = false;
-    for (const auto& box : checkBoxes()) boxed = boxed || box.number == number;
-    EXPECT_TRUE(boxed) << number;
-    EXPECT_TRUE(isCheckBuilt(number)) << number;
+    if (number != kAreaQualityGroup) {
+      EXPECT_NE(findCheckBox(number), nullptr) << number;
+    }
+  }
+  for (const auto& box : checkBoxes()) {
+    EXPECT_EQ(isCheckBuilt(box.number), builtChecks().count(box.number) == 1) << box.number;
   }
 }
 

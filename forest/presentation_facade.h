@@ -93,7 +93,10 @@ void PublishFacadeValueOf(ClassBuilder<TLHCPrezCele>& b, std::string name, Facad
                           const PropInfo& target, std::string_view empty);
 
 // The families publish themselves through these, in this order, when the
-// class table is built; each lives in its own file.
+// class table is built; each lives in its own file. A command is a
+// write-only Boolean (b.computed<bool>(name, nullptr, setter)); a test a
+// read-only Integer. What the tests hook publishes falls in the range
+// "validity tests" unless it begins a family of its own ("warnings").
 void PublishFacadeUnitValues(ClassBuilder<TLHCPrezCele>& b);      // unit, position and record values
 void PublishFacadeElementValues(ClassBuilder<TLHCPrezCele>& b);   // compartment .. colour codes
 void PublishFacadeTests(ClassBuilder<TLHCPrezCele>& b);            // validity tests and warnings

@@ -586,6 +586,36 @@ TEST_F(FacadeTest, OtherAreaAnswersOpAsOst) {
   EXPECT_EQ(read("OP_VYUZ"), "cesta");
 }
 
+TEST_F(FacadeTest, RowAndLandValuesReadTheCurrentElementOfTheirLevel) {
+  TEtaz* layer = makeLayer();
+  TPorost* p = layer->OwnerPorostniSkupina()->OwnerPorost();
+  TDrevina* d = addSpecies(layer, "SM");
+  d->PoskozeniMN()->SetNovyPrvekVzdy("1");
+  layer->ZalesneniMN()->SetNovyPrvekVzdy("1");
+  p->JinyPozemekMN()->SetNovyPrvekVzdy("1");
+  p->BezlesiMN()->SetNovyPrvekVzdy("1");
+  const struct {
+    TElement* element;
+    const char* property;
+    const char* written;
+    const char* facadeName;
+  } cases[] = {
+      {d, "ZAST", "60", "ZAST"},
+      {d->PoskozeniMN()->AktualniPrvek(), "POSKOZ_D", "3", "POSKOZ_D"},
+      {layer->ZalesneniMN()->AktualniPrvek(), "ZAL_DR_P", "40", "ZAL_DR_P"},
+      {p->JinyPozemekMN()->AktualniPrvek(), "JP", "5", "JP"},
+      {p->JinyPozemekMN()->AktualniPrvek(), "JP_DRUH", "R", "JP_DRUH"},
+      {p->BezlesiMN()->AktualniPrvek(), "BZL_DRUH", "P", "BZL_DRUH"},
+      {layer, "VEK", "45", "VEK"},
+      {layer->OwnerPorostniSkupina(), "LT", "3B1", "LT"},
+  };
+  for (const auto& k : cases) {
+    ASSERT_TRUE(WritePropByName(k.element, k.property, k.written)) << k.property;
+    EXPECT_EQ(read(k.facadeName), ReadPropAsText(k.element, k.property)) << k.facadeName;
+    EXPECT_EQ(read(k.facadeName), k.written) << k.facadeName;
+  }
+}
+
 TEST_F(FacadeTest, ManagementRecordValuesReadTheLayersCurrentRecord) {
   TEtaz* layer = makeLayer();
   auto* all = new TRadekLHEvidenceMN();
@@ -649,11 +679,11 @@ TEST_F(FacadeOwnerTest, TheLaterOfTwoMatchingOwnersAnswers) {
   addOwner("2", "17", "Novák");
   Tmajetky* later = addOwner("2", "17", "Svoboda");
   ASSERT_TRUE(WritePropByName(later, "LES_URAD_nazev_C1", "Jihlava"));
-  ASSERT_TRUE(WritePropByName(later, "LesniPoz_C", "1,23456789"));
+  Tmajetky::staticClass().find("LesniPoz_C")->setFloat(*later, 1.23456789);
   ASSERT_TRUE(WritePropByName(later, "PSC_C", "58601"));
   EXPECT_EQ(read("ODB_SPR_C"), "Svoboda");
   EXPECT_EQ(read("LES_URAD_nazev_C"), "Jihlava");
-  EXPECT_DOUBLE_EQ(readFloat("LesniPoz_C"), later->LesniPoz_C());
+  EXPECT_DOUBLE_EQ(readFloat("LesniPoz_C"), 1.2346);
   EXPECT_EQ(read("PSC_C"), "58601");
 }
 
