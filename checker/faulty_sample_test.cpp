@@ -1,4 +1,4 @@
-// Every built check over the bundled sample and over its faulty variant:
+// Every built check over the bundled sample (both its plans) and over its faulty variant:
 // the error table must hold exactly the rows the expected-findings files
 // list (in any order).
 #include <gtest/gtest.h>
@@ -50,15 +50,18 @@ std::vector<std::string> expectedLines(const fs::path& file) {
   return out;
 }
 
-// Runs every built check over the source plan of a copy of the variant.
-std::vector<std::string> runAllChecks(const std::string& variant) {
+enum class Plan { Source, Target };
+
+// Runs every built check over one plan of a copy of the variant.
+std::vector<std::string> runAllChecks(const std::string& variant, Plan plan = Plan::Source) {
   RegisterForestClasses();
   ScopedRecordingUi ui;
   ScopedForestMessages messages;
   sources::testing::SampleCopy sample(variant);
   {
     IniFile zrk(sample.zrkIni());
-    zrk.WriteString("DATABASE", "DATA", "PATH=" + sample.sourceData().string());
+    const fs::path data = plan == Plan::Source ? sample.sourceData() : sample.targetData();
+    zrk.WriteString("DATABASE", "DATA", "PATH=" + data.string());
     zrk.Save();
   }
   sources::NeptatSeNaAdresar = true;
@@ -96,6 +99,9 @@ void compare(std::vector<std::string> got, std::vector<std::string> expected) {
 TEST(BundledSample, GivesTheRowsOfItsDocumentedFaults) {
   compare(runAllChecks("sample98"), expectedLines(kSamples / "sample98" / "expected_findings.tsv"));
 }
+
+// The target plan carries none of the source's deliberate faults.
+TEST(BundledSample, TargetPlanGivesNoRows) { compare(runAllChecks("sample98", Plan::Target), {}); }
 
 TEST(FaultySample, GivesThePlantedRows) {
   std::vector<std::string> expected = expectedLines(kSamples / "sample98" / "expected_findings.tsv");
