@@ -177,9 +177,11 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
   EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
 }
 
-TEST(CheckCatalog, NoNumberedCheckIsBuiltYet) {
-  for (const auto& box : checkBoxes()) EXPECT_FALSE(isCheckBuilt(box.number)) << box.number;
-  EXPECT_TRUE(builtChecks().empty());
+// A built check is one of the table; the table holds nothing the forms do not offer.
+TEST(CheckCatalog, TheBuiltChecksAreTheTableAndEachHasABox) {
+  for (const auto& box : checkBoxes()) EXPECT_EQ(isCheckBuilt(box.number), builtChecks().count(box.number) != 0);
+  for (const auto& [number, routine] : builtChecks())
+    EXPECT_TRUE(findCheckBox(number) != nullptr || number == kAreaQualityGroup) << number;
 }
 
 }  // namespace
