@@ -7,7 +7,8 @@
 //    management sets, the error table re-created, every compartment loaded,
 //    walked by the engine with every built check enabled, and freed);
 //  - LabelAndLayerChecks: the same run with only the label and series checks
-//    and the checks of bare land, afforestation, interventions and volumes.
+//    and the checks of bare land, afforestation, interventions and volumes;
+//  - NoChecks: the same run with no check enabled, the run's own cost.
 // At 50 and 500 compartments (12 species rows a layer: about 10^5 species
 // rows at 500). Counters: peak_rss_MiB, the peak resident memory of that
 // benchmark alone (reset once the form is open; it holds the plan's tables
@@ -123,12 +124,14 @@ void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set
 
 void BM_CheckRun(benchmark::State& state) { runChecks(state, everyBuiltCheck()); }
 void BM_LabelAndLayerChecks(benchmark::State& state) { runChecks(state, labelAndLayerChecks()); }
+void BM_NoChecks(benchmark::State& state) { runChecks(state, lhp::checker::TMnozinaKontrol::None()); }
 
 BENCHMARK(BM_Load)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckRun)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckRun)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelAndLayerChecks)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

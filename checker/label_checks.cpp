@@ -1,6 +1,4 @@
-// The label checks: one letter per label, no gaps in the series, one stand
-// per sub-compartment bearing its letter, no I, CH, Q, and the stand's
-// categories as the stand-category table gives them.
+// The label checks of sub-compartments and stands: letters, series, one stand each, I/CH/Q, categories.
 #include "checker/label_checks.h"
 
 #include "base/codepage.h"

@@ -1,5 +1,4 @@
-// The label checks over small hand-built compartments: letters, series,
-// one stand per sub-compartment, I/CH/Q and the stand's categories.
+// The label checks over small hand-built compartments.
 #include "checker/label_checks.h"
 
 #include <gmock/gmock.h>
@@ -26,15 +25,15 @@ TEST(LetterSeries, PredecessorsSkipTheForbiddenLettersAndNeedOneLetterOfTheSerie
     std::optional<std::string> dilec, porost;
   };
   const Case cases[] = {
-      {"B", "A", std::nullopt},  {"A", std::nullopt, std::nullopt}, {"J", "H", std::nullopt},
-      {"R", "P", std::nullopt},  {"Q", "P", std::nullopt},          {"I", "H", std::nullopt},
-      {"Z", "Y", std::nullopt},  {"b", std::nullopt, "a"},          {"a", std::nullopt, std::nullopt},
-      {"j", std::nullopt, "h"},  {"r", std::nullopt, "p"},          {"q", std::nullopt, "p"},
+      {"B", "A", std::nullopt},           {"A", std::nullopt, std::nullopt}, {"J", "H", std::nullopt},
+      {"R", "P", std::nullopt},           {"Q", "P", std::nullopt},          {"I", "H", std::nullopt},
+      {"Z", "Y", std::nullopt},           {"b", std::nullopt, "a"},          {"a", std::nullopt, std::nullopt},
+      {"j", std::nullopt, "h"},           {"r", std::nullopt, "p"},          {"q", std::nullopt, "p"},
       {"AB", std::nullopt, std::nullopt},  // no "@" for a label of two letters
-      {"ab", std::nullopt, std::nullopt},  {"", std::nullopt, std::nullopt},
-      {"@", std::nullopt, std::nullopt},   {"`", std::nullopt, std::nullopt},
-      {"Č", std::nullopt, std::nullopt},   // a letter with a diacritic is no letter of the series
-      {"č", std::nullopt, std::nullopt},   {"1", std::nullopt, std::nullopt},
+      {"ab", std::nullopt, std::nullopt}, {"", std::nullopt, std::nullopt},  {"@", std::nullopt, std::nullopt},
+      {"`", std::nullopt, std::nullopt},  {"Č", std::nullopt, std::nullopt},  // a letter with a diacritic is no letter
+                                                                              // of the series
+      {"č", std::nullopt, std::nullopt},  {"1", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PredchoziDilec(c.label), c.dilec) << c.label;
@@ -133,12 +132,16 @@ TEST_F(LabelChecksTest, LengthAndLetterOfALabelAreTwoFindings) {
   const Case cases[] = {
       {"A", "a", {}},
       {"A", "ab", {Row{3, "A", "a", ab + kPorLength}, Row{6, "A", "a", ab + kOther}}},
-      {"A", "Ab", {Row{3, "A", "A", Ab + kPorLength}, Row{3, "A", "A", Ab + kPorLetter}, Row{6, "A", "A", Ab + kOther}}},
+      {"A",
+       "Ab",
+       {Row{3, "A", "A", Ab + kPorLength}, Row{3, "A", "A", Ab + kPorLetter}, Row{6, "A", "A", Ab + kOther}}},
       {"A", "A", {Row{3, "A", "A", kPorLetter}}},  // in capitals it is the sub-compartment's letter
       // A letter with a diacritic is no letter, and only a to z change case.
       {"Č", "č", {Row{1, "Č", N, kDilLetter}, Row{3, "Č", "č", kPorLetter}, Row{6, "Č", "č", kOther}}},
       {"A", "1", {Row{3, "A", "1", kPorLetter}, Row{6, "A", "1", kOther}}},
-      {"B", "b", {Row{2, "B", N, "Chybí předcházející dílec \"A\""}, Row{4, "B", "b", "Chybí předcházející porost \"a\""}}},
+      {"B",
+       "b",
+       {Row{2, "B", N, "Chybí předcházející dílec \"A\""}, Row{4, "B", "b", "Chybí předcházející porost \"a\""}}},
       {"AB", "ab", {Row{1, "A", N, AB + kDilLength}, Row{3, "A", "a", "Dil=\"AB\" Por=\"ab\": " + kPorLength}}},
       {"a", "a", {Row{1, "a", N, kDilLetter}, Row{6, "a", "a", kOther}}},  // no predecessor "`"
   };
@@ -152,7 +155,8 @@ TEST_F(LabelChecksTest, LengthAndLetterOfALabelAreTwoFindings) {
 
 TEST_F(LabelChecksTest, TheLoadersPlaceholderGivesTheTwoLetterRows) {
   porost(dilec("-"), "-");
-  EXPECT_THAT(run({1, 2, 3, 4, 5, 6, 84}), UnorderedElementsAreArray({Row{1, "-", N, kDilLetter}, Row{3, "-", "-", kPorLetter}}));
+  EXPECT_THAT(run({1, 2, 3, 4, 5, 6, 84}),
+              UnorderedElementsAreArray({Row{1, "-", N, kDilLetter}, Row{3, "-", "-", kPorLetter}}));
 }
 
 TEST_F(LabelChecksTest, IAndQAreForbiddenAtBothLevelsAndStillAskForTheirPredecessor) {
@@ -211,15 +215,15 @@ class StandCategoryCheckTest : public LabelChecksTest {
  protected:
   void SetUp() override {
     LabelChecksTest::SetUp();
-    forest_test::WriteTable(session, dir.path(), "KATEGPOR.DB",
-                            {{"ODD", engine::FieldType::Alpha, 5},
-                             {"DIL", engine::FieldType::Alpha, 1},
-                             {"POR", engine::FieldType::Alpha, 1},
-                             {"ID", engine::FieldType::Long, 0},
-                             {"Kategorie", engine::FieldType::Alpha, 3},
-                             {"Org_Uroven2", engine::FieldType::Alpha, 10}},
-                            {{"8", "A", "a", "1", "10", ""}, {"8", "A", "a", "2", "20", ""}, {"8", "B", "", "3", "32A", ""}},
-                            4);
+    forest_test::WriteTable(
+        session, dir.path(), "KATEGPOR.DB",
+        {{"ODD", engine::FieldType::Alpha, 5},
+         {"DIL", engine::FieldType::Alpha, 1},
+         {"POR", engine::FieldType::Alpha, 1},
+         {"ID", engine::FieldType::Long, 0},
+         {"Kategorie", engine::FieldType::Alpha, 3},
+         {"Org_Uroven2", engine::FieldType::Alpha, 10}},
+        {{"8", "A", "a", "1", "10", ""}, {"8", "A", "a", "2", "20", ""}, {"8", "B", "", "3", "32A", ""}}, 4);
     kategPor.setDatabaseName(dir.path().string());
     kategPor.setTableName("KATEGPOR.DB");
     cis = new tciselnik();
@@ -245,8 +249,8 @@ TEST_F(StandCategoryCheckTest, TheStandsCategoriesMustBeTheTablesInItsOrder) {
       {"A", {"10", "20"}, nullptr},
       {"A", {"20", "10"}, "10/20"},  // the same categories in another order
       {"A", {"10"}, "10/20"},
-      {"B", {"32A"}, nullptr},       // from the sub-compartment's row
-      {"C", {"10"}, nullptr},        // no row: the default
+      {"B", {"32A"}, nullptr},  // from the sub-compartment's row
+      {"C", {"10"}, nullptr},   // no row: the default
       {"C", {}, "10"},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,4 @@
-// The checks of a layer's numbers against each other and against its
-// species and afforestation rows: bare land, afforestation, intervention
-// areas, urgencies and counts, species shares, volumes, site index and
-// slenderness.
+// The checks of a layer's bare land, afforestation, interventions, shares and volumes.
 #include "checker/layer_value_checks.h"
 
 #include <cmath>
@@ -140,10 +137,10 @@ void check51(CheckContext& ctx) {
   const TEtaz& e = ctx.etaz();
   const double group = groupArea(ctx);
   if (larger2(e.TV_P(), group))
-    ctx.ZapisChybu(51,
-                   v(e.ETAZ()) + "je plocha těžby předmýtní " + area(e.TV_P()) + " větší než plocha skupiny " +
-                       area(group) + ".",
-                   3);
+    ctx.ZapisChybu(
+        51,
+        v(e.ETAZ()) + "je plocha těžby předmýtní " + area(e.TV_P()) + " větší než plocha skupiny " + area(group) + ".",
+        3);
   const double both = e.TO_P() + e.TV_P();
   if (larger2(both, group))
     ctx.ZapisChybu(51,
@@ -156,8 +153,7 @@ void check52(CheckContext& ctx) {
   if (!ctx.enabled(52)) return;
   const TEtaz& e = ctx.etaz();
   const double group = groupArea(ctx);
-  if (larger2(e.PRO_P(), group))
-    ctx.ZapisChybu(52, v(e.ETAZ()) + "je plocha prořezávky větší než plocha skupiny.", 3);
+  if (larger2(e.PRO_P(), group)) ctx.ZapisChybu(52, v(e.ETAZ()) + "je plocha prořezávky větší než plocha skupiny.", 3);
   const double both = e.PRO_P() + e.TV_P();
   if (larger2(both, group))
     ctx.ZapisChybu(52,
@@ -222,7 +218,8 @@ void check67(CheckContext& ctx) {
   const std::int32_t tv = TV_POC(e);
   if (pro > 1 && e.PRO_NAL() != "1") ctx.ZapisChybu(67, "Násobná prořezávka musí mít naléhavost 1", 4);
   if (tv > 1 && e.TV_NAL() != "1") ctx.ZapisChybu(67, "Násobná probírka musí mít naléhavost 1", 4);
-  if (tv > 0 && pro > 0 && e.PRO_NAL() != "1") ctx.ZapisChybu(67, "Navržena proř. i TV. Proř. musí mít naléhavost 1", 4);
+  if (tv > 0 && pro > 0 && e.PRO_NAL() != "1")
+    ctx.ZapisChybu(67, "Navržena proř. i TV. Proř. musí mít naléhavost 1", 4);
 }
 
 // ---- species rows ----------------------------------------------------------------------
@@ -284,8 +281,8 @@ void check113(CheckContext& ctx) {
       ctx.ZapisChybu(113, prefix + " je těžená zásoba po hektaru větší než 125% zasoby po hektaru ve skupině.", 4);
   } else if (d.DR_TO() > 0) {
     ctx.ZapisChybu(113,
-                   prefix + " jsou kubíky T0=" + std::to_string(d.DR_TO()) + " různé ale zásoba na 1ha =" +
-                       std::to_string(d.DR_ZAS_HA()),
+                   prefix + " jsou kubíky T0=" + std::to_string(d.DR_TO()) +
+                       " různé ale zásoba na 1ha =" + std::to_string(d.DR_ZAS_HA()),
                    4);
   }
 }
@@ -300,10 +297,10 @@ double PodilTezeneZasoby(std::int32_t drTo, double toP, std::int32_t drZasHa) {
 
 void addLayerValueChecks(CheckTable& table) {
   for (auto [number, routine] : std::initializer_list<std::pair<int, CheckRoutine>>{
-           {42, check42},  {43, check43},  {44, check44},   {45, check45},   {46, check46},   {47, check47},
-           {48, check48},  {49, check49},  {50, check50},   {51, check51},   {52, check52},   {53, check53},
-           {54, check54},  {58, check58},  {62, check62},   {63, check63},   {64, check64},   {65, check65},
-           {66, check66},  {67, check67},  {100, check100}, {109, check109}, {110, check110}, {113, check113},
+           {42, check42}, {43, check43}, {44, check44},   {45, check45},   {46, check46},   {47, check47},
+           {48, check48}, {49, check49}, {50, check50},   {51, check51},   {52, check52},   {53, check53},
+           {54, check54}, {58, check58}, {62, check62},   {63, check63},   {64, check64},   {65, check65},
+           {66, check66}, {67, check67}, {100, check100}, {109, check109}, {110, check110}, {113, check113},
        })
     table[number] = routine;
 }

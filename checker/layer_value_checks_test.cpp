@@ -1,5 +1,4 @@
-// The layer value checks over the hand-built compartment: bare land,
-// afforestation, intervention areas, urgencies, shares and species volumes.
+// The layer value checks over the hand-built compartment.
 #include "checker/layer_value_checks.h"
 
 #include <gmock/gmock.h>
@@ -87,7 +86,9 @@ TEST_F(LayerValueChecksTest, BareLandAgainstSpeciesRowsAndLabel) {
       {" 0", 0, true, {Row{42, N, "V etáži \" 0 \" je věk roven 0 ale existují dřevinné řádky."}}},
       {" 0", 0, false, {}},
       {" 0", 30, true, {Row{45, N, "V etáži \" 0 \" je věk různý od 0 ale označení odpovídá holině."}}},
-      {" 0", 30, false,
+      {" 0",
+       30,
+       false,
        {Row{43, N, "V etáži \" 0 \" je věk různý od 0 ale neexistují dřevinné řádky."},
         Row{45, N, "V etáži \" 0 \" je věk různý od 0 ale označení odpovídá holině."}}},
       {" 3", 0, false, {Row{44, N, "V etáži \" 3 \" je věk roven 0 ale označení neodpovídá holině."}}},
@@ -112,17 +113,29 @@ TEST_F(LayerValueChecksTest, InterventionAreasAgainstTheGroupAtTwoDecimals) {
   const std::string v = "V etáži \" 3 \" ";
   const Case cases[] = {
       {0, 2.004, 0, {}},  // equal at two decimals
-      {0, 2.3, 0, {Row{51, N, v + "je plocha těžby předmýtní 2,300 větší než plocha skupiny 2,000."},
-                   Row{51, N, v + "je plocha těžby předmýtní+obnovní 2,300 větší než plocha skupiny 2,000."},
-                   Row{52, N, v + "je plocha prořezávky + plocha těžby předmýtní 2,300 větší než plocha skupiny 2,000."}}},
+      {0,
+       2.3,
+       0,
+       {Row{51, N, v + "je plocha těžby předmýtní 2,300 větší než plocha skupiny 2,000."},
+        Row{51, N, v + "je plocha těžby předmýtní+obnovní 2,300 větší než plocha skupiny 2,000."},
+        Row{52, N, v + "je plocha prořezávky + plocha těžby předmýtní 2,300 větší než plocha skupiny 2,000."}}},
       {0, 1.5, 0, {Row{53, N, v + "je plocha těžby předmýtní menší než plocha skupiny."}}},
       {0, 0.004, 0, {}},  // no thinning at two decimals
-      {1.0, 1.5, 0, {Row{51, N, v + "je plocha těžby předmýtní+obnovní 2,500 větší než plocha skupiny 2,000."},
-                     Row{53, N, v + "je plocha těžby předmýtní menší než plocha skupiny."}}},
-      {2.5, 0, 0, {Row{50, N, v + "je plocha těžby mýtní větší než plocha skupiny."},
-                   Row{51, N, v + "je plocha těžby předmýtní+obnovní 2,500 větší než plocha skupiny 2,000."}}},
-      {0, 0, 2.25, {Row{52, N, v + "je plocha prořezávky větší než plocha skupiny."},
-                    Row{52, N, v + "je plocha prořezávky + plocha těžby předmýtní 2,250 větší než plocha skupiny 2,000."}}},
+      {1.0,
+       1.5,
+       0,
+       {Row{51, N, v + "je plocha těžby předmýtní+obnovní 2,500 větší než plocha skupiny 2,000."},
+        Row{53, N, v + "je plocha těžby předmýtní menší než plocha skupiny."}}},
+      {2.5,
+       0,
+       0,
+       {Row{50, N, v + "je plocha těžby mýtní větší než plocha skupiny."},
+        Row{51, N, v + "je plocha těžby předmýtní+obnovní 2,500 větší než plocha skupiny 2,000."}}},
+      {0,
+       0,
+       2.25,
+       {Row{52, N, v + "je plocha prořezávky větší než plocha skupiny."},
+        Row{52, N, v + "je plocha prořezávky + plocha těžby předmýtní 2,250 větší než plocha skupiny 2,000."}}},
       {0, 0, 0.7, {Row{54, N, v + "je plocha prořezávky menší než plocha skupiny."}}},
       {2.0, 0, 2.0, {}},
   };
@@ -301,7 +314,11 @@ TEST_F(LayerValueChecksTest, TheFelledVolumePerHectareAgainstTheStock) {
       {2.0, 1.0, 179, 200, 600, {}},      // 89.5 rounds to 90 before the comparison
       {2.0, 1.0, 177, 200, 600, {less}},  // 88.5 -> 88
       {2.0, 1.0, 252, 200, 600, {more}},  // 126
-      {3.0, 3.0, 500, 200, 600,
+      {3.0,
+       3.0,
+       500,
+       200,
+       600,
        {u + "jsou kubíky T0=500 různé od celé zásoby=600 i když je těžená celá plocha skupiny.", less}},
       {3.0, 3.0, 600, 200, 600, {}},
       {3.0, 1.0, 10, 0, 600, {u + "jsou kubíky T0=10 různé ale zásoba na 1ha =0"}},
