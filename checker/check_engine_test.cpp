@@ -177,11 +177,15 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
   EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
 }
 
-// A built check is one of the table; the table holds nothing the forms do not offer.
-TEST(CheckCatalog, TheBuiltChecksAreTheTableAndEachHasABox) {
-  for (const auto& box : checkBoxes()) EXPECT_EQ(isCheckBuilt(box.number), builtChecks().count(box.number) != 0);
-  for (const auto& [number, routine] : builtChecks())
-    EXPECT_TRUE(findCheckBox(number) != nullptr || number == kAreaQualityGroup) << number;
+TEST(CheckCatalog, EveryBuiltCheckHasItsBoxAndOnlyBuiltChecksCountAsBuilt) {
+  for (const auto& [number, routine] : builtChecks()) {
+    if (number != kAreaQualityGroup) {
+      EXPECT_NE(findCheckBox(number), nullptr) << number;
+    }
+  }
+  for (const auto& box : checkBoxes()) {
+    EXPECT_EQ(isCheckBuilt(box.number), builtChecks().count(box.number) == 1) << box.number;
+  }
 }
 
 }  // namespace
