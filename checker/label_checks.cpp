@@ -17,7 +17,7 @@ bool isSmall(unsigned char c) { return c >= 97 && c <= 122; }
 
 std::string cp1250(std::string_view utf8) { return Utf8ToCp1250(utf8); }
 
-// The code before `c` in the series from `first`, passing over the letters
+// The letter before a one-letter label in the series from `first`, passing over the letters
 // labels must not use.
 std::optional<std::string> predecessor(std::string_view label, bool (*isLetter)(unsigned char), char first,
                                        std::string_view forbidden) {
