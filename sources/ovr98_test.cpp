@@ -95,7 +95,7 @@ TEST_F(FormTest, TheSourceFormLinksTheTreeAndItsViewsShowTheirKindsOfTheLayer) {
     }
     form.NastavRozsahyNavrhu();
     for (const View& v : {View{&form.TB_TEZOB, {10}, {}}, View{&form.TB_NAVRH, {11}, {}}, View{&form.TB_Pror, {}, {12}},
-                          View{&form.TB_ZAL, {}, {1}}}) {
+                          View{&form.TB_ZAL, {3}, {2}}}) {
       std::set<std::int64_t> seen;
       for (v.table->first(); !v.table->eof(); v.table->next()) {
         EXPECT_EQ(v.table->asInteger("Vazba"), layer);
@@ -103,7 +103,7 @@ TEST_F(FormTest, TheSourceFormLinksTheTreeAndItsViewsShowTheirKindsOfTheLayer) {
       }
       EXPECT_EQ(seen, layer == 1 ? v.kinds : v.kinds2);
     }
-    EXPECT_EQ(form.Tb_navrh1.recordCount(), 2);
+    EXPECT_EQ(form.Tb_navrh1.recordCount(), layer == 1 ? 4 : 2);
   }
   form.TB_SK.first();
   form.NastavRozsahyNavrhu();
