@@ -2,6 +2,7 @@
 #include "checker/built_checks.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -161,8 +162,10 @@ engine::Table* codeListTable(CheckContext& c, CodeList list, std::string_view ke
   if (why.empty()) return t;
   if (c.engine().PoprveVBehu(memo)) {
     const char* file = desc.file98 ? desc.file98 : desc.file;
+    std::string name = file ? file : desc.property;
+    if (t) name = std::filesystem::path(t->tableName()).filename().string();
     c.ZapisChybu(number,
-                 std::string("Číselník \"") + (file ? file : desc.property) + "\" " + why + ", kontrola " +
+                 "Číselník \"" + name + "\" " + why + ", kontrola " +
                      std::to_string(number) + " a další kontroly tohoto číselníku se neprovádějí.",
                  depth);
   }
