@@ -177,9 +177,13 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
   EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
 }
 
-TEST(CheckCatalog, NoNumberedCheckIsBuiltYet) {
-  for (const auto& box : checkBoxes()) EXPECT_FALSE(isCheckBuilt(box.number)) << box.number;
-  EXPECT_TRUE(builtChecks().empty());
+// A built check is offered on a form; the area-quality group has no box of its own.
+TEST(CheckCatalog, EveryBuiltCheckHasItsBox) {
+  for (const auto& [number, routine] : builtChecks()) {
+    if (number == kAreaQualityGroup) continue;
+    EXPECT_NE(findCheckBox(number), nullptr) << number;
+    EXPECT_TRUE(isCheckBuilt(number)) << number;
+  }
 }
 
 }  // namespace

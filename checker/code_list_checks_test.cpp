@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "checker/built_checks.h"
+#include "checker/check_catalog.h"
 #include "checker/plan_fixture_test.h"
 #include "forest/code_list.h"
 #include "forest/code_list_fixture_test.h"
@@ -449,6 +450,12 @@ TEST_F(CodeListChecksTest, ChecksOutsideTheSetGiveNothing) {
   CheckEngine(checks).KontrolujOddeleni(*odd, table, only);
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_EQ(rows()[0].CisKont, 107);
+}
+
+TEST(CodeListChecks, AreBuiltAndOffered) {
+  std::vector<int> numbers = {7, 9, 25, 39, 40, 41, 105, 106, 107};
+  for (int n = 11; n <= 38; ++n) numbers.push_back(n);
+  for (int n : numbers) EXPECT_TRUE(isCheckBuilt(n)) << n;
 }
 
 }  // namespace
