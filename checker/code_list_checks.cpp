@@ -238,6 +238,10 @@ void check7(CheckContext& c) {
 void check25(CheckContext& c) {
   if (!c.enabled(25)) return;
   const TPorostniSkupina& g = c.porostniSkupina();
+  // The name comes from the ORP list or the old offices' list by the stored
+  // code; a list that cannot be read would name every office as missing.
+  const CodeList list = g.LLES_URAD() >= kOrpOffset ? L::tb_ORP : L::tb_LDU;
+  if (!codeListTable(c, list, "Kod", 25, 3)) return;
   const std::string name = ReadPropAsText(&g, "LES_URAD_Nazev");
   if (name.empty() || name[0] != '*') return;
   c.ZapisChybu(25, "Označení okresního úřadu \"" + std::to_string(g.LES_URAD()) + "\" není v číselníku.", 3);

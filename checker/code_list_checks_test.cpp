@@ -424,6 +424,15 @@ TEST_F(CodeListChecksTest, AnUnreadableCodeListIsOneRowAndItsChecksPassOverForTh
   EXPECT_THAT(run(&engine), ElementsAre(hs));
 }
 
+// Without the ORP list every office would be named missing by 25 and 105.
+TEST_F(CodeListChecksTest, AMissingOfficeListIsOneRowForBothOfficeChecks) {
+  cis->SetTable(CodeList::tb_ORP, nullptr);
+  set(psk, "LLES_URAD", "206202");
+  EXPECT_THAT(run(), ElementsAre(Found{25, 3,
+                                       "Číselník \"ORP.DB\" nelze otevřít, kontrola 25 a další kontroly tohoto "
+                                       "číselníku se neprovádějí."}));
+}
+
 TEST_F(CodeListChecksTest, AListThatFailsToOpenOrLacksItsKeyColumnIsSaidSo) {
   // Handed over closed, its file gone.
   engine::Table gone(&session);
