@@ -162,6 +162,8 @@ class CheckEngine {
   // True the first time a key is asked for in this engine's run: what a
   // check says once per run (a code list it cannot read) is keyed here.
   bool PoprveVBehu(const std::string& key) { return jednouVBehu_.insert(key).second; }
+  // A new run: what was said once is said again.
+  void ZacniBeh() { jednouVBehu_.clear(); }
 
  private:
   void run(CheckContext& ctx, CheckLevel level);

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/string_helpers.h"
 #include "engine/table.h"
 #include "engine/value_util.h"
 #include "forest/code_list.h"

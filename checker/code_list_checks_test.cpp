@@ -422,6 +422,9 @@ TEST_F(CodeListChecksTest, AnUnreadableCodeListIsOneRowAndItsChecksPassOverForTh
   EXPECT_THAT(run(&engine), UnorderedElementsAre(missing, hs));
   // The next compartment of the same run: the other checks go on.
   EXPECT_THAT(run(&engine), ElementsAre(hs));
+  // A new run says it again.
+  engine.ZacniBeh();
+  EXPECT_THAT(run(&engine), UnorderedElementsAre(missing, hs));
 }
 
 // Without the ORP list every office would be named missing by 25 and 105.
