@@ -196,11 +196,9 @@ TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) 
   EXPECT_TRUE(questions.script.asked.empty());
   EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
   ASSERT_TRUE(fs::exists(sample.targetData() / "TB_CHyby.DB"));
-  // No numbered check is built yet: every row is a structural anomaly of
-  // the sample's one compartment, and none is a duplicate.
+  // Every row is a finding in the sample's one compartment, and none is a duplicate.
   const std::vector<ErrorRow> rows = errorRows();
   for (const ErrorRow& r : rows) {
-    EXPECT_EQ(r.CisKont, kStructuralAnomaly) << r.Poznamka;
     EXPECT_EQ(r.Odd, 2) << r.Poznamka;
     EXPECT_FALSE(isDuplicateRow(r));
   }
