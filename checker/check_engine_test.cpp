@@ -177,12 +177,14 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
   EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
 }
 
-// A built check is offered on a form; the area-quality group has no box of its own.
-TEST(CheckCatalog, EveryBuiltCheckHasItsBox) {
+TEST(CheckCatalog, EveryBuiltCheckHasItsBoxAndOnlyBuiltChecksCountAsBuilt) {
   for (const auto& [number, routine] : builtChecks()) {
-    if (number == kAreaQualityGroup) continue;
-    EXPECT_NE(findCheckBox(number), nullptr) << number;
-    EXPECT_TRUE(isCheckBuilt(number)) << number;
+    if (number != kAreaQualityGroup) {
+      EXPECT_NE(findCheckBox(number), nullptr) << number;
+    }
+  }
+  for (const auto& box : checkBoxes()) {
+    EXPECT_EQ(isCheckBuilt(box.number), builtChecks().count(box.number) == 1) << box.number;
   }
 }
 
