@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +159,12 @@ class CheckEngine {
   bool PrvniHledaniP0110 = true;
   bool PrvniHledaniP0135 = true;
 
+  // True the first time a key is asked for in this engine's run: what a
+  // check says once per run (a code list it cannot read) is keyed here.
+  bool PoprveVBehu(const std::string& key) { return jednouVBehu_.insert(key).second; }
+  // A new run: what was said once is said again.
+  void ZacniBeh() { jednouVBehu_.clear(); }
+
  private:
   void run(CheckContext& ctx, CheckLevel level);
   void walkStand(CheckContext& ctx, TPorost& stand);
@@ -167,6 +174,7 @@ class CheckEngine {
 
   CheckTable table_;
   std::function<void(const std::string&)> sink_;
+  std::set<std::string> jednouVBehu_;
 };
 
 // KontrolujOddeleni with the built checks and no message sink.

@@ -40,6 +40,7 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
 
   status(kStatusPreparing);
   engine.PrvniHledaniP0110 = true;
+  engine.ZacniBeh();
 
   status(kStatusUnit);
   LentForm lent(unit, form);

@@ -1,8 +1,340 @@
-// The checks of coded values against their code lists.
+// The code-list checks: coded values of the plan against the plan's code lists.
 #include "checker/built_checks.h"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/table.h"
+#include "engine/value_util.h"
+#include "forest/code_list.h"
+#include "forest/plan_tree.h"
+#include "framework/core/property_access.h"
+#include "framework/tools/general_helpers.h"
 
 namespace lhp::checker {
 
-void addCodeListChecks(CheckTable& /*table*/) {}
+namespace {
+
+// What an empty text value gives.
+enum class EmptyKind {
+  Accepted,  // no row
+  Reported,  // a row with "" for the value
+};
+
+// How the value is read from the element and shown in the message.
+enum class ValueKind {
+  AsPublished,     // the published property as text
+  NoBlanks,        // the same with every blank removed
+  Immission,       // looked up normalised, shown as stored
+  StoredGenetic,   // the stored classification, not the age rule of the property
+  OfficeAsOrp,     // LES_URAD shown, LES_URAD + 200000 looked up
+};
+
+// One check of the lookup family. The message is `text` with "{v}" replaced
+// by the value and "{dr}" by the current species row's abbreviation.
+struct LookupCheck {
+  int number;
+  CheckLevel level;
+  int depth;
+  const char* property;
+  CodeList list;
+  const char* key;
+  EmptyKind empty;
+  ValueKind value;
+  const char* text;
+};
+
+using L = CodeList;
+using C = CheckLevel;
+constexpr EmptyKind kAcc = EmptyKind::Accepted;
+constexpr EmptyKind kRep = EmptyKind::Reported;
+// Integer values are never empty.
+constexpr EmptyKind kInt = EmptyKind::Reported;
+constexpr ValueKind kPub = ValueKind::AsPublished;
+
+// The texts are the program's own; their odd blanks and spellings are kept
+// because the error lists of earlier runs are compared with new ones.
+constexpr LookupCheck kLookups[] = {
+    {7, C::Category, 2, "KATEGORIE", L::Tb_Ktg, "Kod", kRep, kPub, "Označení kategorie \"{v}\" neni v číselníku."},
+    {9, C::Layer, 4, "HS", L::Tb_HS, "CISLO_HS", kInt, kPub, "Hospodářský soubor \"{v}\" neni v číselníku."},
+    {11, C::Stand, 2, "PAS_OHR", L::Tb_PaOh, "Kod", kAcc, kPub, "Označení pasmo ohrožení\"{v}\" neni v číselníku."},
+    {12, C::Layer, 4, "PRO_NAL", L::tb_nal, "Kod", kAcc, kPub, "Naléhavost prořezávky \"{v}\" neni v číselníku."},
+    {13, C::Layer, 4, "TV_NAL", L::tb_nal, "Kod", kAcc, kPub, "Naléhavost těžby výchovné \"{v}\" neni v číselníku."},
+    {14, C::Layer, 4, "TO_NAL", L::tb_nal, "Kod", kAcc, ValueKind::NoBlanks,
+     "Naléhavost těžby obnovní \"{v}\" neni v číselníku."},
+    {15, C::Layer, 4, "HOSP_TV", L::tb_tvar, "Kod", kAcc, kPub, "Hospodářský tvar \"{v}\" neni v číselníku."},
+    {16, C::StandGroup, 3, "HOSP_ZP", L::tb_HZ, "Kod", kInt, kPub, "Hospodářský způsob \"{v}\" neni v číselníku."},
+    {17, C::Layer, 4, "M_Z_ZASOBY", L::tb_ZJZ, "Kod", kInt, kPub, "Metoda zjištení zásoby \"{v}\" neni v číselníku."},
+    {18, C::Stand, 2, "MAJ_DRUH", L::tb_Druh_vla, "Kod", kInt, kPub, "Označení druhu majitele\"{v}\" neni v číselníku."},
+    {19, C::Stand, 2, "ZVL_STATUT", L::tb_ZVL_Stat, "Kod", kAcc, kPub,
+     "Označení zvlaštního statusu \"{v}\" neni v číselníku."},
+    {20, C::Stand, 2, "LES_OBL", L::tb_LeOb98, "Kod", kRep, kPub, "Označení lesní oblasti\"{v}\" neni v číselníku."},
+    {21, C::Stand, 2, "SDR_POR", L::tb_sdr_por, "Kod", kRep, kPub,
+     "Označení v kolonce sdružený porost\"{v}\" neni v číselníku."},
+    {22, C::Stand, 2, "DRUH_POZ", L::tb_Druh_poz, "Kod", kAcc, kPub, "Označení druhu pozemku\"{v}\" není v číselníku."},
+    {23, C::StandGroup, 3, "POT_VLAST", L::tb_Pot_vla, "Kod", kInt, kPub,
+     "Označení potencionálního vlastníka \"{v}\" neni v číselníku."},
+    {24, C::StandGroup, 3, "TER_TYP", L::tb_TeTy1, "Kod", kAcc, kPub, "Označení teréního typu \"{v}\" není v číselníku."},
+    {26, C::StandGroup, 3, "KVAL_P", L::tb_Kval_P, "Kod", kInt, kPub, "Označení kvality plochy \"{v}\" není v číselníku."},
+    {27, C::Layer, 4, "TO_DUVOD", L::tb_Duv_tezb, "Kod", kAcc, kPub, "Důvod těžby \"{v}\" neni v číselníku."},
+    {28, C::Afforestation, 4, "ZAL_DRUH", L::tb_Druh_Zal, "Kod", kAcc, kPub, "Druh zalesnění \"{v}\" neni v číselníku."},
+    {29, C::StandGroup, 3, "DAN", L::tb_Dan, "Kod", kRep, kPub, "Označení osvobození od daně \"{v}\" není v číselníku."},
+    {30, C::Stand, 2, "MAJ_KOD", L::tb_Majetky, "MAJ_KOD", kInt, kPub, "Číslo majitele \"{v}\" neni v číselníku."},
+    {31, C::StandGroup, 3, "KU_KOD", L::tb_Katastry, "Kod", kInt, kPub, "Číslo katastru  \"{v}\" není v číselníku."},
+    {32, C::Stand, 2, "OLH", L::tb_OLH, "Kod", kRep, kPub, "Číslo odb.les.hospodáře \"{v}\" neni v číselníku."},
+    {33, C::Species, 4, "GEN_KLAS", L::tb_genKl, "Kod", kAcc, ValueKind::StoredGenetic,
+     "U dřeviny \"{dr}\" není genetická klasifikace \"{v}\" v číselníku."},
+    {34, C::Species, 4, "IMISE", L::tb_imise98, "Kod", kAcc, ValueKind::Immission,
+     "U dřeviny \"{dr}\" nejsou imise \"{v}\" v číselníku."},
+    {35, C::Species, 4, "DR_PUVOD", L::Tb_puvod, "Kod", kAcc, kPub, "U dřeviny \"{dr}\" není původ \"{v}\" v číselníku."},
+    {36, C::Species, 4, "DR_ZKR", L::tb_DrevCis, "CKOD", kRep, kPub, "Označení dřeviny \"{v}\"není v číselníku."},
+    {37, C::Damage, 4, "POSKOZ_D", L::tb_posk, "KOD", kInt, kPub,
+     "U dřeviny \"{dr}\" není druh poškození \"{v}\" v číselníku."},
+    {38, C::Afforestation, 4, "ZAL_DR", L::tb_DrevCis, "CKOD", kRep, kPub,
+     "Označení dřeviny zalesnění \"{v}\" není v číselníku."},
+    {105, C::StandGroup, 3, "LES_URAD", L::tb_ORP, "Kod", kInt, ValueKind::OfficeAsOrp,
+     "Označení obce s rozšířenou působností \"{v}\" není v číselníku."},
+    {106, C::StandGroup, 3, "KU_KOD", L::tb_KU6, "Kod", kInt, kPub,
+     "Označení 6-ti místného katastru \"{v}\" není v číselníku."},
+};
+
+std::string fill(std::string_view text, std::string_view value, std::string_view species) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 3, "{v}") == 0) {
+      out += value;
+      i += 3;
+    } else if (text.compare(i, 4, "{dr}") == 0) {
+      out += species;
+      i += 4;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+const TElement& elementOf(const CheckContext& c, CheckLevel level) {
+  switch (level) {
+    case C::Stand: return c.porost();
+    case C::Category: return c.kategorie();
+    case C::StandGroup: return c.porostniSkupina();
+    case C::Layer: return c.etaz();
+    case C::Species: return c.drevina();
+    case C::Damage: return c.poskozeni();
+    case C::Afforestation: return c.zalesneni();
+    default: break;
+  }
+  throw CheckError("Kontrola číselníku na nečekané úrovni.");
+}
+
+// Immission zone "0/1" (blanks aside) is kept as "01" in the code list.
+std::string NormalizujImise(std::string_view code) {
+  return RemoveSpaces(code) == "0/1" ? std::string("01") : std::string(code);
+}
+
+// The table of a code list, open and searchable by its key column; nil when
+// the list cannot be read. The first check of a run that finds a list
+// missing records one row naming it; from then on every check that needs
+// it passes over silently, so a missing list is said once, never taken for
+// a clean plan and never the end of the run.
+engine::Table* codeListTable(CheckContext& c, CodeList list, std::string_view key, int number, int depth) {
+  const CodeListDesc& desc = CodeListDescription(list);
+  const std::string memo = std::string("ciselnik:") + desc.property;
+  tciselnik* cis = CiselnikOf(&c.oddeleni());
+  engine::Table* t = cis ? cis->Table(list) : nullptr;
+  std::string why;
+  if (!cis) {
+    why = "plán nemá číselníky";
+  } else if (!t) {
+    why = "nelze otevřít";
+  } else {
+    try {
+      if (!t->active()) t->open();
+      if (t->fieldIndex(key) < 0) why = "nemá sloupec \"" + std::string(key) + "\"";
+    } catch (const std::exception& e) {
+      why = std::string("nelze otevřít: ") + e.what();
+    }
+  }
+  if (why.empty()) return t;
+  if (c.engine().PoprveVBehu(memo)) {
+    const char* file = desc.file98 ? desc.file98 : desc.file;
+    std::string name = file ? file : desc.property;
+    if (t) name = std::filesystem::path(t->tableName()).filename().string();
+    c.ZapisChybu(number,
+                 "Číselník \"" + name + "\" " + why + ", kontrola " +
+                     std::to_string(number) + " a další kontroly tohoto číselníku se neprovádějí.",
+                 depth);
+  }
+  return nullptr;
+}
+
+// JeKodVTabulce as the checks use it: scanned from the first record,
+// compared exactly with the key as text; the found record stays current.
+bool JeKodVTabulce(engine::Table& t, std::string_view key, std::string_view code, bool emptyAnswer) {
+  if (code.empty()) return emptyAnswer;
+  const int f = t.fieldIndex(key);
+  const engine::FieldType type = t.fieldDef(f).type;
+  for (t.first(); !t.eof(); t.next())
+    if (engine::valueToText(t.value(f), type) == code) return true;
+  return false;
+}
+
+std::string species(const CheckContext& c) { return ReadPropAsText(&c.drevina(), "DR_ZKR"); }
+
+void runLookup(CheckContext& c, const LookupCheck& row) {
+  if (!c.enabled(row.number)) return;
+  const TElement& e = elementOf(c, row.level);
+  std::string shown;
+  std::string code;
+  switch (row.value) {
+    case ValueKind::AsPublished: shown = code = ReadPropAsText(&e, row.property); break;
+    case ValueKind::NoBlanks: shown = code = RemoveSpaces(ReadPropAsText(&e, row.property)); break;
+    case ValueKind::Immission:
+      shown = ReadPropAsText(&e, row.property);
+      code = NormalizujImise(shown);
+      break;
+    case ValueKind::StoredGenetic: shown = code = c.drevina().GEN_KLAS(); break;
+    case ValueKind::OfficeAsOrp: {
+      const std::int32_t office = c.porostniSkupina().LES_URAD();
+      shown = std::to_string(office);
+      code = std::to_string(static_cast<std::int64_t>(office) + kOrpOffset);
+      break;
+    }
+  }
+  engine::Table* t = codeListTable(c, row.list, row.key, row.number, row.depth);
+  if (!t) return;
+  if (JeKodVTabulce(*t, row.key, code, row.empty == EmptyKind::Accepted)) return;
+  const bool needsSpecies = std::string_view(row.text).find("{dr}") != std::string_view::npos;
+  c.ZapisChybu(row.number, fill(row.text, shown, needsSpecies ? species(c) : std::string()), row.depth);
+}
+
+const LookupCheck& lookupOf(int number) {
+  for (const LookupCheck& row : kLookups)
+    if (row.number == number) return row;
+  throw CheckError("Kontrola " + std::to_string(number) + " není v tabulce číselníků.");
+}
+
+// 7 runs twice: per category element, and per stand for a stand without one.
+void check7(CheckContext& c) {
+  if (!c.enabled(7)) return;
+  if (c.level() == C::Category) {
+    runLookup(c, lookupOf(7));
+    return;
+  }
+  if (c.level() != C::Stand) return;
+  TKategorie1MN* set = c.porost().Kategorie1MN();
+  const int count = set ? set->Count() : 0;
+  for (int i = 0; i < count; ++i)
+    if (As<TKategorie1>(set->GetElement(i))) return;
+  c.ZapisChybu(7, "Není vyplněna kategorie", 2);
+}
+
+// 25: the office's name as the code lists give it; a name that the lookup
+// did not find is the code behind "*".
+void check25(CheckContext& c) {
+  if (!c.enabled(25)) return;
+  const TPorostniSkupina& g = c.porostniSkupina();
+  // The name comes from the ORP list or the old offices' list by the stored
+  // code; a list that cannot be read would name every office as missing.
+  const CodeList list = g.LLES_URAD() >= kOrpOffset ? L::tb_ORP : L::tb_LDU;
+  if (!codeListTable(c, list, "Kod", 25, 3)) return;
+  const std::string name = ReadPropAsText(&g, "LES_URAD_Nazev");
+  if (name.empty() || name[0] != '*') return;
+  c.ZapisChybu(25, "Označení okresního úřadu \"" + std::to_string(g.LES_URAD()) + "\" není v číselníku.", 3);
+}
+
+TOrg_Uroven* orgLevel(const TPorost& stand, int index, int& count) {
+  TOrg_UrovenMN* set = stand.Org_UrovenMN();
+  count = set ? set->Count() : 0;
+  return index < count ? As<TOrg_Uroven>(set->GetElement(index)) : nullptr;
+}
+
+void checkOrgLevel(CheckContext& c, int number, int index, CodeList list) {
+  if (!c.enabled(number)) return;
+  int count = 0;
+  TOrg_Uroven* level = orgLevel(c.porost(), index, count);
+  const std::string ordinal = std::to_string(index + 1);
+  if (count <= index) {
+    c.ZapisChybu(number, "Neexistuje " + ordinal + ".organizační úroveň.", 2);
+    return;
+  }
+  const std::string code = level ? std::to_string(level->ORG_UROVEN()) : std::string();
+  engine::Table* t = codeListTable(c, list, "KOD", number, 2);
+  if (!t || JeKodVTabulce(*t, "KOD", code, false)) return;
+  c.ZapisChybu(number, "Číslo " + ordinal + ".organizační úrovně \"" + code + "\" neni v číselníku.", 2);
+}
+
+// A field of the current record as an integer (floats to the nearest, halves to even).
+std::int64_t integerField(engine::Table& t, int field) {
+  const engine::Value v = t.value(field);
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+  if (const auto* d = std::get_if<double>(&v)) return static_cast<std::int64_t>(std::nearbyint(*d));
+  return 0;
+}
+
+// 41: the management set's row of the code list against the layer's values.
+void check41(CheckContext& c) {
+  if (!c.enabled(41)) return;
+  const TEtaz& layer = c.etaz();
+  const std::string hs = ReadPropAsText(&layer, "HS");
+  engine::Table* t = codeListTable(c, L::Tb_HS, "CISLO_HS", 41, 4);
+  if (!t || !JeKodVTabulce(*t, "CISLO_HS", hs, false)) return;
+  struct Compared {
+    const char* field;
+    const char* words;
+  };
+  static constexpr Compared kCompared[] = {
+      {"OBMYTI", "obmýtí"},
+      {"OBN_DOBA", "obnovní dobu"},
+      {"POC_OBNOVY", "počátek obnovy"},
+  };
+  for (const Compared& f : kCompared) {
+    const int i = t->fieldIndex(f.field);
+    if (i < 0) continue;
+    const std::int64_t inTable = integerField(*t, i);
+    const std::int64_t inLayer = layer.ReadPropertyAsInteger(f.field);
+    if (inTable == inLayer) continue;
+    c.ZapisChybu(41,
+                 "Hospodářský soubor \"" + hs + "\" má v RSL " + f.words + " " + std::to_string(inTable) +
+                     " ,ale v zápisníku je " + std::to_string(inLayer),
+                 4);
+  }
+}
+
+// Only a to z are capitals of the forest-type codes.
+std::string upperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return out;
+}
+
+// 107: the forest-type group is the first two characters of the forest type.
+void check107(CheckContext& c) {
+  if (!c.enabled(107)) return;
+  const TPorostniSkupina& g = c.porostniSkupina();
+  const std::string slt = ReadPropAsText(&g, "SLT");
+  const std::string lt = ReadPropAsText(&g, "LT");
+  if (upperAscii(slt) == upperAscii(lt.substr(0, std::min<std::size_t>(2, lt.size())))) return;
+  c.ZapisChybu(107, "Sopubor lesních typů \"" + slt + "\" se liší od lesního typu \"" + lt + "\".", 3);
+}
+
+}  // namespace
+
+void addCodeListChecks(CheckTable& table) {
+  for (const LookupCheck& row : kLookups) {
+    if (row.number == 7) continue;
+    table[row.number] = [&row](CheckContext& c) { runLookup(c, row); };
+  }
+  table[7] = check7;
+  table[25] = check25;
+  table[39] = [](CheckContext& c) { checkOrgLevel(c, 39, 0, L::Tb_OrgUr1); };
+  table[40] = [](CheckContext& c) { checkOrgLevel(c, 40, 1, L::Tb_OrgUr2); };
+  table[41] = check41;
+  table[107] = check107;
+}
 
 }  // namespace lhp::checker

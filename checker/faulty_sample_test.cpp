@@ -14,6 +14,7 @@
 #include "base/ini_file.h"
 #include "checker/check_run.h"
 #include "checker/error_table.h"
+#include "forest/code_list.h"
 #include "forest/forest_classes.h"
 #include "forest/forest_messages.h"
 #include "framework/core/ui_services.h"
@@ -74,6 +75,8 @@ std::vector<std::string> runAllChecks(const std::string& variant, Plan plan = Pl
   engine::Table errors;
   CheckEngine engine;
   sources::TLesniCelek unit;
+  // ORP.DB and KU6.DB come with the program, beside it; here the sample's code lists stand in.
+  unit.Ciselnik()->SetDirectory(sample.codeLists());
   ProvedKontroly(unit, form, errors, TMnozinaKontrol::All(), engine);
   errors.close();
   sources::NeptatSeNaAdresar = false;
