@@ -1,6 +1,7 @@
 // Number texts by the original programs' rules, independent of the C and C++ locale.
 #include "base/number_format.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -222,6 +223,29 @@ std::string FormatFixed(double v, int decimals) {
   }
   if (!nonzero && !buf.empty() && buf.front() == '-') buf.erase(0, 1);
   return buf;
+}
+
+std::string FloatToStrFFixed(double v, int precision, int digits) {
+  if (!std::isfinite(v)) return NonFiniteText(v);
+  precision = std::clamp(precision, 1, 15);
+  digits = std::clamp(digits, 0, 18);
+  if (v == 0) return FormatFixed(0.0, digits);
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
+  const std::string text(buf, res.ptr);
+  const double rounded = std::strtod(text.c_str(), nullptr);
+  const int exponent = std::atoi(text.c_str() + text.find('e') + 1);
+  if (exponent + 1 <= precision) return FormatFixed(rounded, digits);
+  // The general form with `precision` digits: "1,23457E6".
+  std::string mantissa = text.substr(0, text.find('e'));
+  if (mantissa.find('.') != std::string::npos) {
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '.') mantissa.pop_back();
+  }
+  for (char& c : mantissa) {
+    if (c == '.') c = DecimalSeparator();
+  }
+  return mantissa + "E" + std::to_string(exponent);
 }
 
 }  // namespace lhp

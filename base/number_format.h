@@ -43,4 +43,10 @@ bool TryStrToInt(std::string_view s, std::int32_t& out);
 // Infinities and NaN as in FloatToStr.
 std::string FormatFixed(double v, int decimals);
 
+// FloatToStrF in fixed format: the value rounded to `precision` significant
+// digits (1..15), then written as FormatFixed with `digits` decimals (0..18).
+// A value with more than `precision` digits before the separator is written
+// in the general form with `precision` digits instead ("1,23457E6").
+std::string FloatToStrFFixed(double v, int precision, int digits);
+
 }  // namespace lhp

@@ -215,5 +215,23 @@ TEST(FormatFixed, FixedNotationWithTheSeparator) {
   EXPECT_EQ(FormatFixed(3.14159, 3), "3.142");
 }
 
+TEST(FloatToStrFFixed, RoundsToThePrecisionThenPadsTheDecimals) {
+  struct Case {
+    double value;
+    int precision, digits;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2.3, 6, 3, "2,300"},
+      {123.456789, 4, 4, "123,5000"},  // four significant digits, then four decimals
+      {1.0005, 7, 4, "1,0005"},
+      {-0.25, 6, 1, "-0,2"},           // the half goes to the even digit
+      {0.0, 6, 3, "0,000"},
+      {999999.4, 6, 3, "999999,000"},
+      {1234567.0, 6, 3, "1,23457E6"},  // more integer digits than the precision
+  };
+  for (const Case& c : cases) EXPECT_EQ(FloatToStrFFixed(c.value, c.precision, c.digits), c.text) << c.value;
+}
+
 }  // namespace
 }  // namespace lhp

@@ -1,6 +1,7 @@
 // The check engine's walk over one compartment.
 #include "checker/check_engine.h"
 
+#include "checker/built_checks.h"
 #include "checker/error_table.h"
 #include "checker/gis_tables.h"
 #include "forest/exchange_forms.h"
@@ -59,7 +60,18 @@ std::string duplicateText(const char* level, const std::string& key) {
 }  // namespace
 
 const CheckTable& builtChecks() {
-  static const CheckTable table;
+  static const CheckTable table = [] {
+    CheckTable t;
+    addLabelChecks(t);
+    addLayerValueChecks(t);
+    addCodeListChecks(t);
+    addRecomputedChecks(t);
+    addEnterpriseChecks(t);
+    addConsistencyChecks(t);
+    addGisAreaChecks(t);
+    addFellingMapChecks(t);
+    return t;
+  }();
   return table;
 }
 

@@ -1,6 +1,6 @@
 // Writes the bundled 1998 sample data sets from their text description.
 //
-//   make_sample98 <description dir> <output dir>
+//   make_sample98 <description dir> <output dir> [<faulty overlay dir>]
 //
 // The output dir receives three data sets, each with target/DATA,
 // target/RSL, source/DATA, source/RSL, CISELNIK and a zrk.ini that points at
@@ -10,8 +10,11 @@
 //                        (upgrade columns absent, the land-use texts 50 wide)
 //   sample98-encrypted   LHC.DB of both plans encrypted; the password is in
 //                        paradox.pwd beside zrk.ini (readable by its owner only)
+//   sample98-faulty      the data sets with every overlay group of the third
+//                        argument applied (FORMAT.md), the checker's planted faults
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -99,12 +102,79 @@ std::vector<TableText> targetTables(const std::vector<TableText>& source, const 
   return out;
 }
 
-void writeSet(const fs::path& root, const fs::path& desc, Variant v) {
+std::vector<TableText> readTables(const fs::path& dir) {
+  return fs::is_directory(dir) ? lhp::samples::ReadTableDirectory(dir) : std::vector<TableText>{};
+}
+
+// Lays the overlay tables of one directory over the tables: a row whose key
+// equals a row's of the table replaces the columns the overlay names, any
+// other row is appended with the columns it does not name blank; a table of
+// its own is added as it stands.
+void applyOverlay(std::vector<TableText>& tables, const fs::path& dir) {
+  for (TableText& o : readTables(dir)) {
+    TableText* base = nullptr;
+    for (TableText& t : tables) {
+      if (sameName(t.fileName, o.fileName)) base = &t;
+    }
+    if (!base) {
+      tables.push_back(std::move(o));
+      continue;
+    }
+    const std::string where = (dir / o.fileName).string() + ": ";
+    std::vector<std::size_t> to;  // overlay column -> base column
+    for (const lhp::engine::FieldDef& f : o.fields) {
+      const int i = lhp::samples::FieldIndex(*base, f.name);
+      if (i < 0) throw std::runtime_error(where + "column " + f.name + " is not in the table");
+      if (base->fields[static_cast<std::size_t>(i)].type != f.type)
+        throw std::runtime_error(where + "column " + f.name + " has another type than in the table");
+      to.push_back(static_cast<std::size_t>(i));
+    }
+    std::vector<std::size_t> key;  // overlay column of each key column
+    for (int k = 0; k < base->keyFieldCount; ++k) {
+      auto it = std::find(to.begin(), to.end(), static_cast<std::size_t>(k));
+      if (it == to.end()) throw std::runtime_error(where + "the key column " + base->fields[static_cast<std::size_t>(k)].name + " is missing");
+      key.push_back(static_cast<std::size_t>(it - to.begin()));
+    }
+    for (const auto& row : o.rows) {
+      std::vector<lhp::engine::Value>* target = nullptr;
+      if (!key.empty()) {
+        for (auto& b : base->rows) {
+          bool same = true;
+          for (std::size_t k = 0; k < key.size() && same; ++k) same = b[k] == row[key[k]];
+          if (same) target = &b;
+        }
+      }
+      if (!target) {
+        base->rows.emplace_back(base->fields.size());
+        target = &base->rows.back();
+      }
+      for (std::size_t c = 0; c < to.size(); ++c) (*target)[to[c]] = row[c];
+    }
+  }
+}
+
+// Every overlay group of the directory, in name order, over one part of a
+// data set ("source/DATA", "RSL", ...).
+void applyOverlays(std::vector<TableText>& tables, const fs::path& overlays, const fs::path& part) {
+  if (overlays.empty() || !fs::is_directory(overlays)) return;
+  std::set<fs::path> groups;
+  for (const auto& e : fs::directory_iterator(overlays)) {
+    if (e.is_directory()) groups.insert(e.path());
+  }
+  for (const fs::path& g : groups) applyOverlay(tables, g / part);
+}
+
+void writeSet(const fs::path& root, const fs::path& desc, Variant v, const fs::path& overlays = {}) {
   fs::remove_all(root);
   auto source = lhp::samples::ReadTableDirectory(desc / "source" / "DATA");
-  auto target = targetTables(source, lhp::samples::ReadTableDirectory(desc / "target" / "DATA"));
+  applyOverlays(source, overlays, "source/DATA");
+  auto ownTarget = lhp::samples::ReadTableDirectory(desc / "target" / "DATA");
+  applyOverlays(ownTarget, overlays, "target/DATA");
+  auto target = targetTables(source, ownTarget);
   auto rsl = lhp::samples::ReadTableDirectory(desc / "RSL");
+  applyOverlays(rsl, overlays, "RSL");
   auto codes = lhp::samples::ReadTableDirectory(desc / "CISELNIK");
+  applyOverlays(codes, overlays, "CISELNIK");
   writeDirectory(root / "source" / "DATA", source, v);
   writeDirectory(root / "target" / "DATA", target, v);
   for (const char* side : {"source", "target"}) {
@@ -133,8 +203,8 @@ void writeSet(const fs::path& root, const fs::path& desc, Variant v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: make_sample98 <description dir> <output dir>\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: make_sample98 <description dir> <output dir> [<faulty overlay dir>]\n";
     return 2;
   }
   try {
@@ -143,6 +213,7 @@ int main(int argc, char** argv) {
     writeSet(out / "sample98", desc, Variant::Plain);
     writeSet(out / "sample98-pre-upgrade", desc, Variant::PreUpgrade);
     writeSet(out / "sample98-encrypted", desc, Variant::Encrypted);
+    if (argc == 4) writeSet(out / "sample98-faulty", desc, Variant::Plain, argv[3]);
   } catch (const std::exception& e) {
     std::cerr << "make_sample98: " << e.what() << "\n";
     return 1;

@@ -1,0 +1,19 @@
+#pragma once
+// The groups of numbered checks: each group puts the checks it performs
+// into the table the engine runs (an entry is also what enables the
+// check's box on the forms).
+
+#include "checker/check_engine.h"
+
+namespace lhp::checker {
+
+void addLabelChecks(CheckTable& table);        // labels and series of sub-compartments and stands
+void addLayerValueChecks(CheckTable& table);   // bare land, afforestation, interventions, shares, volumes
+void addCodeListChecks(CheckTable& table);     // coded values against their code lists
+void addRecomputedChecks(CheckTable& table);   // management set and terrain group against the rules
+void addEnterpriseChecks(CheckTable& table);   // the state enterprise's rules
+void addConsistencyChecks(CheckTable& table);  // recorded values against recomputed ones
+void addGisAreaChecks(CheckTable& table);      // areas and attributes against the GIS plot table
+void addFellingMapChecks(CheckTable& table);   // final fellings against the felling map
+
+}  // namespace lhp::checker
