@@ -3,12 +3,12 @@
 #include "checker/gis_tables.h"
 
 #include <gtest/gtest.h>
-#include <shapefil.h>
 
 #include <cstdlib>
 #include <optional>
 
 #include "base/ini_file.h"
+#include "checker/gis_fixture_test.h"
 #include "engine/table.h"
 #include "engine/value_util.h"
 #include "engine/test_support.h"
@@ -20,45 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A column of a fixture table: name, shapelib type, width, decimals.
-struct Col {
-  std::string name;
-  DBFFieldType type;
-  int width;
-  int decimals = 0;
-};
-
-// Writes a dBASE table through shapelib; every cell is given as the text
-// the GIS would store (numbers as numbers, an empty text leaves it blank).
-void writeDbf(const fs::path& file, const std::vector<Col>& cols, const std::vector<std::vector<std::string>>& rows,
-              const char* codePage = "LDID/200") {
-  DBFHandle h = DBFCreateEx(file.c_str(), codePage);
-  ASSERT_NE(h, nullptr) << file;
-  for (const Col& c : cols) ASSERT_GE(DBFAddField(h, c.name.c_str(), c.type, c.width, c.decimals), 0) << c.name;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-      const std::string& v = rows[r][i];
-      const int rec = static_cast<int>(r), fld = static_cast<int>(i);
-      if (v.empty()) {
-        DBFWriteNULLAttribute(h, rec, fld);
-      } else if (cols[i].type == FTString) {
-        DBFWriteStringAttribute(h, rec, fld, engine::convertCodePage(v, "UTF-8", "CP1250").c_str());
-      } else {
-        DBFWriteDoubleAttribute(h, rec, fld, std::atof(v.c_str()));
-      }
-    }
-  }
-  DBFClose(h);
-}
-
-const Col kOdd{"ODDELENI", FTInteger, 4};
-const Col kDil{"DILEC", FTString, 2};
-const Col kPor{"POROST", FTString, 2};
-const Col kSkup{"SKUPINA", FTString, 3};
-const Col kCislo{"CISLO", FTString, 8};
-const Col kPlocha{"PLOCHA", FTDouble, 12, 4};
-const Col kVymera{"VYMERA", FTDouble, 12, 4};
-const Col kKodSrf{"KOD_SRF", FTInteger, 6};
+using testing::writeDbf;
+using Col = testing::GisCol;
+const Col& kOdd = testing::kOddeleni;
+const Col& kDil = testing::kDilec;
+const Col& kPor = testing::kPorost;
+const Col& kSkup = testing::kSkupina;
+const Col& kCislo = testing::kCislo;
+const Col& kPlocha = testing::kPlocha;
+const Col& kVymera = testing::kVymera;
+const Col& kKodSrf = testing::kKodSrf;
 
 // The rows' values of one column, in the cursor's order.
 std::vector<std::string> column(engine::Table& t, const std::string& name) {
