@@ -107,6 +107,7 @@ struct GisRowIndex::Entry {
   std::uintmax_t size = 0;
   fs::file_time_type modified;
   std::map<std::int64_t, std::vector<std::int64_t>> records;  // compartment -> record positions
+  std::unique_ptr<engine::DbaseTable> table;                  // kept open: opening reads every record
 };
 
 GisRowIndex::GisRowIndex() = default;
@@ -146,13 +147,17 @@ GisRowIndex::Entry& GisRowIndex::put(const fs::path& file) {
 int OpenGisRows(const fs::path& file, GisTableKind kind, int odd, std::unique_ptr<engine::Table>& rows,
                 GisRowIndex* index) {
   rows.reset();
-  std::unique_ptr<engine::DbaseTable> dbf;
   const fs::path resolved = resolveFile(file);
-  try {
-    dbf = engine::DbaseTable::open(resolved, true);
-  } catch (const std::exception&) {
-    return kGisCannotOpen;
+  GisRowIndex::Entry* entry = index ? index->find(resolved) : nullptr;
+  std::unique_ptr<engine::DbaseTable> opened;
+  if (!entry) {
+    try {
+      opened = engine::DbaseTable::open(resolved, true);
+    } catch (const std::exception&) {
+      return kGisCannotOpen;
+    }
   }
+  engine::DbaseTable* dbf = entry ? entry->table.get() : opened.get();
   const std::vector<engine::FieldDef>& fields = dbf->fields();
   auto column = [&](std::string_view name) -> int {
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -173,7 +178,6 @@ int OpenGisRows(const fs::path& file, GisTableKind kind, int odd, std::unique_pt
   std::vector<std::vector<Value>> mine;
   try {
     if (oddCol >= 0) {
-      GisRowIndex::Entry* entry = index ? index->find(resolved) : nullptr;
       if (entry) {
         auto it = entry->records.find(odd);
         if (it != entry->records.end())
@@ -186,6 +190,7 @@ int OpenGisRows(const fs::path& file, GisTableKind kind, int odd, std::unique_pt
           if (filling) filling->records[n].push_back(r);
           if (n == odd) mine.push_back(dbf->readRecord(r));
         }
+        if (filling) filling->table = std::move(opened);
       }
     }
   } catch (const std::exception&) {
