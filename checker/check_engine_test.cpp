@@ -177,9 +177,15 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
   EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
 }
 
-TEST(CheckCatalog, NoNumberedCheckIsBuiltYet) {
-  for (const auto& box : checkBoxes()) EXPECT_FALSE(isCheckBuilt(box.number)) << box.number;
-  EXPECT_TRUE(builtChecks().empty());
+TEST(CheckCatalog, EveryBuiltCheckHasItsBox) {
+  std::set<int> boxes;
+  for (const auto& box : checkBoxes()) boxes.insert(box.number);
+  for (const auto& [number, routine] : builtChecks()) {
+    if (number == kAreaQualityGroup) continue;
+    EXPECT_TRUE(boxes.count(number)) << number;
+    EXPECT_TRUE(isCheckBuilt(number)) << number;
+  }
+  EXPECT_TRUE(isCheckBuilt(103));
 }
 
 }  // namespace
