@@ -13,8 +13,10 @@
 // which throw CheckError where an element is missing, never hand out nil.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,8 @@ class Table;
 }  // namespace lhp
 
 namespace lhp::checker {
+
+class tHarvoNacti;
 
 // A missing element where a check needs one, or a check that failed.
 class CheckError : public Exception {
@@ -158,6 +162,13 @@ class CheckEngine {
   bool PrvniHledaniP0110 = true;
   bool PrvniHledaniP0135 = true;
 
+  // The GIS reader of the compartment being walked: made when the walk of
+  // a compartment starts and freed when it ends (CheckError outside a walk).
+  tHarvoNacti& HarvoNacti() const;
+  // The settings file whose HARVO the GIS reader reads and writes; empty:
+  // the file in force for the program.
+  std::filesystem::path zrkIni;
+
  private:
   void run(CheckContext& ctx, CheckLevel level);
   void walkStand(CheckContext& ctx, TPorost& stand);
@@ -167,6 +178,7 @@ class CheckEngine {
 
   CheckTable table_;
   std::function<void(const std::string&)> sink_;
+  std::shared_ptr<tHarvoNacti> harvo_;
 };
 
 // KontrolujOddeleni with the built checks and no message sink.

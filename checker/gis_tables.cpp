@@ -1,0 +1,216 @@
+// The reader of the GIS area tables: one attempt, the search loop and HARVO.
+#include "checker/gis_tables.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <numeric>
+
+#include "engine/dbase_table.h"
+#include "engine/engine_error.h"
+#include "engine/memory_table.h"
+#include "engine/shared_table.h"
+#include "engine/table.h"
+#include "engine/table_files.h"
+#include "engine/value_util.h"
+#include "framework/core/questions.h"
+#include "framework/tools/general_helpers.h"
+#include "sources/chooser.h"
+#include "sources/settings.h"
+
+namespace lhp::checker {
+
+namespace fs = std::filesystem;
+using engine::FieldType;
+using engine::Value;
+
+namespace {
+
+std::string homeDirectory() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? std::string(home) : std::string("/");
+}
+
+std::string tableTag(GisTableKind kind) { return kind == GisTableKind::P0110 ? "P0110" : "P0135"; }
+
+// The compartment number of a row; false when ODDELENI holds no number.
+bool compartmentOf(const Value& v, std::int64_t& odd) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) {
+    odd = *i;
+    return true;
+  }
+  if (const auto* d = std::get_if<double>(&v)) {
+    if (!std::isfinite(*d) || *d != std::nearbyint(*d)) return false;
+    odd = static_cast<std::int64_t>(*d);
+    return true;
+  }
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    std::string t = engine::trimBlanks(*s);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    long long n = std::strtoll(t.c_str(), &end, 10);
+    if (!end || *end != '\0') return false;
+    odd = n;
+    return true;
+  }
+  return false;
+}
+
+std::string sortText(const Value& v, FieldType type) { return engine::trimBlanks(engine::valueToText(v, type)); }
+
+fs::path resolveFile(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_regular_file(file, ec)) return file;
+  if (auto found = engine::findEntryNoCase(file.parent_path(), file.filename().string())) return *found;
+  return file;
+}
+
+}  // namespace
+
+std::string GisFileName(GisTableKind kind) { return tableTag(kind) + ".dbf"; }
+
+std::string GisChooserCaption(GisTableKind kind, int odd) {
+  return "Vyhledej " + tableTag(kind) + ".DBF ve které je oddělení " + std::to_string(odd) + " .";
+}
+
+std::string GisQuestionLine(int code, const std::string& candidatePath, int odd) {
+  const std::string table = "tabulce výměr z harvu \"" + candidatePath + "\"";
+  switch (code) {
+    case kGisCannotOpen: return "Z tabulku výměr z harvu \"" + candidatePath + "\" nelze otevřít.";
+    case kGisNoArea: return "V " + table + " chybí plocha.";
+    case kGisNoCompartment: return "V " + table + " není oddělení " + std::to_string(odd) + " .";
+    case kGisNoCislo: return "V " + table + " chybí kolonka číslo plochy. ";
+    case kGisNoHatchCode: return "V " + table + " chybí kolonka kódu šrafy KOD_SRF.";
+    default: return {};
+  }
+}
+
+std::string GisStartDirectory(std::string_view harvo) {
+  std::string local = sources::LocalPathFromStored(harvo);
+  std::string dir = TextBeforeLastChar(local, '/');
+  if (dir.empty() && !local.empty() && local.front() == '/') dir = "/";
+  std::error_code ec;
+  if (!dir.empty() && fs::is_directory(dir, ec)) return dir;
+  return homeDirectory();
+}
+
+int OpenGisRows(const fs::path& file, GisTableKind kind, int odd, std::unique_ptr<engine::Table>& rows) {
+  rows.reset();
+  std::unique_ptr<engine::DbaseTable> dbf;
+  std::vector<std::vector<Value>> records;
+  try {
+    dbf = engine::DbaseTable::open(resolveFile(file), true);
+    records.reserve(static_cast<std::size_t>(dbf->recordCount()));
+    for (std::int64_t r = 0; r < dbf->recordCount(); ++r) records.push_back(dbf->readRecord(r));
+  } catch (const std::exception&) {
+    return kGisCannotOpen;
+  }
+  const std::vector<engine::FieldDef>& fields = dbf->fields();
+  auto column = [&](std::string_view name) -> int {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (engine::equalsIgnoreCase(fields[i].name, name)) return static_cast<int>(i);
+    return -1;
+  };
+
+  int code = kGisOk;
+  const bool hasArea =
+      kind == GisTableKind::P0110 ? column("PLOCHA") >= 0 || column("VYMERA") >= 0 : column("PLOCHA") >= 0;
+  if (!hasArea) code = kGisNoArea;
+  if (kind == GisTableKind::P0135 && column("KOD_SRF") < 0) code = kGisNoHatchCode;
+  if (column("CISLO") < 0) code = kGisNoCislo;
+
+  const int oddCol = column("ODDELENI");
+  std::vector<std::vector<Value>> mine;
+  if (oddCol >= 0) {
+    for (auto& rec : records) {
+      std::int64_t n = 0;
+      if (compartmentOf(rec[static_cast<std::size_t>(oddCol)], n) && n == odd) mine.push_back(std::move(rec));
+    }
+  }
+  if (mine.empty()) code = kGisNoCompartment;
+  if (code != kGisOk) return code;
+
+  // Text columns trimmed on both sides: the GIS pads them, the plan's keys are not.
+  for (auto& rec : mine)
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (auto* s = std::get_if<std::string>(&rec[i])) *s = engine::trimBlanks(*s);
+
+  const int keyCols[3] = {column("DILEC"), column("POROST"), column("SKUPINA")};
+  std::vector<std::array<std::string, 3>> keys(mine.size());
+  for (std::size_t r = 0; r < mine.size(); ++r)
+    for (int k = 0; k < 3; ++k)
+      if (keyCols[k] >= 0)
+        keys[r][static_cast<std::size_t>(k)] =
+            sortText(mine[r][static_cast<std::size_t>(keyCols[k])], fields[static_cast<std::size_t>(keyCols[k])].type);
+  std::vector<std::size_t> order(mine.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+
+  auto mem = std::make_unique<engine::MemoryTable>(GisFileName(kind), fields);
+  for (std::size_t r : order) mem->appendRaw(std::move(mine[r]));
+  mem->setReadOnly(true);
+  auto cursor = std::make_unique<engine::Table>();
+  cursor->setReadOnly(true);
+  cursor->open(std::make_shared<engine::SharedTable>(std::move(mem)));
+  cursor->first();
+  rows = std::move(cursor);
+  return kGisOk;
+}
+
+tHarvoNacti::tHarvoNacti(fs::path zrkIni) : zrkIni_(std::move(zrkIni)) {}
+
+tHarvoNacti::~tHarvoNacti() = default;
+
+void tHarvoNacti::UvolniP0110() { q0110_.reset(); }
+void tHarvoNacti::UvolniP0135() { q0135_.reset(); }
+
+bool tHarvoNacti::VyhledejP0110(int odd, bool ask) { return vyhledej(GisTableKind::P0110, odd, ask); }
+bool tHarvoNacti::VyhledejP0135(int odd, bool ask) { return vyhledej(GisTableKind::P0135, odd, ask); }
+
+void tHarvoNacti::pokus(GisTableKind kind, int odd, bool ask) {
+  vysledek_ = kGisOk;
+  std::unique_ptr<engine::Table>& query = kind == GisTableKind::P0110 ? q0110_ : q0135_;
+  query.reset();
+  sources::ZrkSettings settings =
+      zrkIni_.empty() ? sources::ZrkSettings::ForProgram(ProgramDirectory()) : sources::ZrkSettings(zrkIni_);
+  // Both Windows defaults ("C:\", "C:\vkr") meant "somewhere on the user's drive".
+  kandidat_ = settings.Read(kHarvoKey, "");
+  std::string directory = GisStartDirectory(kandidat_);
+  if (ask) {
+    sources::ChooserRequest request;
+    request.startDirectory = directory;
+    request.caption = GisChooserCaption(kind, odd);
+    request.fileMask = tableTag(kind) + ".DBF";
+    std::string answer = sources::Chooser().Choose(request);
+    if (answer == sources::kNicSeNavybralo || answer == sources::kAliasAnswer || answer.empty()) {
+      zruseno_ = true;
+      return;
+    }
+    directory = answer;
+  }
+  kandidat_ = (fs::path(directory) / GisFileName(kind)).string();
+  vysledek_ = OpenGisRows(kandidat_, kind, odd, query);
+  if (vysledek_ != kGisCannotOpen) settings.Write(kHarvoKey, kandidat_);
+}
+
+bool tHarvoNacti::vyhledej(GisTableKind kind, int odd, bool ask) {
+  for (;;) {
+    zruseno_ = false;
+    pokus(kind, odd, ask);
+    if (!zruseno_ && vysledek_ == kGisOk) return true;
+    if (zruseno_) return false;
+    Question q;
+    q.line1 = GisQuestionLine(vysledek_, kandidat_, odd);
+    q.line2 = kGisQuestionLine2;
+    q.yesFocused = true;
+    if (!AskQuestion(q).yes) {
+      zruseno_ = true;
+      return false;
+    }
+    ask = true;
+  }
+}
+
+}  // namespace lhp::checker
