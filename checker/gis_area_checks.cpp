@@ -8,7 +8,10 @@
 #include "base/number_format.h"
 #include "checker/built_checks.h"
 #include "checker/check_engine.h"
+#include "checker/gis_tables.h"
 #include "checker/plot_comparisons.h"
+#include "engine/table.h"
+#include "engine/value_util.h"
 #include "forest/plan_tree.h"
 #include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
@@ -31,6 +34,22 @@ std::int32_t gisBits(const CheckContext& ctx) { return ctx.oddeleni().KontrolaP0
 bool gisRead(const CheckContext& ctx) { return (gisBits(ctx) & kP0110Read) != 0; }
 
 // ---- the pass ------------------------------------------------------------------------
+
+// The cursor's current row.
+class CursorRow : public PlotRow {
+ public:
+  explicit CursorRow(engine::Table& t) : t_(t) {}
+  bool has(std::string_view column) const override { return t_.hasField(column); }
+  std::string text(std::string_view column) const override {
+    return has(column) ? engine::trimBlanks(t_.asString(column)) : std::string();
+  }
+  double number(std::string_view column) const override {
+    return has(column) && !t_.isNull(column) ? t_.asFloat(column) : 0.0;
+  }
+
+ private:
+  engine::Table& t_;
+};
 
 void passRow(CheckContext& ctx, const PlotRow& row) {
   const std::string dilKey = row.text("DILEC");
@@ -120,9 +139,24 @@ void notMet(CheckContext& ctx) {
   ctx.ZapisChybu(72, text, a.depth);
 }
 
-// The compartment's rows of P0110 and the pass over them.
+// The compartment's rows of P0110 and the pass over them. A table that
+// could not be read gives one row; the elements then stay unmarked and the
+// element-level checks against the table are left out.
 void readAndPass(CheckContext& ctx) {
-  (void)ctx;
+  CheckEngine& engine = ctx.engine();
+  tHarvoNacti& reader = engine.HarvoNacti();
+  TOddeleni& odd = ctx.oddeleni();
+  odd.SetKontrolaP0110(0);
+  if (!reader.VyhledejP0110(odd.ODD(), engine.PrvniHledaniP0110)) {
+    const bool noRows = reader.Vysledek() == kGisNoCompartment && !reader.Kandidat().empty();
+    ctx.ZapisChybu(72, noRows ? "Oddělení \"" + n(odd.ODD()) + "\" neni v P0110." : std::string(kP0110NotRead),
+                   kCompartmentDepth);
+    reader.UvolniP0110();
+    return;
+  }
+  engine.PrvniHledaniP0110 = false;
+  runP0110Pass(ctx, *reader.Q_P0110());
+  reader.UvolniP0110();
 }
 
 void check72(CheckContext& ctx) {
@@ -259,10 +293,11 @@ void otherLandKinds(CheckContext& ctx) {
 
 }  // namespace
 
-void runP0110Pass(CheckContext& ctx, const std::vector<const PlotRow*>& rows, bool hasPlocha, bool hasVymera) {
-  ctx.oddeleni().SetKontrolaP0110(kP0110Read | (hasPlocha ? kP0110HasPlocha : 0) |
-                                   (hasVymera ? kP0110HasVymera : 0));
-  for (const PlotRow* row : rows) passRow(ctx, *row);
+void runP0110Pass(CheckContext& ctx, engine::Table& rows) {
+  ctx.oddeleni().SetKontrolaP0110(kP0110Read | (rows.hasField("PLOCHA") ? kP0110HasPlocha : 0) |
+                                   (rows.hasField("VYMERA") ? kP0110HasVymera : 0));
+  const CursorRow row(rows);
+  for (rows.first(); !rows.eof(); rows.next()) passRow(ctx, row);
 }
 
 void addGisAreaChecks(CheckTable& table) {

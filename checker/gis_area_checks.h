@@ -12,16 +12,14 @@
 // with anything.
 
 #include <cstdint>
-#include <vector>
 
-namespace lhp {
-class TOddeleni;
+namespace lhp::engine {
+class Table;
 }
 
 namespace lhp::checker {
 
 class CheckContext;
-class PlotRow;
 
 // What the compartment's KontrolaP0110 holds after check 72: bits telling
 // the element-level checks what the plot table gave.
@@ -29,8 +27,9 @@ inline constexpr std::int32_t kP0110Read = 1;       // the compartment's rows we
 inline constexpr std::int32_t kP0110HasPlocha = 2;  // ... from a table with PLOCHA
 inline constexpr std::int32_t kP0110HasVymera = 4;  // ... and with VYMERA
 
-// The P0110 pass over the compartment's rows (in DILEC, POROST, SKUPINA
-// order); sets the compartment's bits. Keys are trimmed before matching.
-void runP0110Pass(CheckContext& ctx, const std::vector<const PlotRow*>& rows, bool hasPlocha, bool hasVymera);
+// The P0110 pass over the compartment's rows (a cursor in DILEC, POROST,
+// SKUPINA order, walked from its first row); sets the compartment's bits.
+// Keys are trimmed on both sides before the sets compare them.
+void runP0110Pass(CheckContext& ctx, engine::Table& rows);
 
 }  // namespace lhp::checker
