@@ -88,11 +88,16 @@ std::string GisQuestionLine(int code, const std::string& candidatePath, int odd)
 }
 
 std::string GisStartDirectory(std::string_view harvo) {
-  std::string local = sources::LocalPathFromStored(harvo);
-  std::string dir = TextBeforeLastChar(local, '/');
-  if (dir.empty() && !local.empty() && local.front() == '/') dir = "/";
+  std::string text(harvo);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::string dir = TextBeforeLastChar(text, '/');
+  if (dir.empty() && !text.empty() && text.front() == '/') return "/";
+  // A bare drive ("C:\", "C:\vkr") meant the user's own drive.
+  const bool bareDrive = dir.size() == 2 && dir[1] == ':';
+  if (dir.empty() || bareDrive) return homeDirectory();
+  std::string local = sources::LocalPathFromStored(dir);
   std::error_code ec;
-  if (!dir.empty() && fs::is_directory(dir, ec)) return dir;
+  if (!local.empty() && fs::is_directory(local, ec)) return local;
   return homeDirectory();
 }
 
