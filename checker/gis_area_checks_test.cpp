@@ -16,7 +16,6 @@ namespace lhp::checker {
 namespace {
 
 using namespace testing;
-using engine::FieldDef;
 using engine::FieldType;
 
 // ---- the pass and 72 ----------------------------------------------------------------
@@ -99,17 +98,17 @@ TEST(GisAreaPass, ATableNotReadGivesOneRowAndNoElementFindings) {
   struct Case {
     const char* what;
     bool write;
-    std::vector<FieldDef> fields;
+    std::vector<GisCol> fields;
     std::vector<Cells> rows;
     std::string expected;
   };
   const std::vector<Case> cases = {
       {"no table", false, {}, {}, std::string("72 ") + kP0110NotRead},
-      {"no area column", true, {kOdd, kDil, kPor, kSkup, kCislo}, {{"7", "A", "a", "1", "11"}},
+      {"no area column", true, {kPlotOdd, kPlotDil, kPlotPor, kPlotSkup, kPlotCislo}, {{"7", "A", "a", "1", "11"}},
        std::string("72 ") + kP0110NotRead},
-      {"no plot number", true, {kOdd, kDil, kPor, kSkup, kPlocha}, {{"7", "A", "a", "1", "1"}},
+      {"no plot number", true, {kPlotOdd, kPlotDil, kPlotPor, kPlotSkup, kPlotPlocha}, {{"7", "A", "a", "1", "1"}},
        std::string("72 ") + kP0110NotRead},
-      {"no row of the compartment", true, {kOdd, kDil, kPor, kSkup, kCislo, kPlocha}, {{"8", "A", "a", "1", "11", "1"}},
+      {"no row of the compartment", true, {kPlotOdd, kPlotDil, kPlotPor, kPlotSkup, kPlotCislo, kPlotPlocha}, {{"8", "A", "a", "1", "11", "1"}},
        "72 Oddělení \"7\" neni v P0110."},
   };
   for (const Case& c : cases) {
@@ -127,18 +126,18 @@ TEST(GisAreaPass, ATableNotReadGivesOneRowAndNoElementFindings) {
 // the official area with a VYMERA it does not have.
 TEST(GisAreaPass, OnlyTheAreaColumnsTheTableHasAreCompared) {
   struct Case {
-    FieldDef column;
+    GisCol column;
     Texts expected;
   };
   const std::vector<Case> cases = {
-      {kVymera, {"71 U bezlesí 5 katastr 0 sk.parcel  výměra 1,000 neodpovídá výměře v P0110  2,000 ."}},
-      {kPlocha,
+      {kPlotVymera, {"71 U bezlesí 5 katastr 0 sk.parcel  výměra 1,000 neodpovídá výměře v P0110  2,000 ."}},
+      {kPlotPlocha,
        {"70 Není chyba, pouze námět k zamyšlení. U bezlesí 5 načtená plocha 1,0000 neodpovídá ploše v P0110 2,0000."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column.name);
     GisPlan p;
-    p.writeP0110({kOdd, kDil, kPor, kSkup, kCislo, c.column}, {{"7", "A", "a", "1", "11", "1.0"},
+    p.writeP0110({kPlotOdd, kPlotDil, kPlotPor, kPlotSkup, kPlotCislo, c.column}, {{"7", "A", "a", "1", "11", "1.0"},
                                                                {"7", "A", "a", "3", "13", "1.0"},
                                                                {"7", "A", "a", "4", "14", "1.0"},
                                                                {"7", "A", "a", "5", "15", "2.0"}});

@@ -13,9 +13,9 @@
 #include "checker/built_checks.h"
 #include "checker/check_engine.h"
 #include "checker/error_table.h"
+#include "checker/gis_fixture_test.h"
 #include "checker/gis_tables.h"
 #include "checker/plan_fixture_test.h"
-#include "engine/dbase_table.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "engine/test_support.h"
@@ -28,24 +28,22 @@
 
 namespace lhp::checker::testing {
 
-using engine::FieldDef;
-using engine::FieldType;
-using engine::Value;
 
 // A P0110 row: texts by column, converted to the column's type ("" is null).
 using Cells = std::vector<std::string>;
 using Texts = std::vector<std::string>;
 
-inline const FieldDef kOdd{"ODDELENI", FieldType::Long, 0};
-inline const FieldDef kDil{"DILEC", FieldType::Alpha, 3};
-inline const FieldDef kPor{"POROST", FieldType::Alpha, 3};
-inline const FieldDef kSkup{"SKUPINA", FieldType::Alpha, 5};
-inline const FieldDef kCislo{"CISLO", FieldType::Alpha, 6};
-inline const FieldDef kPlocha{"PLOCHA", FieldType::Number, 0};
-inline const FieldDef kVymera{"VYMERA", FieldType::Number, 0};
+// The plot table's columns, keys wide enough for padded texts.
+inline const GisCol kPlotOdd{"ODDELENI", FTInteger, 4};
+inline const GisCol kPlotDil{"DILEC", FTString, 3};
+inline const GisCol kPlotPor{"POROST", FTString, 3};
+inline const GisCol kPlotSkup{"SKUPINA", FTString, 5};
+inline const GisCol kPlotCislo{"CISLO", FTString, 6};
+inline const GisCol kPlotPlocha{"PLOCHA", FTDouble, 12, 4};
+inline const GisCol kPlotVymera{"VYMERA", FTDouble, 12, 4};
 
-inline FieldDef textColumn(const char* name) { return {name, FieldType::Alpha, 12}; }
-inline FieldDef wholeColumn(const char* name) { return {name, FieldType::Long, 0}; }
+inline GisCol textColumn(const char* name) { return {name, FTString, 12}; }
+inline GisCol wholeColumn(const char* name) { return {name, FTInteger, 10}; }
 
 // Compartment 7, sub-compartment A, stand a with other area 3, other land
 // 4, unstocked land 5 and group 1, each of 1 ha (P0, area, official area)
@@ -83,32 +81,16 @@ class GisPlan {
 
   std::vector<TLesniPlosnyPrvek*> areas() const { return {psk, ost, jp, bzl}; }
 
-  void writeP0110(const std::vector<FieldDef>& fields, const std::vector<Cells>& rows) const {
-    const auto file = gis.path() / "P0110.DBF";
-    engine::DbaseTable::create(file, fields);
-    auto t = engine::DbaseTable::open(file, false);
-    for (const Cells& r : rows) {
-      std::vector<Value> values;
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::string c = i < r.size() ? r[i] : std::string();
-        if (c.empty())
-          values.emplace_back();
-        else if (fields[i].type == FieldType::Long)
-          values.emplace_back(std::int64_t{std::stoll(c)});
-        else if (fields[i].type == FieldType::Number)
-          values.emplace_back(std::stod(c));
-        else
-          values.emplace_back(c);
-      }
-      t->insert(values);
-    }
-    t->sync();
+  void writeP0110(const std::vector<GisCol>& columns, const std::vector<Cells>& rows) const {
+    writeDbf(gis.path() / "P0110.DBF", columns, rows);
   }
   // ODDELENI, DILEC, POROST, SKUPINA, CISLO, PLOCHA, VYMERA, then `extra`.
-  void writeP0110With(const std::vector<FieldDef>& extra, const std::vector<Cells>& rows) const {
-    std::vector<FieldDef> fields{kOdd, kDil, kPor, kSkup, kCislo, kPlocha, kVymera};
-    fields.insert(fields.end(), extra.begin(), extra.end());
-    writeP0110(fields, rows);
+  void writeP0110With(const std::vector<GisCol>& extra, const std::vector<Cells>& rows) const {
+    std::vector<GisCol> columns{kPlotOdd, kPlotDil, kPlotPor, kPlotSkup, kPlotCislo, kPlotPlocha, kPlotVymera};
+    columns.insert(columns.end(), extra.begin(), extra.end());
+    std::vector<Cells> full = rows;
+    for (Cells& r : full) r.resize(columns.size());
+    writeP0110(columns, full);
   }
 
   // Runs the GIS area checks with the numbers given in the set; the rows written.

@@ -18,7 +18,7 @@ using namespace testing;
 struct Case {
   const char* what;
   const char* key;  // "1" group, "3" other area, "4" other land, "5" unstocked land
-  std::vector<FieldDef> columns;
+  std::vector<GisCol> columns;
   Cells values;
   std::vector<int> checks;  // besides 72, which reads the table
   Texts expected;           // "number text", 72 rows left out
@@ -73,10 +73,10 @@ void run(const Case& c) {
   EXPECT_EQ(got, c.expected);
 }
 
-const FieldDef kVlastnik = textColumn("VLASTNIK");
-const FieldDef kDrMaj = textColumn("DR_MAJ");
-const FieldDef kKuKod = textColumn("KU_KOD");
-const FieldDef kKatuze = textColumn("KATUZE_KOD");
+const GisCol kVlastnik = textColumn("VLASTNIK");
+const GisCol kDrMaj = textColumn("DR_MAJ");
+const GisCol kKuKod = textColumn("KU_KOD");
+const GisCol kKatuze = textColumn("KATUZE_KOD");
 
 TEST(PlotComparisons, TheStandsOwnershipAgainstVlastnikAndDrMaj) {
   const std::vector<Case> cases = {
