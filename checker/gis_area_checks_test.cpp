@@ -121,6 +121,22 @@ TEST(GisAreaPass, ATableNotReadGivesOneRowAndNoElementFindings) {
   }
 }
 
+// Damaged tables of the engine's corpus: one row for the compartment, no crash.
+TEST(GisAreaPass, ADamagedTableGivesOneRow) {
+  const std::filesystem::path corpus = std::filesystem::path(LHP_SOURCE_DIR) / "tests/data/dbase/corrupt";
+  for (const auto& e : std::filesystem::directory_iterator(corpus)) {
+    SCOPED_TRACE(e.path().filename().string());
+    GisPlan p;
+    std::filesystem::copy_file(e.path(), p.gis.path() / "P0110.DBF");
+    const auto got = p.check({72, 70, 71});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].CisKont, 72);
+    EXPECT_FALSE(got[0].Dil.has_value());
+    EXPECT_TRUE(got[0].Poznamka == kP0110NotRead || got[0].Poznamka == "Oddělení \"7\" neni v P0110.")
+        << got[0].Poznamka;
+  }
+}
+
 // A table with VYMERA only still marks every element it names, unstocked
 // land too; P0 is not compared with a PLOCHA the table does not have, nor
 // the official area with a VYMERA it does not have.
