@@ -17,6 +17,7 @@
 #include "forest/forest_classes.h"
 #include "forest/forest_messages.h"
 #include "framework/core/ui_services.h"
+#include "sources/chooser.h"
 #include "sources/forest_unit.h"
 #include "sources/ovr98.h"
 #include "sources/test_support.h"
@@ -50,10 +51,23 @@ std::vector<std::string> expectedLines(const fs::path& file) {
   return out;
 }
 
+// Confirms every chooser on the directory it opens on: the GIS tables are
+// found where zrk.ini's HARVO names them, as a user would accept it.
+class ConfirmingChooser : public sources::DirectoryChooser {
+ public:
+  ConfirmingChooser() : previous_(sources::SetChooser(this)) {}
+  ~ConfirmingChooser() override { sources::SetChooser(previous_); }
+  std::string Choose(const sources::ChooserRequest& request) override { return request.startDirectory; }
+
+ private:
+  sources::DirectoryChooser* previous_;
+};
+
 // Runs every built check over the source plan of a copy of the variant.
 std::vector<std::string> runAllChecks(const std::string& variant) {
   RegisterForestClasses();
   ScopedRecordingUi ui;
+  ConfirmingChooser chooser;
   ScopedForestMessages messages;
   sources::testing::SampleCopy sample(variant);
   {

@@ -157,6 +157,42 @@ TEST_F(GisTablesTest, MissingOrDamagedTablesCannotBeOpened) {
   }
 }
 
+TEST_F(GisTablesTest, DamagedCopiesOfAGoodTableGiveACodeNeverACrash) {
+  const fs::path good = goodP0110("good") / "P0110.DBF";
+  const std::string bytes = engine::testing::readFile(good);
+  const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  auto with = [&](std::size_t at, std::initializer_list<unsigned char> values) {
+    std::string b = bytes;
+    for (unsigned char v : values) b.at(at++) = static_cast<char>(v);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"cut inside the header", bytes.substr(0, 20), kGisCannotOpen},
+      {"cut inside the fields", bytes.substr(0, 40), kGisCannotOpen},
+      {"cut before the records", bytes.substr(0, header), kGisCannotOpen},
+      {"cut inside a record", bytes.substr(0, header + 5), kGisCannotOpen},
+      {"huge record count", with(4, {0xff, 0xff, 0xff, 0x7f}), kGisCannotOpen},
+      {"header length past the end", with(8, {0xff, 0xff}), kGisCannotOpen},
+      {"record length zero", with(10, {0, 0}), kGisCannotOpen},
+      {"field wider than the record", with(32 + 16, {0xff}), kGisCannotOpen},
+      {"compartment number not a number", with(header + 1, {'x', 'y', 'z', '!'}), kGisOk},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = dir / "damaged" / "P0110.DBF";
+    fs::create_directories(file.parent_path());
+    engine::testing::writeFile(file, c.bytes);
+    std::unique_ptr<engine::Table> rows;
+    int code = -1;
+    EXPECT_NO_THROW(code = OpenGisRows(file, GisTableKind::P0110, 8, rows)) << c.name;
+    EXPECT_EQ(code, c.code) << c.name;
+  }
+}
+
 TEST_F(GisTablesTest, TheTableIsFoundWhateverTheCaseOfItsName) {
   for (const char* name : {"P0110.DBF", "p0110.dbf", "P0110.Dbf"}) {
     fs::path d = goodP0110(std::string("case-") + name, name);
