@@ -177,9 +177,14 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
   EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
 }
 
-TEST(CheckCatalog, NoNumberedCheckIsBuiltYet) {
-  for (const auto& box : checkBoxes()) EXPECT_FALSE(isCheckBuilt(box.number)) << box.number;
-  EXPECT_TRUE(builtChecks().empty());
+// Every entry of the built table is a check box's, or the area-quality
+// group, which builds the boxes 68, 69 and 98.
+TEST(CheckCatalog, EveryBuiltCheckHasItsBox) {
+  std::set<int> boxes;
+  for (const auto& box : checkBoxes()) boxes.insert(box.number);
+  for (const auto& [number, routine] : builtChecks())
+    EXPECT_TRUE(boxes.count(number) != 0 || number == kAreaQualityGroup) << number;
+  for (int number : {68, 69, 98}) EXPECT_EQ(isCheckBuilt(number), builtChecks().count(kAreaQualityGroup) != 0);
 }
 
 }  // namespace
