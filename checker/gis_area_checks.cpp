@@ -2,7 +2,6 @@
 #include "checker/gis_area_checks.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "base/number_format.h"
