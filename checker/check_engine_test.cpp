@@ -179,12 +179,17 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
 
 // Every entry of the built table is a check box's, or the area-quality
 // group, which builds the boxes 68, 69 and 98.
-TEST(CheckCatalog, EveryBuiltCheckHasItsBox) {
-  std::set<int> boxes;
-  for (const auto& box : checkBoxes()) boxes.insert(box.number);
-  for (const auto& [number, routine] : builtChecks())
-    EXPECT_TRUE(boxes.count(number) != 0 || number == kAreaQualityGroup) << number;
-  for (int number : {68, 69, 98}) EXPECT_EQ(isCheckBuilt(number), builtChecks().count(kAreaQualityGroup) != 0);
+TEST(CheckCatalog, EveryBuiltCheckHasItsBoxAndOnlyBuiltChecksCountAsBuilt) {
+  for (const auto& [number, routine] : builtChecks()) {
+    if (number != kAreaQualityGroup) {
+      EXPECT_NE(findCheckBox(number), nullptr) << number;
+    }
+  }
+  for (const auto& box : checkBoxes()) {
+    const bool areaQuality = box.number == 68 || box.number == 69 || box.number == 98;
+    const int entry = areaQuality ? kAreaQualityGroup : box.number;
+    EXPECT_EQ(isCheckBuilt(box.number), builtChecks().count(entry) == 1) << box.number;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "forest/forest_unit_list.h"
 #include "forest/management_records.h"
 #include "forest/plan_tree.h"
+#include "forest/query_columns.h"
 #include "framework/core/class_registry.h"
 
 namespace lhp {
@@ -40,7 +41,10 @@ void RegisterForestClasses() {
   // Records, decisions and map blocks; the forest-unit list.
   RegisterRecordClasses();
   RegisterForestUnitListClasses();
-  // The units that follow register theirs here: the facade.
+  // The facade's unit: the query-column descriptions (the facade itself
+  // cannot be created by class name).
+  RegisterQueryColumnClasses();
+  // The units that follow register theirs here.
 }
 
 }  // namespace lhp

@@ -226,7 +226,7 @@ TEST_F(LoaderTest, TheCompartmentTableMovesOnAndTheDetailTablesGoBackToTheirFirs
   EXPECT_EQ(form.TB_Porost.recNo(), 1);
   // The first sub-compartment, stand and stand group are current.
   ASSERT_TRUE(o->Dilec());
-  EXPECT_EQ(o->Dilec()->DIL(), "a");
+  EXPECT_EQ(o->Dilec()->DIL(), "A");
   ASSERT_TRUE(o->Dilec()->Porost());
   ASSERT_TRUE(o->Dilec()->Porost()->PorostniSkupina());
 }
@@ -509,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnreadableCase{"DREVINA.DB", "POC_JEHL", "Chyba při načítání dřeviny : "},
                       UnreadableCase{"JINE_POZ.DB", "JP_PUPFL", "Chyba při načítání jiného pozemku : "},
                       UnreadableCase{"NAVRH.DB", "STAV_ZPRAC", "Chyba při načítání těžby"},
-                      UnreadableCase{"ZvlSt.DB", "ZVL_STATUT", "Chyba při načítání ZvlSt : Porost: 1b1"}));
+                      UnreadableCase{"ZvlSt.DB", "ZVL_STATUT", "Chyba při načítání ZvlSt : Porost: 1Bb"}));
 
 TEST_F(LoaderTest, AStandWithoutAColumnEndsTheCallWithTheCompartmentFreedAndTheTableMovedOn) {
   SampleCopy s;

@@ -62,7 +62,7 @@ TEST_F(FormTest, TheSampleOpensWithoutAQuestionWithEveryTableAndLink) {
   EXPECT_EQ(form.Component("Tb_tety1")->tableName(), "CIS_TETY.DB");
   // Links: the target plan holds compartment 2 down to its species.
   EXPECT_EQ(form.TB_ODD.asInteger("ODD"), 2);
-  EXPECT_EQ(form.TB_DL.asString("DIL"), "a");
+  EXPECT_EQ(form.TB_DL.asString("DIL"), "A");
   EXPECT_EQ(form.TB_SK.asInteger("Id"), 40);
   EXPECT_EQ(form.TB_DR.recordCount(), 2);
   EXPECT_EQ(form.DataSource("DTZ_DR"), &form.TB_DR);

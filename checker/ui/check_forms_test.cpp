@@ -196,11 +196,10 @@ TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) 
   EXPECT_TRUE(questions.script.asked.empty());
   EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
   ASSERT_TRUE(fs::exists(sample.targetData() / "TB_CHyby.DB"));
-  // No numbered check is built yet: every row is a structural anomaly of
-  // the sample's one compartment, and none is a duplicate.
+  // Every row is a finding of the sample's one compartment, and none is a
+  // duplicate.
   const std::vector<ErrorRow> rows = errorRows();
   for (const ErrorRow& r : rows) {
-    EXPECT_EQ(r.CisKont, kStructuralAnomaly) << r.Poznamka;
     EXPECT_EQ(r.Odd, 2) << r.Poznamka;
     EXPECT_FALSE(isDuplicateRow(r));
   }
@@ -347,6 +346,32 @@ TEST_F(CheckForms, ASavedSelectionRoundTripsByteForByteAndRestoresTheBoxes) {
     QTest::mouseClick(p->main->ButUlNast, Qt::LeftButton);
     const std::string all("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xDF\xFF\xFF\xFF\xFF\xF7\xFF\x0F", 15);
     EXPECT_EQ(fileBytes(sample.root() / "nastaveni" / "Brevok.VBK"), all);
+  }
+}
+
+TEST_F(CheckForms, TheEnterpriseFormOffersItsBuiltChecksAndTheSelectionKeepsThem) {
+  const fs::path sel = sample.root() / "podnik.vbk";
+  {
+    auto p = start();
+    for (int n : {85, 86, 87, 88, 89, 90, 91, 92, 93, 112}) {
+      QCheckBox* box = p->main->Box(n);
+      ASSERT_NE(box, nullptr) << n;
+      EXPECT_TRUE(box->isEnabled()) << n;
+      EXPECT_EQ(box->window(), static_cast<QWidget*>(p->vzq)) << n;
+    }
+    QTest::mouseClick(p->main->ButOdpojVse, Qt::LeftButton);
+    p->main->Box(85)->setChecked(true);
+    p->main->Box(112)->setChecked(true);
+    chosen = {sel.string()};
+    QTest::mouseClick(p->main->ButUlNast, Qt::LeftButton);
+    // Bits 85 and 112.
+    const std::string expected("\0\0\0\0\0\0\0\0\0\0\x20\0\0\0\x01", 15);
+    EXPECT_EQ(fileBytes(sel), expected);
+    EXPECT_TRUE(p->main->close());
+  }
+  {
+    auto p = start();
+    EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{85, 112}));
   }
 }
 

@@ -258,6 +258,10 @@ class ClassBuilder {
  public:
   explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
+  // The class being described (its own properties so far, for callers that
+  // publish in families and record where each lies).
+  ClassInfo& classInfo() { return info_; }
+
   // A field, read and written directly.
   template <class V>
   PropBuilder field(std::string name, V C::*member) {

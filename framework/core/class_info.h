@@ -214,6 +214,9 @@ class ClassInfo {
   int indexOf(std::string_view propName) const;
   const PropInfo* find(std::string_view propName) const { return property(indexOf(propName)); }
 
+  // The properties the class itself declares, so far while it is being built.
+  int ownPropertyCount() const { return static_cast<int>(own_.size()); }
+
   // Used by the builder.
   PropInfo& addProperty(PropInfo p);
   void finish();

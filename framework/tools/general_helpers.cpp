@@ -547,9 +547,11 @@ bool AreNumberLetterCodes(std::string_view text) {
 // ---- numbers -----------------------------------------------------------------
 
 bool SameRounded(int n, double a, double b) {
-  double factor = n <= 0 ? 1.0 : std::pow(10.0, n < 6 ? n : 6);
+  const long double factor = n <= 0 ? 1.0L : std::pow(10.0L, n < 6 ? n : 6);
+  // The products are taken in extended precision, as the plans were checked
+  // with: 0.005 ha is then just above half a hundredth, not exactly half.
   // nearbyint rounds halves to even in the default rounding mode.
-  return std::nearbyint(a * factor) == std::nearbyint(b * factor);
+  return std::nearbyintl(a * factor) == std::nearbyintl(b * factor);
 }
 
 double RoundTo6(double x) { return std::nearbyint(x * 1000000.0) / 1000000.0; }

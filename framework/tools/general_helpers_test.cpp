@@ -205,6 +205,9 @@ TEST(Numbers, Cases) {
   EXPECT_TRUE(SameRounded(0, 2.5, 2.0));   // halves to even
   EXPECT_FALSE(SameRounded(0, 3.5, 3.0));
   EXPECT_TRUE(SameRounded(9, 1.0000001, 1.0000004));  // at most 6 decimals
+  // The stored double nearest 0.005 lies above the half; 0.015 below it.
+  EXPECT_FALSE(SameRounded(2, 0.005, 0));
+  EXPECT_TRUE(SameRounded(2, 0.015, 0.01));
   EXPECT_DOUBLE_EQ(RoundTo6(1.23456789), 1.234568);
   EXPECT_EQ(PowerGuarded(0.5, 200), 0.0);
   EXPECT_NEAR(*PowerGuarded(2, 10), 1024, 1e-9);
