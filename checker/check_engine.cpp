@@ -170,7 +170,8 @@ void CheckEngine::run(CheckContext& ctx, CheckLevel level) {
 void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set) {
   CheckContext ctx(*this, compartment, errors, set);
   // One reader per compartment, freed however the walk ends.
-  harvo_ = std::make_shared<tHarvoNacti>(zrkIni);
+  if (!gisIndex_) gisIndex_ = std::make_shared<GisRowIndex>();
+  harvo_ = std::make_shared<tHarvoNacti>(zrkIni, gisIndex_);
   struct FreeReader {
     std::shared_ptr<tHarvoNacti>& reader;
     ~FreeReader() { reader.reset(); }

@@ -45,6 +45,7 @@ class Table;
 namespace lhp::checker {
 
 class tHarvoNacti;
+class GisRowIndex;
 
 // A missing element where a check needs one, or a check that failed.
 class CheckError : public Exception {
@@ -179,6 +180,7 @@ class CheckEngine {
   CheckTable table_;
   std::function<void(const std::string&)> sink_;
   std::shared_ptr<tHarvoNacti> harvo_;
+  std::shared_ptr<GisRowIndex> gisIndex_;  // the GIS tables' records by compartment, for the engine's life
 };
 
 // KontrolujOddeleni with the built checks and no message sink.

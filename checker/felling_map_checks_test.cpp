@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/ini_file.h"
 #include "checker/built_checks.h"
 #include "checker/gis_fixture_test.h"
@@ -171,7 +173,7 @@ TEST_F(FellingMapTest, RowsOfElementsNotInThePlan) {
 
 TEST_F(FellingMapTest, AMapThatIsNotReadGivesOneRow) {
   struct Case {
-    const char* name;
+    std::string name;
     std::function<void()> make;
     int code;
   };
@@ -186,7 +188,7 @@ TEST_F(FellingMapTest, AMapThatIsNotReadGivesOneRow) {
        kGisNoArea},
   };
   for (const auto& e : fs::directory_iterator(corrupt))
-    cases.push_back({e.path().filename().c_str(), [this, p = e.path()] { fs::copy_file(p, gis() / "P0135.DBF"); },
+    cases.push_back({e.path().filename().string(), [this, p = e.path()] { fs::copy_file(p, gis() / "P0135.DBF"); },
                      kGisCannotOpen});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

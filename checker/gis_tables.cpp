@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <numeric>
 
 #include "engine/dbase_table.h"
@@ -101,17 +102,62 @@ std::string GisStartDirectory(std::string_view harvo) {
   return homeDirectory();
 }
 
-int OpenGisRows(const fs::path& file, GisTableKind kind, int odd, std::unique_ptr<engine::Table>& rows) {
+struct GisRowIndex::Entry {
+  fs::path file;
+  std::uintmax_t size = 0;
+  fs::file_time_type modified;
+  std::map<std::int64_t, std::vector<std::int64_t>> records;  // compartment -> record positions
+  std::unique_ptr<engine::DbaseTable> table;                  // kept open: opening reads every record
+};
+
+GisRowIndex::GisRowIndex() = default;
+GisRowIndex::~GisRowIndex() = default;
+
+namespace {
+
+bool stamp(const fs::path& file, std::uintmax_t& size, fs::file_time_type& modified) {
+  std::error_code ec;
+  size = fs::file_size(file, ec);
+  if (ec) return false;
+  modified = fs::last_write_time(file, ec);
+  return !ec;
+}
+
+}  // namespace
+
+GisRowIndex::Entry* GisRowIndex::find(const fs::path& file) {
+  std::uintmax_t size = 0;
+  fs::file_time_type modified;
+  if (!stamp(file, size, modified)) return nullptr;
+  for (auto& e : entries_)
+    if (e->file == file) return e->size == size && e->modified == modified ? e.get() : nullptr;
+  return nullptr;
+}
+
+GisRowIndex::Entry& GisRowIndex::put(const fs::path& file) {
+  auto fresh = std::make_unique<Entry>();
+  fresh->file = file;
+  stamp(file, fresh->size, fresh->modified);
+  for (auto& e : entries_)
+    if (e->file == file) return *(e = std::move(fresh));
+  entries_.push_back(std::move(fresh));
+  return *entries_.back();
+}
+
+int OpenGisRows(const fs::path& file, GisTableKind kind, int odd, std::unique_ptr<engine::Table>& rows,
+                GisRowIndex* index) {
   rows.reset();
-  std::unique_ptr<engine::DbaseTable> dbf;
-  std::vector<std::vector<Value>> records;
-  try {
-    dbf = engine::DbaseTable::open(resolveFile(file), true);
-    records.reserve(static_cast<std::size_t>(dbf->recordCount()));
-    for (std::int64_t r = 0; r < dbf->recordCount(); ++r) records.push_back(dbf->readRecord(r));
-  } catch (const std::exception&) {
-    return kGisCannotOpen;
+  const fs::path resolved = resolveFile(file);
+  GisRowIndex::Entry* entry = index ? index->find(resolved) : nullptr;
+  std::unique_ptr<engine::DbaseTable> opened;
+  if (!entry) {
+    try {
+      opened = engine::DbaseTable::open(resolved, true);
+    } catch (const std::exception&) {
+      return kGisCannotOpen;
+    }
   }
+  engine::DbaseTable* dbf = entry ? entry->table.get() : opened.get();
   const std::vector<engine::FieldDef>& fields = dbf->fields();
   auto column = [&](std::string_view name) -> int {
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -126,13 +172,30 @@ int OpenGisRows(const fs::path& file, GisTableKind kind, int odd, std::unique_pt
   if (kind == GisTableKind::P0135 && column("KOD_SRF") < 0) code = kGisNoHatchCode;
   if (column("CISLO") < 0) code = kGisNoCislo;
 
+  // One compartment's rows of a table of the whole unit: only their
+  // records are read whole.
   const int oddCol = column("ODDELENI");
   std::vector<std::vector<Value>> mine;
-  if (oddCol >= 0) {
-    for (auto& rec : records) {
-      std::int64_t n = 0;
-      if (compartmentOf(rec[static_cast<std::size_t>(oddCol)], n) && n == odd) mine.push_back(std::move(rec));
+  try {
+    if (oddCol >= 0) {
+      if (entry) {
+        auto it = entry->records.find(odd);
+        if (it != entry->records.end())
+          for (std::int64_t r : it->second) mine.push_back(dbf->readRecord(r));
+      } else {
+        GisRowIndex::Entry* filling = index ? &index->put(resolved) : nullptr;
+        for (std::int64_t r = 0; r < dbf->recordCount(); ++r) {
+          std::int64_t n = 0;
+          if (!compartmentOf(dbf->readField(r, oddCol), n)) continue;
+          if (filling) filling->records[n].push_back(r);
+          if (n == odd) mine.push_back(dbf->readRecord(r));
+        }
+        if (filling) filling->table = std::move(opened);
+      }
     }
+  } catch (const std::exception&) {
+    if (index) index->put(resolved).size = static_cast<std::uintmax_t>(-1);  // never trusted
+    return kGisCannotOpen;
   }
   if (mine.empty()) code = kGisNoCompartment;
   if (code != kGisOk) return code;
@@ -164,7 +227,8 @@ int OpenGisRows(const fs::path& file, GisTableKind kind, int odd, std::unique_pt
   return kGisOk;
 }
 
-tHarvoNacti::tHarvoNacti(fs::path zrkIni) : zrkIni_(std::move(zrkIni)) {}
+tHarvoNacti::tHarvoNacti(fs::path zrkIni, std::shared_ptr<GisRowIndex> index)
+    : zrkIni_(std::move(zrkIni)), index_(std::move(index)) {}
 
 tHarvoNacti::~tHarvoNacti() = default;
 
@@ -196,7 +260,7 @@ void tHarvoNacti::pokus(GisTableKind kind, int odd, bool ask) {
     directory = answer;
   }
   kandidat_ = (fs::path(directory) / GisFileName(kind)).string();
-  vysledek_ = OpenGisRows(kandidat_, kind, odd, query);
+  vysledek_ = OpenGisRows(kandidat_, kind, odd, query, index_.get());
   if (vysledek_ != kGisCannotOpen) settings.Write(kHarvoKey, kandidat_);
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lhp::engine {
 class Table;
@@ -55,12 +56,32 @@ std::string GisChooserCaption(GisTableKind kind, int odd);
 std::string GisQuestionLine(int code, const std::string& candidatePath, int odd);
 inline constexpr const char* kGisQuestionLine2 = "Vyhledat jinou tabulku výměr?";
 
+// Where each compartment's records lie in the GIS tables read so far, so
+// that a run reads a table's compartment column once and then only the
+// records of each compartment. An entry holds while the file keeps its
+// size and modification time. One per check run (CheckEngine).
+class GisRowIndex {
+ public:
+  GisRowIndex();
+  ~GisRowIndex();
+  GisRowIndex(const GisRowIndex&) = delete;
+  GisRowIndex& operator=(const GisRowIndex&) = delete;
+  struct Entry;
+  Entry* find(const std::filesystem::path& file);
+  Entry& put(const std::filesystem::path& file);
+
+ private:
+  std::vector<std::unique_ptr<Entry>> entries_;
+};
+
 // One attempt without dialogs and settings: opens the table file (`file`
 // exactly, or the file of that name in its directory whatever the letter
 // case), validates it and, on code 0, puts the compartment's rows into
 // `rows` positioned on the first one. On any other code `rows` is reset.
 // Never throws for a missing or damaged file (code 1).
-int OpenGisRows(const std::filesystem::path& file, GisTableKind kind, int odd, std::unique_ptr<engine::Table>& rows);
+// With an index, the table's compartment column is read only the first time.
+int OpenGisRows(const std::filesystem::path& file, GisTableKind kind, int odd, std::unique_ptr<engine::Table>& rows,
+                GisRowIndex* index = nullptr);
 
 // The directory a search starts from: the directory part of HARVO's path
 // (backslashes and a drive letter as the Windows programs wrote them),
@@ -70,8 +91,9 @@ std::string GisStartDirectory(std::string_view harvo);
 class tHarvoNacti {
  public:
   // zrkIni: the settings file holding HARVO; empty: the file in force for
-  // the program (sources::ZrkSettings::ForProgram).
-  explicit tHarvoNacti(std::filesystem::path zrkIni = {});
+  // the program (sources::ZrkSettings::ForProgram). index: the run's
+  // record index of the tables (none: every search reads the whole table).
+  explicit tHarvoNacti(std::filesystem::path zrkIni = {}, std::shared_ptr<GisRowIndex> index = nullptr);
   ~tHarvoNacti();
   tHarvoNacti(const tHarvoNacti&) = delete;
   tHarvoNacti& operator=(const tHarvoNacti&) = delete;
@@ -101,6 +123,7 @@ class tHarvoNacti {
   void pokus(GisTableKind kind, int odd, bool ask);
 
   std::filesystem::path zrkIni_;
+  std::shared_ptr<GisRowIndex> index_;
   std::unique_ptr<engine::Table> q0110_;
   std::unique_ptr<engine::Table> q0135_;
   int vysledek_ = kGisOk;

@@ -193,6 +193,29 @@ TEST_F(GisTablesTest, DamagedCopiesOfAGoodTableGiveACodeNeverACrash) {
   }
 }
 
+TEST_F(GisTablesTest, TheRowIndexGivesTheSameRowsAndFollowsAChangedFile) {
+  const fs::path file = dir / "P0110.DBF";
+  auto write = [&](const std::string& area7) {
+    writeDbf(file, {kOdd, kDil, kPor, kSkup, kCislo, kPlocha},
+             {{"7", "B", "a", "1", "1", area7}, {"8", "A", "a", "1", "2", "1"}, {"7", "A", "a", "1", "3", "1"}});
+  };
+  write("1");
+  GisRowIndex index;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::unique_ptr<engine::Table> plain, indexed;
+    ASSERT_EQ(OpenGisRows(file, GisTableKind::P0110, 7, plain), kGisOk);
+    ASSERT_EQ(OpenGisRows(file, GisTableKind::P0110, 7, indexed, &index), kGisOk);
+    EXPECT_EQ(column(*indexed, "CISLO"), column(*plain, "CISLO"));
+    EXPECT_EQ(column(*indexed, "PLOCHA"), column(*plain, "PLOCHA"));
+  }
+  std::unique_ptr<engine::Table> rows;
+  EXPECT_EQ(OpenGisRows(file, GisTableKind::P0110, 9, rows, &index), kGisNoCompartment);
+  // Another table under the same name (another size): read afresh.
+  writeDbf(file, {kOdd, kDil, kPor, kSkup, kCislo, kPlocha, kVymera}, {{"9", "A", "a", "1", "4", "1", "1"}});
+  ASSERT_EQ(OpenGisRows(file, GisTableKind::P0110, 9, rows, &index), kGisOk);
+  EXPECT_EQ(column(*rows, "CISLO"), std::vector<std::string>{"4"});
+}
+
 TEST_F(GisTablesTest, TheTableIsFoundWhateverTheCaseOfItsName) {
   for (const char* name : {"P0110.DBF", "p0110.dbf", "P0110.Dbf"}) {
     fs::path d = goodP0110(std::string("case-") + name, name);
