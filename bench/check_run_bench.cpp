@@ -5,7 +5,10 @@
 //    (one compartment at a time), as a run does without its checks;
 //  - CheckRun: the whole run over the open form (unit, code lists,
 //    management sets, the error table re-created, every compartment loaded,
-//    walked by the engine with every built check enabled, and freed).
+//    walked by the engine with every built check enabled, and freed);
+//  - LabelAndLayerChecks: the same run with only the label and series checks
+//    and the checks of bare land, afforestation, interventions and volumes;
+//  - NoChecks: the same run with no check enabled, the run's own cost.
 // At 50 and 500 compartments (12 species rows a layer: about 10^5 species
 // rows at 500). Counters: peak_rss_MiB, the peak resident memory of that
 // benchmark alone (reset once the form is open; it holds the plan's tables
@@ -83,7 +86,16 @@ void BM_Load(benchmark::State& state) {
   lhp::bench::ReportPeakRss(state);
 }
 
-void BM_CheckRun(benchmark::State& state) {
+// The label and series checks and the layer value checks.
+lhp::checker::TMnozinaKontrol labelAndLayerChecks() {
+  lhp::checker::TMnozinaKontrol set;
+  for (int n : {1, 2, 3, 4, 5, 6, 8, 84, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 58, 62, 63, 64, 65, 66,
+                67, 100, 109, 110, 113})
+    if (lhp::checker::isCheckBuilt(n)) set.include(n);
+  return set;
+}
+
+void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set) {
   lhp::RegisterForestClasses();
   const fs::path& dir = plan(static_cast<int>(state.range(0)));
   CountingUi ui;
@@ -92,7 +104,6 @@ void BM_CheckRun(benchmark::State& state) {
   if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
   lhp::bench::ResetPeakRss();
   const double base = lhp::bench::StatusMiB("VmRSS");
-  const lhp::checker::TMnozinaKontrol set = everyBuiltCheck();
   lhp::checker::CheckRunResult result;
   std::size_t rows = 0;
   for (auto _ : state) {
@@ -111,10 +122,16 @@ void BM_CheckRun(benchmark::State& state) {
   lhp::bench::ReportPeakRss(state);
 }
 
+void BM_CheckRun(benchmark::State& state) { runChecks(state, everyBuiltCheck()); }
+void BM_LabelAndLayerChecks(benchmark::State& state) { runChecks(state, labelAndLayerChecks()); }
+void BM_NoChecks(benchmark::State& state) { runChecks(state, lhp::checker::TMnozinaKontrol::None()); }
+
 BENCHMARK(BM_Load)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckRun)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckRun)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelAndLayerChecks)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

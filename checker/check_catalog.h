@@ -42,8 +42,7 @@ struct BoxPosition {
 };
 BoxPosition checkBoxPosition(CheckFormKind form, int number, int width, int height);
 
-// The numbered checks this build performs. None yet: the engine walks the
-// plan and records its structural anomalies only.
+// The numbered checks this build performs: those of builtChecks().
 bool isCheckBuilt(int number);
 
 }  // namespace lhp::checker

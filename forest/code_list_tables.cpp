@@ -121,7 +121,10 @@ std::optional<std::string> categoryRows(engine::Table& t, std::string_view odd, 
       }
     }
   } clear{t};
-  t.setRange({text(odd), text(""), text(""), text("-1")}, {text(odd), text("Z"), text("z"), text("99999")});
+  // Every row of the compartment: labels are compared byte by byte, so no
+  // pair of letters bounds them all (the 1998 plans label sub-compartments
+  // in small letters, after "Z").
+  t.setRange({text(odd)}, {text(odd)});
   t.first();
   if (!t.eof()) {
     if (limitTo(t, odd, dil, por)) return collect(t, column);

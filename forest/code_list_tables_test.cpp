@@ -165,6 +165,15 @@ TEST_F(StandCategoryTest, StandThenSubCompartmentThenCompartmentThenUnit) {
   EXPECT_EQ(table.recordCount(), 7);
 }
 
+TEST_F(StandCategoryTest, SmallLetterAndNumberedLabelsAreFoundToo) {
+  write({{"1", "a", "1", "1", "10a", "5"}, {"1", "b", "", "2", "32a", ""}, {"2", "", "", "3", "21c", ""}});
+  EXPECT_EQ(KategoriePorostu("1", "a", "1", &table), "10a");
+  EXPECT_EQ(OrgUroven2Porostu("1", "a", "1", &table), "5");
+  EXPECT_EQ(KategoriePorostu("1", "b", "1", &table), "32a");
+  EXPECT_EQ(KategoriePorostu("2", "c", "1", &table), "21c");
+  EXPECT_EQ(KategoriePorostu("1", "c", "1", &table), "10");
+}
+
 TEST_F(StandCategoryTest, AnEmptyUnitGivesTheDefaultCategory) {
   write({});
   EXPECT_EQ(KategoriePorostu("5", "A", "1", &table), "10");
