@@ -332,13 +332,15 @@ TEST_P(TableOrderOtherWriter, OrderAfterAnotherProgramWrote) {
     writer.setDatabaseName("DB");
     writer.setTableName("T.DB");
     writer.open();
+    std::int64_t round = 0;
     for (const char* spec : {"Vazba", "Vazba;Kind;ID", "Name"}) {
       SCOPED_TRACE(std::string(spec) + (inLinkOrder ? " in link order" : " out of order"));
       Table reader;
       open(reader, spec);
       ASSERT_EQ(walk(reader), expected(model_, spec));
+      ++round;
       for (int step = 0; step < 6; ++step) {
-        const std::int64_t id = 10 + step * 97;
+        const std::int64_t id = round * 3 + step * 97;
         ASSERT_TRUE(writer.findKey({Value{id}}));
         if (step % 3 == 0) {
           writer.remove();
@@ -351,12 +353,13 @@ TEST_P(TableOrderOtherWriter, OrderAfterAnotherProgramWrote) {
           model_[id][1] = Value{std::int64_t{step % 2 ? -1 : 70}};
           model_[id][3] = Value{std::string(step % 2 ? "Smrk ztepilý AA" : "A")};
         }
-        std::vector<Value> row = makeRow(5000 + step, false);
-        row[0] = Value{std::int64_t{5000 + step}};
+        const std::int64_t added = 5000 + round * 10 + step;
+        std::vector<Value> row = makeRow(added, false);
+        row[0] = Value{added};
         writer.append();
         for (std::size_t f = 0; f < row.size(); ++f) writer.setValue(static_cast<int>(f), row[f]);
         writer.post();
-        model_[5000 + step] = row;
+        model_[added] = row;
         writer.flushBuffers();
         reader.refresh();
         EXPECT_EQ(walk(reader), expected(model_, spec));
