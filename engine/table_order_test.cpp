@@ -373,6 +373,64 @@ TEST_P(TableOrderOtherWriter, OrderAfterAnotherProgramWrote) {
   }
 }
 
+// A table larger than its cache is read as reads reach its blocks; a read
+// after another program's write re-reads the table, and the cursor's order,
+// range and positions follow the table as it then is.
+class TableOrderReadReload : public TableOrder {};
+
+TEST_P(TableOrderReadReload, OrderFollowsAReReadThatAReadCaused) {
+  for (bool inLinkOrder : {true, false}) {
+    SCOPED_TRACE(inLinkOrder ? "in link order" : "out of order");
+    make(inLinkOrder);
+    Table reader;
+    open(reader, "Vazba;Kind;ID");
+    reader.setRange({Value{std::int64_t{4}}}, {Value{std::int64_t{9}}});
+    ASSERT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID", {Value{std::int64_t{4}}}, {Value{std::int64_t{9}}}));
+    {
+      Session other;
+      Database& odb = other.addDatabase("DB");
+      odb.setParams({"PATH=" + dir_.path().string()});
+      odb.open();
+      Table writer(&other);
+      writer.setDatabaseName("DB");
+      writer.setTableName("T.DB");
+      writer.open();
+      for (std::int64_t id : {3, 200, 999}) {  // into the range, out of it, gone
+        ASSERT_TRUE(writer.findKey({Value{id}}));
+        if (id == 999) {
+          writer.remove();
+          model_.erase(id);
+          continue;
+        }
+        writer.edit();
+        writer.setValue("Vazba", Value{id == 3 ? std::int64_t{5} : std::int64_t{40}});
+        writer.post();
+        model_[id][1] = Value{id == 3 ? std::int64_t{5} : std::int64_t{40}};
+      }
+      for (std::int64_t id = 2000; id < 2300; ++id) {  // records before and among those of the range
+        std::vector<Value> row = makeRow(id, false);
+        row[1] = Value{id % 7};
+        writer.append();
+        for (std::size_t f = 0; f < row.size(); ++f) writer.setValue(static_cast<int>(f), row[f]);
+        writer.post();
+        model_[id] = row;
+      }
+      writer.flushBuffers();
+    }
+    // A pass over the whole table reads blocks the cache no longer holds:
+    // the table is re-read under it. From then on the cursor shows the
+    // table as it is.
+    reader.cancelRange();
+    walk(reader);
+    EXPECT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID"));
+    reader.setRange({Value{std::int64_t{4}}}, {Value{std::int64_t{9}}});
+    EXPECT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID", {Value{std::int64_t{4}}}, {Value{std::int64_t{9}}}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paradox, TableOrderReadReload, ::testing::Values(Backend::ParadoxSmallCache),
+                         [](const ::testing::TestParamInfo<Backend>&) { return std::string("SmallCache"); });
+
 INSTANTIATE_TEST_SUITE_P(Paradox, TableOrderOtherWriter,
                          ::testing::Values(Backend::Paradox, Backend::ParadoxIndexed, Backend::ParadoxSmallCache),
                          [](const ::testing::TestParamInfo<Backend>& p) {
