@@ -285,11 +285,36 @@ void Table::rebuildOrder() {
   std::vector<Slot> slots;
   slots.reserve(static_cast<std::size_t>(n));
   for (std::int64_t i = 0; i < n; ++i) slots.push_back({orderHead(d.readField(i, indexFields_[0])), static_cast<std::uint32_t>(i)});
-  const std::size_t fieldCount = indexFields_.size();
-  std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
-    if (a.head != b.head) return a.head < b.head;
-    return compareRecords(a.index, b.index, fieldCount) < 0;
+  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
+    return a.head != b.head ? a.head < b.head : a.index < b.index;
   });
+  // Records whose heads are equal (the records of one link, mostly) are
+  // put in order by their whole keys, each read once. A long run (a first
+  // field of few values) is sorted reading the keys as it compares them,
+  // which costs time instead of a copy of its keys.
+  constexpr std::size_t kKeysInMemory = 4096;
+  const std::size_t fieldCount = indexFields_.size();
+  std::vector<std::pair<std::vector<Value>, std::uint32_t>> keys;
+  for (std::size_t a = 0; a < slots.size();) {
+    std::size_t b = a + 1;
+    while (b < slots.size() && slots[b].head == slots[a].head) ++b;
+    if (b - a > kKeysInMemory) {
+      std::stable_sort(slots.begin() + static_cast<std::ptrdiff_t>(a), slots.begin() + static_cast<std::ptrdiff_t>(b),
+                       [&](const Slot& x, const Slot& y) { return compareRecords(x.index, y.index, fieldCount) < 0; });
+    } else if (b - a > 1) {
+      keys.clear();
+      for (std::size_t i = a; i < b; ++i) {
+        std::vector<Value> k;
+        k.reserve(fieldCount);
+        for (int f : indexFields_) k.push_back(d.readField(slots[i].index, f));
+        keys.emplace_back(std::move(k), slots[i].index);
+      }
+      std::stable_sort(keys.begin(), keys.end(),
+                       [&](const auto& x, const auto& y) { return compareKeys(x.first, y.first, fieldCount) < 0; });
+      for (std::size_t i = a; i < b; ++i) slots[i].index = keys[i - a].second;
+    }
+    a = b;
+  }
   order_.reserve(slots.size());
   for (const Slot& slot : slots) order_.push_back(slot.index);
 }

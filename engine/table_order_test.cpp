@@ -190,6 +190,18 @@ TEST_P(TableOrder, EveryOrderIsTheStableOrderOfItsKeys) {
   }
 }
 
+// Thousands of records sharing their first index field (a field of few
+// values leading the order).
+TEST_P(TableOrder, LongRunsOfOneFirstValue) {
+  make(false, 21000);
+  for (const char* spec : {"Kind;Name;Amount", "Kind"}) {
+    SCOPED_TRACE(spec);
+    Table t;
+    open(t, spec);
+    EXPECT_EQ(walk(t), expected(model_, spec));
+  }
+}
+
 TEST_P(TableOrder, RangesAndKeySearches) {
   struct Case {
     std::vector<Value> lo, hi;
