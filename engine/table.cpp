@@ -289,31 +289,66 @@ void Table::rebuildOrder() {
     return a.head != b.head ? a.head < b.head : a.index < b.index;
   });
   // Records whose heads are equal (the records of one link, mostly) are
-  // put in order by their whole keys, each read once. A long run (a first
-  // field of few values) is sorted reading the keys as it compares them,
-  // which costs time instead of a copy of its keys.
-  constexpr std::size_t kKeysInMemory = 4096;
+  // put in order by their whole keys, each read once: the keys of a batch
+  // of such runs are read in table order (a scattered table's blocks then
+  // come one after the other) and dropped after it. A run longer than a
+  // batch (a first field of few values) is sorted reading the keys as it
+  // compares them, which costs time instead of a copy of its keys.
+  constexpr std::size_t kKeysInMemory = 16384;
   const std::size_t fieldCount = indexFields_.size();
-  std::vector<std::pair<std::vector<Value>, std::uint32_t>> keys;
-  for (std::size_t a = 0; a < slots.size();) {
+  auto runEnd = [&](std::size_t a) {
     std::size_t b = a + 1;
     while (b < slots.size() && slots[b].head == slots[a].head) ++b;
-    if (b - a > kKeysInMemory) {
-      std::stable_sort(slots.begin() + static_cast<std::ptrdiff_t>(a), slots.begin() + static_cast<std::ptrdiff_t>(b),
+    return b;
+  };
+  std::vector<std::vector<Value>> keys;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reads;  // (index, place in the batch)
+  std::vector<std::uint32_t> places;
+  for (std::size_t from = 0; from < slots.size();) {
+    std::size_t to = runEnd(from);
+    if (to - from > kKeysInMemory) {
+      std::stable_sort(slots.begin() + static_cast<std::ptrdiff_t>(from), slots.begin() + static_cast<std::ptrdiff_t>(to),
                        [&](const Slot& x, const Slot& y) { return compareRecords(x.index, y.index, fieldCount) < 0; });
-    } else if (b - a > 1) {
-      keys.clear();
-      for (std::size_t i = a; i < b; ++i) {
-        std::vector<Value> k;
-        k.reserve(fieldCount);
-        for (int f : indexFields_) k.push_back(d.readField(slots[i].index, f));
-        keys.emplace_back(std::move(k), slots[i].index);
-      }
-      std::stable_sort(keys.begin(), keys.end(),
-                       [&](const auto& x, const auto& y) { return compareKeys(x.first, y.first, fieldCount) < 0; });
-      for (std::size_t i = a; i < b; ++i) slots[i].index = keys[i - a].second;
+      from = to;
+      continue;
     }
-    a = b;
+    while (to < slots.size()) {
+      const std::size_t next = runEnd(to);
+      if (next - from > kKeysInMemory) break;
+      to = next;
+    }
+    // The batch [from, to): whole runs.
+    reads.clear();
+    for (std::size_t a = from; a < to;) {
+      const std::size_t b = runEnd(a);
+      if (b - a > 1)
+        for (std::size_t i = a; i < b; ++i) reads.emplace_back(slots[i].index, static_cast<std::uint32_t>(i - from));
+      a = b;
+    }
+    if (!reads.empty()) {
+      std::sort(reads.begin(), reads.end());
+      keys.assign(to - from, {});
+      for (const auto& [index, place] : reads) {
+        std::vector<Value>& k = keys[place];
+        k.reserve(fieldCount);
+        for (int f : indexFields_) k.push_back(d.readField(index, f));
+      }
+      for (std::size_t a = from; a < to;) {
+        const std::size_t b = runEnd(a);
+        if (b - a > 1) {
+          places.clear();
+          for (std::size_t i = a; i < b; ++i) places.push_back(static_cast<std::uint32_t>(i - from));
+          std::stable_sort(places.begin(), places.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return compareKeys(keys[x], keys[y], fieldCount) < 0;
+          });
+          std::vector<std::uint32_t> indexes;
+          for (std::uint32_t p : places) indexes.push_back(slots[from + p].index);
+          for (std::size_t i = a; i < b; ++i) slots[i].index = indexes[i - a];
+        }
+        a = b;
+      }
+    }
+    from = to;
   }
   order_.reserve(slots.size());
   for (const Slot& slot : slots) order_.push_back(slot.index);

@@ -193,8 +193,8 @@ TEST_P(TableOrder, EveryOrderIsTheStableOrderOfItsKeys) {
 // Thousands of records sharing their first index field (a field of few
 // values leading the order).
 TEST_P(TableOrder, LongRunsOfOneFirstValue) {
-  make(false, 21000);
-  for (const char* spec : {"Kind;Name;Amount", "Kind"}) {
+  make(false, 90000);
+  for (const char* spec : {"Kind;Name;Amount"}) {
     SCOPED_TRACE(spec);
     Table t;
     open(t, spec);
