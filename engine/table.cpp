@@ -277,7 +277,8 @@ void Table::rebuildOrder() {
       return;
     }
   }
-  if (n > std::numeric_limits<std::uint32_t>::max()) fail("Table too large for an order by " + indexFieldNames_);
+  if (n > std::numeric_limits<std::uint32_t>::max())
+    fail("Table too large for an order by " + (indexFieldNames_.empty() ? indexName_ : indexFieldNames_));
   struct Slot {
     std::uint64_t head;
     std::uint32_t index;
@@ -517,7 +518,7 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
 }
 
 void Table::computeBounds() {
-  const std::int64_t lastHi = hi_;
+  const std::int64_t lastLo = lo_, lastHi = hi_;
   lo_ = 0;
   hi_ = seqSize();
   const std::vector<std::string>& masterNames = masterNames_;
@@ -529,9 +530,11 @@ void Table::computeBounds() {
       std::vector<Value> key;
       for (const std::string& n : masterNames) key.push_back(master_->value(n));
       key = coerceKey(key);
-      // The next master row's details usually begin where the last ended.
+      // The next master row's details usually begin where the last ended,
+      // and as many of them as the last had.
       lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, key) < 0; });
-      hi_ = boundNear(lo_, [&](std::int64_t p) { return compareSeqKeyAt(p, key) <= 0; });
+      hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
+                      [&](std::int64_t p) { return compareSeqKeyAt(p, key) <= 0; });
     }
   }
   if (hasRange_) {
