@@ -165,6 +165,11 @@ BoxPosition checkBoxPosition(CheckFormKind form, int number, int width, int heig
   return p;
 }
 
-bool isCheckBuilt(int number) { return builtChecks().count(number) != 0; }
+bool isCheckBuilt(int number) {
+  const CheckTable& table = builtChecks();
+  // 68, 69 and 98 are made by one routine, the area-quality group.
+  if (number == 68 || number == 69 || number == 98) return table.count(kAreaQualityGroup) != 0;
+  return table.count(number) != 0;
+}
 
 }  // namespace lhp::checker

@@ -3,6 +3,7 @@
 
 #include "checker/built_checks.h"
 #include "checker/error_table.h"
+#include "checker/gis_tables.h"
 #include "forest/exchange_forms.h"
 #include "forest/plan_tree.h"
 #include "framework/tools/general_helpers.h"
@@ -153,6 +154,11 @@ void CheckEngine::zprava(const std::string& text) const {
   if (sink_) sink_(text);
 }
 
+tHarvoNacti& CheckEngine::HarvoNacti() const {
+  if (!harvo_) throw CheckError("Čtečka tabulek GIS je k dispozici jen při kontrole oddělení.");
+  return *harvo_;
+}
+
 void CheckEngine::run(CheckContext& ctx, CheckLevel level) {
   ctx.setLevel(level);
   for (int number : checksOfLevel(level)) {
@@ -163,6 +169,13 @@ void CheckEngine::run(CheckContext& ctx, CheckLevel level) {
 
 void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set) {
   CheckContext ctx(*this, compartment, errors, set);
+  // One reader per compartment, freed however the walk ends.
+  if (!gisIndex_) gisIndex_ = std::make_shared<GisRowIndex>();
+  harvo_ = std::make_shared<tHarvoNacti>(zrkIni, gisIndex_);
+  struct FreeReader {
+    std::shared_ptr<tHarvoNacti>& reader;
+    ~FreeReader() { reader.reset(); }
+  } freeReader{harvo_};
   run(ctx, CheckLevel::Compartment);
 
   TDilecMN* dilMn = compartment.DilecMN();

@@ -13,8 +13,10 @@
 // which throw CheckError where an element is missing, never hand out nil.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,6 +44,9 @@ class Table;
 }  // namespace lhp
 
 namespace lhp::checker {
+
+class tHarvoNacti;
+class GisRowIndex;
 
 // A missing element where a check needs one, or a check that failed.
 class CheckError : public Exception {
@@ -164,6 +169,12 @@ class CheckEngine {
   bool PoprveVBehu(const std::string& key) { return jednouVBehu_.insert(key).second; }
   // A new run: what was said once is said again.
   void ZacniBeh() { jednouVBehu_.clear(); }
+  // The GIS reader of the compartment being walked: made when the walk of
+  // a compartment starts and freed when it ends (CheckError outside a walk).
+  tHarvoNacti& HarvoNacti() const;
+  // The settings file whose HARVO the GIS reader reads and writes; empty:
+  // the file in force for the program.
+  std::filesystem::path zrkIni;
 
  private:
   void run(CheckContext& ctx, CheckLevel level);
@@ -175,6 +186,8 @@ class CheckEngine {
   CheckTable table_;
   std::function<void(const std::string&)> sink_;
   std::set<std::string> jednouVBehu_;
+  std::shared_ptr<tHarvoNacti> harvo_;
+  std::shared_ptr<GisRowIndex> gisIndex_;  // the GIS tables' records by compartment, for the engine's life
 };
 
 // KontrolujOddeleni with the built checks and no message sink.

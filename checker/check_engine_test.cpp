@@ -177,6 +177,8 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
   EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
 }
 
+// Every entry of the built table is a check box's, or the area-quality
+// group, which builds the boxes 68, 69 and 98.
 TEST(CheckCatalog, EveryBuiltCheckHasItsBoxAndOnlyBuiltChecksCountAsBuilt) {
   for (const auto& [number, routine] : builtChecks()) {
     if (number != kAreaQualityGroup) {
@@ -184,7 +186,9 @@ TEST(CheckCatalog, EveryBuiltCheckHasItsBoxAndOnlyBuiltChecksCountAsBuilt) {
     }
   }
   for (const auto& box : checkBoxes()) {
-    EXPECT_EQ(isCheckBuilt(box.number), builtChecks().count(box.number) == 1) << box.number;
+    const bool areaQuality = box.number == 68 || box.number == 69 || box.number == 98;
+    const int entry = areaQuality ? kAreaQualityGroup : box.number;
+    EXPECT_EQ(isCheckBuilt(box.number), builtChecks().count(entry) == 1) << box.number;
   }
 }
 

@@ -41,6 +41,8 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
   status(kStatusPreparing);
   engine.PrvniHledaniP0110 = true;
   engine.ZacniBeh();
+  // HARVO lives in the data form's settings file unless the caller named one.
+  if (engine.zrkIni.empty()) engine.zrkIni = form.Options().zrkIni;
 
   status(kStatusUnit);
   LentForm lent(unit, form);

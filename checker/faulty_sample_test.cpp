@@ -18,6 +18,7 @@
 #include "forest/forest_classes.h"
 #include "forest/forest_messages.h"
 #include "framework/core/ui_services.h"
+#include "sources/chooser.h"
 #include "sources/forest_unit.h"
 #include "sources/ovr98.h"
 #include "sources/test_support.h"
@@ -51,12 +52,25 @@ std::vector<std::string> expectedLines(const fs::path& file) {
   return out;
 }
 
+// Confirms every chooser on the directory it opens on: the GIS tables are
+// found where zrk.ini's HARVO names them, as a user would accept it.
+class ConfirmingChooser : public sources::DirectoryChooser {
+ public:
+  ConfirmingChooser() : previous_(sources::SetChooser(this)) {}
+  ~ConfirmingChooser() override { sources::SetChooser(previous_); }
+  std::string Choose(const sources::ChooserRequest& request) override { return request.startDirectory; }
+
+ private:
+  sources::DirectoryChooser* previous_;
+};
+
 enum class Plan { Source, Target };
 
 // Runs every built check over one plan of a copy of the variant.
 std::vector<std::string> runAllChecks(const std::string& variant, Plan plan = Plan::Source) {
   RegisterForestClasses();
   ScopedRecordingUi ui;
+  ConfirmingChooser chooser;
   ScopedForestMessages messages;
   sources::testing::SampleCopy sample(variant);
   {
@@ -104,7 +118,10 @@ TEST(BundledSample, GivesTheRowsOfItsDocumentedFaults) {
 }
 
 // The target plan carries none of the source's deliberate faults.
-TEST(BundledSample, TargetPlanGivesNoRows) { compare(runAllChecks("sample98", Plan::Target), {}); }
+TEST(BundledSample, TheTargetPlanGivesTheRowsOfItsGisTables) {
+  compare(runAllChecks("sample98", Plan::Target),
+          expectedLines(kSamples / "sample98" / "expected_target_findings.tsv"));
+}
 
 TEST(FaultySample, GivesThePlantedRows) {
   std::vector<std::string> expected = expectedLines(kSamples / "sample98" / "expected_findings.tsv");

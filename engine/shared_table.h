@@ -75,6 +75,9 @@ class SharedTable {
   void replaceDriver(std::unique_ptr<TableDriver> driver);
   // Forces every cursor to rebuild (the table was changed behind the journal).
   void invalidate();
+  // Positions are void when the driver re-read its store (a read found the
+  // table changed by another program, or a write did): cursors rebuild.
+  void noteReload();
 
   bool exclusive = false;  // opened exclusively by one cursor
   int users = 0;           // cursors that have it open
@@ -84,8 +87,6 @@ class SharedTable {
   void record(TableChange c);
   // The write lock of one write (none while lockForUpdate() holds one).
   std::shared_ptr<void> lockWrite();
-  // Positions are void when the driver re-read its store: cursors rebuild.
-  void noteReload();
   std::int64_t refind(std::int64_t index, const std::vector<Value>& read) const;
 
   std::unique_ptr<TableDriver> driver_;

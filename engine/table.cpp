@@ -2,7 +2,9 @@
 #include "engine/table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 
 #include "engine/engine_error.h"
 #include "engine/session.h"
@@ -20,6 +22,56 @@ bool rowsEqual(const std::vector<Value>& a, const std::vector<Value>& b) {
 }
 
 const std::vector<FieldDef> kNoFields;
+
+// The first eight bytes of a text or byte string, big endian.
+std::uint64_t leadingBytes(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t h = 0;
+  for (std::size_t i = 0; i < 8; ++i) h = h << 8 | (i < n ? p[i] : 0);
+  return h;
+}
+
+// A coarse place of a value in the order of compareValues: a value with a
+// smaller head is the smaller one; equal heads tell nothing (the values are
+// then compared whole). It lets a sort of a large table keep eight bytes of
+// each record's key instead of its values.
+std::uint64_t orderHead(const Value& v) {
+  std::uint64_t rank = 0, bits = 0;
+  switch (v.index()) {
+    case 0: return 0;
+    case 1:
+    case 2:
+    case 3: {
+      rank = 1;
+      double d = v.index() == 1 ? (std::get<bool>(v) ? 1.0 : 0.0)
+                 : v.index() == 2 ? static_cast<double>(std::get<std::int64_t>(v))
+                                  : std::get<double>(v);
+      if (d == 0) d = 0;  // -0 equals 0
+      bits = std::bit_cast<std::uint64_t>(d);
+      bits = bits >> 63 ? ~bits : bits | (1ull << 63);
+      break;
+    }
+    case 4: {
+      rank = 2;
+      const std::string& t = std::get<std::string>(v);
+      bits = leadingBytes(reinterpret_cast<const std::uint8_t*>(t.data()), t.size());
+      break;
+    }
+    case 5: {
+      rank = 3;
+      const Date& d = std::get<Date>(v);
+      bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(d.year) + (1ll << 31)) << 32 |
+             static_cast<std::uint64_t>(std::clamp(d.month, 0, 255)) << 8 | static_cast<std::uint64_t>(std::clamp(d.day, 0, 255));
+      break;
+    }
+    default: {
+      rank = 4;
+      const Bytes& b = std::get<Bytes>(v);
+      bits = leadingBytes(b.data(), b.size());
+      break;
+    }
+  }
+  return rank << 61 | bits >> 3;
+}
 
 }  // namespace
 
@@ -155,7 +207,7 @@ void Table::close() {
   if (exclusive_) shared_->exclusive = false;
   shared_.reset();
   nameSlots_.fill(NameSlot{});
-  order_.clear();
+  std::vector<std::uint32_t>().swap(order_);
   buffer_.clear();
   state_ = TableState::Browse;
   modified_ = false;
@@ -203,35 +255,138 @@ void Table::resolveIndex() {
   ordered_ = !prefix;
 }
 
-std::vector<Value> Table::keyOfRow(const std::vector<Value>& row) const {
-  std::vector<Value> k;
-  k.reserve(indexFields_.size());
-  for (int f : indexFields_) k.push_back(row[static_cast<std::size_t>(f)]);
-  return k;
-}
-
 void Table::rebuildOrder() {
-  order_.clear();
+  std::vector<std::uint32_t>().swap(order_);
+  ownOrder_ = false;
   if (!ordered_) return;
   const TableDriver& d = shared_->driver();
-  std::int64_t n = d.recordCount();
-  order_.reserve(static_cast<std::size_t>(n));
-  for (std::int64_t i = 0; i < n; ++i) {
-    Entry e{i, {}};
-    e.key.reserve(indexFields_.size());
-    for (int f : indexFields_) e.key.push_back(d.readField(i, f));
-    order_.push_back(std::move(e));
+  const std::int64_t n = d.recordCount();
+  // Detail tables are mostly written in the order of their link already:
+  // then the table's own positions are the order.
+  {
+    std::vector<Value> previous, current;
+    bool sorted = true;
+    for (std::int64_t i = 0; sorted && i < n; ++i) {
+      current.clear();
+      for (int f : indexFields_) current.push_back(d.readField(i, f));
+      sorted = i == 0 || compareKeys(previous, current, current.size()) <= 0;
+      previous.swap(current);
+    }
+    if (sorted) {
+      ownOrder_ = true;
+      return;
+    }
   }
-  const auto less = [](const Entry& a, const Entry& b) { return compareKeys(a.key, b.key, a.key.size()) < 0; };
-  // Detail tables are mostly written in the order of their link already.
-  if (!std::is_sorted(order_.begin(), order_.end(), less)) std::stable_sort(order_.begin(), order_.end(), less);
+  if (n > std::numeric_limits<std::uint32_t>::max())
+    fail("Table too large for an order by " + (indexFieldNames_.empty() ? indexName_ : indexFieldNames_));
+  struct Slot {
+    std::uint64_t head;
+    std::uint32_t index;
+  };
+  std::vector<Slot> slots;
+  slots.reserve(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) slots.push_back({orderHead(d.readField(i, indexFields_[0])), static_cast<std::uint32_t>(i)});
+  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
+    return a.head != b.head ? a.head < b.head : a.index < b.index;
+  });
+  // Records whose heads are equal (the records of one link, mostly) are
+  // put in order by their whole keys, each read once: the keys of a batch
+  // of such runs are read in table order (a scattered table's blocks then
+  // come one after the other) and dropped after it. A run longer than a
+  // batch (a first field of few values) is sorted reading the keys as it
+  // compares them, which costs time instead of a copy of its keys.
+  constexpr std::size_t kKeysInMemory = 16384;
+  const std::size_t fieldCount = indexFields_.size();
+  auto runEnd = [&](std::size_t a) {
+    std::size_t b = a + 1;
+    while (b < slots.size() && slots[b].head == slots[a].head) ++b;
+    return b;
+  };
+  std::vector<std::vector<Value>> keys;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reads;  // (index, place in the batch)
+  std::vector<std::uint32_t> places;
+  for (std::size_t from = 0; from < slots.size();) {
+    std::size_t to = runEnd(from);
+    if (to - from > kKeysInMemory) {
+      std::stable_sort(slots.begin() + static_cast<std::ptrdiff_t>(from), slots.begin() + static_cast<std::ptrdiff_t>(to),
+                       [&](const Slot& x, const Slot& y) { return compareRecords(x.index, y.index, fieldCount) < 0; });
+      from = to;
+      continue;
+    }
+    while (to < slots.size()) {
+      const std::size_t next = runEnd(to);
+      if (next - from > kKeysInMemory) break;
+      to = next;
+    }
+    // The batch [from, to): whole runs.
+    reads.clear();
+    for (std::size_t a = from; a < to;) {
+      const std::size_t b = runEnd(a);
+      if (b - a > 1)
+        for (std::size_t i = a; i < b; ++i) reads.emplace_back(slots[i].index, static_cast<std::uint32_t>(i - from));
+      a = b;
+    }
+    if (!reads.empty()) {
+      std::sort(reads.begin(), reads.end());
+      keys.assign(to - from, {});
+      for (const auto& [index, place] : reads) {
+        std::vector<Value>& k = keys[place];
+        k.reserve(fieldCount);
+        for (int f : indexFields_) k.push_back(d.readField(index, f));
+      }
+      for (std::size_t a = from; a < to;) {
+        const std::size_t b = runEnd(a);
+        if (b - a > 1) {
+          places.clear();
+          for (std::size_t i = a; i < b; ++i) places.push_back(static_cast<std::uint32_t>(i - from));
+          std::stable_sort(places.begin(), places.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return compareKeys(keys[x], keys[y], fieldCount) < 0;
+          });
+          std::vector<std::uint32_t> indexes;
+          for (std::uint32_t p : places) indexes.push_back(slots[from + p].index);
+          for (std::size_t i = a; i < b; ++i) slots[i].index = indexes[i - a];
+        }
+        a = b;
+      }
+    }
+    from = to;
+  }
+  order_.reserve(slots.size());
+  for (const Slot& slot : slots) order_.push_back(slot.index);
+}
+
+std::strong_ordering Table::compareRecords(std::int64_t a, std::int64_t b, std::size_t n) const {
+  const TableDriver& d = shared_->driver();
+  n = std::min(n, indexFields_.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int f = indexFields_[i];
+    if (auto c = compareValues(d.readField(a, f), d.readField(b, f)); c != 0) return c;
+  }
+  return std::strong_ordering::equal;
+}
+
+std::strong_ordering Table::compareRecordKey(std::int64_t index, const std::vector<Value>& key) const {
+  const TableDriver& d = shared_->driver();
+  const std::size_t n = std::min(key.size(), indexFields_.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (auto c = compareValues(d.readField(index, indexFields_[i]), key[i]); c != 0) return c;
+  return std::strong_ordering::equal;
+}
+
+bool Table::inTableOrder(std::int64_t index) const {
+  const std::int64_t n = shared_->driver().recordCount();
+  const std::size_t all = indexFields_.size();
+  return (index == 0 || compareRecords(index - 1, index, all) <= 0) &&
+         (index + 1 >= n || compareRecords(index, index + 1, all) <= 0);
 }
 
 std::int64_t Table::seqSize() const {
-  return ordered_ ? static_cast<std::int64_t>(order_.size()) : shared_->driver().recordCount();
+  return explicitOrder() ? static_cast<std::int64_t>(order_.size()) : shared_->driver().recordCount();
 }
 
-std::int64_t Table::seqIndex(std::int64_t pos) const { return ordered_ ? order_[static_cast<std::size_t>(pos)].index : pos; }
+std::int64_t Table::seqIndex(std::int64_t pos) const {
+  return explicitOrder() ? static_cast<std::int64_t>(order_[static_cast<std::size_t>(pos)]) : pos;
+}
 
 // Compares a record's key with a search key (over the search key's
 // fields) in the order of the sequence: our own order for an ordered
@@ -257,11 +412,11 @@ std::strong_ordering Table::compareSeqKey(const std::vector<Value>& rec, const s
   return std::strong_ordering::equal;
 }
 
-// Compares the key of the record at a sequence position with a search key
-// without copying the record's key out of the order (a master move and a
-// range do a binary search each).
+// Compares the key of the record at a sequence position with a search key,
+// reading only the fields it needs (a master move and a range do a binary
+// search each).
 std::strong_ordering Table::compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const {
-  if (ordered_) return compareKeys(order_[static_cast<std::size_t>(pos)].key, key, key.size());
+  if (ordered_) return compareRecordKey(seqIndex(pos), key);
   std::vector<Value> rec;
   const std::size_t n = std::min(indexFields_.size(), key.size());
   rec.reserve(n);
@@ -329,26 +484,23 @@ std::int64_t Table::boundNear(std::int64_t hint, Before before) const {
   return a;
 }
 
-// Position in order_ of the entry (key, index), or where it belongs.
-std::int64_t Table::entryPosition(std::int64_t index, const std::vector<Value>& key) const {
-  auto it = std::lower_bound(order_.begin(), order_.end(), std::make_pair(&key, index),
-                             [](const Entry& e, const std::pair<const std::vector<Value>*, std::int64_t>& k) {
-                               auto c = compareKeys(e.key, *k.first, e.key.size());
-                               return c < 0 || (c == 0 && e.index < k.second);
-                             });
+std::int64_t Table::entryPosition(std::int64_t index) const {
+  const std::size_t all = indexFields_.size();
+  auto it = std::lower_bound(order_.begin(), order_.end(), index, [&](std::uint32_t e, std::int64_t i) {
+    auto c = compareRecords(e, i, all);
+    return c < 0 || (c == 0 && e < i);
+  });
   return it - order_.begin();
 }
 
 std::int64_t Table::positionOfIndex(std::int64_t index) const {
   if (index < 0) return -1;
-  if (!ordered_) return index < seqSize() ? index : -1;
-  std::vector<Value> key;
-  for (int f : indexFields_) key.push_back(shared_->driver().readField(index, f));
-  std::int64_t p = entryPosition(index, key);
-  if (p < static_cast<std::int64_t>(order_.size()) && order_[static_cast<std::size_t>(p)].index == index) return p;
-  for (std::size_t i = 0; i < order_.size(); ++i)
-    if (order_[i].index == index) return static_cast<std::int64_t>(i);
-  return -1;
+  if (!explicitOrder()) return index < seqSize() ? index : -1;
+  if (index >= shared_->driver().recordCount()) return -1;
+  std::int64_t p = entryPosition(index);
+  if (p < static_cast<std::int64_t>(order_.size()) && order_[static_cast<std::size_t>(p)] == index) return p;
+  auto it = std::find(order_.begin(), order_.end(), static_cast<std::uint32_t>(index));
+  return it == order_.end() ? -1 : it - order_.begin();
 }
 
 std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
@@ -366,7 +518,7 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
 }
 
 void Table::computeBounds() {
-  const std::int64_t lastHi = hi_;
+  const std::int64_t lastLo = lo_, lastHi = hi_;
   lo_ = 0;
   hi_ = seqSize();
   const std::vector<std::string>& masterNames = masterNames_;
@@ -378,9 +530,11 @@ void Table::computeBounds() {
       std::vector<Value> key;
       for (const std::string& n : masterNames) key.push_back(master_->value(n));
       key = coerceKey(key);
-      // The next master row's details usually begin where the last ended.
+      // The next master row's details usually begin where the last ended,
+      // and as many of them as the last had.
       lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, key) < 0; });
-      hi_ = boundNear(lo_, [&](std::int64_t p) { return compareSeqKeyAt(p, key) <= 0; });
+      hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
+                      [&](std::int64_t p) { return compareSeqKeyAt(p, key) <= 0; });
     }
   }
   if (hasRange_) {
@@ -442,49 +596,31 @@ void Table::applyChanges() {
   }
   bool currentGone = false;
   for (const TableChange* c : changes) {
-    std::int64_t from = c->from, to = c->to;
-    auto shiftAfterRemove = [&](std::int64_t i) {
-      if (curIndex_ == i) {
-        currentGone = true;
-        curIndex_ = -1;
-      } else if (curIndex_ > i) {
-        --curIndex_;
-      }
-      if (ordered_) {
-        for (std::size_t k = 0; k < order_.size(); ++k) {
-          if (order_[k].index == i) {
-            order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(k));
-            break;
-          }
-        }
-        for (Entry& e : order_)
-          if (e.index > i) --e.index;
-      }
-    };
-    auto shiftForInsert = [&](std::int64_t j, const std::vector<Value>& row) {
-      if (curIndex_ >= j) ++curIndex_;
-      if (ordered_) {
-        for (Entry& e : order_)
-          if (e.index >= j) ++e.index;
-        std::vector<Value> key = keyOfRow(row);
-        std::int64_t p = entryPosition(j, key);
-        order_.insert(order_.begin() + p, Entry{j, std::move(key)});
-      }
-    };
     switch (c->kind) {
-      case TableChange::Kind::Insert: shiftForInsert(to, c->row); break;
-      case TableChange::Kind::Remove: shiftAfterRemove(from); break;
-      case TableChange::Kind::Update: {
-        bool wasCurrent = curIndex_ == from;
-        bool gone = currentGone;
-        shiftAfterRemove(from);
-        currentGone = gone;
-        shiftForInsert(to, c->row);
-        if (wasCurrent) curIndex_ = to;
+      case TableChange::Kind::Insert:
+        if (curIndex_ >= c->to) ++curIndex_;
         break;
-      }
+      case TableChange::Kind::Remove:
+        if (curIndex_ == c->from) {
+          currentGone = true;
+          curIndex_ = -1;
+        } else if (curIndex_ > c->from) {
+          --curIndex_;
+        }
+        break;
+      case TableChange::Kind::Update:
+        if (curIndex_ == c->from) {
+          curIndex_ = c->to;
+        } else if (curIndex_ >= 0) {
+          if (curIndex_ > c->from) --curIndex_;
+          if (curIndex_ >= c->to) ++curIndex_;
+        }
+        break;
     }
   }
+  // The order's keys are read from the table as it is now, so one change
+  // is followed in place; after several the order is made anew.
+  if (ordered_ && (changes.size() != 1 || !followChange(*changes.front()))) rebuildOrder();
   seenGen_ = shared_->generation();
   computeBounds();
   if (currentGone) {
@@ -499,8 +635,41 @@ void Table::applyChanges() {
   }
 }
 
+bool Table::followChange(const TableChange& c) {
+  const std::int64_t n = shared_->driver().recordCount();
+  if (n > std::numeric_limits<std::uint32_t>::max()) return false;
+  const std::int64_t from = c.kind == TableChange::Kind::Insert ? -1 : c.from;
+  const std::int64_t to = c.kind == TableChange::Kind::Remove ? -1 : c.to;
+  const std::int64_t delta = (to >= 0 ? 1 : 0) - (from >= 0 ? 1 : 0);
+  if (to >= n || (!ownOrder_ && static_cast<std::int64_t>(order_.size()) + delta != n))
+    return false;  // the driver does not hold the table the change left
+  if (ownOrder_) {
+    // The other records keep their order; so does the table's own order
+    // while the changed record lies between its neighbours.
+    if (to < 0 || inTableOrder(to)) return true;
+    ownOrder_ = false;
+    order_.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i)
+      if (i != to) order_.push_back(static_cast<std::uint32_t>(i));
+  } else {
+    if (from >= 0) {
+      auto it = std::find(order_.begin(), order_.end(), static_cast<std::uint32_t>(from));
+      if (it == order_.end()) return false;
+      order_.erase(it);
+      for (std::uint32_t& e : order_)
+        if (e > from) --e;
+    }
+    if (to >= 0)
+      for (std::uint32_t& e : order_)
+        if (e >= to) ++e;
+  }
+  if (to >= 0) order_.insert(order_.begin() + entryPosition(to), static_cast<std::uint32_t>(to));
+  return true;
+}
+
 void Table::catchUp() {
   checkActive();
+  shared_->noteReload();
   if (seenEpoch_ == CursorEpoch() && shared_->generation() == seenGen_) return;  // nothing moved anywhere
   applyChanges();
   if (master_) {

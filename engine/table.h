@@ -196,11 +196,6 @@ class Table {
   std::uint64_t changeStamp() const { return stamp_; }
 
  private:
-  struct Entry {
-    std::int64_t index;
-    std::vector<Value> key;
-  };
-
   [[noreturn]] void fail(const std::string& message) const;
   void checkActive() const;
   void catchUp();  // follow writes of other cursors and the master
@@ -209,13 +204,15 @@ class Table {
     BumpCursorEpoch();
   }
   void applyChanges();
+  // Follows one change of the table in order_ (the driver holds the table
+  // as it is after it); false when the order must be rebuilt instead.
+  bool followChange(const TableChange& c);
   void rebuildOrder();
   void resolveIndex();
   void computeBounds();
   void relocate(std::int64_t oldPos);
   void checkBrowseMode();
   void setPos(std::int64_t pos);
-  std::vector<Value> keyOfRow(const std::vector<Value>& row) const;
   std::int64_t seqSize() const;
   std::int64_t seqIndex(std::int64_t pos) const;
   std::strong_ordering compareSeqKey(const std::vector<Value>& rec, const std::vector<Value>& key) const;
@@ -226,7 +223,15 @@ class Table {
   std::int64_t upperBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
   template <class Before>
   std::int64_t boundNear(std::int64_t hint, Before before) const;
-  std::int64_t entryPosition(std::int64_t index, const std::vector<Value>& key) const;
+  // Compares the index fields of two records (of the first n of them).
+  std::strong_ordering compareRecords(std::int64_t a, std::int64_t b, std::size_t n) const;
+  // Compares the index fields of a record with a search key, over the key's fields.
+  std::strong_ordering compareRecordKey(std::int64_t index, const std::vector<Value>& key) const;
+  // Whether the record's key lies between those of its neighbours in the table.
+  bool inTableOrder(std::int64_t index) const;
+  // Position in order_ of the record, or where it belongs (ties in table order).
+  std::int64_t entryPosition(std::int64_t index) const;
+  bool explicitOrder() const { return ordered_ && !ownOrder_; }
   std::int64_t positionOfIndex(std::int64_t index) const;
   std::vector<Value> coerceKey(const std::vector<Value>& key) const;
   bool hasCurrent() const { return pos_ >= lo_ && pos_ < hi_; }
@@ -248,9 +253,16 @@ class Table {
   std::shared_ptr<SharedTable> shared_;
   std::uint64_t seenGen_ = 0;
   std::vector<int> indexFields_;   // fields of the order / key searches
-  bool ordered_ = false;           // order_ holds the order (else the table's own)
+  bool ordered_ = false;           // ordered by indexFields_ (else the table's own order)
+  // Ordered, and the table's own order already is that order (a detail
+  // table written in the order of its link): order_ stays empty.
+  bool ownOrder_ = false;
   std::string keyCodePage_;        // the driver's key text order (see TableDriver::keyCodePage)
-  std::vector<Entry> order_;
+  // The table positions in the order, when it is not the table's own. Keys
+  // are read from the driver (through its block cache) whenever they are
+  // compared, so that an order costs four bytes a record, whatever the size
+  // of its keys.
+  std::vector<std::uint32_t> order_;
 
   bool hasRange_ = false;
   std::vector<Value> rangeStart_, rangeEnd_;

@@ -195,6 +195,11 @@ class TLesniPlosnyPrvek : public TLesniPrvek {
   void SetORP(std::int32_t v) { lesUrad_ = v < kOrpOffset ? v + kOrpOffset : v; }
   std::int32_t KU_KOD() const { return kuKod_; }
   void SetKU_KOD(std::int32_t v) { kuKod_ = v; }
+  // Sums of PLOCHA / VYMERA of the GIS plot rows matched to the element in this run (ha).
+  double PlochaDleP0110() const { return plochaDleP0110_; }
+  void SetPlochaDleP0110(double v) { plochaDleP0110_ = v; }
+  double VymeraDleP0110() const { return vymeraDleP0110_; }
+  void SetVymeraDleP0110(double v) { vymeraDleP0110_ = v; }
 
   // ---- areas (areas.cpp) ----
   // The area before the last change.

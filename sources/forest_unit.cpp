@@ -125,6 +125,9 @@ void TLesniCelek::SetLHC(TLHC* lhc) { lhc_ = lhc; }
 tciselnik* TLesniCelek::Ciselnik() const {
   if (tciselnik* c = ciselnik_.get(); c && IndexOf(c) >= 0) return c;
   auto* c = new tciselnik();
+  // Its tables sit in "ciselnik" beside the program, whatever the letter case.
+  if (const fs::path dir = FindEntryIgnoringCase(programDir_, "ciselnik"); !dir.empty() && fs::is_directory(dir))
+    c->SetDirectory(dir);
   const_cast<TLesniCelek*>(this)->SetNextElement(c);
   ciselnik_ = c;
   return c;

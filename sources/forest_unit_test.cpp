@@ -8,6 +8,7 @@
 
 #include "engine/session.h"
 #include "forest/code_list.h"
+#include "framework/tools/general_helpers.h"
 #include "forest/code_list_container.h"
 #include "forest/forest_classes.h"
 #include "forest/forest_lists.h"
@@ -322,6 +323,21 @@ TEST_F(ForestUnitTest, TheContainerComesWithTheDecisionTypesBesideTheProgram) {
   ASSERT_NE(gremo, nullptr);
   EXPECT_EQ(gremo->TypRozhodnutiMN()->Count(), 1);
   EXPECT_TRUE(ui.ui.messages.empty());
+}
+
+// The code-list object looks beside the unit's program, not beside the
+// running executable, for its own tables (ORP.DB, KU6.DB, ...).
+TEST_F(ForestUnitTest, TheCodeListObjectLooksBesideTheUnitsProgram) {
+  TempDir program;
+  fs::create_directories(program / "CISELNIK");
+  TLesniCelek unit;
+  unit.SetAdresarProgramu(program.path());
+  EXPECT_EQ(unit.Ciselnik()->Directory(), program / "CISELNIK");
+
+  TempDir without;
+  TLesniCelek other;
+  other.SetAdresarProgramu(without.path());
+  EXPECT_EQ(other.Ciselnik()->Directory(), lhp::ProgramDirectory() / "ciselnik");
 }
 
 TEST_F(ForestUnitTest, PreparingA1998SourceReadsTheHeaderHandsOverTheCodeListsAndCopiesTheEditions) {

@@ -77,6 +77,7 @@ class ETableNotOpen : public Exception {
 class TOvr98 {
  public:
   explicit TOvr98(Ovr98Options options = {});
+  const Ovr98Options& Options() const { return options_; }
   // Posts pending edits and closes every table; errors are shown, not thrown.
   ~TOvr98();
   TOvr98(const TOvr98&) = delete;

@@ -47,6 +47,7 @@ class SampleCopy {
     zrk.WriteString("DATABASE", "DATA", "PATH=" + (root() / "target" / "DATA").string());
     zrk.WriteString("DATABASE", "DataNacist", "PATH=" + (root() / "source" / "DATA").string());
     zrk.WriteString("DATABASE", "CISELNIK", (root() / "CISELNIK").string());
+    if (fs::is_directory(root() / "GIS")) zrk.WriteString("DATABASE", "HARVO", (root() / "GIS" / "P0110.dbf").string());
     zrk.Save();
   }
   const fs::path& root() const { return dir_.path(); }
@@ -55,6 +56,7 @@ class SampleCopy {
   fs::path targetRsl() const { return root() / "target" / "RSL"; }
   fs::path sourceData() const { return root() / "source" / "DATA"; }
   fs::path codeLists() const { return root() / "CISELNIK"; }
+  fs::path gis() const { return root() / "GIS"; }
 
  private:
   TempDir dir_;

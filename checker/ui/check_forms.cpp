@@ -321,6 +321,7 @@ void TSPX_Kont::ButVseClick() {
       return;
     }
     CheckEngine engine;
+    engine.zrkIni = options_.zrkIni;
     engine.setMessageSink([](const std::string& text) { ShowMessage(text); });
     CheckRunHooks hooks;
     hooks.status = [this](const std::string& text) { ZobrazStav(text); };

@@ -196,10 +196,12 @@ TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) 
   EXPECT_TRUE(questions.script.asked.empty());
   EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
   ASSERT_TRUE(fs::exists(sample.targetData() / "TB_CHyby.DB"));
-  // Every row is a finding of the sample's one compartment, and none is a
-  // duplicate.
+  // Every row is a structural anomaly or a finding of a built check, of the
+  // sample's one compartment, and none is a duplicate.
   const std::vector<ErrorRow> rows = errorRows();
   for (const ErrorRow& r : rows) {
+    ASSERT_TRUE(r.CisKont.has_value()) << r.Poznamka;
+    EXPECT_TRUE(*r.CisKont == kStructuralAnomaly || isCheckBuilt(*r.CisKont)) << r.Poznamka;
     EXPECT_EQ(r.Odd, 2) << r.Poznamka;
     EXPECT_FALSE(isDuplicateRow(r));
   }

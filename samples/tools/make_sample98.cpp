@@ -3,7 +3,8 @@
 //   make_sample98 <description dir> <output dir> [<faulty overlay dir>]
 //
 // The output dir receives three data sets, each with target/DATA,
-// target/RSL, source/DATA, source/RSL, CISELNIK and a zrk.ini that points at
+// target/RSL, source/DATA, source/RSL, CISELNIK, GIS (the plot table P0110
+// and the felling map P0135 as dBASE tables) and a zrk.ini that points at
 // them (SORVEL=NE):
 //   sample98             the data sets as described
 //   sample98-pre-upgrade the same before the schema upgrade of the data form
@@ -182,12 +183,18 @@ void writeSet(const fs::path& root, const fs::path& desc, Variant v, const fs::p
     fs::copy_file(desc / "RSL" / "rsl.ini", root / side / "RSL" / "rsl.ini", fs::copy_options::overwrite_existing);
   }
   writeDirectory(root / "CISELNIK", codes, v);
+  // The GIS tables of the source plan, beside the data sets.
+  auto gis = readTables(desc / "GIS");
+  applyOverlays(gis, overlays, "GIS");
+  fs::create_directories(root / "GIS");
+  for (const TableText& t : gis) lhp::samples::WriteDbaseTable(root / "GIS", t);
 
   lhp::IniFile zrk(root / "zrk.ini");
   zrk.WriteString("DATABASE", "DATA", "PATH=" + (root / "target" / "DATA").string());
   zrk.WriteString("DATABASE", "DataNacist", "PATH=" + (root / "source" / "DATA").string());
   zrk.WriteString("DATABASE", "SORVEL", "NE");
   zrk.WriteString("DATABASE", "CISELNIK", (root / "CISELNIK").string());
+  if (!gis.empty()) zrk.WriteString("DATABASE", "HARVO", (root / "GIS" / "P0110.dbf").string());
   zrk.Save();
   if (v == Variant::Encrypted) {
     fs::path pwd = root / "paradox.pwd";

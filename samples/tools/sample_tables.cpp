@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/dbase_table.h"
 #include "engine/paradox/paradox_table.h"
 
 namespace lhp::samples {
@@ -203,6 +204,14 @@ void WriteParadoxTable(const fs::path& dir, const TableText& t, const std::strin
     }
     engine::paradox::ParadoxTable::createIndex(path, index, fields, passwords);
   }
+}
+
+void WriteDbaseTable(const fs::path& dir, const TableText& t) {
+  fs::path path = dir / t.fileName;
+  engine::DbaseTable::create(path, t.fields);
+  auto table = engine::DbaseTable::open(path, false);
+  for (const auto& row : t.rows) table->insert(row);
+  table->sync();
 }
 
 }  // namespace lhp::samples

@@ -1,6 +1,6 @@
 #pragma once
 // Tables of a sample data set described as text (FORMAT.md): reading a
-// description file and writing it as a Paradox table through our engine.
+// description file and writing it as a Paradox or dBASE table through our engine.
 
 #include <filesystem>
 #include <string>
@@ -32,5 +32,8 @@ void DropField(TableText& t, const std::string& name);
 // Writes the table into dir (replacing one of the same name), encrypted with
 // the password when it is not empty, with its secondary indexes.
 void WriteParadoxTable(const std::filesystem::path& dir, const TableText& t, const std::string& password = {});
+// Writes the table into dir as a dBASE table (cp1250) through the engine's
+// dBASE driver; keys and indexes are not kept (dBASE tables have none).
+void WriteDbaseTable(const std::filesystem::path& dir, const TableText& t);
 
 }  // namespace lhp::samples

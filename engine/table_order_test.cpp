@@ -1,0 +1,456 @@
+// Cursors ordered by index fields other than the primary key: the order, ranges, key searches and
+// master-detail links over tables written in and out of that order, with and without stored
+// secondary indexes, after writes of another cursor and of another program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "engine/memory_table.h"
+#include "engine/session.h"
+#include "engine/table.h"
+#include "engine/table_files.h"
+#include "engine/test_support.h"
+#include "engine/value_util.h"
+#ifdef LHP_ENGINE_PARADOX
+#include "engine/paradox/paradox_table.h"
+#endif
+
+namespace lhp::engine {
+namespace {
+
+using testing::TempDir;
+
+enum class Backend { Memory, Paradox, ParadoxIndexed, ParadoxSmallCache };
+
+const std::vector<FieldDef> kFields{{"ID", FieldType::Long, 0},   {"Vazba", FieldType::Long, 0},
+                                    {"Kind", FieldType::Short, 0}, {"Name", FieldType::Alpha, 20},
+                                    {"Amount", FieldType::Number, 0}, {"When", FieldType::Date, 0}};
+
+// More rows than eight 4 KiB blocks hold, so that a table with the smallest
+// cache reads its blocks as reads reach them.
+constexpr int kRows = 1200;
+
+// Texts that agree in their first eight bytes or differ only in case or a
+// Czech letter; numbers around zero; dates and blanks.
+const std::vector<Value> kNames{Value{std::string("Smrk ztepilý A")}, Value{std::string("Smrk ztepilý")},
+                                Value{std::string("Smrk ztepilýB")},  Value{std::string("Šeřík")},
+                                Value{},                              Value{std::string("Borovice")},
+                                Value{std::string("smrk")},           Value{std::string("Smrk ztepil")}};
+const std::vector<Value> kAmounts{Value{-2.5}, Value{-0.0}, Value{0.0}, Value{1e-9}, Value{3.0}, Value{}, Value{1e12}, Value{-1e12}};
+const std::vector<Value> kDates{Value{Date{2001, 5, 3}}, Value{}, Value{Date{1999, 12, 31}}, Value{Date{2001, 5, 2}},
+                                Value{Date{2001, 4, 30}}};
+
+std::vector<Value> makeRow(std::int64_t id, bool inLinkOrder) {
+  const std::int64_t vazba = inLinkOrder ? id / 7 : (id * 37) % 50;
+  const std::size_t k = static_cast<std::size_t>(id * 13 % 101);
+  return {Value{id},
+          Value{vazba},
+          Value{static_cast<std::int64_t>(k % 5)},
+          kNames[k % kNames.size()],
+          kAmounts[(k / 3) % kAmounts.size()],
+          kDates[(k / 2) % kDates.size()]};
+}
+
+// What the table holds, by primary key (the table's own order).
+using Model = std::map<std::int64_t, std::vector<Value>>;
+
+std::vector<int> fieldsOf(const std::string& spec) {
+  std::vector<int> out;
+  for (const std::string& n : splitFieldList(spec))
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+      if (equalsIgnoreCase(kFields[i].name, n)) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+std::vector<Value> keyOf(const std::vector<Value>& row, const std::vector<int>& fields) {
+  std::vector<Value> k;
+  for (int f : fields) k.push_back(row[static_cast<std::size_t>(f)]);
+  return k;
+}
+
+// The identifiers in the order the cursor must give: by the index fields,
+// ties in primary key order; only those whose key prefix lies in [lo, hi].
+std::vector<std::int64_t> expected(const Model& m, const std::string& spec, const std::vector<Value>& lo = {},
+                                   const std::vector<Value>& hi = {}) {
+  const std::vector<int> fields = fieldsOf(spec);
+  std::vector<std::vector<Value>> rows;
+  for (const auto& [id, row] : m) {
+    const std::vector<Value> k = keyOf(row, fields);
+    if (!lo.empty() && compareKeys(k, lo, lo.size()) < 0) continue;
+    if (!hi.empty() && compareKeys(k, hi, hi.size()) > 0) continue;
+    rows.push_back(row);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+    return compareKeys(keyOf(a, fields), keyOf(b, fields), fields.size()) < 0;
+  });
+  std::vector<std::int64_t> ids;
+  for (const auto& r : rows) ids.push_back(std::get<std::int64_t>(r[0]));
+  return ids;
+}
+
+std::vector<std::int64_t> walk(Table& t) {
+  std::vector<std::int64_t> ids;
+  for (t.first(); !t.eof(); t.next()) ids.push_back(t.asInteger("ID"));
+  return ids;
+}
+
+std::vector<std::int64_t> walkBack(Table& t) {
+  std::vector<std::int64_t> ids;
+  for (t.last(); !t.bof(); t.prior()) ids.push_back(t.asInteger("ID"));
+  std::reverse(ids.begin(), ids.end());
+  return ids;
+}
+
+const char* const kSpecs[] = {"Vazba", "Vazba;Kind;ID", "Name", "Amount;ID", "When", "Kind;Name", "Name;Amount;When"};
+
+class TableOrder : public ::testing::TestWithParam<Backend> {
+ protected:
+  bool paradox() const { return GetParam() != Backend::Memory; }
+
+  void SetUp() override {
+#ifdef LHP_ENGINE_PARADOX
+    savedCache_ = paradox::ParadoxTable::defaultCacheBytes();
+    if (GetParam() == Backend::ParadoxSmallCache) paradox::ParadoxTable::setDefaultCacheBytes(0);
+#endif
+    if (paradox()) {
+      db_ = &session_.addDatabase("DB");
+      db_->setParams({"PATH=" + dir_.path().string()});
+      db_->open();
+    }
+  }
+  void TearDown() override {
+#ifdef LHP_ENGINE_PARADOX
+    paradox::ParadoxTable::setDefaultCacheBytes(savedCache_);
+#endif
+  }
+
+  void make(bool inLinkOrder, int rows = kRows) {
+    model_.clear();
+    for (std::int64_t id = 1; id <= rows; ++id) model_[id] = makeRow(id, inLinkOrder);
+    if (!paradox()) {
+      auto t = std::make_unique<MemoryTable>("T.DB", kFields, 1);
+      for (const auto& [id, row] : model_) t->insert(row);
+      memory_ = std::make_shared<SharedTable>(std::move(t));
+      return;
+    }
+    db_->createTable("T.DB", kFields, 1);
+    {
+      auto t = openTableFile(dir_ / "T.DB", false, {});
+      for (const auto& [id, row] : model_) t->insert(row);
+      t->sync();
+    }
+#ifdef LHP_ENGINE_PARADOX
+    if (GetParam() == Backend::ParadoxIndexed) {
+      paradox::ParadoxTable::createIndex(dir_ / "T.DB", "Vazba", {1});
+      paradox::ParadoxTable::createIndex(dir_ / "T.DB", "Vazba;Kind;ID", {1, 2, 0});
+    }
+#endif
+  }
+
+  void open(Table& t, const std::string& spec) {
+    t.setIndexFieldNames(spec);
+    if (!paradox()) {
+      t.open(memory_);
+      return;
+    }
+    t.setSession(&session_);
+    t.setDatabaseName("DB");
+    t.setTableName("T.DB");
+    t.open();
+  }
+
+  TempDir dir_;
+  Session session_;
+  Database* db_ = nullptr;
+  std::shared_ptr<SharedTable> memory_;
+  Model model_;
+  std::size_t savedCache_ = 0;
+};
+
+TEST_P(TableOrder, EveryOrderIsTheStableOrderOfItsKeys) {
+  for (bool inLinkOrder : {true, false}) {
+    make(inLinkOrder);
+    for (const char* spec : kSpecs) {
+      SCOPED_TRACE(std::string(spec) + (inLinkOrder ? " (table in link order)" : " (table out of order)"));
+      Table t;
+      open(t, spec);
+      const std::vector<std::int64_t> want = expected(model_, spec);
+      EXPECT_EQ(walk(t), want);
+      EXPECT_EQ(walkBack(t), want);
+      EXPECT_EQ(t.recordCount(), static_cast<std::int64_t>(want.size()));
+      // The position of a record found by key counts in the order.
+      t.last();
+      EXPECT_EQ(t.recNo(), static_cast<std::int64_t>(want.size()));
+    }
+  }
+}
+
+// Thousands of records sharing their first index field (a field of few
+// values leading the order).
+TEST_P(TableOrder, LongRunsOfOneFirstValue) {
+  make(false, 90000);
+  for (const char* spec : {"Kind;Name;Amount"}) {
+    SCOPED_TRACE(spec);
+    Table t;
+    open(t, spec);
+    EXPECT_EQ(walk(t), expected(model_, spec));
+  }
+}
+
+TEST_P(TableOrder, RangesAndKeySearches) {
+  struct Case {
+    std::vector<Value> lo, hi;
+  };
+  const std::vector<Case> cases{
+      {{Value{std::int64_t{3}}}, {Value{std::int64_t{3}}}},
+      {{Value{std::int64_t{10}}}, {Value{std::int64_t{20}}}},
+      {{Value{std::int64_t{10}}, Value{std::int64_t{2}}}, {Value{std::int64_t{10}}, Value{std::int64_t{3}}}},
+      {{Value{std::int64_t{-5}}}, {Value{std::int64_t{0}}}},
+      {{Value{std::int64_t{49}}}, {Value{std::int64_t{1000}}}},
+      {{Value{std::int64_t{30}}}, {Value{std::int64_t{29}}}},  // empty
+      {{Value{std::int64_t{5000}}}, {Value{std::int64_t{6000}}}},  // beyond the last
+  };
+  for (bool inLinkOrder : {true, false}) {
+    make(inLinkOrder);
+    Table t;
+    open(t, "Vazba;Kind;ID");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(std::get<std::int64_t>(c.lo[0])) + ".." + std::to_string(std::get<std::int64_t>(c.hi[0])) +
+                   (inLinkOrder ? " in link order" : " out of order"));
+      t.setRange(c.lo, c.hi);
+      EXPECT_EQ(walk(t), expected(model_, "Vazba;Kind;ID", c.lo, c.hi));
+      t.cancelRange();
+    }
+    EXPECT_EQ(walk(t), expected(model_, "Vazba;Kind;ID"));
+
+    // findKey stands on the first record of the key; findNearest on the
+    // first not below it.
+    const std::vector<std::int64_t> with12 = expected(model_, "Vazba;Kind;ID", {Value{std::int64_t{12}}}, {Value{std::int64_t{12}}});
+    ASSERT_FALSE(with12.empty());
+    ASSERT_TRUE(t.findKey({Value{std::int64_t{12}}}));
+    EXPECT_EQ(t.asInteger("ID"), with12.front());
+    EXPECT_FALSE(t.findKey({Value{std::int64_t{12}}, Value{std::int64_t{7}}}));
+    EXPECT_EQ(t.asInteger("ID"), with12.front());  // stays
+    t.findNearest({Value{std::int64_t{12}}, Value{std::int64_t{7}}});
+    const std::vector<std::int64_t> above = expected(model_, "Vazba;Kind;ID", {Value{std::int64_t{13}}});
+    EXPECT_EQ(t.asInteger("ID"), above.front());
+  }
+}
+
+TEST_P(TableOrder, DetailFollowsItsMasterInEitherDirection) {
+  for (bool inLinkOrder : {true, false}) {
+    make(inLinkOrder);
+    auto masterRows = std::make_unique<MemoryTable>("ODD.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}}, 1);
+    for (std::int64_t id = -1; id <= 52; ++id) masterRows->insert({Value{id}});
+    Table master;
+    master.open(std::make_shared<SharedTable>(std::move(masterRows)));
+    Table detail;
+    detail.setMasterSource(&master);
+    detail.setMasterFields("ID");
+    open(detail, "Vazba;Kind;ID");
+    std::vector<std::vector<std::int64_t>> forward;
+    for (master.first(); !master.eof(); master.next()) {
+      const Value v = master.value("ID");
+      SCOPED_TRACE("master " + std::to_string(std::get<std::int64_t>(v)) + (inLinkOrder ? " in link order" : " out of order"));
+      forward.push_back(walk(detail));
+      EXPECT_EQ(forward.back(), expected(model_, "Vazba;Kind;ID", {v}, {v}));
+    }
+    std::vector<std::vector<std::int64_t>> backward;
+    for (master.last(); !master.bof(); master.prior()) backward.push_back(walk(detail));
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward);
+  }
+}
+
+// Another cursor of the session writes: single writes and several between
+// two looks of the ordered cursor, which keeps its current record.
+TEST_P(TableOrder, FollowsWritesOfAnotherCursor) {
+  for (bool inLinkOrder : {true, false}) {
+    make(inLinkOrder, 300);
+    std::int64_t next = 1000;
+    for (const char* spec : {"Vazba", "Name;Amount;When", "Vazba;Kind;ID"}) {
+      SCOPED_TRACE(std::string(spec) + (inLinkOrder ? " in link order" : " out of order"));
+      Table reader, writer;
+      open(reader, spec);
+      open(writer, "");
+      ASSERT_TRUE(reader.locate("ID", {Value{std::int64_t{150}}}));
+      for (int step = 0; step < 24; ++step) {
+        const int batch = step % 3 == 2 ? 3 : 1;
+        for (int b = 0; b < batch; ++b) {
+          const int what = (step + b) % 4;
+          if (what == 0) {  // a new record with a key before, among or after the others
+            std::vector<Value> row = makeRow(next, false);
+            row[0] = Value{next};
+            row[1] = Value{std::int64_t{(next * 7) % 60 - 5}};
+            writer.append();
+            for (std::size_t f = 0; f < row.size(); ++f) writer.setValue(static_cast<int>(f), row[f]);
+            writer.post();
+            model_[next++] = row;
+          } else {
+            const std::int64_t id = 1 + (step * 41 + b * 17) % 299;
+            if (id == 150 || !model_.count(id)) continue;
+            ASSERT_TRUE(writer.findKey({Value{id}}));
+            if (what == 3) {
+              writer.remove();
+              model_.erase(id);
+            } else {  // the key fields change
+              std::vector<Value> row = makeRow(id * 3 + step, what == 1);
+              row[0] = Value{id};
+              writer.edit();
+              for (std::size_t f = 1; f < row.size(); ++f) writer.setValue(static_cast<int>(f), row[f]);
+              writer.post();
+              model_[id] = row;
+            }
+          }
+        }
+        SCOPED_TRACE("step " + std::to_string(step));
+        EXPECT_EQ(reader.asInteger("ID"), 150);  // the current record stays
+        const std::vector<std::int64_t> want = expected(model_, spec);
+        EXPECT_EQ(reader.recNo(), std::find(want.begin(), want.end(), 150) - want.begin() + 1);
+        EXPECT_EQ(walk(reader), want);
+        ASSERT_TRUE(reader.locate("ID", {Value{std::int64_t{150}}}));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, TableOrder, ::testing::Values(Backend::Memory));
+#ifdef LHP_ENGINE_PARADOX
+INSTANTIATE_TEST_SUITE_P(Paradox, TableOrder,
+                         ::testing::Values(Backend::Paradox, Backend::ParadoxIndexed, Backend::ParadoxSmallCache),
+                         [](const ::testing::TestParamInfo<Backend>& p) {
+                           return p.param == Backend::Paradox          ? std::string("NoStoredIndex")
+                                  : p.param == Backend::ParadoxIndexed ? std::string("StoredIndexes")
+                                                                       : std::string("SmallCache");
+                         });
+
+// Another program (another session, its own driver of the file) writes the
+// table; the cursor's order after refresh() is that of the table as written.
+class TableOrderOtherWriter : public TableOrder {};
+
+TEST_P(TableOrderOtherWriter, OrderAfterAnotherProgramWrote) {
+  for (bool inLinkOrder : {true, false}) {
+    make(inLinkOrder);
+    Session other;
+    Database& odb = other.addDatabase("DB");
+    odb.setParams({"PATH=" + dir_.path().string()});
+    odb.open();
+    Table writer(&other);
+    writer.setDatabaseName("DB");
+    writer.setTableName("T.DB");
+    writer.open();
+    std::int64_t round = 0;
+    for (const char* spec : {"Vazba", "Vazba;Kind;ID", "Name"}) {
+      SCOPED_TRACE(std::string(spec) + (inLinkOrder ? " in link order" : " out of order"));
+      Table reader;
+      open(reader, spec);
+      ASSERT_EQ(walk(reader), expected(model_, spec));
+      ++round;
+      for (int step = 0; step < 6; ++step) {
+        const std::int64_t id = round * 3 + step * 97;
+        ASSERT_TRUE(writer.findKey({Value{id}}));
+        if (step % 3 == 0) {
+          writer.remove();
+          model_.erase(id);
+        } else {
+          writer.edit();
+          writer.setValue("Vazba", Value{std::int64_t{step % 2 ? -1 : 70}});
+          writer.setValue("Name", Value{std::string(step % 2 ? "Smrk ztepilý AA" : "A")});
+          writer.post();
+          model_[id][1] = Value{std::int64_t{step % 2 ? -1 : 70}};
+          model_[id][3] = Value{std::string(step % 2 ? "Smrk ztepilý AA" : "A")};
+        }
+        const std::int64_t added = 5000 + round * 10 + step;
+        std::vector<Value> row = makeRow(added, false);
+        row[0] = Value{added};
+        writer.append();
+        for (std::size_t f = 0; f < row.size(); ++f) writer.setValue(static_cast<int>(f), row[f]);
+        writer.post();
+        model_[added] = row;
+        writer.flushBuffers();
+        reader.refresh();
+        EXPECT_EQ(walk(reader), expected(model_, spec));
+        if (std::string(spec).starts_with("Vazba")) {
+          reader.setRange({Value{std::int64_t{-1}}}, {Value{std::int64_t{3}}});
+          EXPECT_EQ(walk(reader), expected(model_, spec, {Value{std::int64_t{-1}}}, {Value{std::int64_t{3}}})) << "range";
+          reader.cancelRange();
+        }
+      }
+    }
+  }
+}
+
+// A table larger than its cache is read as reads reach its blocks; a read
+// after another program's write re-reads the table, and the cursor's order,
+// range and positions follow the table as it then is.
+class TableOrderReadReload : public TableOrder {};
+
+TEST_P(TableOrderReadReload, OrderFollowsAReReadThatAReadCaused) {
+  for (bool inLinkOrder : {true, false}) {
+    SCOPED_TRACE(inLinkOrder ? "in link order" : "out of order");
+    make(inLinkOrder);
+    Table reader;
+    open(reader, "Vazba;Kind;ID");
+    reader.setRange({Value{std::int64_t{4}}}, {Value{std::int64_t{9}}});
+    ASSERT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID", {Value{std::int64_t{4}}}, {Value{std::int64_t{9}}}));
+    {
+      Session other;
+      Database& odb = other.addDatabase("DB");
+      odb.setParams({"PATH=" + dir_.path().string()});
+      odb.open();
+      Table writer(&other);
+      writer.setDatabaseName("DB");
+      writer.setTableName("T.DB");
+      writer.open();
+      for (std::int64_t id : {3, 200, 999}) {  // into the range, out of it, gone
+        ASSERT_TRUE(writer.findKey({Value{id}}));
+        if (id == 999) {
+          writer.remove();
+          model_.erase(id);
+          continue;
+        }
+        writer.edit();
+        writer.setValue("Vazba", Value{id == 3 ? std::int64_t{5} : std::int64_t{40}});
+        writer.post();
+        model_[id][1] = Value{id == 3 ? std::int64_t{5} : std::int64_t{40}};
+      }
+      for (std::int64_t id = 2000; id < 2300; ++id) {  // records before and among those of the range
+        std::vector<Value> row = makeRow(id, false);
+        row[1] = Value{id % 7};
+        writer.append();
+        for (std::size_t f = 0; f < row.size(); ++f) writer.setValue(static_cast<int>(f), row[f]);
+        writer.post();
+        model_[id] = row;
+      }
+      writer.flushBuffers();
+    }
+    // A pass over the whole table reads blocks the cache no longer holds:
+    // the table is re-read under it. From then on the cursor shows the
+    // table as it is.
+    reader.cancelRange();
+    walk(reader);
+    EXPECT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID"));
+    reader.setRange({Value{std::int64_t{4}}}, {Value{std::int64_t{9}}});
+    EXPECT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID", {Value{std::int64_t{4}}}, {Value{std::int64_t{9}}}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paradox, TableOrderReadReload, ::testing::Values(Backend::ParadoxSmallCache),
+                         [](const ::testing::TestParamInfo<Backend>&) { return std::string("SmallCache"); });
+
+INSTANTIATE_TEST_SUITE_P(Paradox, TableOrderOtherWriter,
+                         ::testing::Values(Backend::Paradox, Backend::ParadoxIndexed, Backend::ParadoxSmallCache),
+                         [](const ::testing::TestParamInfo<Backend>& p) {
+                           return p.param == Backend::Paradox          ? std::string("NoStoredIndex")
+                                  : p.param == Backend::ParadoxIndexed ? std::string("StoredIndexes")
+                                                                       : std::string("SmallCache");
+                         });
+#endif
+
+}  // namespace
+}  // namespace lhp::engine
