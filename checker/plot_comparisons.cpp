@@ -74,22 +74,28 @@ class Recorder {
 
 // ---- the stand ---------------------------------------------------------------------
 
+// A row with DR_MAJ names the ownership kind there and the owner in
+// VLASTNIK; false when the row has no DR_MAJ (VLASTNIK then holds both).
+bool ownershipByKind(const Recorder& r, const PlotRow& row, std::int32_t majDruh, std::int32_t majKod,
+                     const std::string& prefix) {
+  if (!row.has("DR_MAJ")) return false;
+  const std::string drMaj = row.text("DR_MAJ");
+  if (DigitsToInt(drMaj) != majDruh)
+    r.write(73, "Druh majetku v P0110 " + q(drMaj) + " je různá od druhu majetku v zápisníku " + q(n(majDruh)) +
+                    r.tail());
+  if (row.has("VLASTNIK") && r.on(74)) {
+    const std::string vl = row.text("VLASTNIK");
+    if (auto v = r.whole(vl, {74}, prefix + "Číslo majitele"); v && *v != majKod)
+      r.write(74, "Číslo majitele v P0110 " + q(vl) + " je různé od čísla majitele v zápisníku " + q(n(majKod)) +
+                      r.tail());
+  }
+  return true;
+}
+
 void ownershipOfStand(const Recorder& r, const TPorost& stand, const PlotRow& row) {
   const std::int32_t majDruh = stand.MAJ_DRUH();
   const std::int32_t majKod = stand.MAJ_KOD();
-  if (row.has("DR_MAJ")) {
-    const std::string drMaj = row.text("DR_MAJ");
-    if (DigitsToInt(drMaj) != majDruh)
-      r.write(73, "Druh majetku v P0110 " + q(drMaj) + " je různá od druhu majetku v zápisníku " + q(n(majDruh)) +
-                      r.tail());
-    if (row.has("VLASTNIK") && r.on(74)) {
-      const std::string vl = row.text("VLASTNIK");
-      if (auto v = r.whole(vl, {74}, "Číslo majitele"); v && *v != majKod)
-        r.write(74, "Číslo majitele v P0110 " + q(vl) + " je různé od čísla majitele v zápisníku " + q(n(majKod)) +
-                        r.tail());
-    }
-    return;
-  }
+  if (ownershipByKind(r, row, majDruh, majKod, "")) return;
   if (!row.has("VLASTNIK")) return;
   // A six-digit code: the ownership kind, then the five digits of the owner.
   const std::string vl = row.text("VLASTNIK");
@@ -208,19 +214,7 @@ T& chooseCandidate(TLesniMnozina& set, T& found, const PlotRow& row, Number numb
 void ownershipOfLand(const Recorder& r, const Land& land, const PlotRow& row) {
   const std::int32_t majDruh = land.element.MAJ_DRUH();
   const std::int32_t majKod = land.element.MAJ_KOD();
-  if (row.has("DR_MAJ")) {
-    const std::string drMaj = row.text("DR_MAJ");
-    if (DigitsToInt(drMaj) != majDruh)
-      r.write(73, "Druh majetku v P0110 " + q(drMaj) + " je různá od druhu majetku v zápisníku " + q(n(majDruh)) +
-                      r.tail());
-    if (row.has("VLASTNIK") && r.on(74)) {
-      const std::string vl = row.text("VLASTNIK");
-      if (auto v = r.whole(vl, {74}, land.prefix(". ") + "Číslo majitele"); v && *v != majKod)
-        r.write(74, "Číslo majitele v P0110 " + q(vl) + " je různé od čísla majitele v zápisníku " + q(n(majKod)) +
-                        r.tail());
-    }
-    return;
-  }
+  if (ownershipByKind(r, row, majDruh, majKod, land.prefix(". "))) return;
   if (!row.has("VLASTNIK") || !(r.on(74) || r.on(73))) return;
   const std::string vl = row.text("VLASTNIK");
   auto v = r.whole(vl, {74, 73}, land.prefix(". ") + "Číslo majitele");

@@ -2,8 +2,6 @@
 // reader opens it for two compartments and reads every field of every row
 // it hands out. Any input must give a result code, never a crash or a throw.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,26 +9,13 @@
 
 #include "checker/gis_tables.h"
 #include "engine/table.h"
+#include "fuzz/fuzz_scratch.h"
 
 namespace {
 
-std::filesystem::path scratchDir() {
-  static const std::filesystem::path dir = [] {
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-    auto d = base / ("lhp_gis_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+const lhp::fuzz::ScratchDirectory scratch("lhp_gis_fuzz_");
 
-struct ScratchCleanup {
-  ScratchCleanup() { scratchDir(); }
-  ~ScratchCleanup() {
-    std::error_code ec;
-    std::filesystem::remove_all(scratchDir(), ec);
-  }
-} scratchCleanup;
+const std::filesystem::path& scratchDir() { return scratch.path(); }
 
 }  // namespace
 

@@ -4,8 +4,6 @@
 // the encrypted seed samples), reads every field of every record and expects
 // nothing but values or one EngineError.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,27 +12,13 @@
 
 #include "engine/engine_error.h"
 #include "engine/paradox/paradox_table.h"
+#include "fuzz/fuzz_scratch.h"
 
 namespace {
 
-std::filesystem::path scratchDir() {
-  static const std::filesystem::path dir = [] {
-    std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-    auto d = base / ("lhp_px_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+const lhp::fuzz::ScratchDirectory scratch("lhp_px_fuzz_");
 
-// Removes the scratch directory when the fuzzer ends.
-struct ScratchCleanup {
-  ScratchCleanup() { scratchDir(); }
-  ~ScratchCleanup() {
-    std::error_code ec;
-    std::filesystem::remove_all(scratchDir(), ec);
-  }
-} scratchCleanup;
+const std::filesystem::path& scratchDir() { return scratch.path(); }
 
 void writeFile(const std::filesystem::path& p, const std::uint8_t* data, std::size_t size) {
   FILE* f = std::fopen(p.c_str(), "wb");
