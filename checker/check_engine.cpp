@@ -141,6 +141,10 @@ TKategorie1& CheckContext::kategorie() const {
 }
 
 void CheckContext::ZapisChybu(int number, std::string_view message, int depth) const {
+  if (engine_.rows_) {
+    engine_.rows_->push_back(RadekChyby(&compartment_, number, message, depth));
+    return;
+  }
   checker::ZapisChybu(&compartment_, errors_, number, message, depth);
 }
 
@@ -169,6 +173,27 @@ void CheckEngine::run(CheckContext& ctx, CheckLevel level) {
 
 void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set) {
   CheckContext ctx(*this, compartment, errors, set);
+  // The compartment's rows go to the table in one bulk post when the walk
+  // ends, however it ends: a check run writes many rows, and one post each
+  // costs a lock and a write of the table's block every time.
+  std::vector<std::vector<engine::Value>> rows;
+  rows_ = &rows;
+  try {
+    walkCompartment(ctx, compartment);
+  } catch (...) {
+    rows_ = nullptr;
+    try {
+      ZapisChyby(errors, rows);
+    } catch (const std::exception&) {
+      // The walk's own error is the one the caller hears of.
+    }
+    throw;
+  }
+  rows_ = nullptr;
+  ZapisChyby(errors, rows);
+}
+
+void CheckEngine::walkCompartment(CheckContext& ctx, TOddeleni& compartment) {
   // One reader per compartment, freed however the walk ends.
   if (!gisIndex_) gisIndex_ = std::make_shared<GisRowIndex>();
   harvo_ = std::make_shared<tHarvoNacti>(zrkIni, gisIndex_);

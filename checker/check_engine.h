@@ -24,6 +24,7 @@
 
 #include "base/exceptions.h"
 #include "checker/check_set.h"
+#include "engine/value.h"
 
 namespace lhp {
 class TOddeleni;
@@ -177,6 +178,9 @@ class CheckEngine {
   std::filesystem::path zrkIni;
 
  private:
+  friend class CheckContext;
+
+  void walkCompartment(CheckContext& ctx, TOddeleni& compartment);
   void run(CheckContext& ctx, CheckLevel level);
   void walkStand(CheckContext& ctx, TPorost& stand);
   void walkGroup(CheckContext& ctx, TPorostniSkupina& group);
@@ -185,6 +189,9 @@ class CheckEngine {
 
   CheckTable table_;
   std::function<void(const std::string&)> sink_;
+  // The rows of the compartment being walked, posted together when its walk
+  // ends (also when it fails); outside a walk a row is posted at once.
+  std::vector<std::vector<engine::Value>>* rows_ = nullptr;
   std::set<std::string> jednouVBehu_;
   std::shared_ptr<tHarvoNacti> harvo_;
   std::shared_ptr<GisRowIndex> gisIndex_;  // the GIS tables' records by compartment, for the engine's life

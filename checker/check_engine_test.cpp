@@ -105,6 +105,34 @@ TEST_F(CheckEngineTest, TheBuiltTableOnACleanCompartmentWritesNothing) {
   EXPECT_EQ(rows()[0].CisKont, 999);
 }
 
+// A walk's rows reach the table together when the walk ends, in the order
+// the checks wrote them, also when a check ends the walk.
+TEST_F(CheckEngineTest, TheRowsOfAWalkArePostedInTheirOrderWhenItEnds) {
+  engine::Table reader{&session};
+  reader.setDatabaseName(dir.path().string());
+  reader.setTableName(kErrorTableName);
+  reader.open();
+  CheckTable t;
+  t[1] = [&](CheckContext& c) {
+    c.ZapisChybu(1, "první", 1);
+    c.ZapisChybu(1, "druhý", 0);
+    EXPECT_EQ(readErrorRows(reader).size(), 0u);  // nothing yet while the walk goes on
+  };
+  t[3] = [&](CheckContext& c) {
+    c.ZapisChybu(3, "třetí", 2);
+    throw CheckError("konec");
+  };
+  EXPECT_THROW(CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All()), CheckError);
+  const std::vector<ErrorRow> got = readErrorRows(reader);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].Poznamka, "první");
+  EXPECT_EQ(got[0].Dil, "A");
+  EXPECT_EQ(got[1].Poznamka, "druhý");
+  EXPECT_FALSE(got[1].Dil.has_value());
+  EXPECT_EQ(got[2].Poznamka, "třetí");
+  EXPECT_EQ(got[2].Por, "a");
+}
+
 TEST_F(CheckEngineTest, AFailingProtectedCheckIsRecordedOnceAndTheBlockGoesOn) {
   TDrevina* second = add<TDrevina>(etaz->DrevinaMN(), "BK");
   second->SetDR_ZKR("BK");

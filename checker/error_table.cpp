@@ -50,15 +50,18 @@ void fsyncDirectory(const fs::path& dir) {
   }
 }
 
-// One row being filled: the designation so far and the labels that did not fit.
+// One row being filled, in the table's field order: the designation so far
+// and the labels that did not fit.
+enum Field { kOdd, kDil, kPor, kSkup, kEtaz, kCisKont, kPoznamka, kFieldCount };
+
 struct PendingRow {
-  engine::Table& table;
+  std::vector<engine::Value> values = std::vector<engine::Value>(kFieldCount);
   std::string cutLabels;
 
-  void label(const char* field, const std::string& value, std::size_t width) {
+  void label(Field field, const char* name, const std::string& value, std::size_t width) {
     std::string fitted = fitField(value, width);
-    if (fitted != value) cutLabels += std::string(cutLabels.empty() ? "" : " ") + field + "=\"" + value + "\"";
-    table.setString(field, fitted);
+    if (fitted != value) cutLabels += std::string(cutLabels.empty() ? "" : " ") + name + "=\"" + value + "\"";
+    values[field] = engine::Value{std::move(fitted)};
   }
 
   void post(int number, std::string_view marker, std::string_view message) {
@@ -69,9 +72,8 @@ struct PendingRow {
       if (!message.empty()) text += " ";
     }
     text += message;
-    table.setInteger("CisKont", number);
-    table.setString("Poznamka", firstChars(text, kMessageWidth));
-    table.post();
+    values[kCisKont] = engine::Value{std::int64_t{number}};
+    values[kPoznamka] = engine::Value{firstChars(text, kMessageWidth)};
   }
 };
 
@@ -134,45 +136,58 @@ void VytvorTabulkuChyb(engine::Table& table, engine::Session& session) {
 
 namespace {
 
-void fillRow(const TOddeleni* compartment, engine::Table& table, int number, std::string_view message, int depth) {
-  PendingRow row{table, {}};
+void fillRow(PendingRow& row, const TOddeleni* compartment, int number, std::string_view message, int depth) {
   if (!compartment) {
     row.post(number, kNoCompartment, message);
     return;
   }
-  table.setInteger("Odd", compartment->ODD());
+  row.values[kOdd] = engine::Value{std::int64_t{compartment->ODD()}};
   if (depth < 1) return row.post(number, {}, message);
   TDilecMN* dilMn = compartment->DilecMN();
   TDilec* dilec = dilMn ? dilMn->Dilec() : nullptr;
   if (!dilec) return row.post(number, kNoSubCompartment, message);
-  row.label("Dil", dilec->DIL(), kDilWidth);
+  row.label(kDil, "Dil", dilec->DIL(), kDilWidth);
   if (depth < 2) return row.post(number, {}, message);
   TPorost* porost = dilec->Porost();
   if (!porost) return row.post(number, kNoStand, message);
-  row.label("Por", porost->POR(), kPorWidth);
+  row.label(kPor, "Por", porost->POR(), kPorWidth);
   if (depth < 3) return row.post(number, {}, message);
   TPorostniSkupina* skupina = porost->PorostniSkupina();
   if (!skupina) return row.post(number, kNoStandGroup, message);
-  row.label("Skup", skupina->PSK(), kSkupWidth);
+  row.label(kSkup, "Skup", skupina->PSK(), kSkupWidth);
   if (depth < 4) return row.post(number, {}, message);
   TEtaz* etaz = skupina->Etaz();
   if (!etaz) return row.post(number, kNoLayer, message);
-  row.label("Etaz", etaz->ETAZ(), kEtazWidth);
+  row.label(kEtaz, "Etaz", etaz->ETAZ(), kEtazWidth);
   row.post(number, {}, message);
 }
 
 }  // namespace
 
+std::vector<engine::Value> RadekChyby(const TOddeleni* compartment, int number, std::string_view message, int depth) {
+  PendingRow row;
+  fillRow(row, compartment, number, message, depth);
+  return std::move(row.values);
+}
+
 void ZapisChybu(const TOddeleni* compartment, engine::Table& table, int number, std::string_view message,
                 int depth) {
+  const std::vector<engine::Value> values = RadekChyby(compartment, number, message, depth);
   table.append();
   try {
-    fillRow(compartment, table, number, message, depth);
+    for (int f = 0; f < kFieldCount; ++f) {
+      if (!engine::isNull(values[static_cast<std::size_t>(f)])) table.setValue(f, values[static_cast<std::size_t>(f)]);
+    }
+    table.post();
   } catch (...) {
     // No half-filled row stays in the buffer for the next move to post.
     table.cancel();
     throw;
   }
+}
+
+void ZapisChyby(engine::Table& table, const std::vector<std::vector<engine::Value>>& rows) {
+  if (!rows.empty()) table.appendRows(rows);
 }
 
 std::vector<ErrorRow> readErrorRows(engine::Table& table) {

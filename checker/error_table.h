@@ -71,6 +71,13 @@ void VytvorTabulkuChyb(engine::Table& table, engine::Session& session);
 void ZapisChybu(const TOddeleni* compartment, engine::Table& table, int number, std::string_view message,
                 int depth);
 
+// The values of the row ZapisChybu would append, in the table's field order,
+// the designation read now; ZapisChyby posts such rows later.
+std::vector<engine::Value> RadekChyby(const TOddeleni* compartment, int number, std::string_view message, int depth);
+// Appends rows made by RadekChyby in one bulk post: another reader sees all
+// of them when it returns, and a kill part way leaves the table whole.
+void ZapisChyby(engine::Table& table, const std::vector<std::vector<engine::Value>>& rows);
+
 // Every row of the open component in physical order (its cursor ends on the last row).
 std::vector<ErrorRow> readErrorRows(engine::Table& table);
 // Every row of TB_CHyby.DB in a plan-data directory; empty when it has none.

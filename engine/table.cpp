@@ -912,6 +912,33 @@ void Table::insert() {
 
 void Table::append() { insert(); }
 
+void Table::appendRows(const std::vector<std::vector<Value>>& rows) {
+  if (rows.empty()) return;
+  catchUp();
+  checkBrowseMode();
+  if (readOnly_ || shared_->driver().isReadOnly()) fail("Table is read only");
+  const auto& defs = fields();
+  std::vector<std::vector<Value>> coerced;
+  coerced.reserve(rows.size());
+  try {
+    for (const auto& row : rows) {
+      if (row.size() != defs.size()) fail("Row has another number of fields than the table");
+      std::vector<Value>& out = coerced.emplace_back();
+      out.reserve(row.size());
+      for (std::size_t f = 0; f < row.size(); ++f) out.push_back(coerceValue(row[f], defs[f]));
+    }
+  } catch (const EngineError& e) {
+    if (e.table().empty()) fail(e.message());
+    throw;
+  }
+  {
+    auto bulk = shared_->beginBulkInsert();
+    for (const auto& row : coerced) bulk->add(row);
+    bulk->finish();
+  }
+  catchUp();
+}
+
 void Table::post() {
   catchUp();
   if (state_ != TableState::Edit && state_ != TableState::Insert) return;

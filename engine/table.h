@@ -161,6 +161,12 @@ class Table {
   void edit();
   void insert();
   void append();
+  // Appends whole rows (values in field order, coerced as setValue does) in
+  // one bulk post of the driver: under one write lock, seen by other readers
+  // when it returns; a failure or a kill part way leaves the table as the
+  // driver's bulk post promises. The cursor stays in browse mode and catches
+  // up with the new rows on its next move.
+  void appendRows(const std::vector<std::vector<Value>>& rows);
   void post();
   void cancel();
   // Deletes the current record; the cursor moves to the record after it.

@@ -55,6 +55,27 @@ TEST(TableTest, NavigationOverAnEmptyTable) {
   EXPECT_THROW(t.remove(), EngineError);
 }
 
+// Rows appended in one bulk post: in the keyed order, coerced like single
+// posts, seen by another cursor of the same table; a row of the wrong width
+// is refused before anything is written.
+TEST(TableTest, AppendRowsPostsThemAllAndOtherCursorsSeeThem) {
+  auto shared = navrhTable();
+  Table t;
+  t.open(shared);
+  Table other;
+  other.open(shared);
+  other.last();
+  t.appendRows({{std::int64_t{12}, std::int64_t{9}, std::int64_t{10}, std::string("BKX")},
+                {std::int64_t{11}, std::int64_t{9}, std::int64_t{11}, std::string("DB")}});
+  EXPECT_EQ(ids(other), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_TRUE(t.findKey({Value{std::int64_t{12}}}));
+  EXPECT_EQ(t.asString("N_Zkratka_Dreviny"), "BKX");
+  EXPECT_THROW(t.appendRows({{std::int64_t{13}}}), EngineError);
+  EXPECT_EQ(ids(t).size(), 12u);
+  t.appendRows({});
+  EXPECT_EQ(ids(t).size(), 12u);
+}
+
 TEST(TableTest, FirstNextEndAndBack) {
   Table t;
   t.open(navrhTable());

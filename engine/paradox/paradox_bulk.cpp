@@ -5,6 +5,7 @@
 
 #include "base/byte_order.h"
 #include "engine/paradox/paradox_internal.h"
+#include "engine/paradox/paradox_journal.h"
 
 namespace lhp::engine::paradox {
 
@@ -80,7 +81,17 @@ std::int64_t ParadoxTable::BulkInsert::finish() {
     // The new blocks first (nothing links them yet), then the last block of
     // the start with its new records and its link to them, then the header.
     if (s.chain.size() > oldBlocks_) s.writeBlock(s.chain.back());
-    if (oldBlocks_ > 0 && (lastTouched_ || s.chain.size() > oldBlocks_)) s.writeBlock(s.chain[oldBlocks_ - 1]);
+    const bool lastOfStart = oldBlocks_ > 0 && (lastTouched_ || s.chain.size() > oldBlocks_);
+    // Both in-place writes are journalled before either is made, so that
+    // they follow each other at once: a reader without the journal (another
+    // program) finds the header and the blocks disagreeing only for that
+    // moment, not for the time a journal record takes to reach the disk.
+    if (added_ > 0) journalBeforeWrite(s.fd, s.path, 0, static_cast<std::size_t>(s.headerSize));
+    if (lastOfStart) {
+      journalBeforeWrite(s.fd, s.path, s.blockOffset(s.chain[oldBlocks_ - 1].number),
+                         static_cast<std::size_t>(s.blockSize));
+      s.writeBlock(s.chain[oldBlocks_ - 1]);
+    }
     for (std::size_t i = oldBlocks_ > 0 ? oldBlocks_ - 1 : 0; i < s.chain.size(); ++i) {
       if (!s.chain[i].data.empty()) s.setLastHead(s.chain[i], s.chain[i].data.data());
       s.unpin(i);
