@@ -8,6 +8,9 @@
 //    walked by the engine with every built check enabled, and freed);
 //  - LabelAndLayerChecks: the same run with only the label and series checks
 //    and the checks of bare land, afforestation, interventions and volumes;
+//  - PlanChecks: the same run with the checks of the plan itself: those
+//    above and the code-list checks with the management set and the terrain
+//    group recomputed (7, 9-41, 105-108);
 //  - NoChecks: the same run with no check enabled, the run's own cost.
 // At 50 and 500 compartments (12 species rows a layer: about 10^5 species
 // rows at 500). Counters: peak_rss_MiB, the peak resident memory of that
@@ -95,6 +98,16 @@ lhp::checker::TMnozinaKontrol labelAndLayerChecks() {
   return set;
 }
 
+// The checks of the plan itself: labels, layer values and code lists.
+lhp::checker::TMnozinaKontrol planChecks() {
+  lhp::checker::TMnozinaKontrol set = labelAndLayerChecks();
+  for (int n = 7; n <= 41; ++n)
+    if (n != 8 && lhp::checker::isCheckBuilt(n)) set.include(n);
+  for (int n : {105, 106, 107, 108})
+    if (lhp::checker::isCheckBuilt(n)) set.include(n);
+  return set;
+}
+
 void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set) {
   lhp::RegisterForestClasses();
   const fs::path& dir = plan(static_cast<int>(state.range(0)));
@@ -124,6 +137,7 @@ void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set
 
 void BM_CheckRun(benchmark::State& state) { runChecks(state, everyBuiltCheck()); }
 void BM_LabelAndLayerChecks(benchmark::State& state) { runChecks(state, labelAndLayerChecks()); }
+void BM_PlanChecks(benchmark::State& state) { runChecks(state, planChecks()); }
 void BM_NoChecks(benchmark::State& state) { runChecks(state, lhp::checker::TMnozinaKontrol::None()); }
 
 BENCHMARK(BM_Load)->Arg(50)->Unit(benchmark::kMillisecond);
@@ -131,6 +145,7 @@ BENCHMARK(BM_CheckRun)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckRun)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelAndLayerChecks)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
