@@ -83,34 +83,38 @@ TEST_F(FormTest, TheSourceFormLinksTheTreeAndItsViewsShowTheirKindsOfTheLayer) {
   EXPECT_EQ(form.Tb_Poskoz.recordCount(), 2);
   EXPECT_EQ(form.Tb_OST.recordCount(), 1);
 
+  // Each view holds the kinds of intervention of the current layer only:
+  // layer 1 is felled and afforested, layer 2 cleaned and replenished,
+  // layer 3 (stand 1Bb) thinned.
   struct View {
     Table* table;
-    std::set<std::int64_t> kinds;  // of layer 1, then of layer 2
-    std::set<std::int64_t> kinds2;
+    std::set<std::int64_t> kinds[3];  // of layers 1, 2 and 3
   };
-  for (int layer = 1; layer <= 2; ++layer) {
-    if (layer == 2) {
-      form.TB_SK.next();  // group 2, the young layer
-      ASSERT_EQ(form.TB_ETAZ.asInteger("Id"), 2);
-    }
+  for (int layer = 1; layer <= 3; ++layer) {
+    if (layer == 2) form.TB_SK.next();  // group 2, the young layer
+    if (layer == 3) form.TB_DL.next();  // sub-compartment B, its group 7
+    ASSERT_EQ(form.TB_ETAZ.asInteger("Id"), layer);
     form.NastavRozsahyNavrhu();
-    for (const View& v : {View{&form.TB_TEZOB, {10}, {}}, View{&form.TB_NAVRH, {11}, {}}, View{&form.TB_Pror, {}, {12}},
-                          View{&form.TB_ZAL, {3}, {2}}}) {
+    for (const View& v : {View{&form.TB_TEZOB, {{10}, {}, {}}}, View{&form.TB_NAVRH, {{}, {}, {11}}},
+                          View{&form.TB_Pror, {{}, {12}, {}}}, View{&form.TB_ZAL, {{3}, {2}, {}}}}) {
       std::set<std::int64_t> seen;
       for (v.table->first(); !v.table->eof(); v.table->next()) {
         EXPECT_EQ(v.table->asInteger("Vazba"), layer);
         seen.insert(v.table->asInteger("N_Druh_vykonu"));
       }
-      EXPECT_EQ(seen, layer == 1 ? v.kinds : v.kinds2);
+      EXPECT_EQ(seen, v.kinds[layer - 1]) << layer;
     }
-    EXPECT_EQ(form.Tb_navrh1.recordCount(), layer == 1 ? 4 : 2);
+    const std::int64_t rows[] = {3, 2, 1};
+    EXPECT_EQ(form.Tb_navrh1.recordCount(), rows[layer - 1]) << layer;
+    if (layer == 1) {
+      EXPECT_TRUE(form.ExistujeNavrhTO("SM"));
+      EXPECT_FALSE(form.ExistujeNavrhTV("BK"));
+    }
   }
-  form.TB_SK.first();
-  form.NastavRozsahyNavrhu();
   EXPECT_TRUE(form.ExistujeNavrhTV("BK "));
   EXPECT_EQ(form.TB_NAVRH.asInteger("ID"), 2);
   EXPECT_FALSE(form.ExistujeNavrhTV("SM"));
-  EXPECT_TRUE(form.ExistujeNavrhTO("SM"));
+  EXPECT_FALSE(form.ExistujeNavrhTO("BK"));
 
   TKSekvenFind* odd = form.Finder("DTZ_ODD");
   ASSERT_NE(odd, nullptr);
