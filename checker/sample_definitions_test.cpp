@@ -38,13 +38,13 @@ TEST(SampleDefinitions, BothPlansReadTheDescribedManagementSetsWithoutAMessage) 
       std::int32_t hs;
     };
     for (const Case& c : {Case{"5S1", "10a", "SM", 21}, Case{"5K1", "10a", "SM", 43}, Case{"5S1", "3", "SM", 45},
-                          Case{"5B3", "10a", "JD", 45}}) {
+                          Case{"5B3", "10a", "JD", 45}, Case{"5B1", "10a", "SM", 45}}) {
       std::string reason;
       EXPECT_EQ(NajdiCisloHS(g, c.forestType, c.category, c.species, false, reason), c.hs) << c.forestType;
       EXPECT_EQ(reason, "");
     }
     std::string reason;
-    EXPECT_EQ(NajdiCisloHS(g, "4X1", "10a", "SM", false, reason), 0);  // the sample's unknown site type
+    EXPECT_EQ(NajdiCisloHS(g, "4X1", "10a", "SM", false, reason), 0);  // a site type in no column
     EXPECT_NE(reason, "");
 
     const auto* hs43 = As<TCisHs>(g.CisHsMN()->PrvekPodleHodnotyProperty("CISLO_HS", "43"));
