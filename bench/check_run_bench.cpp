@@ -18,7 +18,9 @@
 // in memory, so it grows with the plan whatever the run does);
 // run_growth_MiB, how far the peak rose above the memory of the open form
 // (one compartment at a time: it must not grow with their number);
-// compartments; rows, the error rows.
+// compartments; rows, the error rows. With LHP_BENCH_ROWS naming a file,
+// each run case writes its error rows there (TAB-separated, as the
+// expected-findings files), to see what a generated plan reports.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -108,6 +112,15 @@ lhp::checker::TMnozinaKontrol planChecks() {
   return set;
 }
 
+void writeRows(const char* file, const std::vector<lhp::checker::ErrorRow>& rows) {
+  std::ofstream out(file);
+  auto text = [](const std::optional<std::string>& v) { return v ? *v : std::string("\\N"); };
+  auto number = [](const std::optional<std::int32_t>& v) { return v ? std::to_string(*v) : std::string("\\N"); };
+  for (const auto& r : rows)
+    out << number(r.CisKont) << '\t' << number(r.Odd) << '\t' << text(r.Dil) << '\t' << text(r.Por) << '\t'
+        << text(r.Skup) << '\t' << text(r.Etaz) << '\t' << r.Poznamka << '\n';
+}
+
 void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set) {
   lhp::RegisterForestClasses();
   const fs::path& dir = plan(static_cast<int>(state.range(0)));
@@ -121,11 +134,15 @@ void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set
   std::size_t rows = 0;
   for (auto _ : state) {
     lhp::sources::TLesniCelek unit;
+    // The lists that come with the program (ORP, KU6) are in the plan's program directory.
+    unit.SetAdresarProgramu(formOptions(dir).programDirectory);
     lhp::engine::Table errors;
     lhp::checker::CheckEngine engine;
     result = lhp::checker::ProvedKontroly(unit, form, errors, set, engine);
     state.PauseTiming();
-    rows = lhp::checker::readErrorRows(errors).size();
+    const std::vector<lhp::checker::ErrorRow> read = lhp::checker::readErrorRows(errors);
+    rows = read.size();
+    if (const char* file = std::getenv("LHP_BENCH_ROWS")) writeRows(file, read);
     state.ResumeTiming();
   }
   lhp::SetUi(previous);
@@ -142,6 +159,7 @@ void BM_NoChecks(benchmark::State& state) { runChecks(state, lhp::checker::TMnoz
 
 BENCHMARK(BM_Load)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckRun)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanChecks)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckRun)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelAndLayerChecks)->Arg(500)->Unit(benchmark::kMillisecond);
