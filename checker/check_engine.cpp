@@ -121,17 +121,34 @@ CheckContext::CheckContext(CheckEngine& engine, TOddeleni& compartment, engine::
     : engine_(engine), compartment_(compartment), errors_(errors), set_(set) {}
 
 TDilec& CheckContext::dilec() const {
+  if (walked_.dilec) return *walked_.dilec;
   TDilecMN* set = compartment_.DilecMN();
   return need(set ? set->Dilec() : nullptr, "aktuální dílec");
 }
-TPorost& CheckContext::porost() const { return need(dilec().Porost(), "aktuální porost"); }
+TPorost& CheckContext::porost() const {
+  if (walked_.porost) return *walked_.porost;
+  return need(dilec().Porost(), "aktuální porost");
+}
 TPorostniSkupina& CheckContext::porostniSkupina() const {
+  if (walked_.skupina) return *walked_.skupina;
   return need(porost().PorostniSkupina(), "aktuální porostní skupina");
 }
-TEtaz& CheckContext::etaz() const { return need(porostniSkupina().Etaz(), "aktuální etáž"); }
-TDrevina& CheckContext::drevina() const { return need(etaz().Drevina(), "aktuální dřevina"); }
-TPoskozeni& CheckContext::poskozeni() const { return need(drevina().Poskozeni(), "aktuální poškození"); }
-TZalesneni& CheckContext::zalesneni() const { return need(etaz().Zalesneni(), "aktuální zalesnění"); }
+TEtaz& CheckContext::etaz() const {
+  if (walked_.etaz) return *walked_.etaz;
+  return need(porostniSkupina().Etaz(), "aktuální etáž");
+}
+TDrevina& CheckContext::drevina() const {
+  if (walked_.drevina) return *walked_.drevina;
+  return need(etaz().Drevina(), "aktuální dřevina");
+}
+TPoskozeni& CheckContext::poskozeni() const {
+  if (walked_.poskozeni) return *walked_.poskozeni;
+  return need(drevina().Poskozeni(), "aktuální poškození");
+}
+TZalesneni& CheckContext::zalesneni() const {
+  if (walked_.zalesneni) return *walked_.zalesneni;
+  return need(etaz().Zalesneni(), "aktuální zalesnění");
+}
 TOstatni& CheckContext::ostatni() const { return need(porost().Ostatni(), "aktuální ostatní pozemek"); }
 TJinyPozemek& CheckContext::jinyPozemek() const { return need(porost().JinyPozemek(), "aktuální jiný pozemek"); }
 TBezlesi& CheckContext::bezlesi() const { return need(porost().Bezlesi(), "aktuální bezlesí"); }
@@ -173,6 +190,8 @@ void CheckEngine::run(CheckContext& ctx, CheckLevel level) {
 
 void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set) {
   CheckContext ctx(*this, compartment, errors, set);
+  // What the code-list checks learnt holds while nothing changes the lists.
+  codeListMemo.reset();
   // The compartment's rows go to the table in one bulk post when the walk
   // ends, however it ends: a check run writes many rows, and one post each
   // costs a lock and a write of the table's block every time.
@@ -209,12 +228,14 @@ void CheckEngine::walkCompartment(CheckContext& ctx, TOddeleni& compartment) {
   for (int i = 0; i < dilCount; ++i) {
     TDilec* dilec = As<TDilec>(dilMn->GetElement(i));
     if (!dilec) continue;
+    ctx.walked_ = {};
     Made made = makeCurrent(*dilMn, *dilec, dilec->DIL());
     if (made == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilSubCompartment, 0);
       continue;
     }
     if (made == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Dílec", dilec->DIL()), 1);
+    ctx.walked_.dilec = dilec;
     run(ctx, CheckLevel::SubCompartment);
 
     TPorostMN* porMn = dilec->PorostMN();
@@ -222,12 +243,15 @@ void CheckEngine::walkCompartment(CheckContext& ctx, TOddeleni& compartment) {
     for (int j = 0; j < porCount; ++j) {
       TPorost* porost = As<TPorost>(porMn->GetElement(j));
       if (!porost) continue;
+      ctx.walked_ = {};
+      ctx.walked_.dilec = dilec;
       Made m = makeCurrent(*porMn, *porost, porost->POR());
       if (m == Made::None) {
         ctx.ZapisChybu(kStructuralAnomaly, kNilStand, 1);
         continue;
       }
       if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Porost", porost->POR()), 2);
+      ctx.walked_.porost = porost;
       walkStand(ctx, *porost);
     }
   }
@@ -294,12 +318,18 @@ void CheckEngine::walkStand(CheckContext& ctx, TPorost& stand) {
   for (int i = 0; i < pskCount; ++i) {
     TPorostniSkupina* psk = As<TPorostniSkupina>(pskMn->GetElement(i));
     if (!psk) continue;
+    ctx.walked_.skupina = nullptr;
+    ctx.walked_.etaz = nullptr;
+    ctx.walked_.drevina = nullptr;
+    ctx.walked_.poskozeni = nullptr;
+    ctx.walked_.zalesneni = nullptr;
     Made m = makeCurrent(*pskMn, *psk, psk->PSK());
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilStandGroup, 2);
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("PorostniSkupina", psk->PSK()), 3);
+    ctx.walked_.skupina = psk;
     walkGroup(ctx, *psk);
   }
 }
@@ -311,12 +341,17 @@ void CheckEngine::walkGroup(CheckContext& ctx, TPorostniSkupina& group) {
   for (int i = 0; i < count; ++i) {
     TEtaz* etaz = As<TEtaz>(etazMn->GetElement(i));
     if (!etaz) continue;
+    ctx.walked_.etaz = nullptr;
+    ctx.walked_.drevina = nullptr;
+    ctx.walked_.poskozeni = nullptr;
+    ctx.walked_.zalesneni = nullptr;
     Made m = makeCurrent(*etazMn, *etaz, etaz->ETAZ());
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilLayer, 3);
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Etáž", etaz->ETAZ()), 4);
+    ctx.walked_.etaz = etaz;
     walkLayer(ctx, *etaz);
   }
 }
@@ -329,6 +364,8 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
   for (int i = 0; i < drCount; ++i) {
     TDrevina* dr = As<TDrevina>(drMn->GetElement(i));
     if (!dr) continue;
+    ctx.walked_.drevina = nullptr;
+    ctx.walked_.poskozeni = nullptr;
     const std::string key = NormalizeCodeUpper(dr->DR_ZKR());
     Made m = makeCurrent(*drMn, *dr, key);
     if (m == Made::None) {
@@ -337,6 +374,7 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Dřevina", key), 4);
+    ctx.walked_.drevina = dr;
     walkSpecies(ctx, *dr);
   }
 
@@ -345,6 +383,7 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
   for (int i = 0; i < zalCount; ++i) {
     TZalesneni* zal = As<TZalesneni>(zalMn->GetElement(i));
     if (!zal) continue;  // other elements of the set are passed over
+    ctx.walked_.zalesneni = nullptr;
     const std::string key = NormalizeCodeUpper(zal->ZAL_DR());
     Made m = makeCurrent(*zalMn, *zal, key);
     if (m == Made::None) {
@@ -352,6 +391,7 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Zalesneni", key), 4);
+    ctx.walked_.zalesneni = zal;
     run(ctx, CheckLevel::Afforestation);
   }
 }
@@ -386,6 +426,7 @@ void CheckEngine::walkSpecies(CheckContext& ctx, TDrevina& species) {
   for (int i = 0; i < count; ++i) {
     TPoskozeni* posk = As<TPoskozeni>(poskMn->GetElement(i));
     if (!posk) continue;
+    ctx.walked_.poskozeni = nullptr;
     const std::string key = std::to_string(posk->POSKOZ_D());
     Made m = makeCurrent(*poskMn, *posk, key);
     if (m == Made::None) {
@@ -393,6 +434,7 @@ void CheckEngine::walkSpecies(CheckContext& ctx, TDrevina& species) {
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Poskozeni", key), 4);
+    ctx.walked_.poskozeni = posk;
     run(ctx, CheckLevel::Damage);
   }
 }

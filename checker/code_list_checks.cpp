@@ -3,13 +3,19 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "engine/table.h"
 #include "engine/value_util.h"
 #include "forest/code_list.h"
 #include "forest/plan_tree.h"
+#include "framework/core/class_info.h"
 #include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
 
@@ -140,7 +146,35 @@ std::string NormalizujImise(std::string_view code) {
 // missing records one row naming it; from then on every check that needs
 // it passes over silently, so a missing list is said once, never taken for
 // a clean plan and never the end of the run.
+}  // namespace
+
+// The lists found open with their key column, and the codes of each key
+// column as text: a lookup answers from them instead of scanning its list.
+struct CheckEngine::CodeListMemo {
+  std::map<std::pair<CodeList, std::string>, engine::Table*, std::less<>> found;
+  std::map<std::pair<const engine::Table*, std::string>, std::unordered_set<std::string>, std::less<>> codes;
+};
+
+namespace {
+
+CheckEngine::CodeListMemo& memoOf(CheckContext& c) {
+  std::shared_ptr<CheckEngine::CodeListMemo>& memo = c.engine().codeListMemo;
+  if (!memo) memo = std::make_shared<CheckEngine::CodeListMemo>();
+  return *memo;
+}
+
+engine::Table* findCodeListTable(CheckContext& c, CodeList list, std::string_view key, int number, int depth);
+
 engine::Table* codeListTable(CheckContext& c, CodeList list, std::string_view key, int number, int depth) {
+  CheckEngine::CodeListMemo& memo = memoOf(c);
+  const auto it = memo.found.find(std::make_pair(list, std::string(key)));
+  if (it != memo.found.end() && it->second->active()) return it->second;
+  engine::Table* t = findCodeListTable(c, list, key, number, depth);
+  if (t) memo.found[std::make_pair(list, std::string(key))] = t;
+  return t;
+}
+
+engine::Table* findCodeListTable(CheckContext& c, CodeList list, std::string_view key, int number, int depth) {
   const CodeListDesc& desc = CodeListDescription(list);
   const std::string memo = std::string("ciselnik:") + desc.property;
   tciselnik* cis = CiselnikOf(&c.oddeleni());
@@ -182,7 +216,38 @@ bool JeKodVTabulce(engine::Table& t, std::string_view key, std::string_view code
   return false;
 }
 
+// JeKodVTabulce's answer from the codes of the key column, read once per walk.
+bool JeKodVCiselniku(CheckContext& c, engine::Table& t, std::string_view key, std::string_view code,
+                     bool emptyAnswer) {
+  if (code.empty()) return emptyAnswer;
+  CheckEngine::CodeListMemo& memo = memoOf(c);
+  auto it = memo.codes.find(std::make_pair(static_cast<const engine::Table*>(&t), std::string(key)));
+  if (it == memo.codes.end()) {
+    std::unordered_set<std::string> codes;
+    const int f = t.fieldIndex(key);
+    const engine::FieldType type = t.fieldDef(f).type;
+    for (t.first(); !t.eof(); t.next()) codes.insert(engine::valueToText(t.value(f), type));
+    it = memo.codes.emplace(std::make_pair(static_cast<const engine::Table*>(&t), std::string(key)), std::move(codes))
+             .first;
+  }
+  return it->second.contains(std::string(code));
+}
+
 std::string species(const CheckContext& c) { return ReadPropAsText(&c.drevina(), "DR_ZKR"); }
+
+// The row's property of the element as text, its description found once
+// per class of element (a row's level holds elements of one class).
+std::string readProperty(const TElement& e, const LookupCheck& row) {
+  struct Found {
+    const ClassInfo* cls = nullptr;
+    const PropInfo* prop = nullptr;
+  };
+  thread_local Found found[std::size(kLookups)];
+  Found& f = found[static_cast<std::size_t>(&row - kLookups)];
+  const ClassInfo& cls = e.classInfo();
+  if (f.cls != &cls) f = {&cls, cls.find(row.property)};
+  return ReadPropInfoAsText(&e, f.prop);
+}
 
 void runLookup(CheckContext& c, const LookupCheck& row) {
   if (!c.enabled(row.number)) return;
@@ -190,10 +255,10 @@ void runLookup(CheckContext& c, const LookupCheck& row) {
   std::string shown;
   std::string code;
   switch (row.value) {
-    case ValueKind::AsPublished: shown = code = ReadPropAsText(&e, row.property); break;
-    case ValueKind::NoBlanks: shown = code = RemoveSpaces(ReadPropAsText(&e, row.property)); break;
+    case ValueKind::AsPublished: shown = code = readProperty(e, row); break;
+    case ValueKind::NoBlanks: shown = code = RemoveSpaces(readProperty(e, row)); break;
     case ValueKind::Immission:
-      shown = ReadPropAsText(&e, row.property);
+      shown = readProperty(e, row);
       code = NormalizujImise(shown);
       break;
     case ValueKind::StoredGenetic: shown = code = c.drevina().GEN_KLAS(); break;
@@ -206,7 +271,7 @@ void runLookup(CheckContext& c, const LookupCheck& row) {
   }
   engine::Table* t = codeListTable(c, row.list, row.key, row.number, row.depth);
   if (!t) return;
-  if (JeKodVTabulce(*t, row.key, code, row.empty == EmptyKind::Accepted)) return;
+  if (JeKodVCiselniku(c, *t, row.key, code, row.empty == EmptyKind::Accepted)) return;
   const bool needsSpecies = std::string_view(row.text).find("{dr}") != std::string_view::npos;
   c.ZapisChybu(row.number, fill(row.text, shown, needsSpecies ? species(c) : std::string()), row.depth);
 }
@@ -263,7 +328,7 @@ void checkOrgLevel(CheckContext& c, int number, int index, CodeList list) {
   }
   const std::string code = level ? std::to_string(level->ORG_UROVEN()) : std::string();
   engine::Table* t = codeListTable(c, list, "KOD", number, 2);
-  if (!t || JeKodVTabulce(*t, "KOD", code, false)) return;
+  if (!t || JeKodVCiselniku(c, *t, "KOD", code, false)) return;
   c.ZapisChybu(number, "Číslo " + ordinal + ".organizační úrovně \"" + code + "\" neni v číselníku.", 2);
 }
 
