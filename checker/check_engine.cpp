@@ -169,7 +169,20 @@ void CheckContext::zprava(const std::string& text) const { engine_.zprava(text);
 
 // ---- the walk ----------------------------------------------------------------------
 
-CheckEngine::CheckEngine(CheckTable table) : table_(std::move(table)) {}
+CheckEngine::CheckEngine(CheckTable table) : table_(std::move(table)) {
+  const int levels = static_cast<int>(CheckLevel::Afforestation) + 1;
+  levelRoutines_.resize(static_cast<std::size_t>(levels));
+  for (int l = 0; l < levels; ++l) {
+    for (int number : checksOfLevel(static_cast<CheckLevel>(l))) {
+      auto it = table_.find(number);
+      if (it != table_.end()) levelRoutines_[static_cast<std::size_t>(l)].push_back(it->second);
+    }
+  }
+  for (int number : protectedSpeciesChecks()) {
+    auto it = table_.find(number);
+    protectedRoutines_.emplace_back(number, it == table_.end() ? CheckRoutine() : it->second);
+  }
+}
 
 void CheckEngine::zprava(const std::string& text) const {
   if (sink_) sink_(text);
@@ -182,10 +195,7 @@ tHarvoNacti& CheckEngine::HarvoNacti() const {
 
 void CheckEngine::run(CheckContext& ctx, CheckLevel level) {
   ctx.setLevel(level);
-  for (int number : checksOfLevel(level)) {
-    auto it = table_.find(number);
-    if (it != table_.end()) it->second(ctx);
-  }
+  for (const CheckRoutine& routine : levelRoutines_[static_cast<std::size_t>(level)]) routine(ctx);
 }
 
 void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set) {
@@ -403,12 +413,11 @@ void CheckEngine::walkSpecies(CheckContext& ctx, TDrevina& species) {
   // may fail for one odd row: the failure is reported and recorded, and the
   // block goes on with its next check.
   int mark = 0;
-  for (int number : protectedSpeciesChecks()) {
+  for (const auto& [number, routine] : protectedRoutines_) {
     ++mark;
-    auto it = table_.find(number);
-    if (it == table_.end()) continue;
+    if (!routine) continue;
     try {
-      it->second(ctx);
+      routine(ctx);
     } catch (const std::exception& e) {
       TEtaz* layer = species.OwnerEtaz();
       const std::string where = layer ? layer->CeleOznaceni() : std::string();

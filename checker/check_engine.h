@@ -205,6 +205,11 @@ class CheckEngine {
   void walkSpecies(CheckContext& ctx, TDrevina& species);
 
   CheckTable table_;
+  // The entries of each level's list that the table holds, in the list's
+  // order, and those of the protected species block with their numbers:
+  // found once, not per element.
+  std::vector<std::vector<CheckRoutine>> levelRoutines_;
+  std::vector<std::pair<int, CheckRoutine>> protectedRoutines_;
   std::function<void(const std::string&)> sink_;
  public:
   // What the code-list checks keep while one compartment is walked (the
