@@ -4,12 +4,13 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "engine/table.h"
 #include "engine/value_util.h"
@@ -150,9 +151,24 @@ std::string NormalizujImise(std::string_view code) {
 
 // The lists found open with their key column, and the codes of each key
 // column as text: a lookup answers from them instead of scanning its list.
+// A walk uses a few dozen lists, so they are searched in order.
 struct CheckEngine::CodeListMemo {
-  std::map<std::pair<CodeList, std::string>, engine::Table*, std::less<>> found;
-  std::map<std::pair<const engine::Table*, std::string>, std::unordered_set<std::string>, std::less<>> codes;
+  struct Found {
+    CodeList list;
+    std::string key;
+    engine::Table* table;
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct Codes {
+    const engine::Table* table;
+    std::string key;
+    std::unordered_set<std::string, Hash, std::equal_to<>> codes;
+  };
+  std::vector<Found> found;
+  std::vector<std::unique_ptr<Codes>> codes;
 };
 
 namespace {
@@ -167,10 +183,10 @@ engine::Table* findCodeListTable(CheckContext& c, CodeList list, std::string_vie
 
 engine::Table* codeListTable(CheckContext& c, CodeList list, std::string_view key, int number, int depth) {
   CheckEngine::CodeListMemo& memo = memoOf(c);
-  const auto it = memo.found.find(std::make_pair(list, std::string(key)));
-  if (it != memo.found.end() && it->second->active()) return it->second;
+  for (const auto& f : memo.found)
+    if (f.list == list && f.key == key && f.table->active()) return f.table;
   engine::Table* t = findCodeListTable(c, list, key, number, depth);
-  if (t) memo.found[std::make_pair(list, std::string(key))] = t;
+  if (t) memo.found.push_back({list, std::string(key), t});
   return t;
 }
 
@@ -216,21 +232,26 @@ bool JeKodVTabulce(engine::Table& t, std::string_view key, std::string_view code
   return false;
 }
 
-// JeKodVTabulce's answer from the codes of the key column, read once per walk.
+// JeKodVTabulce's answer from the codes of the key column, read once per
+// compartment's walk.
 bool JeKodVCiselniku(CheckContext& c, engine::Table& t, std::string_view key, std::string_view code,
                      bool emptyAnswer) {
   if (code.empty()) return emptyAnswer;
   CheckEngine::CodeListMemo& memo = memoOf(c);
-  auto it = memo.codes.find(std::make_pair(static_cast<const engine::Table*>(&t), std::string(key)));
-  if (it == memo.codes.end()) {
-    std::unordered_set<std::string> codes;
+  CheckEngine::CodeListMemo::Codes* codes = nullptr;
+  for (const auto& k : memo.codes)
+    if (k->table == &t && k->key == key) codes = k.get();
+  if (!codes) {
+    auto read = std::make_unique<CheckEngine::CodeListMemo::Codes>();
+    read->table = &t;
+    read->key = std::string(key);
     const int f = t.fieldIndex(key);
     const engine::FieldType type = t.fieldDef(f).type;
-    for (t.first(); !t.eof(); t.next()) codes.insert(engine::valueToText(t.value(f), type));
-    it = memo.codes.emplace(std::make_pair(static_cast<const engine::Table*>(&t), std::string(key)), std::move(codes))
-             .first;
+    for (t.first(); !t.eof(); t.next()) read->codes.insert(engine::valueToText(t.value(f), type));
+    codes = read.get();
+    memo.codes.push_back(std::move(read));
   }
-  return it->second.contains(std::string(code));
+  return codes->codes.find(code) != codes->codes.end();
 }
 
 std::string species(const CheckContext& c) { return ReadPropAsText(&c.drevina(), "DR_ZKR"); }
