@@ -28,9 +28,25 @@ std::string TrimRight(const std::string& s) {
 // as well, the element itself, so that every element is examined.
 enum class Made { Current, None, Duplicate };
 
-Made makeCurrent(TLesniMnozina& set, TElement& element, const std::string& key) {
-  set.SetJmenoAktualnihoPrvku(key);
-  TElement* found = set.AktualniPrvek();
+// Padded keys can name an element only when some element's name ends in a
+// blank: names are compared case-folded, and folding keeps blanks.
+bool paddedKeysMayMatch(const TLesniMnozina& set) {
+  for (int i = 0; i < set.Count(); ++i) {
+    const TElement* e = set.GetElement(i);
+    if (e && !e->Name().empty() && e->Name().back() == ' ') return true;
+  }
+  return false;
+}
+
+Made makeCurrent(TLesniMnozina& set, TElement& element, const std::string& key, bool paddedKeyMayMatch = true) {
+  const bool padded = !key.empty() && key.back() == ' ';
+  TElement* found = nullptr;
+  if (!padded || paddedKeyMayMatch) {
+    set.SetJmenoAktualnihoPrvku(key);
+    found = set.AktualniPrvek();
+  } else {
+    set.SetAktualniPrvek(nullptr);  // what the search that finds nothing leaves
+  }
   if (!found) {
     // The 1998 loader names a species row by the code as stored ("DREV SM"),
     // while the normalised code is padded to three characters ("SM ").
@@ -377,7 +393,7 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
     ctx.walked_.drevina = nullptr;
     ctx.walked_.poskozeni = nullptr;
     const std::string key = NormalizeCodeUpper(dr->DR_ZKR());
-    Made m = makeCurrent(*drMn, *dr, key);
+    Made m = makeCurrent(*drMn, *dr, key, paddedKeysMayMatch(*drMn));
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly,
                      std::string(kNilSpecies) + "\"" + DR_ZKRCteni(*dr) + "\"" + dr->Name() + "\"", 4);
@@ -395,7 +411,7 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
     if (!zal) continue;  // other elements of the set are passed over
     ctx.walked_.zalesneni = nullptr;
     const std::string key = NormalizeCodeUpper(zal->ZAL_DR());
-    Made m = makeCurrent(*zalMn, *zal, key);
+    Made m = makeCurrent(*zalMn, *zal, key, paddedKeysMayMatch(*zalMn));
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilAfforestation, 4);
       continue;
