@@ -169,6 +169,8 @@ struct CheckEngine::CodeListMemo {
   };
   std::vector<Found> found;
   std::vector<std::unique_ptr<Codes>> codes;
+  // Per row of the lookup family: its list and codes once found.
+  std::vector<std::pair<engine::Table*, const Codes*>> byRow;
 };
 
 namespace {
@@ -234,9 +236,7 @@ bool JeKodVTabulce(engine::Table& t, std::string_view key, std::string_view code
 
 // JeKodVTabulce's answer from the codes of the key column, read once per
 // compartment's walk.
-bool JeKodVCiselniku(CheckContext& c, engine::Table& t, std::string_view key, std::string_view code,
-                     bool emptyAnswer) {
-  if (code.empty()) return emptyAnswer;
+const CheckEngine::CodeListMemo::Codes& codesOf(CheckContext& c, engine::Table& t, std::string_view key) {
   CheckEngine::CodeListMemo& memo = memoOf(c);
   CheckEngine::CodeListMemo::Codes* codes = nullptr;
   for (const auto& k : memo.codes)
@@ -251,7 +251,14 @@ bool JeKodVCiselniku(CheckContext& c, engine::Table& t, std::string_view key, st
     codes = read.get();
     memo.codes.push_back(std::move(read));
   }
-  return codes->codes.find(code) != codes->codes.end();
+  return *codes;
+}
+
+bool JeKodVCiselniku(CheckContext& c, engine::Table& t, std::string_view key, std::string_view code,
+                     bool emptyAnswer) {
+  if (code.empty()) return emptyAnswer;
+  const auto& codes = codesOf(c, t, key).codes;
+  return codes.find(code) != codes.end();
 }
 
 std::string species(const CheckContext& c) { return ReadPropAsText(&c.drevina(), "DR_ZKR"); }
@@ -290,9 +297,15 @@ void runLookup(CheckContext& c, const LookupCheck& row) {
       break;
     }
   }
-  engine::Table* t = codeListTable(c, row.list, row.key, row.number, row.depth);
-  if (!t) return;
-  if (JeKodVCiselniku(c, *t, row.key, code, row.empty == EmptyKind::Accepted)) return;
+  CheckEngine::CodeListMemo& memo = memoOf(c);
+  memo.byRow.resize(std::size(kLookups));
+  auto& [t, codes] = memo.byRow[static_cast<std::size_t>(&row - kLookups)];
+  if (!t || !t->active()) {
+    t = codeListTable(c, row.list, row.key, row.number, row.depth);
+    if (!t) return;
+    codes = &codesOf(c, *t, row.key);
+  }
+  if (code.empty() ? row.empty == EmptyKind::Accepted : codes->codes.find(code) != codes->codes.end()) return;
   const bool needsSpecies = std::string_view(row.text).find("{dr}") != std::string_view::npos;
   c.ZapisChybu(row.number, fill(row.text, shown, needsSpecies ? species(c) : std::string()), row.depth);
 }
