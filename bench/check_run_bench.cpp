@@ -11,7 +11,8 @@
 //  - PlanChecks: the same run with the checks of the plan itself: those
 //    above and the code-list checks with the management set and the terrain
 //    group recomputed (7, 9-41, 105-108);
-//  - NoChecks: the same run with no check enabled, the run's own cost.
+//  - NoChecks: the same run with no check enabled, the run's own cost;
+//  - PlanChecksToLoad: Load and PlanChecks in turns, their ratio.
 // At 50 and 500 compartments (12 species rows a layer: about 10^5 species
 // rows at 500). Counters: peak_rss_MiB, the peak resident memory of that
 // benchmark alone (reset once the form is open; it holds the plan's tables
@@ -24,7 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -152,6 +155,64 @@ void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set
   lhp::bench::ReportPeakRss(state);
 }
 
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The goal itself: the run with the checks of the plan itself over the
+// plan's load, measured in turns over one open form so that a busy machine
+// slows both alike (run_to_load on the clock, run_to_load_cpu in processor
+// time).
+void BM_PlanChecksToLoad(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  lhp::RegisterForestClasses();
+  const fs::path& dir = plan(static_cast<int>(state.range(0)));
+  CountingUi ui;
+  lhp::UiServices* previous = lhp::SetUi(&ui);
+  TOvr98 form(formOptions(dir));
+  if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
+  const lhp::checker::TMnozinaKontrol set = planChecks();
+  lhp::bench::ResetPeakRss();
+  double loadSeconds = 0, runSeconds = 0, loadCpu = 0, runCpu = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const double c0 = threadSeconds();
+    {
+      lhp::TLHC lhc;
+      lhp::sources::NactiLHC98(lhc, form);
+      for (form.TB_ODD.first(); !form.TB_ODD.eof();) {
+        lhc.OddeleniMN()->SetNextElement(lhp::sources::NactiOddeleni98(form).release());
+        lhc.OddeleniMN()->FreeElement(lhc.Oddeleni());
+      }
+    }
+    const auto t1 = Clock::now();
+    const double c1 = threadSeconds();
+    {
+      lhp::sources::TLesniCelek unit;
+      unit.SetAdresarProgramu(formOptions(dir).programDirectory);
+      lhp::engine::Table errors;
+      lhp::checker::CheckEngine engine;
+      lhp::checker::ProvedKontroly(unit, form, errors, set, engine);
+    }
+    const auto t2 = Clock::now();
+    const double c2 = threadSeconds();
+    loadSeconds += std::chrono::duration<double>(t1 - t0).count();
+    runSeconds += std::chrono::duration<double>(t2 - t1).count();
+    loadCpu += c1 - c0;
+    runCpu += c2 - c1;
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+  }
+  lhp::SetUi(previous);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["load_ms"] = 1000.0 * loadSeconds / n;
+  state.counters["run_ms"] = 1000.0 * runSeconds / n;
+  state.counters["run_to_load"] = loadSeconds > 0 ? runSeconds / loadSeconds : 0;
+  state.counters["run_to_load_cpu"] = loadCpu > 0 ? runCpu / loadCpu : 0;
+  lhp::bench::ReportPeakRss(state);
+}
+
 void BM_CheckRun(benchmark::State& state) { runChecks(state, everyBuiltCheck()); }
 void BM_LabelAndLayerChecks(benchmark::State& state) { runChecks(state, labelAndLayerChecks()); }
 void BM_PlanChecks(benchmark::State& state) { runChecks(state, planChecks()); }
@@ -165,6 +226,7 @@ BENCHMARK(BM_CheckRun)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelAndLayerChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoChecks)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanChecksToLoad)->Arg(500)->UseManualTime()->MinTime(5.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
