@@ -24,10 +24,11 @@
 //    conventions of the label checks (one stand named as its
 //    sub-compartment; stands lettered from "a" without a gap) cannot both
 //    hold, and no second stand satisfies either, so each compartment still
-//    gives 5 or 6 label rows: "V dilci není jen jeden porost" for each
+//    gives 6 or 7 label rows: "V dilci není jen jeden porost" for each
 //    sub-compartment of two stands, "Porost je jiný než dílec" for each
-//    second stand and "Chybí předcházející porost" for each stand of C or D
-//    (and a lone stand of B) whose predecessor its sub-compartment lacks;
+//    second stand and "Chybí předcházející porost" for the first stand of C
+//    and of D, and of B when it stands alone (its predecessor is not in its
+//    sub-compartment);
 //  - group 1 of a stand is the sample's old group (forest type 5S1,
 //    management set 21), group 2 its young one (5K1, set 43); each is
 //    labelled by the age class of its first layer, the second layer of a
