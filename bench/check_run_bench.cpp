@@ -11,21 +11,28 @@
 //  - PlanChecks: the same run with the checks of the plan itself: those
 //    above and the code-list checks with the management set and the terrain
 //    group recomputed (7, 9-41, 105-108);
-//  - NoChecks: the same run with no check enabled, the run's own cost.
+//  - NoChecks: the same run with no check enabled, the run's own cost;
+//  - PlanChecksToLoad: Load and PlanChecks in turns, their ratio.
 // At 50 and 500 compartments (12 species rows a layer: about 10^5 species
 // rows at 500). Counters: peak_rss_MiB, the peak resident memory of that
 // benchmark alone (reset once the form is open; it holds the plan's tables
 // in memory, so it grows with the plan whatever the run does);
 // run_growth_MiB, how far the peak rose above the memory of the open form
 // (one compartment at a time: it must not grow with their number);
-// compartments; rows, the error rows.
+// compartments; rows, the error rows. With LHP_BENCH_ROWS naming a file,
+// each run case writes its error rows there (TAB-separated, as the
+// expected-findings files), to see what a generated plan reports.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -108,6 +115,15 @@ lhp::checker::TMnozinaKontrol planChecks() {
   return set;
 }
 
+void writeRows(const char* file, const std::vector<lhp::checker::ErrorRow>& rows) {
+  std::ofstream out(file);
+  auto text = [](const std::optional<std::string>& v) { return v ? *v : std::string("\\N"); };
+  auto number = [](const std::optional<std::int32_t>& v) { return v ? std::to_string(*v) : std::string("\\N"); };
+  for (const auto& r : rows)
+    out << number(r.CisKont) << '\t' << number(r.Odd) << '\t' << text(r.Dil) << '\t' << text(r.Por) << '\t'
+        << text(r.Skup) << '\t' << text(r.Etaz) << '\t' << r.Poznamka << '\n';
+}
+
 void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set) {
   lhp::RegisterForestClasses();
   const fs::path& dir = plan(static_cast<int>(state.range(0)));
@@ -121,17 +137,79 @@ void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set
   std::size_t rows = 0;
   for (auto _ : state) {
     lhp::sources::TLesniCelek unit;
+    // The lists that come with the program (ORP, KU6) are in the plan's program directory.
+    unit.SetAdresarProgramu(formOptions(dir).programDirectory);
     lhp::engine::Table errors;
     lhp::checker::CheckEngine engine;
     result = lhp::checker::ProvedKontroly(unit, form, errors, set, engine);
     state.PauseTiming();
-    rows = lhp::checker::readErrorRows(errors).size();
+    const std::vector<lhp::checker::ErrorRow> read = lhp::checker::readErrorRows(errors);
+    rows = read.size();
+    if (const char* file = std::getenv("LHP_BENCH_ROWS")) writeRows(file, read);
     state.ResumeTiming();
   }
   lhp::SetUi(previous);
   state.counters["compartments"] = result.compartments;
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["run_growth_MiB"] = lhp::bench::StatusMiB("VmHWM") - base;
+  lhp::bench::ReportPeakRss(state);
+}
+
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The goal itself: the run with the checks of the plan itself over the
+// plan's load, measured in turns over one open form so that a busy machine
+// slows both alike (run_to_load on the clock, run_to_load_cpu in processor
+// time).
+void BM_PlanChecksToLoad(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  lhp::RegisterForestClasses();
+  const fs::path& dir = plan(static_cast<int>(state.range(0)));
+  CountingUi ui;
+  lhp::UiServices* previous = lhp::SetUi(&ui);
+  TOvr98 form(formOptions(dir));
+  if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
+  const lhp::checker::TMnozinaKontrol set = planChecks();
+  lhp::bench::ResetPeakRss();
+  double loadSeconds = 0, runSeconds = 0, loadCpu = 0, runCpu = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const double c0 = threadSeconds();
+    {
+      lhp::TLHC lhc;
+      lhp::sources::NactiLHC98(lhc, form);
+      for (form.TB_ODD.first(); !form.TB_ODD.eof();) {
+        lhc.OddeleniMN()->SetNextElement(lhp::sources::NactiOddeleni98(form).release());
+        lhc.OddeleniMN()->FreeElement(lhc.Oddeleni());
+      }
+    }
+    const auto t1 = Clock::now();
+    const double c1 = threadSeconds();
+    {
+      lhp::sources::TLesniCelek unit;
+      unit.SetAdresarProgramu(formOptions(dir).programDirectory);
+      lhp::engine::Table errors;
+      lhp::checker::CheckEngine engine;
+      lhp::checker::ProvedKontroly(unit, form, errors, set, engine);
+    }
+    const auto t2 = Clock::now();
+    const double c2 = threadSeconds();
+    loadSeconds += std::chrono::duration<double>(t1 - t0).count();
+    runSeconds += std::chrono::duration<double>(t2 - t1).count();
+    loadCpu += c1 - c0;
+    runCpu += c2 - c1;
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+  }
+  lhp::SetUi(previous);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["load_ms"] = 1000.0 * loadSeconds / n;
+  state.counters["run_ms"] = 1000.0 * runSeconds / n;
+  state.counters["run_to_load"] = loadSeconds > 0 ? runSeconds / loadSeconds : 0;
+  state.counters["run_to_load_cpu"] = loadCpu > 0 ? runCpu / loadCpu : 0;
   lhp::bench::ReportPeakRss(state);
 }
 
@@ -142,11 +220,13 @@ void BM_NoChecks(benchmark::State& state) { runChecks(state, lhp::checker::TMnoz
 
 BENCHMARK(BM_Load)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckRun)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanChecks)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckRun)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelAndLayerChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoChecks)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanChecksToLoad)->Arg(500)->UseManualTime()->MinTime(5.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

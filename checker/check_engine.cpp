@@ -28,9 +28,25 @@ std::string TrimRight(const std::string& s) {
 // as well, the element itself, so that every element is examined.
 enum class Made { Current, None, Duplicate };
 
-Made makeCurrent(TLesniMnozina& set, TElement& element, const std::string& key) {
-  set.SetJmenoAktualnihoPrvku(key);
-  TElement* found = set.AktualniPrvek();
+// Padded keys can name an element only when some element's name ends in a
+// blank: names are compared case-folded, and folding keeps blanks.
+bool paddedKeysMayMatch(const TLesniMnozina& set) {
+  for (int i = 0; i < set.Count(); ++i) {
+    const TElement* e = set.GetElement(i);
+    if (e && !e->Name().empty() && e->Name().back() == ' ') return true;
+  }
+  return false;
+}
+
+Made makeCurrent(TLesniMnozina& set, TElement& element, const std::string& key, bool paddedKeyMayMatch = true) {
+  const bool padded = !key.empty() && key.back() == ' ';
+  TElement* found = nullptr;
+  if (!padded || paddedKeyMayMatch) {
+    set.SetJmenoAktualnihoPrvku(key);
+    found = set.AktualniPrvek();
+  } else {
+    set.SetAktualniPrvek(nullptr);  // what the search that finds nothing leaves
+  }
   if (!found) {
     // The 1998 loader names a species row by the code as stored ("DREV SM"),
     // while the normalised code is padded to three characters ("SM ").
@@ -121,17 +137,34 @@ CheckContext::CheckContext(CheckEngine& engine, TOddeleni& compartment, engine::
     : engine_(engine), compartment_(compartment), errors_(errors), set_(set) {}
 
 TDilec& CheckContext::dilec() const {
+  if (walked_.dilec) return *walked_.dilec;
   TDilecMN* set = compartment_.DilecMN();
   return need(set ? set->Dilec() : nullptr, "aktuální dílec");
 }
-TPorost& CheckContext::porost() const { return need(dilec().Porost(), "aktuální porost"); }
+TPorost& CheckContext::porost() const {
+  if (walked_.porost) return *walked_.porost;
+  return need(dilec().Porost(), "aktuální porost");
+}
 TPorostniSkupina& CheckContext::porostniSkupina() const {
+  if (walked_.skupina) return *walked_.skupina;
   return need(porost().PorostniSkupina(), "aktuální porostní skupina");
 }
-TEtaz& CheckContext::etaz() const { return need(porostniSkupina().Etaz(), "aktuální etáž"); }
-TDrevina& CheckContext::drevina() const { return need(etaz().Drevina(), "aktuální dřevina"); }
-TPoskozeni& CheckContext::poskozeni() const { return need(drevina().Poskozeni(), "aktuální poškození"); }
-TZalesneni& CheckContext::zalesneni() const { return need(etaz().Zalesneni(), "aktuální zalesnění"); }
+TEtaz& CheckContext::etaz() const {
+  if (walked_.etaz) return *walked_.etaz;
+  return need(porostniSkupina().Etaz(), "aktuální etáž");
+}
+TDrevina& CheckContext::drevina() const {
+  if (walked_.drevina) return *walked_.drevina;
+  return need(etaz().Drevina(), "aktuální dřevina");
+}
+TPoskozeni& CheckContext::poskozeni() const {
+  if (walked_.poskozeni) return *walked_.poskozeni;
+  return need(drevina().Poskozeni(), "aktuální poškození");
+}
+TZalesneni& CheckContext::zalesneni() const {
+  if (walked_.zalesneni) return *walked_.zalesneni;
+  return need(etaz().Zalesneni(), "aktuální zalesnění");
+}
 TOstatni& CheckContext::ostatni() const { return need(porost().Ostatni(), "aktuální ostatní pozemek"); }
 TJinyPozemek& CheckContext::jinyPozemek() const { return need(porost().JinyPozemek(), "aktuální jiný pozemek"); }
 TBezlesi& CheckContext::bezlesi() const { return need(porost().Bezlesi(), "aktuální bezlesí"); }
@@ -152,7 +185,20 @@ void CheckContext::zprava(const std::string& text) const { engine_.zprava(text);
 
 // ---- the walk ----------------------------------------------------------------------
 
-CheckEngine::CheckEngine(CheckTable table) : table_(std::move(table)) {}
+CheckEngine::CheckEngine(CheckTable table) : table_(std::move(table)) {
+  const int levels = static_cast<int>(CheckLevel::Afforestation) + 1;
+  levelRoutines_.resize(static_cast<std::size_t>(levels));
+  for (int l = 0; l < levels; ++l) {
+    for (int number : checksOfLevel(static_cast<CheckLevel>(l))) {
+      auto it = table_.find(number);
+      if (it != table_.end()) levelRoutines_[static_cast<std::size_t>(l)].push_back(it->second);
+    }
+  }
+  for (int number : protectedSpeciesChecks()) {
+    auto it = table_.find(number);
+    protectedRoutines_.emplace_back(number, it == table_.end() ? CheckRoutine() : it->second);
+  }
+}
 
 void CheckEngine::zprava(const std::string& text) const {
   if (sink_) sink_(text);
@@ -165,14 +211,13 @@ tHarvoNacti& CheckEngine::HarvoNacti() const {
 
 void CheckEngine::run(CheckContext& ctx, CheckLevel level) {
   ctx.setLevel(level);
-  for (int number : checksOfLevel(level)) {
-    auto it = table_.find(number);
-    if (it != table_.end()) it->second(ctx);
-  }
+  for (const CheckRoutine& routine : levelRoutines_[static_cast<std::size_t>(level)]) routine(ctx);
 }
 
 void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set) {
   CheckContext ctx(*this, compartment, errors, set);
+  // What the code-list checks learnt holds while nothing changes the lists.
+  codeListMemo.reset();
   // The compartment's rows go to the table in one bulk post when the walk
   // ends, however it ends: a check run writes many rows, and one post each
   // costs a lock and a write of the table's block every time.
@@ -209,12 +254,14 @@ void CheckEngine::walkCompartment(CheckContext& ctx, TOddeleni& compartment) {
   for (int i = 0; i < dilCount; ++i) {
     TDilec* dilec = As<TDilec>(dilMn->GetElement(i));
     if (!dilec) continue;
+    ctx.walked_ = {};
     Made made = makeCurrent(*dilMn, *dilec, dilec->DIL());
     if (made == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilSubCompartment, 0);
       continue;
     }
     if (made == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Dílec", dilec->DIL()), 1);
+    ctx.walked_.dilec = dilec;
     run(ctx, CheckLevel::SubCompartment);
 
     TPorostMN* porMn = dilec->PorostMN();
@@ -222,12 +269,15 @@ void CheckEngine::walkCompartment(CheckContext& ctx, TOddeleni& compartment) {
     for (int j = 0; j < porCount; ++j) {
       TPorost* porost = As<TPorost>(porMn->GetElement(j));
       if (!porost) continue;
+      ctx.walked_ = {};
+      ctx.walked_.dilec = dilec;
       Made m = makeCurrent(*porMn, *porost, porost->POR());
       if (m == Made::None) {
         ctx.ZapisChybu(kStructuralAnomaly, kNilStand, 1);
         continue;
       }
       if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Porost", porost->POR()), 2);
+      ctx.walked_.porost = porost;
       walkStand(ctx, *porost);
     }
   }
@@ -294,12 +344,18 @@ void CheckEngine::walkStand(CheckContext& ctx, TPorost& stand) {
   for (int i = 0; i < pskCount; ++i) {
     TPorostniSkupina* psk = As<TPorostniSkupina>(pskMn->GetElement(i));
     if (!psk) continue;
+    ctx.walked_.skupina = nullptr;
+    ctx.walked_.etaz = nullptr;
+    ctx.walked_.drevina = nullptr;
+    ctx.walked_.poskozeni = nullptr;
+    ctx.walked_.zalesneni = nullptr;
     Made m = makeCurrent(*pskMn, *psk, psk->PSK());
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilStandGroup, 2);
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("PorostniSkupina", psk->PSK()), 3);
+    ctx.walked_.skupina = psk;
     walkGroup(ctx, *psk);
   }
 }
@@ -311,12 +367,17 @@ void CheckEngine::walkGroup(CheckContext& ctx, TPorostniSkupina& group) {
   for (int i = 0; i < count; ++i) {
     TEtaz* etaz = As<TEtaz>(etazMn->GetElement(i));
     if (!etaz) continue;
+    ctx.walked_.etaz = nullptr;
+    ctx.walked_.drevina = nullptr;
+    ctx.walked_.poskozeni = nullptr;
+    ctx.walked_.zalesneni = nullptr;
     Made m = makeCurrent(*etazMn, *etaz, etaz->ETAZ());
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilLayer, 3);
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Etáž", etaz->ETAZ()), 4);
+    ctx.walked_.etaz = etaz;
     walkLayer(ctx, *etaz);
   }
 }
@@ -329,14 +390,17 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
   for (int i = 0; i < drCount; ++i) {
     TDrevina* dr = As<TDrevina>(drMn->GetElement(i));
     if (!dr) continue;
+    ctx.walked_.drevina = nullptr;
+    ctx.walked_.poskozeni = nullptr;
     const std::string key = NormalizeCodeUpper(dr->DR_ZKR());
-    Made m = makeCurrent(*drMn, *dr, key);
+    Made m = makeCurrent(*drMn, *dr, key, paddedKeysMayMatch(*drMn));
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly,
                      std::string(kNilSpecies) + "\"" + DR_ZKRCteni(*dr) + "\"" + dr->Name() + "\"", 4);
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Dřevina", key), 4);
+    ctx.walked_.drevina = dr;
     walkSpecies(ctx, *dr);
   }
 
@@ -345,13 +409,15 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
   for (int i = 0; i < zalCount; ++i) {
     TZalesneni* zal = As<TZalesneni>(zalMn->GetElement(i));
     if (!zal) continue;  // other elements of the set are passed over
+    ctx.walked_.zalesneni = nullptr;
     const std::string key = NormalizeCodeUpper(zal->ZAL_DR());
-    Made m = makeCurrent(*zalMn, *zal, key);
+    Made m = makeCurrent(*zalMn, *zal, key, paddedKeysMayMatch(*zalMn));
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilAfforestation, 4);
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Zalesneni", key), 4);
+    ctx.walked_.zalesneni = zal;
     run(ctx, CheckLevel::Afforestation);
   }
 }
@@ -363,12 +429,11 @@ void CheckEngine::walkSpecies(CheckContext& ctx, TDrevina& species) {
   // may fail for one odd row: the failure is reported and recorded, and the
   // block goes on with its next check.
   int mark = 0;
-  for (int number : protectedSpeciesChecks()) {
+  for (const auto& [number, routine] : protectedRoutines_) {
     ++mark;
-    auto it = table_.find(number);
-    if (it == table_.end()) continue;
+    if (!routine) continue;
     try {
-      it->second(ctx);
+      routine(ctx);
     } catch (const std::exception& e) {
       TEtaz* layer = species.OwnerEtaz();
       const std::string where = layer ? layer->CeleOznaceni() : std::string();
@@ -386,6 +451,7 @@ void CheckEngine::walkSpecies(CheckContext& ctx, TDrevina& species) {
   for (int i = 0; i < count; ++i) {
     TPoskozeni* posk = As<TPoskozeni>(poskMn->GetElement(i));
     if (!posk) continue;
+    ctx.walked_.poskozeni = nullptr;
     const std::string key = std::to_string(posk->POSKOZ_D());
     Made m = makeCurrent(*poskMn, *posk, key);
     if (m == Made::None) {
@@ -393,6 +459,7 @@ void CheckEngine::walkSpecies(CheckContext& ctx, TDrevina& species) {
       continue;
     }
     if (m == Made::Duplicate) ctx.ZapisChybu(kStructuralAnomaly, duplicateText("Poskozeni", key), 4);
+    ctx.walked_.poskozeni = posk;
     run(ctx, CheckLevel::Damage);
   }
 }

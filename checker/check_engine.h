@@ -124,11 +124,28 @@ class CheckContext {
   void setLevel(CheckLevel level) { level_ = level; }
 
  private:
+  friend class CheckEngine;
+
+  // The elements the walk has made current, so that the getters need not
+  // climb the chain for every check; nil where the walk has set none (a
+  // context outside a walk, a level not reached), and the getter reads the
+  // chain. A check that moves a current element puts it back.
+  struct Walked {
+    TDilec* dilec = nullptr;
+    TPorost* porost = nullptr;
+    TPorostniSkupina* skupina = nullptr;
+    TEtaz* etaz = nullptr;
+    TDrevina* drevina = nullptr;
+    TPoskozeni* poskozeni = nullptr;
+    TZalesneni* zalesneni = nullptr;
+  };
+
   CheckEngine& engine_;
   TOddeleni& compartment_;
   engine::Table& errors_;
   const TMnozinaKontrol& set_;
   CheckLevel level_ = CheckLevel::Compartment;
+  Walked walked_;
 };
 
 using CheckRoutine = std::function<void(CheckContext&)>;
@@ -188,7 +205,20 @@ class CheckEngine {
   void walkSpecies(CheckContext& ctx, TDrevina& species);
 
   CheckTable table_;
+  // The entries of each level's list that the table holds, in the list's
+  // order, and those of the protected species block with their numbers:
+  // found once, not per element.
+  std::vector<std::vector<CheckRoutine>> levelRoutines_;
+  std::vector<std::pair<int, CheckRoutine>> protectedRoutines_;
   std::function<void(const std::string&)> sink_;
+ public:
+  // What the code-list checks keep while one compartment is walked (the
+  // lists they found and the codes each holds); made by them, dropped when
+  // the walk of a compartment starts.
+  struct CodeListMemo;
+  std::shared_ptr<CodeListMemo> codeListMemo;
+
+ private:
   // The rows of the compartment being walked, posted together when its walk
   // ends (also when it fails); outside a walk a row is posted at once.
   std::vector<std::vector<engine::Value>>* rows_ = nullptr;

@@ -96,6 +96,40 @@ TEST_F(CheckEngineTest, ASpeciesRowNamedByItsStoredCodeIsFound) {
   EXPECT_TRUE(rows().empty());
 }
 
+// Species rows are found by their padded code, else by the code as stored;
+// a row that another row's padded name answers for is recorded as a
+// duplicate when it is walked, before its own checks.
+TEST_F(CheckEngineTest, SpeciesRowsAreFoundByPaddedOrStoredCode) {
+  struct Case {
+    std::vector<std::string> names;  // of rows coded SM, BK, ... in turn unless the code repeats
+    std::vector<std::string> codes;
+    std::vector<std::string> rows;   // the anomalies and each row's share, in order
+  };
+  const std::string duplicate = " Dřevina \"SM \" je v množině podruhé (duplicitní klíč).";
+  const std::vector<Case> cases = {
+      {{"DREV SM ", "DREV BK"}, {"SM", "BK"}, {"1", "2"}},
+      {{"DREV BK", "DREV SM "}, {"BK", "SM"}, {"1", "2"}},
+      {{"DREV SM", "DREV SM "}, {"SM", "SM"}, {duplicate, "1", "2"}},
+  };
+  CheckTable t;
+  t[33] = [](CheckContext& c) { c.ZapisChybu(33, std::to_string(c.drevina().ZAST()), 4); };
+  for (const Case& c : cases) {
+    TDrevinaMN* set = etaz->DrevinaMN();
+    while (set->Count() > 0) set->FreeElement(set->GetElement(0));
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      TDrevina* d = add<TDrevina>(set, c.codes[i]);
+      d->SetDR_ZKR(c.codes[i]);
+      d->SetZAST(static_cast<std::int32_t>(i + 1));
+      d->SetName(c.names[i]);
+    }
+    VytvorTabulkuChyb(table, session);
+    CheckEngine(t).KontrolujOddeleni(*odd, table, TMnozinaKontrol::All());
+    std::vector<std::string> got;
+    for (const ErrorRow& r : rows()) got.push_back(r.Poznamka);
+    EXPECT_EQ(got, c.rows) << c.names[0] << ", " << c.names[1];
+  }
+}
+
 TEST_F(CheckEngineTest, TheBuiltTableOnACleanCompartmentWritesNothing) {
   KontrolujOddeleni(*odd, table, TMnozinaKontrol::None());
   EXPECT_TRUE(rows().empty());

@@ -3,13 +3,20 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "engine/table.h"
 #include "engine/value_util.h"
 #include "forest/code_list.h"
 #include "forest/plan_tree.h"
+#include "framework/core/class_info.h"
 #include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
 
@@ -140,7 +147,52 @@ std::string NormalizujImise(std::string_view code) {
 // missing records one row naming it; from then on every check that needs
 // it passes over silently, so a missing list is said once, never taken for
 // a clean plan and never the end of the run.
+}  // namespace
+
+// The lists found open with their key column, and the codes of each key
+// column as text: a lookup answers from them instead of scanning its list.
+// A walk uses a few dozen lists, so they are searched in order.
+struct CheckEngine::CodeListMemo {
+  struct Found {
+    CodeList list;
+    std::string key;
+    engine::Table* table;
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct Codes {
+    const engine::Table* table;
+    std::string key;
+    std::unordered_set<std::string, Hash, std::equal_to<>> codes;
+  };
+  std::vector<Found> found;
+  std::vector<std::unique_ptr<Codes>> codes;
+  // Per row of the lookup family: its list and codes once found.
+  std::vector<std::pair<engine::Table*, const Codes*>> byRow;
+};
+
+namespace {
+
+CheckEngine::CodeListMemo& memoOf(CheckContext& c) {
+  std::shared_ptr<CheckEngine::CodeListMemo>& memo = c.engine().codeListMemo;
+  if (!memo) memo = std::make_shared<CheckEngine::CodeListMemo>();
+  return *memo;
+}
+
+engine::Table* findCodeListTable(CheckContext& c, CodeList list, std::string_view key, int number, int depth);
+
 engine::Table* codeListTable(CheckContext& c, CodeList list, std::string_view key, int number, int depth) {
+  CheckEngine::CodeListMemo& memo = memoOf(c);
+  for (const auto& f : memo.found)
+    if (f.list == list && f.key == key && f.table->active()) return f.table;
+  engine::Table* t = findCodeListTable(c, list, key, number, depth);
+  if (t) memo.found.push_back({list, std::string(key), t});
+  return t;
+}
+
+engine::Table* findCodeListTable(CheckContext& c, CodeList list, std::string_view key, int number, int depth) {
   const CodeListDesc& desc = CodeListDescription(list);
   const std::string memo = std::string("ciselnik:") + desc.property;
   tciselnik* cis = CiselnikOf(&c.oddeleni());
@@ -182,7 +234,48 @@ bool JeKodVTabulce(engine::Table& t, std::string_view key, std::string_view code
   return false;
 }
 
+// JeKodVTabulce's answer from the codes of the key column, read once per
+// compartment's walk.
+const CheckEngine::CodeListMemo::Codes& codesOf(CheckContext& c, engine::Table& t, std::string_view key) {
+  CheckEngine::CodeListMemo& memo = memoOf(c);
+  CheckEngine::CodeListMemo::Codes* codes = nullptr;
+  for (const auto& k : memo.codes)
+    if (k->table == &t && k->key == key) codes = k.get();
+  if (!codes) {
+    auto read = std::make_unique<CheckEngine::CodeListMemo::Codes>();
+    read->table = &t;
+    read->key = std::string(key);
+    const int f = t.fieldIndex(key);
+    const engine::FieldType type = t.fieldDef(f).type;
+    for (t.first(); !t.eof(); t.next()) read->codes.insert(engine::valueToText(t.value(f), type));
+    codes = read.get();
+    memo.codes.push_back(std::move(read));
+  }
+  return *codes;
+}
+
+bool JeKodVCiselniku(CheckContext& c, engine::Table& t, std::string_view key, std::string_view code,
+                     bool emptyAnswer) {
+  if (code.empty()) return emptyAnswer;
+  const auto& codes = codesOf(c, t, key).codes;
+  return codes.find(code) != codes.end();
+}
+
 std::string species(const CheckContext& c) { return ReadPropAsText(&c.drevina(), "DR_ZKR"); }
+
+// The row's property of the element as text, its description found once
+// per class of element (a row's level holds elements of one class).
+std::string readProperty(const TElement& e, const LookupCheck& row) {
+  struct Found {
+    const ClassInfo* cls = nullptr;
+    const PropInfo* prop = nullptr;
+  };
+  thread_local Found found[std::size(kLookups)];
+  Found& f = found[static_cast<std::size_t>(&row - kLookups)];
+  const ClassInfo& cls = e.classInfo();
+  if (f.cls != &cls) f = {&cls, cls.find(row.property)};
+  return ReadPropInfoAsText(&e, f.prop);
+}
 
 void runLookup(CheckContext& c, const LookupCheck& row) {
   if (!c.enabled(row.number)) return;
@@ -190,10 +283,10 @@ void runLookup(CheckContext& c, const LookupCheck& row) {
   std::string shown;
   std::string code;
   switch (row.value) {
-    case ValueKind::AsPublished: shown = code = ReadPropAsText(&e, row.property); break;
-    case ValueKind::NoBlanks: shown = code = RemoveSpaces(ReadPropAsText(&e, row.property)); break;
+    case ValueKind::AsPublished: shown = code = readProperty(e, row); break;
+    case ValueKind::NoBlanks: shown = code = RemoveSpaces(readProperty(e, row)); break;
     case ValueKind::Immission:
-      shown = ReadPropAsText(&e, row.property);
+      shown = readProperty(e, row);
       code = NormalizujImise(shown);
       break;
     case ValueKind::StoredGenetic: shown = code = c.drevina().GEN_KLAS(); break;
@@ -204,9 +297,15 @@ void runLookup(CheckContext& c, const LookupCheck& row) {
       break;
     }
   }
-  engine::Table* t = codeListTable(c, row.list, row.key, row.number, row.depth);
-  if (!t) return;
-  if (JeKodVTabulce(*t, row.key, code, row.empty == EmptyKind::Accepted)) return;
+  CheckEngine::CodeListMemo& memo = memoOf(c);
+  memo.byRow.resize(std::size(kLookups));
+  auto& [t, codes] = memo.byRow[static_cast<std::size_t>(&row - kLookups)];
+  if (!t || !t->active()) {
+    t = codeListTable(c, row.list, row.key, row.number, row.depth);
+    if (!t) return;
+    codes = &codesOf(c, *t, row.key);
+  }
+  if (code.empty() ? row.empty == EmptyKind::Accepted : codes->codes.find(code) != codes->codes.end()) return;
   const bool needsSpecies = std::string_view(row.text).find("{dr}") != std::string_view::npos;
   c.ZapisChybu(row.number, fill(row.text, shown, needsSpecies ? species(c) : std::string()), row.depth);
 }
@@ -263,7 +362,7 @@ void checkOrgLevel(CheckContext& c, int number, int index, CodeList list) {
   }
   const std::string code = level ? std::to_string(level->ORG_UROVEN()) : std::string();
   engine::Table* t = codeListTable(c, list, "KOD", number, 2);
-  if (!t || JeKodVTabulce(*t, "KOD", code, false)) return;
+  if (!t || JeKodVCiselniku(c, *t, "KOD", code, false)) return;
   c.ZapisChybu(number, "Číslo " + ordinal + ".organizační úrovně \"" + code + "\" neni v číselníku.", 2);
 }
 

@@ -427,6 +427,17 @@ TEST_F(CodeListChecksTest, AnUnreadableCodeListIsOneRowAndItsChecksPassOverForTh
   EXPECT_THAT(run(&engine), UnorderedElementsAre(missing, hs));
 }
 
+// The codes of a list are read for each compartment: a list changed between
+// two compartments of one run is judged as it is now.
+TEST_F(CodeListChecksTest, AListIsReadAgainForEachCompartment) {
+  CheckEngine engine(checks);
+  EXPECT_THAT(run(&engine), IsEmpty());
+  list(CodeList::tb_DrevCis, {{"CKOD", FieldType::Alpha, 3}}, {{"BK"}, {"JD"}}, "DREVINY2.DB");
+  list(CodeList::tb_Druh_poz, {{"Kod", FieldType::Short, 0}}, {{"11"}}, "POZEMKY2.DB");
+  EXPECT_THAT(run(&engine), UnorderedElementsAre(Found{36, 4, "Označení dřeviny \"SM\"není v číselníku."},
+                                                 Found{22, 2, "Označení druhu pozemku\"10\" není v číselníku."}));
+}
+
 // Without the ORP list every office would be named missing by 25 and 105.
 TEST_F(CodeListChecksTest, AMissingOfficeListIsOneRowForBothOfficeChecks) {
   cis->SetTable(CodeList::tb_ORP, nullptr);

@@ -266,22 +266,23 @@ void check113(CheckContext& ctx) {
   const TPorostniSkupina* owner = e.OwnerPorostniSkupina();
   const double group = owner ? owner->Plocha() : 0.0;
   const double felled = e.TO_P();
-  const std::string prefix = "U dreviny " + zkr(d);
+  // The abbreviation is read for a row only: most species rows give none.
+  const auto prefix = [&d] { return "U dreviny " + zkr(d); };
   if (SameRounded(3, felled, group) && d.DR_TO() != d.DR_ZAS_CEL())
     ctx.ZapisChybu(113,
-                   prefix + " jsou kubíky T0=" + std::to_string(d.DR_TO()) + " různé od celé zásoby=" +
+                   prefix() + " jsou kubíky T0=" + std::to_string(d.DR_TO()) + " různé od celé zásoby=" +
                        std::to_string(d.DR_ZAS_CEL()) + " i když je těžená celá plocha skupiny.",
                    4);
   if (SameRounded(3, felled, 0.0)) return;
   if (d.DR_ZAS_HA() > 0) {
     const double p = PodilTezeneZasoby(d.DR_TO(), felled, d.DR_ZAS_HA());
     if (p < 90)
-      ctx.ZapisChybu(113, prefix + " je těžená zásoba po hektaru menší než 90% zasoby po hekteru ve skupině.", 4);
+      ctx.ZapisChybu(113, prefix() + " je těžená zásoba po hektaru menší než 90% zasoby po hekteru ve skupině.", 4);
     else if (p > 125)
-      ctx.ZapisChybu(113, prefix + " je těžená zásoba po hektaru větší než 125% zasoby po hektaru ve skupině.", 4);
+      ctx.ZapisChybu(113, prefix() + " je těžená zásoba po hektaru větší než 125% zasoby po hektaru ve skupině.", 4);
   } else if (d.DR_TO() > 0) {
     ctx.ZapisChybu(113,
-                   prefix + " jsou kubíky T0=" + std::to_string(d.DR_TO()) +
+                   prefix() + " jsou kubíky T0=" + std::to_string(d.DR_TO()) +
                        " různé ale zásoba na 1ha =" + std::to_string(d.DR_ZAS_HA()),
                    4);
   }
