@@ -13,7 +13,7 @@
 //  - inserting 10^4, 10^5 and 10^6 rows in random and in ascending key order
 //    into a keyed table (the cost per row, per_row, should stay flat), beside
 //    SQLite inserting the same rows into a table with the same primary key
-//    in one transaction;
+//    in one transaction, and in one bulk post of ours (BM_KeyedBulkInsert);
 //  - the read(2) bound of a scan: the 10^5- and 10^6-row tables read whole in
 //    1 MiB reads, beside our scan of the same tables;
 //  - opening the keyed table of 10^4, 10^5 or 10^6 rows and reading one
@@ -378,6 +378,30 @@ void BM_KeyedInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyedInsert)
     ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same rows in one bulk post (ParadoxTable::BulkInsert): the blocks are
+// held in memory and each written once when it ends.
+void BM_KeyedBulkInsert(benchmark::State& state) {
+  const std::vector<int> keys = insertKeys(state);
+  Memory memory;
+  for (auto _ : state) {
+    fs::path path = scratch() / "KEYEDBULK.DB";
+    CreateOptions o;
+    o.keyFieldCount = 1;
+    ParadoxTable::create(path, scanFields(), o);
+    auto t = ParadoxTable::open(path, OpenMode::ReadWrite);
+    ParadoxTable::BulkInsert bulk(*t);
+    for (int k : keys) bulk.add(scanRow(k));
+    bulk.finish();
+    t->sync();
+  }
+  perRow(state, keys.size());
+  memory.report(state);
+}
+BENCHMARK(BM_KeyedBulkInsert)
+    ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}, {0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -1,9 +1,11 @@
 // Bulk posting into a Paradox table: many rows under one write group, whole blocks written once each.
 #include "engine/paradox/paradox_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/byte_order.h"
+#include "engine/paradox/paradox_crypt.h"
 #include "engine/paradox/paradox_internal.h"
 #include "engine/paradox/paradox_journal.h"
 
@@ -15,10 +17,133 @@ void setCount(Block& b, int recordSize) {
   writeLe16(b.data.data() + 4, static_cast<std::uint32_t>(static_cast<std::uint16_t>((b.count - 1) * recordSize)));
 }
 
+using State = ParadoxTable::State;
+
+// The bytes of chain[bi], held in the block (out of the cache) until
+// finish() writes it.
+std::uint8_t* held(State& s, std::size_t bi) {
+  s.pin(bi);
+  return s.chain[bi].data.data();
+}
+
+// A block of a free or a new number whose bytes are held, no records yet.
+Block newHeld(State& s) {
+  Block nb;
+  nb.number = s.allocateBlock();
+  nb.data.assign(static_cast<std::size_t>(s.blockSize), 0);
+  return nb;
+}
+
+// Inserts a record at index pos (its place by key) into the blocks held in
+// memory, splitting a full block as insertRecord() does; nothing reaches
+// the file. A split keeps the lower half in the block and puts the upper
+// half in a new one after it, so that the blocks of the start keep their
+// numbers (finish() writes them in place, journalled).
+std::int64_t insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::int64_t pos, std::vector<std::uint8_t>& records) {
+  const std::size_t rs = static_cast<std::size_t>(s.recordSize);
+  if (s.chain.empty()) {
+    s.chain.push_back(newHeld(s));
+    s.starts.push_back(0);
+    s.dropHit();
+  }
+  std::size_t bi = s.chain.size() - 1;
+  std::int64_t first = 0;
+  if (pos >= s.total()) {
+    first = s.startOf(bi);
+  } else {
+    bi = s.blockOf(pos);
+    first = s.lastStart;
+  }
+  std::size_t slot = static_cast<std::size_t>(pos - first);
+  if (s.chain[bi].count >= s.recsPerBlock && slot == 0 && bi > 0 && s.chain[bi - 1].count < s.recsPerBlock) {
+    --bi;  // the end of the previous block
+    slot = static_cast<std::size_t>(s.chain[bi].count);
+    first -= s.chain[bi].count;
+  }
+  const std::size_t count = static_cast<std::size_t>(s.chain[bi].count);
+  if (s.chain[bi].count < s.recsPerBlock) {
+    std::uint8_t* d = held(s, bi);
+    std::uint8_t* at = d + kBlockHeader + slot * rs;
+    std::memmove(at + rs, at, (count - slot) * rs);
+    std::memcpy(at, rec.data(), rs);
+    Block& b = s.chain[bi];
+    ++b.count;
+    setCount(b, s.recordSize);
+    s.setLastHead(b, d);
+    s.countChanged(bi, 1);
+    return first + static_cast<std::int64_t>(slot);
+  }
+  Block nb = newHeld(s);  // first: a full table fails before anything changed
+  std::uint8_t* d = held(s, bi);
+  Block& b = s.chain[bi];
+  if (slot == count && bi + 1 == s.chain.size()) {
+    // The end of the last, full block: a new last block with this record.
+    std::memcpy(nb.data.data() + kBlockHeader, rec.data(), rs);
+    nb.count = 1;
+    setCount(nb, s.recordSize);
+    s.setLastHead(nb, nb.data.data());
+    s.chain.push_back(std::move(nb));
+    s.starts.push_back(1);
+    s.dropHit();
+    return first + static_cast<std::int64_t>(count);
+  }
+  records.resize((count + 1) * rs);
+  std::uint8_t* r = records.data();
+  std::memcpy(r, d + kBlockHeader, slot * rs);
+  std::memcpy(r + slot * rs, rec.data(), rs);
+  std::memcpy(r + (slot + 1) * rs, d + kBlockHeader + slot * rs, (count - slot) * rs);
+  const std::size_t lower = (count + 1) / 2, upper = count + 1 - lower;
+  std::memcpy(d + kBlockHeader, r, lower * rs);
+  std::memset(d + kBlockHeader + lower * rs, 0, static_cast<std::size_t>(s.blockSize) - kBlockHeader - lower * rs);
+  std::memcpy(nb.data.data() + kBlockHeader, r + lower * rs, upper * rs);
+  b.count = static_cast<int>(lower);
+  nb.count = static_cast<int>(upper);
+  setCount(b, s.recordSize);
+  setCount(nb, s.recordSize);
+  s.setLastHead(b, d);
+  s.setLastHead(nb, nb.data.data());
+  s.chain.insert(s.chain.begin() + static_cast<std::ptrdiff_t>(bi + 1), std::move(nb));
+  s.rebuildStarts();
+  // The block after the new one has another predecessor: a held one gets
+  // its link at finish(), another one when the write lock goes (as after
+  // the single path's splits under a held lock).
+  if (bi + 2 < s.chain.size() && s.chain[bi + 2].data.empty()) s.chain[bi + 2].prevStale = s.stalePrevLinks = true;
+  return first + static_cast<std::int64_t>(slot);
+}
+
+// Writes the held blocks chain[i] for i in held (in block number order),
+// runs of consecutive numbers in one write each.
+void writeHeldBlocks(State& s, std::vector<std::size_t>& held) {
+  std::sort(held.begin(), held.end(), [&](std::size_t a, std::size_t b) { return s.chain[a].number < s.chain[b].number; });
+  const std::size_t bs = static_cast<std::size_t>(s.blockSize);
+  constexpr std::size_t kRunBytes = 256u << 10;
+  const std::size_t most = std::max<std::size_t>(1, kRunBytes / bs);
+  std::vector<std::uint8_t>& buffer = s.readBuffer;
+  for (std::size_t i = 0; i < held.size();) {
+    const std::uint16_t first = s.chain[held[i]].number;
+    std::size_t n = 1;
+    while (n < most && i + n < held.size() && s.chain[held[i + n]].number == first + n) ++n;
+    buffer.resize(n * bs);
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint8_t* out = buffer.data() + k * bs;
+      std::memcpy(out, s.chain[held[i + k]].data.data(), bs);
+      if (s.key != 0) encryptDataBlock(out, bs, s.key, first + static_cast<std::uint32_t>(k), 0);
+    }
+    ++s.writeCount;
+    pwriteAll(s.fd, buffer.data(), n * bs, s.blockOffset(first), s.name, s.path);
+    i += n;
+  }
+}
+
 }  // namespace
 
 ParadoxTable::BulkInsert::BulkInsert(ParadoxTable& table) : table_(table), group_(table) {
-  oldBlocks_ = table_.s_->chain.size();
+  const State& s = *table_.s_;
+  oldBlocks_ = s.chain.size();
+  if (s.keyFields > 0) {
+    inChainAtStart_.assign(std::size_t{0x10000}, false);
+    for (const Block& b : s.chain) inChainAtStart_[b.number] = true;
+  }
 }
 
 ParadoxTable::BulkInsert::~BulkInsert() {
@@ -30,8 +155,7 @@ ParadoxTable::BulkInsert::~BulkInsert() {
 void ParadoxTable::BulkInsert::add(const std::vector<Value>& row) {
   State& s = *table_.s_;
   if (s.keyFields > 0) {
-    table_.insert(row);
-    ++added_;
+    addKeyed(row);
     return;
   }
   std::vector<std::pair<int, Bytes>> pending;
@@ -74,9 +198,50 @@ void ParadoxTable::BulkInsert::add(const std::vector<Value>& row) {
   ++added_;
 }
 
+void ParadoxTable::BulkInsert::addKeyed(const std::vector<Value>& row) {
+  State& s = *table_.s_;
+  std::vector<std::pair<int, Bytes>> pending;
+  std::vector<std::uint8_t> rec = s.encode(row, pending, nullptr);
+  const std::int64_t pos = s.lowerBound(rec.data());
+  if (pos < s.total() && std::memcmp(s.recordPtr(pos), rec.data(), static_cast<std::size_t>(s.keyBytes)) == 0)
+    throw EngineError("key violation: a record with the key (" + keyText(s, rec) + ") already exists", s.name);
+  s.storeMemos(rec.data(), pending);
+  s.bumpAutoInc(rec);
+  insertHeld(s, rec, pos, scratch_);
+  ++added_;
+}
+
+void ParadoxTable::BulkInsert::finishKeyed() {
+  State& s = *table_.s_;
+  if (added_ == 0) return;
+  // Every held block gets its links from the chain. Those outside the chain
+  // of the start (free or new numbers) are written first: nothing on the
+  // disk leads to them yet. The blocks of the start's chain are overwritten
+  // in place: the journal keeps all of them, and the header, before the
+  // first of those writes, so that they follow one another at once.
+  std::vector<std::size_t> fresh, old;
+  for (std::size_t i = 0; i < s.chain.size(); ++i) {
+    Block& b = s.chain[i];
+    if (b.data.empty()) continue;
+    writeLe16(b.data.data(), i + 1 < s.chain.size() ? s.chain[i + 1].number : 0);
+    writeLe16(b.data.data() + 2, i > 0 ? s.chain[i - 1].number : 0);
+    b.prevStale = false;
+    (inChainAtStart_[b.number] ? old : fresh).push_back(i);
+  }
+  for (std::size_t i : old) journalBeforeWrite(s.fd, s.path, s.blockOffset(s.chain[i].number), static_cast<std::size_t>(s.blockSize));
+  journalBeforeWrite(s.fd, s.path, 0, static_cast<std::size_t>(s.headerSize));
+  writeHeldBlocks(s, fresh);
+  writeHeldBlocks(s, old);
+  s.indexDirty = true;
+  s.markSecondaryDirty();
+  s.writeHeader();
+  for (std::size_t i = 0; i < s.chain.size(); ++i) s.unpin(i);
+}
+
 std::int64_t ParadoxTable::BulkInsert::finish() {
   if (finished_) return added_;
   State& s = *table_.s_;
+  if (s.keyFields > 0) finishKeyed();
   if (s.keyFields == 0) {
     // The new blocks first (nothing links them yet), then the last block of
     // the start with its new records and its link to them, then the header.

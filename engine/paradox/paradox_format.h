@@ -251,7 +251,12 @@
 //    the pages back, cuts the files to their sizes and removes it (see
 //    paradox_journal.h). Between the writes of a group, 1 to 8 hold as they
 //    do for single writes, so a peer that does not know the journal (pxlib,
-//    the Windows engine) reads a readable table either way.
+//    the Windows engine) reads a readable table either way; only the last
+//    writes of a bulk post (the last block of an unkeyed table, the changed
+//    blocks of a keyed one, then the header) are made in place one after
+//    the other, all journalled first, and such a peer may see them
+//    disagree for the moment they take (a kill in between: until the next
+//    program of ours that takes the lock puts them back).
 #pragma once
 
 #include <cstddef>

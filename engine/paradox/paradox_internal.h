@@ -519,6 +519,9 @@ struct ParadoxTable::State {
   void writeIndex();
 };
 
+// The key of an encoded record as a key violation names it.
+std::string keyText(const ParadoxTable::State& s, const std::vector<std::uint8_t>& rec);
+
 // A reader holding the shared lock that finds the journal of a writer that
 // ended in the middle of a group rolls it back first (paradox_table.cpp).
 void rollBackUnderSharedLock(ParadoxTable::State& s);

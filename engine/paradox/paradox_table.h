@@ -214,8 +214,15 @@ class ParadoxTable {
   // finish() returns. In an unkeyed table the rows fill the last block and
   // then new blocks after it, each written whole once, in one write, when
   // it is full; finish() writes the last of them, links them into the chain
-  // and writes the header. In a keyed table each row is inserted at its key
-  // (as insert() does) inside the group. A failure, or a kill, before
+  // and writes the header. In a keyed table each row goes in at its key
+  // into blocks held in memory (a full block splits as for insert()), and
+  // finish() writes each changed or new block once: the new ones first,
+  // then, with all of their original bytes journalled before the first of
+  // these writes, the blocks of the chain they change, then the header. The
+  // held blocks take memory: up to about one and a half times the bytes of
+  // the records added, and the blocks they go into. add() answers a key that
+  // the table or the operation already has with a key violation, and the
+  // operation goes on without that row. A failure, or a kill, before
   // finish() has returned leaves none of the operation's rows (the journal
   // takes back its writes; a killed one's is taken back by the next program
   // that opens, reads after a change, or writes the table), and every post
@@ -230,9 +237,13 @@ class ParadoxTable {
     void add(const std::vector<Value>& row);  // one value per field, as for insert()
     std::int64_t finish();                     // the rows added
    private:
+    void addKeyed(const std::vector<Value>& row);
+    void finishKeyed();
     ParadoxTable& table_;
     WriteGroup group_;
     std::int64_t added_ = 0;
+    std::vector<bool> inChainAtStart_;    // keyed: by block number
+    std::vector<std::uint8_t> scratch_;   // keyed: the records of a block being split
     std::size_t oldBlocks_ = 0;   // blocks of the chain at the start
     bool lastTouched_ = false;    // records went into the last block of the start
     bool finished_ = false;
