@@ -200,9 +200,12 @@
 //    leaves such a write whole or not at all): a block's 2-byte record count,
 //    a block's 2-byte next link, or the header's first-block field (an
 //    aligned 16-bit store through the shared mapping of the header page).
-// 2. Appending at the end of a block writes the record beyond the count,
-//    then the count. Every other change of a block (an insert in the middle,
-//    a remove, an update that crosses a page, a split) writes new blocks into
+// 2. A change of a block whose count and moved records lie in one page of
+//    the file (an insert or a remove that does not split or empty the
+//    block, an update) is one write in place. Otherwise appending at the
+//    end of a block writes the record beyond the count, then the count, and
+//    every other change of a block (an insert in the middle, a remove, an
+//    update that crosses a page, a split) writes new blocks into
 //    free blocks, which nothing links yet, then switches the chain to them by
 //    the link of the block before (or the header); the old block becomes
 //    free. A new last block is written whole before the link to it. So the
