@@ -307,15 +307,19 @@ TEST(BulkInsert, KeyedRowsInAnyOrderLandAtTheirKeys) {
     int layout;
     std::int64_t before;  // records k * 2, k < before
     int order;            // 0 ascending, 1 descending, 2 shuffled
+    bool smallCache = false;  // eight blocks: the held blocks come from the file
   };
   const Case cases[] = {{"ascending into an empty table", 1, 0, 0},
                         {"descending into an empty table", 1, 0, 1},
                         {"shuffled into an empty table", 1, 0, 2},
                         {"shuffled between 700 records", 1, 700, 2},
                         {"descending between 700 records", 1, 700, 1},
-                        {"shuffled between 300 records, encrypted", 2, 300, 2}};
+                        {"shuffled between 300 records, encrypted", 2, 300, 2},
+                        {"shuffled between 700 records, eight-block cache", 1, 700, 2, true}};
+  const std::size_t standardCache = ParadoxTable::defaultCacheBytes();
   for (const Case& c : cases) {
     const Layout& l = kLayouts[c.layout];
+    ParadoxTable::setDefaultCacheBytes(c.smallCache ? 0 : standardCache);
     TempDir dir;
     const fs::path db = makeTable(dir, l, c.before);
     std::map<std::int64_t, std::string> model;
@@ -358,6 +362,7 @@ TEST(BulkInsert, KeyedRowsInAnyOrderLandAtTheirKeys) {
       EXPECT_EQ(pxlibRecords(db, fs::path(db).replace_extension(".PX")), "records " + std::to_string(model.size())) << c.what;
     }
   }
+  ParadoxTable::setDefaultCacheBytes(standardCache);
 }
 
 }  // namespace
