@@ -401,6 +401,13 @@ struct ParadoxTable::State {
   // table re-reads it first (load(): loads moves, and index then counts in
   // the new chain).
   const std::uint8_t* recordPtr(std::int64_t index) {
+    // A scan stays in the block found last, whose bytes are at hand.
+    if (hitData && lastHit < chain.size() && hitGeneration == cache.generation() && index >= lastStart &&
+        index < lastStart + chain[lastHit].count)
+      return hitData + kBlockHeader + static_cast<std::size_t>(index - lastStart) * static_cast<std::size_t>(recordSize);
+    return findRecord(index);
+  }
+  const std::uint8_t* findRecord(std::int64_t index) {
     for (int tries = 0;; ++tries) {
       if (index < 0 || index >= total())
         throw EngineError("record " + std::to_string(index) + " out of range (" + std::to_string(total()) + " records)", name);
