@@ -278,19 +278,40 @@ Value ParadoxTable::State::decode(const Field& f, const std::uint8_t* rec, std::
   }
 }
 
-// Beside decode, so that a scan's call per field reaches it without another call.
+namespace {
+
+// The numbers of a scan decoded where it reads them, without a call; every
+// other kind (and a blank) through decode().
+inline Value decodeInline(const ParadoxTable::State& s, const Field& f, const std::uint8_t* rec, std::int64_t index) {
+  const std::uint8_t* p = rec + f.offset;
+  switch (f.code) {
+    case kShort:
+    case kLong:
+    case kAutoInc:
+      if (const std::uint64_t v = loadBe(p, f.width); v != 0) return intOf(v, f.width);
+      return {};
+    case kNumber:
+    case kCurrency:
+      if (const std::uint64_t v = loadBe(p, 8); v != 0) return doubleOf(v);
+      return {};
+    default: return s.decode(f, rec, index);
+  }
+}
+
+}  // namespace
+
 std::vector<Value> ParadoxTable::readRecord(std::int64_t index) const {
   const std::uint8_t* rec = s_->recordPtr(index);
   std::vector<Value> out;
   out.reserve(s_->layout.size());
-  for (const Field& f : s_->layout) out.push_back(s_->decode(f, rec, index));
+  for (const Field& f : s_->layout) out.push_back(decodeInline(*s_, f, rec, index));
   return out;
 }
 
 Value ParadoxTable::readField(std::int64_t index, int field) const {
   if (field < 0 || field >= static_cast<int>(s_->layout.size()))
     throw EngineError("field " + std::to_string(field) + " out of range", s_->name);
-  return s_->decode(s_->layout[static_cast<std::size_t>(field)], s_->recordPtr(index), index);
+  return decodeInline(*s_, s_->layout[static_cast<std::size_t>(field)], s_->recordPtr(index), index);
 }
 
 void ParadoxTable::State::encodeField(const Field& f, const Value& v, std::uint8_t* out,
