@@ -2,6 +2,7 @@
 #include "engine/paradox/paradox_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "base/byte_order.h"
@@ -19,19 +20,57 @@ void setCount(Block& b, int recordSize) {
 
 using State = ParadoxTable::State;
 
+constexpr std::size_t kDefaultHeldBytes = 64u << 20;
+std::atomic<std::size_t> heldLimit{kDefaultHeldBytes};
+
+}  // namespace
+
+namespace testing {
+void setBulkHeldBytes(std::size_t bytes) { heldLimit.store(bytes ? bytes : kDefaultHeldBytes); }
+}  // namespace testing
+
+// What a keyed bulk post keeps beside the table's state.
+struct ParadoxTable::BulkInsert::KeyedPost {
+  std::vector<bool> inChainAtStart;    // by block number
+  std::vector<std::uint32_t> changed;  // by block number: the add that changed it last
+  std::uint32_t adds = 0;
+  std::size_t held = 0;     // blocks whose bytes are held
+  std::size_t spillAt = 0;  // held blocks that make the next add write some
+  std::vector<std::uint8_t> records;  // of a block being split
+};
+
+namespace {
+
+using KeyedPost = ParadoxTable::BulkInsert::KeyedPost;
+
 // The bytes of chain[bi], held in the block (out of the cache) until
-// finish() writes it.
-std::uint8_t* held(State& s, std::size_t bi) {
-  s.pin(bi);
-  return s.chain[bi].data.data();
+// finish() (or a spill) writes it.
+std::uint8_t* held(State& s, KeyedPost& k, std::size_t bi) {
+  Block& b = s.chain[bi];
+  if (b.data.empty()) {
+    s.pin(bi);
+    ++k.held;
+  }
+  k.changed[b.number] = k.adds;
+  return b.data.data();
 }
 
 // A block of a free or a new number whose bytes are held, no records yet.
-Block newHeld(State& s) {
+Block newHeld(State& s, KeyedPost& k) {
   Block nb;
   nb.number = s.allocateBlock();
   nb.data.assign(static_cast<std::size_t>(s.blockSize), 0);
+  ++k.held;
+  k.changed[nb.number] = k.adds;
   return nb;
+}
+
+// The links of a held block as the chain has them, before it is written.
+void setLinks(State& s, std::size_t i) {
+  Block& b = s.chain[i];
+  writeLe16(b.data.data(), i + 1 < s.chain.size() ? s.chain[i + 1].number : 0);
+  writeLe16(b.data.data() + 2, i > 0 ? s.chain[i - 1].number : 0);
+  b.prevStale = false;
 }
 
 // Inserts a record at index pos (its place by key) into the blocks held in
@@ -39,10 +78,10 @@ Block newHeld(State& s) {
 // the file. A split keeps the lower half in the block and puts the upper
 // half in a new one after it, so that the blocks of the start keep their
 // numbers (finish() writes them in place, journalled).
-std::int64_t insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::int64_t pos, std::vector<std::uint8_t>& records) {
+std::int64_t insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::int64_t pos, KeyedPost& k) {
   const std::size_t rs = static_cast<std::size_t>(s.recordSize);
   if (s.chain.empty()) {
-    s.chain.push_back(newHeld(s));
+    s.chain.push_back(newHeld(s, k));
     s.starts.push_back(0);
     s.dropHit();
   }
@@ -62,7 +101,7 @@ std::int64_t insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::int
   }
   const std::size_t count = static_cast<std::size_t>(s.chain[bi].count);
   if (s.chain[bi].count < s.recsPerBlock) {
-    std::uint8_t* d = held(s, bi);
+    std::uint8_t* d = held(s, k, bi);
     std::uint8_t* at = d + kBlockHeader + slot * rs;
     std::memmove(at + rs, at, (count - slot) * rs);
     std::memcpy(at, rec.data(), rs);
@@ -73,8 +112,8 @@ std::int64_t insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::int
     s.countChanged(bi, 1);
     return first + static_cast<std::int64_t>(slot);
   }
-  Block nb = newHeld(s);  // first: a full table fails before anything changed
-  std::uint8_t* d = held(s, bi);
+  Block nb = newHeld(s, k);  // first: a full table fails before anything changed
+  std::uint8_t* d = held(s, k, bi);
   Block& b = s.chain[bi];
   if (slot == count && bi + 1 == s.chain.size()) {
     // The end of the last, full block: a new last block with this record.
@@ -87,6 +126,7 @@ std::int64_t insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::int
     s.dropHit();
     return first + static_cast<std::int64_t>(count);
   }
+  std::vector<std::uint8_t>& records = k.records;
   records.resize((count + 1) * rs);
   std::uint8_t* r = records.data();
   std::memcpy(r, d + kBlockHeader, slot * rs);
@@ -135,14 +175,33 @@ void writeHeldBlocks(State& s, std::vector<std::size_t>& held) {
   }
 }
 
+// Past the limit of held blocks: the older half of the held blocks outside
+// the chain of the start are written and go to the cache (nothing on the
+// disk leads to them until finish() writes the blocks before them). Their
+// links stay right: a block's next link changes only with its records, and
+// a stale previous link is marked as after a split.
+void spill(State& s, KeyedPost& k) {
+  std::vector<std::size_t> fresh;
+  for (std::size_t i = 0; i < s.chain.size(); ++i)
+    if (!s.chain[i].data.empty() && !k.inChainAtStart[s.chain[i].number]) fresh.push_back(i);
+  std::sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t b) { return k.changed[s.chain[a].number] < k.changed[s.chain[b].number]; });
+  fresh.resize(fresh.size() / 2);
+  for (std::size_t i : fresh) setLinks(s, i);
+  writeHeldBlocks(s, fresh);
+  for (std::size_t i : fresh) s.unpin(i);
+  k.held -= fresh.size();
+}
+
 }  // namespace
 
 ParadoxTable::BulkInsert::BulkInsert(ParadoxTable& table) : table_(table), group_(table) {
   const State& s = *table_.s_;
   oldBlocks_ = s.chain.size();
   if (s.keyFields > 0) {
-    inChainAtStart_.assign(std::size_t{0x10000}, false);
-    for (const Block& b : s.chain) inChainAtStart_[b.number] = true;
+    keyed_ = std::make_unique<KeyedPost>();
+    keyed_->inChainAtStart.assign(std::size_t{0x10000}, false);
+    keyed_->changed.assign(std::size_t{0x10000}, 0);
+    for (const Block& b : s.chain) keyed_->inChainAtStart[b.number] = true;
   }
 }
 
@@ -207,8 +266,17 @@ void ParadoxTable::BulkInsert::addKeyed(const std::vector<Value>& row) {
     throw EngineError("key violation: a record with the key (" + keyText(s, rec) + ") already exists", s.name);
   s.storeMemos(rec.data(), pending);
   s.bumpAutoInc(rec);
-  insertHeld(s, rec, pos, scratch_);
+  KeyedPost& k = *keyed_;
+  ++k.adds;
+  insertHeld(s, rec, pos, k);
   ++added_;
+  const std::size_t limit = std::max<std::size_t>(heldLimit.load() / static_cast<std::size_t>(s.blockSize), 2);
+  if (k.held >= std::max(k.spillAt, limit)) {
+    spill(s, k);
+    // The blocks of the start stay held: the next look is when as many
+    // more as half the limit are held.
+    k.spillAt = k.held + limit / 2;
+  }
 }
 
 void ParadoxTable::BulkInsert::finishKeyed() {
@@ -221,12 +289,9 @@ void ParadoxTable::BulkInsert::finishKeyed() {
   // first of those writes, so that they follow one another at once.
   std::vector<std::size_t> fresh, old;
   for (std::size_t i = 0; i < s.chain.size(); ++i) {
-    Block& b = s.chain[i];
-    if (b.data.empty()) continue;
-    writeLe16(b.data.data(), i + 1 < s.chain.size() ? s.chain[i + 1].number : 0);
-    writeLe16(b.data.data() + 2, i > 0 ? s.chain[i - 1].number : 0);
-    b.prevStale = false;
-    (inChainAtStart_[b.number] ? old : fresh).push_back(i);
+    if (s.chain[i].data.empty()) continue;
+    setLinks(s, i);
+    (keyed_->inChainAtStart[s.chain[i].number] ? old : fresh).push_back(i);
   }
   for (std::size_t i : old) journalBeforeWrite(s.fd, s.path, s.blockOffset(s.chain[i].number), static_cast<std::size_t>(s.blockSize));
   journalBeforeWrite(s.fd, s.path, 0, static_cast<std::size_t>(s.headerSize));

@@ -221,7 +221,8 @@ class KilledBulkPost : public ::testing::TestWithParam<int> {};
 
 TEST_P(KilledBulkPost, LeavesNoneOfItsRows) {
   ASSERT_FALSE(pxlibPeer().empty());
-  const Layout& layout = kLayouts[GetParam()];
+  const Layout& layout = kLayouts[GetParam() == 0 ? 0 : 1];
+  const bool fewHeld = GetParam() == 2;  // the post writes new blocks before it ends
   TempDir dir;
   const fs::path db = makeTable(dir, layout, 1000);
   constexpr std::int64_t kBulk = 5000;
@@ -239,6 +240,7 @@ TEST_P(KilledBulkPost, LeavesNoneOfItsRows) {
     pid_t pid = ::fork();
     if (pid == 0) {
       ::close(fds[0]);
+      if (fewHeld) testing::setBulkHeldBytes(64 << 10);
       auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
       for (;;) {
         const std::int64_t post = (t->recordCount() - 1000) / kBulk;
@@ -294,8 +296,9 @@ TEST_P(KilledBulkPost, LeavesNoneOfItsRows) {
     expected = n;
   }
 }
-INSTANTIATE_TEST_SUITE_P(BulkInsert, KilledBulkPost, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param == 0 ? std::string("Unkeyed") : std::string("Keyed"); });
+INSTANTIATE_TEST_SUITE_P(BulkInsert, KilledBulkPost, ::testing::Values(0, 1, 2), [](const auto& info) {
+  return std::string(info.param == 0 ? "Unkeyed" : info.param == 1 ? "Keyed" : "KeyedWritingBlocksOnTheWay");
+});
 
 // A keyed bulk post in any key order, into an empty table and between the
 // records of a table: every row at its key, read by us and by pxlib with
@@ -308,6 +311,7 @@ TEST(BulkInsert, KeyedRowsInAnyOrderLandAtTheirKeys) {
     std::int64_t before;  // records k * 2, k < before
     int order;            // 0 ascending, 1 descending, 2 shuffled
     bool smallCache = false;  // eight blocks: the held blocks come from the file
+    std::size_t heldBytes = 0;  // the post writes some new blocks past this (0: the default)
   };
   const Case cases[] = {{"ascending into an empty table", 1, 0, 0},
                         {"descending into an empty table", 1, 0, 1},
@@ -315,11 +319,16 @@ TEST(BulkInsert, KeyedRowsInAnyOrderLandAtTheirKeys) {
                         {"shuffled between 700 records", 1, 700, 2},
                         {"descending between 700 records", 1, 700, 1},
                         {"shuffled between 300 records, encrypted", 2, 300, 2},
-                        {"shuffled between 700 records, eight-block cache", 1, 700, 2, true}};
+                        {"shuffled between 700 records, eight-block cache", 1, 700, 2, true},
+                        {"ascending into an empty table, 8 blocks held", 1, 0, 0, false, 16 << 10},
+                        {"shuffled between 700 records, 8 blocks held", 1, 700, 2, false, 16 << 10},
+                        {"shuffled into an empty table, eight-block cache, 8 blocks held", 1, 0, 2, true, 16 << 10},
+                        {"shuffled between 300 records, encrypted, 4 blocks held", 2, 300, 2, false, 16 << 10}};
   const std::size_t standardCache = ParadoxTable::defaultCacheBytes();
   for (const Case& c : cases) {
     const Layout& l = kLayouts[c.layout];
     ParadoxTable::setDefaultCacheBytes(c.smallCache ? 0 : standardCache);
+    testing::setBulkHeldBytes(c.heldBytes);
     TempDir dir;
     const fs::path db = makeTable(dir, l, c.before);
     std::map<std::int64_t, std::string> model;
@@ -363,6 +372,7 @@ TEST(BulkInsert, KeyedRowsInAnyOrderLandAtTheirKeys) {
     }
   }
   ParadoxTable::setDefaultCacheBytes(standardCache);
+  testing::setBulkHeldBytes(0);
 }
 
 }  // namespace

@@ -219,8 +219,10 @@ class ParadoxTable {
   // finish() writes each changed or new block once: the new ones first,
   // then, with all of their original bytes journalled before the first of
   // these writes, the blocks of the chain they change, then the header. The
-  // held blocks take memory: up to about one and a half times the bytes of
-  // the records added, and the blocks they go into. add() answers a key that
+  // held blocks take memory, about one and a half times the bytes of the
+  // records added in random key order: past 64 MiB, the new blocks changed
+  // least recently are written (nothing on the disk leads to them before
+  // finish()) and read again when a row reaches them. add() answers a key that
   // the table or the operation already has with a key violation, and the
   // operation goes on without that row. A failure, or a kill, before
   // finish() has returned leaves none of the operation's rows (the journal
@@ -236,14 +238,15 @@ class ParadoxTable {
     BulkInsert& operator=(const BulkInsert&) = delete;
     void add(const std::vector<Value>& row);  // one value per field, as for insert()
     std::int64_t finish();                     // the rows added
+    struct KeyedPost;  // the driver's own
+
    private:
     void addKeyed(const std::vector<Value>& row);
     void finishKeyed();
     ParadoxTable& table_;
     WriteGroup group_;
     std::int64_t added_ = 0;
-    std::vector<bool> inChainAtStart_;    // keyed: by block number
-    std::vector<std::uint8_t> scratch_;   // keyed: the records of a block being split
+    std::unique_ptr<KeyedPost> keyed_;
     std::size_t oldBlocks_ = 0;   // blocks of the chain at the start
     bool lastTouched_ = false;    // records went into the last block of the start
     bool finished_ = false;
@@ -266,6 +269,9 @@ void setRewriteStepHook(std::function<void(std::string_view step)> hook);
 // barrier a power-cut-proof order would need (bench/paradox_bench measures
 // its cost). Off, as in our programs.
 void setSyncBarrier(bool on);
+// The bytes of blocks a keyed bulk post holds before it writes some of its
+// new ones (64 MiB unless set; 0: the default again).
+void setBulkHeldBytes(std::size_t bytes);
 }  // namespace testing
 
 }  // namespace lhp::engine::paradox
