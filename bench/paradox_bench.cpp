@@ -382,9 +382,12 @@ BENCHMARK(BM_KeyedInsert)
     ->Iterations(1);
 
 // The same rows in one bulk post (ParadoxTable::BulkInsert): the blocks are
-// held in memory and each written once when it ends.
+// held in memory and each written once when it ends; range(2) = 1: with no
+// more than 8 MiB of them held (the new ones changed least recently are
+// written on the way and read again when a row reaches them).
 void BM_KeyedBulkInsert(benchmark::State& state) {
   const std::vector<int> keys = insertKeys(state);
+  lhp::engine::paradox::testing::setBulkHeldBytes(state.range(2) != 0 ? 8u << 20 : 0);
   Memory memory;
   for (auto _ : state) {
     fs::path path = scratch() / "KEYEDBULK.DB";
@@ -397,11 +400,13 @@ void BM_KeyedBulkInsert(benchmark::State& state) {
     bulk.finish();
     t->sync();
   }
-  perRow(state, keys.size());
+  lhp::engine::paradox::testing::setBulkHeldBytes(0);
+  state.counters["per_row"] = benchmark::Counter(static_cast<double>(keys.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(std::string(state.range(1) != 0 ? "random" : "ascending") + (state.range(2) != 0 ? ", 8 MiB held" : ""));
   memory.report(state);
 }
 BENCHMARK(BM_KeyedBulkInsert)
-    ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}, {0}})
+    ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
