@@ -824,8 +824,7 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     setLastHead(nb, nb.data.data());
     toCache(nb);
     chain.push_back(std::move(nb));
-    starts.push_back(1);
-    dropHit();
+    blockAppended(1);
     writeHeader();
     return at;
   }

@@ -73,31 +73,65 @@ void setLinks(State& s, std::size_t i) {
   b.prevStale = false;
 }
 
-// Inserts a record at index pos (its place by key) into the blocks held in
-// memory, splitting a full block as insertRecord() does; nothing reaches
-// the file. A split keeps the lower half in the block and puts the upper
-// half in a new one after it, so that the blocks of the start keep their
-// numbers (finish() writes them in place, journalled).
-std::int64_t insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::int64_t pos, KeyedPost& k) {
+// Where a record with the key goes: the first block whose last key is not
+// below it, and the slot in it (chain.size(): after every record). As
+// lowerBound() finds it, but without the record's index in the table, which
+// would need the starts the post's splits leave to be made anew. Under the
+// write lock the chain is the file's.
+std::pair<std::size_t, std::size_t> placeOf(State& s, const std::uint8_t* key) {
+  const std::size_t kb = static_cast<std::size_t>(s.keyBytes), rs = static_cast<std::size_t>(s.recordSize);
+  const std::uint64_t head = s.keyHead(key);
+  auto lastBelow = [&](std::size_t bi) {
+    const Block& b = s.chain[bi];
+    if (b.lastHead != head) return b.lastHead < head;
+    if (kb <= 8) return false;
+    const std::uint8_t* d = s.blockBytes(bi);
+    return std::memcmp(d + kBlockHeader + static_cast<std::size_t>(b.count - 1) * rs, key, kb) < 0;
+  };
+  std::size_t lo = 0, hi = s.chain.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    std::size_t m = mid;
+    while (m < hi && s.chain[m].count == 0) ++m;
+    if (m == hi)
+      hi = mid;
+    else if (lastBelow(m))
+      lo = m + 1;
+    else
+      hi = m;
+  }
+  while (lo < s.chain.size() && s.chain[lo].count == 0) ++lo;
+  if (lo == s.chain.size()) return {lo, 0};
+  const std::uint8_t* d = s.blockBytes(lo);
+  std::size_t first = 0, last = static_cast<std::size_t>(s.chain[lo].count);
+  while (first < last) {
+    const std::size_t mid = first + (last - first) / 2;
+    if (std::memcmp(d + kBlockHeader + mid * rs, key, kb) < 0)
+      first = mid + 1;
+    else
+      last = mid;
+  }
+  return {lo, first};
+}
+
+// Inserts a record at its place (placeOf) into the blocks held in memory,
+// splitting a full block as insertRecord() does; nothing reaches the file.
+// A split keeps the lower half in the block and puts the upper half in a
+// new one after it, so that the blocks of the start keep their numbers
+// (finish() writes them in place, journalled).
+void insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::size_t bi, std::size_t slot, KeyedPost& k) {
   const std::size_t rs = static_cast<std::size_t>(s.recordSize);
   if (s.chain.empty()) {
     s.chain.push_back(newHeld(s, k));
-    s.starts.push_back(0);
-    s.dropHit();
+    s.blockAppended(0);
   }
-  std::size_t bi = s.chain.size() - 1;
-  std::int64_t first = 0;
-  if (pos >= s.total()) {
-    first = s.startOf(bi);
-  } else {
-    bi = s.blockOf(pos);
-    first = s.lastStart;
+  if (bi >= s.chain.size()) {
+    bi = s.chain.size() - 1;
+    slot = static_cast<std::size_t>(s.chain[bi].count);
   }
-  std::size_t slot = static_cast<std::size_t>(pos - first);
   if (s.chain[bi].count >= s.recsPerBlock && slot == 0 && bi > 0 && s.chain[bi - 1].count < s.recsPerBlock) {
     --bi;  // the end of the previous block
     slot = static_cast<std::size_t>(s.chain[bi].count);
-    first -= s.chain[bi].count;
   }
   const std::size_t count = static_cast<std::size_t>(s.chain[bi].count);
   if (s.chain[bi].count < s.recsPerBlock) {
@@ -110,7 +144,7 @@ std::int64_t insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::int
     setCount(b, s.recordSize);
     s.setLastHead(b, d);
     s.countChanged(bi, 1);
-    return first + static_cast<std::int64_t>(slot);
+    return;
   }
   Block nb = newHeld(s, k);  // first: a full table fails before anything changed
   std::uint8_t* d = held(s, k, bi);
@@ -122,9 +156,8 @@ std::int64_t insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::int
     setCount(nb, s.recordSize);
     s.setLastHead(nb, nb.data.data());
     s.chain.push_back(std::move(nb));
-    s.starts.push_back(1);
-    s.dropHit();
-    return first + static_cast<std::int64_t>(count);
+    s.blockAppended(1);
+    return;
   }
   std::vector<std::uint8_t>& records = k.records;
   records.resize((count + 1) * rs);
@@ -143,12 +176,11 @@ std::int64_t insertHeld(State& s, const std::vector<std::uint8_t>& rec, std::int
   s.setLastHead(b, d);
   s.setLastHead(nb, nb.data.data());
   s.chain.insert(s.chain.begin() + static_cast<std::ptrdiff_t>(bi + 1), std::move(nb));
-  s.rebuildStarts();
+  s.blockInserted(1);
   // The block after the new one has another predecessor: a held one gets
   // its link at finish(), another one when the write lock goes (as after
   // the single path's splits under a held lock).
   if (bi + 2 < s.chain.size() && s.chain[bi + 2].data.empty()) s.chain[bi + 2].prevStale = s.stalePrevLinks = true;
-  return first + static_cast<std::int64_t>(slot);
 }
 
 // Writes the held blocks chain[i] for i in held (in block number order),
@@ -242,8 +274,7 @@ void ParadoxTable::BulkInsert::add(const std::vector<Value>& row) {
       }
     }
     s.chain.push_back(std::move(nb));
-    s.starts.push_back(0);
-    s.dropHit();
+    s.blockAppended(0);
   } else if (s.chain.size() == oldBlocks_) {
     lastTouched_ = true;
     s.pin(s.chain.size() - 1);
@@ -261,14 +292,15 @@ void ParadoxTable::BulkInsert::addKeyed(const std::vector<Value>& row) {
   State& s = *table_.s_;
   std::vector<std::pair<int, Bytes>> pending;
   std::vector<std::uint8_t> rec = s.encode(row, pending, nullptr);
-  const std::int64_t pos = s.lowerBound(rec.data());
-  if (pos < s.total() && std::memcmp(s.recordPtr(pos), rec.data(), static_cast<std::size_t>(s.keyBytes)) == 0)
+  const auto [bi, slot] = placeOf(s, rec.data());
+  if (bi < s.chain.size() && std::memcmp(s.blockBytes(bi) + kBlockHeader + slot * static_cast<std::size_t>(s.recordSize), rec.data(),
+                                         static_cast<std::size_t>(s.keyBytes)) == 0)
     throw EngineError("key violation: a record with the key (" + keyText(s, rec) + ") already exists", s.name);
   s.storeMemos(rec.data(), pending);
   s.bumpAutoInc(rec);
   KeyedPost& k = *keyed_;
   ++k.adds;
-  insertHeld(s, rec, pos, k);
+  insertHeld(s, rec, bi, slot, k);
   ++added_;
   const std::size_t limit = std::max<std::size_t>(heldLimit.load() / static_cast<std::size_t>(s.blockSize), 2);
   if (k.held >= std::max(k.spillAt, limit)) {

@@ -349,6 +349,11 @@ TEST(BulkInsert, KeyedRowsInAnyOrderLandAtTheirKeys) {
         model[k] = "b řádek " + std::to_string(k);
         if (k == 1501) {
           EXPECT_THROW(bulk.add(row(k, "c")), EngineError) << c.what;  // the post's own key
+          // Read by index in the middle of the post, which goes on after.
+          ASSERT_EQ(t->recordCount(), static_cast<std::int64_t>(model.size())) << c.what;
+          std::int64_t i = 0;
+          for (auto it = model.begin(); it != model.end(); std::advance(it, std::min<std::ptrdiff_t>(37, std::distance(it, model.end()))), i += 37)
+            ASSERT_EQ(t->readField(i, 0), Value{it->first}) << c.what << ", record " << i;
         }
       }
       EXPECT_EQ(bulk.finish(), static_cast<std::int64_t>(model.size()) - c.before) << c.what;
