@@ -228,8 +228,11 @@ class ParadoxTable {
   // finish() has returned leaves none of the operation's rows (the journal
   // takes back its writes; a killed one's is taken back by the next program
   // that opens, reads after a change, or writes the table), and every post
-  // made before the operation as it was. The indexes are written by sync()
-  // or at close, as after other writes.
+  // made before the operation as it was. A keyed post killed while finish()
+  // writes the blocks of the chain in place leaves them partly written until
+  // then: a peer that does not know the journal (pxlib, the Windows engine)
+  // reading the files in that time may find them disagreeing. The indexes
+  // are written by sync() or at close, as after other writes.
   class BulkInsert {
    public:
     explicit BulkInsert(ParadoxTable& table);
