@@ -13,7 +13,7 @@
 //  - inserting 10^4, 10^5 and 10^6 rows in random and in ascending key order
 //    into a keyed table (the cost per row, per_row, should stay flat), beside
 //    SQLite inserting the same rows into a table with the same primary key
-//    in one transaction;
+//    in one transaction, and in one bulk post of ours (BM_KeyedBulkInsert);
 //  - the read(2) bound of a scan: the 10^5- and 10^6-row tables read whole in
 //    1 MiB reads, beside our scan of the same tables;
 //  - opening the keyed table of 10^4, 10^5 or 10^6 rows and reading one
@@ -377,6 +377,35 @@ void BM_KeyedInsert(benchmark::State& state) {
   memory.report(state);
 }
 BENCHMARK(BM_KeyedInsert)
+    ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same rows in one bulk post (ParadoxTable::BulkInsert): the blocks are
+// held in memory and each written once when it ends; range(2) = 1: with no
+// more than 8 MiB of them held (the new ones changed least recently are
+// written on the way and read again when a row reaches them).
+void BM_KeyedBulkInsert(benchmark::State& state) {
+  const std::vector<int> keys = insertKeys(state);
+  lhp::engine::paradox::testing::setBulkHeldBytes(state.range(2) != 0 ? 8u << 20 : 0);
+  Memory memory;
+  for (auto _ : state) {
+    fs::path path = scratch() / "KEYEDBULK.DB";
+    CreateOptions o;
+    o.keyFieldCount = 1;
+    ParadoxTable::create(path, scanFields(), o);
+    auto t = ParadoxTable::open(path, OpenMode::ReadWrite);
+    ParadoxTable::BulkInsert bulk(*t);
+    for (int k : keys) bulk.add(scanRow(k));
+    bulk.finish();
+    t->sync();
+  }
+  lhp::engine::paradox::testing::setBulkHeldBytes(0);
+  state.counters["per_row"] = benchmark::Counter(static_cast<double>(keys.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(std::string(state.range(1) != 0 ? "random" : "ascending") + (state.range(2) != 0 ? ", 8 MiB held" : ""));
+  memory.report(state);
+}
+BENCHMARK(BM_KeyedBulkInsert)
     ->ArgsProduct({{10000, 100000, kScanRows}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

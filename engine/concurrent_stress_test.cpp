@@ -152,6 +152,70 @@ TEST(ConcurrentStress, APostingProcessKilledAtRandomKeepsEveryAcknowledgedPost) 
   }
 }
 
+// The same table filled by bulk posts through the cursor (Table::appendRows),
+// each of a few hundred rows at keys all over the table, by a process killed
+// at random: every acknowledged post is there whole, the interrupted one
+// wholly or not at all, and pxlib reads the table through the .PX and the
+// secondary index once a writer opened it.
+TEST(ConcurrentStress, ABulkPostingProcessKilledAtRandomKeepsEveryAcknowledgedPost) {
+  ASSERT_FALSE(pxlibPeer().empty());
+  TempDir dir;
+  const fs::path db = makeTable(dir);
+  std::mt19937 rng(4321);
+  std::map<std::int64_t, std::string> expected;
+  std::int64_t next = 0;  // the first post of the next round
+  constexpr std::int64_t kRows = 300;
+  auto rowsOfPost = [](std::int64_t post) {
+    std::vector<std::vector<Value>> rows;
+    for (std::int64_t k = 0; k < kRows; ++k)
+      rows.push_back({Value{((post * kRows + k) * 7919) % 1000003}, Value{"b" + std::to_string(post % 997)}});
+    return rows;
+  };
+  const int rounds = 15 * scale();
+  for (int round = 0; round < rounds; ++round) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::int64_t first = next;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      try {
+        Session s;
+        Table t(&s);
+        openCursor(t, db);
+        for (std::int64_t post = first;; ++post) {
+          t.appendRows(rowsOfPost(post));
+          ack(fds[1], post);
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "poster: %s\n", e.what());
+        ::_exit(2);
+      }
+    }
+    ::close(fds[1]);
+    const int acksBeforeKill = std::uniform_int_distribution<int>(0, 6)(rng);
+    std::int64_t v = 0, posts = 0;
+    while (posts < acksBeforeKill && ::read(fds[0], &v, sizeof v) == sizeof v) ++posts;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the poster ended by itself in round " << round;
+    while (::read(fds[0], &v, sizeof v) == sizeof v) ++posts;
+    ::close(fds[0]);
+    for (std::int64_t post = first; post < first + posts; ++post)
+      for (const auto& r : rowsOfPost(post)) expected[std::get<std::int64_t>(r[0])] = std::get<std::string>(r[1]);
+    auto rows = rowsOf(db);
+    const auto interrupted = rowsOfPost(first + posts);
+    if (rows.count(std::get<std::int64_t>(interrupted.front()[0]))) {
+      for (const auto& r : interrupted) expected[std::get<std::int64_t>(r[0])] = std::get<std::string>(r[1]);
+      ++posts;
+    }
+    next = first + posts + 1;
+    ASSERT_EQ(rows, expected) << "round " << round;
+    expectWholeThroughEveryReader(db, expected.size());
+  }
+}
+
 // Three writer processes (two through cursors, one through local SQL) and a
 // reader on one table; each writer inserts, renames and removes records of
 // its own ID range and the table ends with exactly what each of them did.

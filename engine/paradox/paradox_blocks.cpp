@@ -777,6 +777,21 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
   }
   Block& b = chain[bi];
   std::uint8_t* d = blockBytes(bi);
+  const std::size_t used = kBlockHeader + static_cast<std::size_t>(b.count) * rs;
+  if (b.count < recsPerBlock && withinOnePage(b, 4, used + rs - 4)) {
+    // The count and every record that moves lie in one page: one write in
+    // place, kept whole or not at all.
+    std::uint8_t* at = d + kBlockHeader + slot * rs;
+    std::memmove(at + rs, at, used - kBlockHeader - slot * rs);
+    std::memcpy(at, rec.data(), rs);
+    ++b.count;
+    setCount(d, b.count, recordSize);
+    setLastHead(b, d);
+    writeBlockRange(b.number, d, 4, used + rs - 4);
+    countChanged(bi, 1);
+    writeHeader();
+    return first + static_cast<std::int64_t>(slot);
+  }
   if (b.count < recsPerBlock && slot == static_cast<std::size_t>(b.count)) {
     // At the end of a block: the record goes beyond the count, then the count takes it in.
     std::memcpy(d + kBlockHeader + slot * rs, rec.data(), rs);
@@ -809,8 +824,7 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     setLastHead(nb, nb.data.data());
     toCache(nb);
     chain.push_back(std::move(nb));
-    starts.push_back(1);
-    dropHit();
+    blockAppended(1);
     writeHeader();
     return at;
   }
@@ -841,6 +855,16 @@ void ParadoxTable::State::removeRecord(std::int64_t index) {
     countChanged(bi, -1);
   } else if (b.count == 1) {
     replaceBlocks(bi, {});  // unlink the block that would be empty
+  } else if (const std::size_t used = kBlockHeader + static_cast<std::size_t>(b.count) * rs; withinOnePage(b, 4, used - 4)) {
+    // The count and the records that move lie in one page: one write in place.
+    std::uint8_t* at = d + kBlockHeader + slot * rs;
+    std::memmove(at, at + rs, used - kBlockHeader - (slot + 1) * rs);
+    std::memset(d + used - rs, 0, rs);
+    --b.count;
+    setCount(d, b.count, recordSize);
+    setLastHead(b, d);
+    writeBlockRange(b.number, d, 4, used - 4);
+    countChanged(bi, -1);
   } else {
     std::vector<std::uint8_t> records = recordsOf(d, b.count, recordSize);
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(slot * rs), records.begin() + static_cast<std::ptrdiff_t>((slot + 1) * rs));

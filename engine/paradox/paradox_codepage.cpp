@@ -10,6 +10,12 @@
 
 namespace lhp::engine::paradox {
 
+CodePage::CodePage(int number, const lhp::CodePage& page) : number_(number), page_(&page) {
+  std::string ascii;
+  for (int b = 1; b < 0x80; ++b) ascii += static_cast<char>(b);
+  asciiSame_ = !doubleByte() && page_->toUtf8(ascii) == ascii;
+}
+
 const CodePage& CodePage::get(int number) {
   static std::mutex mutex;
   static auto* pages = new std::map<int, std::unique_ptr<CodePage>>();

@@ -34,6 +34,9 @@ class CodePage {
   // Bytes of this code page to UTF-8.
   std::string toUtf8(std::string_view bytes) const;
   void appendUtf8(std::string& out, std::string_view bytes) const;
+  // Bytes 01..7F are the same characters in UTF-8 (a text of them converts
+  // to itself, which a scan takes without a look at each byte).
+  bool asciiSame() const { return asciiSame_; }
   // UTF-8 to bytes of this code page. Answers false when a character has no
   // byte in the code page or the text is no valid UTF-8 (out is then
   // unusable); `failure` (when given) then says which character and where.
@@ -44,9 +47,10 @@ class CodePage {
   std::string fieldBytes(std::string_view utf8, const std::string& field, const std::string& table) const;
 
  private:
-  CodePage(int number, const lhp::CodePage& page) : number_(number), page_(&page) {}
+  CodePage(int number, const lhp::CodePage& page);
   int number_;
   const lhp::CodePage* page_;
+  bool asciiSame_ = false;
 };
 
 }  // namespace lhp::engine::paradox

@@ -200,9 +200,12 @@
 //    leaves such a write whole or not at all): a block's 2-byte record count,
 //    a block's 2-byte next link, or the header's first-block field (an
 //    aligned 16-bit store through the shared mapping of the header page).
-// 2. Appending at the end of a block writes the record beyond the count,
-//    then the count. Every other change of a block (an insert in the middle,
-//    a remove, an update that crosses a page, a split) writes new blocks into
+// 2. A change of a block whose count and moved records lie in one page of
+//    the file (an insert or a remove that does not split or empty the
+//    block, an update) is one write in place. Otherwise appending at the
+//    end of a block writes the record beyond the count, then the count, and
+//    every other change of a block (an insert in the middle, a remove, an
+//    update that crosses a page, a split) writes new blocks into
 //    free blocks, which nothing links yet, then switches the chain to them by
 //    the link of the block before (or the header); the old block becomes
 //    free. A new last block is written whole before the link to it. So the
@@ -251,7 +254,12 @@
 //    the pages back, cuts the files to their sizes and removes it (see
 //    paradox_journal.h). Between the writes of a group, 1 to 8 hold as they
 //    do for single writes, so a peer that does not know the journal (pxlib,
-//    the Windows engine) reads a readable table either way.
+//    the Windows engine) reads a readable table either way; only the last
+//    writes of a bulk post (the last block of an unkeyed table, the changed
+//    blocks of a keyed one, then the header) are made in place one after
+//    the other, all journalled first, and such a peer may see them
+//    disagree for the moment they take (a kill in between: until the next
+//    program of ours that takes the lock puts them back).
 #pragma once
 
 #include <cstddef>

@@ -162,6 +162,8 @@ class BlockStarts {
   void assign(const std::vector<Block>& chain);
   void push_back(int count);  // a new last block
   void add(std::size_t block, int delta);
+  // The record count alone changes (the tree is made anew before it is used).
+  void addToTotal(int delta) { total_ += delta; }
   std::int64_t start(std::size_t block) const;  // records in the blocks before it
   std::int64_t total() const { return total_; }
   std::size_t size() const { return tree_.size() - 1; }
@@ -283,7 +285,10 @@ struct ParadoxTable::State {
   // load(), as one snapshot; a larger one keeps what finding a record needs
   // (counts, links, last keys) and reads the blocks as reads reach them.
   std::vector<Block> chain;
-  BlockStarts starts;
+  // Made anew when first asked for after a bulk post put blocks into the
+  // middle of the chain (startsStale; its total is kept right all along).
+  mutable BlockStarts starts;
+  mutable bool startsStale = false;
   mutable BlockCache cache;
   std::size_t cacheBytes = BlockCache::defaultCapacityBytes();
   static constexpr std::size_t kWholeFile = static_cast<std::size_t>(-1);
@@ -365,18 +370,46 @@ struct ParadoxTable::State {
   // After blocks were added to or removed from the chain.
   void rebuildStarts() {
     starts.assign(chain);
+    startsStale = false;
     dropHit();
+  }
+  // A block with count records was put into the chain before its end: the
+  // starts are made anew when next asked for, once for many such blocks.
+  void blockInserted(int count) {
+    starts.addToTotal(count);
+    startsStale = true;
+    dropHit();
+  }
+  // A new last block with count records.
+  void blockAppended(int count) {
+    if (startsStale)
+      starts.addToTotal(count);
+    else
+      starts.push_back(count);
+    dropHit();
+  }
+  void freshStarts() const {
+    if (!startsStale) return;
+    starts.assign(chain);
+    startsStale = false;
   }
   // A block's record count changes by delta (its count already changed).
   void countChanged(std::size_t block, int delta) {
-    starts.add(block, delta);
+    if (startsStale)
+      starts.addToTotal(delta);
+    else
+      starts.add(block, delta);
     dropHit();
   }
   void dropHit() const {
     lastHit = kNoBlock;
     hitData = nullptr;
   }
-  std::int64_t startOf(std::size_t block) const { return block == lastHit ? lastStart : starts.start(block); }
+  std::int64_t startOf(std::size_t block) const {
+    if (block == lastHit) return lastStart;
+    freshStarts();
+    return starts.start(block);
+  }
 
   // Inline: every field read of a scan goes through them. The block holding
   // record index (0 <= index < total()); lastStart is its start.
@@ -391,6 +424,7 @@ struct ParadoxTable::State {
         return ++lastHit;
       }
     }
+    freshStarts();
     const std::size_t b = starts.find(index, lastStart);
     if (b != lastHit) hitData = nullptr;
     lastHit = b;
@@ -401,6 +435,13 @@ struct ParadoxTable::State {
   // table re-reads it first (load(): loads moves, and index then counts in
   // the new chain).
   const std::uint8_t* recordPtr(std::int64_t index) {
+    // A scan stays in the block found last, whose bytes are at hand.
+    if (hitData && lastHit < chain.size() && hitGeneration == cache.generation() && index >= lastStart &&
+        index < lastStart + chain[lastHit].count)
+      return hitData + kBlockHeader + static_cast<std::size_t>(index - lastStart) * static_cast<std::size_t>(recordSize);
+    return findRecord(index);
+  }
+  const std::uint8_t* findRecord(std::int64_t index) {
     for (int tries = 0;; ++tries) {
       if (index < 0 || index >= total())
         throw EngineError("record " + std::to_string(index) + " out of range (" + std::to_string(total()) + " records)", name);
@@ -518,6 +559,9 @@ struct ParadoxTable::State {
   bool withinOnePage(const Block& b, std::size_t from, std::size_t len) const;
   void writeIndex();
 };
+
+// The key of an encoded record as a key violation names it.
+std::string keyText(const ParadoxTable::State& s, const std::vector<std::uint8_t>& rec);
 
 // A reader holding the shared lock that finds the journal of a writer that
 // ended in the middle of a group rolls it back first (paradox_table.cpp).

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <numeric>
 #include <random>
 #include <thread>
 
@@ -212,11 +215,23 @@ TEST(BulkInsert, PostsEveryRowReadByUsAndPxlib) {
 // A process posting 5000 rows in one bulk post, killed at random: each
 // time the table holds the rows of the bulk posts that ended and none of
 // the interrupted one, every earlier record as it was, and pxlib reads it.
-TEST(BulkInsert, AKilledBulkPostLeavesNoneOfItsRows) {
+// Into the keyed table the rows go in random key order, between the
+// records of the earlier posts (blocks of the start split and change).
+class KilledBulkPost : public ::testing::TestWithParam<int> {};
+
+TEST_P(KilledBulkPost, LeavesNoneOfItsRows) {
   ASSERT_FALSE(pxlibPeer().empty());
+  const Layout& layout = kLayouts[GetParam() == 0 ? 0 : 1];
+  const bool fewHeld = GetParam() == 2;  // the post writes new blocks before it ends
   TempDir dir;
-  const fs::path db = makeTable(dir, kLayouts[0], 1000);
+  const fs::path db = makeTable(dir, layout, 1000);
   constexpr std::int64_t kBulk = 5000;
+  // Post p of the keyed table: the odd keys 1000 * k + 2 * p + 1, k in a
+  // shuffled 0..kBulk-1 (the first 1000 records have the even keys below 2000).
+  auto keyOf = [&](std::int64_t post, std::int64_t k) { return layout.keys ? 1000 * k + 2 * post + 1 : k; };
+  std::vector<std::int64_t> order(kBulk);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
   std::mt19937 rng(77);
   std::int64_t expected = 1000;
   for (int round = 0; round < 10; ++round) {
@@ -225,10 +240,12 @@ TEST(BulkInsert, AKilledBulkPostLeavesNoneOfItsRows) {
     pid_t pid = ::fork();
     if (pid == 0) {
       ::close(fds[0]);
+      if (fewHeld) testing::setBulkHeldBytes(64 << 10);
       auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
       for (;;) {
+        const std::int64_t post = (t->recordCount() - 1000) / kBulk;
         ParadoxTable::BulkInsert bulk(*t);
-        for (std::int64_t k = 0; k < kBulk; ++k) bulk.add({k, "bulk řádek " + std::to_string(k), Value{}, Value{}});
+        for (std::int64_t k : order) bulk.add({keyOf(post, k), "bulk řádek " + std::to_string(k), Value{}, Value{}});
         bulk.finish();
         char c = 1;
         if (::write(fds[1], &c, 1) != 1) ::_exit(3);
@@ -247,15 +264,120 @@ TEST(BulkInsert, AKilledBulkPostLeavesNoneOfItsRows) {
     std::int64_t acks = 2;
     while (::read(fds[0], &a, 1) == 1) ++acks;
     ::close(fds[0]);
-    const std::string px = pxlibRecords(db);  // as the kill left it
-    EXPECT_TRUE(px == "records " + std::to_string(expected + acks * kBulk) || px == "records " + std::to_string(expected + (acks + 1) * kBulk)) << px;
+    if (!layout.keys) {
+      // As the kill left it: the last block and the header are the only
+      // writes in place, one right after the other.
+      const std::string px = pxlibRecords(db);
+      EXPECT_TRUE(px == "records " + std::to_string(expected + acks * kBulk) || px == "records " + std::to_string(expected + (acks + 1) * kBulk)) << px;
+    }
     auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
     const std::int64_t n = t->recordCount();
     ASSERT_TRUE(n == expected + acks * kBulk || n == expected + (acks + 1) * kBulk) << "round " << round << ": " << n << " records";
-    for (std::int64_t i = 0; i < 1000; i += 111) EXPECT_EQ(t->readField(i, 1), Value{"a řádek " + std::to_string(i * 2)});
-    EXPECT_EQ(t->readField(n - 1, 1), Value{"bulk řádek " + std::to_string(kBulk - 1)});
+    // A keyed post killed while it wrote its blocks in place is put back by
+    // the open above (pxlib does not know the journal).
+    EXPECT_EQ(pxlibRecords(db), "records " + std::to_string(n));
+    if (layout.keys) {
+      // Every key of the posts that count, in key order, none of another.
+      const std::int64_t posts = (n - 1000) / kBulk;
+      std::int64_t prev = -1;
+      for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t k = std::get<std::int64_t>(t->readField(i, 0));
+        ASSERT_GT(k, prev) << "record " << i;
+        prev = k;
+        if (k % 2 == 0) continue;  // one of the first 1000
+        ASSERT_LT((k - 1) % 1000 / 2, posts) << "key " << k;
+        ASSERT_EQ(t->readField(i, 1), Value{"bulk řádek " + std::to_string((k - 1) / 1000)}) << "key " << k;
+      }
+      for (std::int64_t k = 0; k < 1000; k += 111) ASSERT_EQ(t->readField(t->findKey({k * 2, Value{}, Value{}, Value{}}), 1), Value{"a řádek " + std::to_string(k * 2)});
+    } else {
+      for (std::int64_t i = 0; i < 1000; i += 111) EXPECT_EQ(t->readField(i, 1), Value{"a řádek " + std::to_string(i * 2)});
+      EXPECT_EQ(t->readField(n - 1, 1), Value{"bulk řádek " + std::to_string(order.back())});
+    }
     expected = n;
   }
+}
+INSTANTIATE_TEST_SUITE_P(BulkInsert, KilledBulkPost, ::testing::Values(0, 1, 2), [](const auto& info) {
+  return std::string(info.param == 0 ? "Unkeyed" : info.param == 1 ? "Keyed" : "KeyedWritingBlocksOnTheWay");
+});
+
+// A keyed bulk post in any key order, into an empty table and between the
+// records of a table: every row at its key, read by us and by pxlib with
+// the .PX; a key the table or the post already has is refused and the post
+// goes on without it.
+TEST(BulkInsert, KeyedRowsInAnyOrderLandAtTheirKeys) {
+  struct Case {
+    const char* what;
+    int layout;
+    std::int64_t before;  // records k * 2, k < before
+    int order;            // 0 ascending, 1 descending, 2 shuffled
+    bool smallCache = false;  // eight blocks: the held blocks come from the file
+    std::size_t heldBytes = 0;  // the post writes some new blocks past this (0: the default)
+  };
+  const Case cases[] = {{"ascending into an empty table", 1, 0, 0},
+                        {"descending into an empty table", 1, 0, 1},
+                        {"shuffled into an empty table", 1, 0, 2},
+                        {"shuffled between 700 records", 1, 700, 2},
+                        {"descending between 700 records", 1, 700, 1},
+                        {"shuffled between 300 records, encrypted", 2, 300, 2},
+                        {"shuffled between 700 records, eight-block cache", 1, 700, 2, true},
+                        {"ascending into an empty table, 8 blocks held", 1, 0, 0, false, 16 << 10},
+                        {"shuffled between 700 records, 8 blocks held", 1, 700, 2, false, 16 << 10},
+                        {"shuffled into an empty table, eight-block cache, 8 blocks held", 1, 0, 2, true, 16 << 10},
+                        {"shuffled between 300 records, encrypted, 4 blocks held", 2, 300, 2, false, 16 << 10}};
+  const std::size_t standardCache = ParadoxTable::defaultCacheBytes();
+  for (const Case& c : cases) {
+    const Layout& l = kLayouts[c.layout];
+    ParadoxTable::setDefaultCacheBytes(c.smallCache ? 0 : standardCache);
+    testing::setBulkHeldBytes(c.heldBytes);
+    TempDir dir;
+    const fs::path db = makeTable(dir, l, c.before);
+    std::map<std::int64_t, std::string> model;
+    for (std::int64_t k = 0; k < c.before; ++k) model[k * 2] = "a řádek " + std::to_string(k * 2);
+    std::vector<std::int64_t> keys(3000);
+    std::iota(keys.begin(), keys.end(), 0);
+    if (c.order == 1) std::reverse(keys.begin(), keys.end());
+    if (c.order == 2) std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
+    {
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite, {l.password});
+      ParadoxTable::BulkInsert bulk(*t);
+      for (std::int64_t k : keys) {
+        if (model.count(k)) {
+          EXPECT_THROW(bulk.add(row(k, "b")), EngineError) << c.what << ", key " << k;
+          continue;
+        }
+        bulk.add(row(k, "b"));
+        model[k] = "b řádek " + std::to_string(k);
+        if (k == 1501) {
+          EXPECT_THROW(bulk.add(row(k, "c")), EngineError) << c.what;  // the post's own key
+          // Read by index in the middle of the post, which goes on after.
+          ASSERT_EQ(t->recordCount(), static_cast<std::int64_t>(model.size())) << c.what;
+          std::int64_t i = 0;
+          for (auto it = model.begin(); it != model.end(); std::advance(it, std::min<std::ptrdiff_t>(37, std::distance(it, model.end()))), i += 37)
+            ASSERT_EQ(t->readField(i, 0), Value{it->first}) << c.what << ", record " << i;
+        }
+      }
+      EXPECT_EQ(bulk.finish(), static_cast<std::int64_t>(model.size()) - c.before) << c.what;
+      EXPECT_FALSE(journalPresent(db)) << c.what;
+      ASSERT_EQ(t->recordCount(), static_cast<std::int64_t>(model.size())) << c.what;
+      EXPECT_EQ(t->findKey({std::int64_t{1501}, Value{}, Value{}, Value{}}), std::distance(model.begin(), model.find(1501))) << c.what;
+    }
+    auto t = ParadoxTable::open(db, OpenMode::ReadOnly, {l.password});
+    ASSERT_EQ(t->recordCount(), static_cast<std::int64_t>(model.size())) << c.what;
+    std::int64_t i = 0;
+    for (const auto& [k, text] : model) {
+      ASSERT_EQ(t->readField(i, 0), Value{k}) << c.what << ", record " << i;
+      ASSERT_EQ(t->readField(i, 1), Value{text}) << c.what << ", record " << i;
+      const std::vector<Value> r = t->readRecord(i);
+      const Value memo = row(k, text[0] == 'a' ? "a" : "b")[3];
+      ASSERT_EQ(r[3], memo) << c.what << ", record " << i;
+      ++i;
+    }
+    if (l.password.empty()) {
+      EXPECT_EQ(pxlibRecords(db, fs::path(db).replace_extension(".PX")), "records " + std::to_string(model.size())) << c.what;
+    }
+  }
+  ParadoxTable::setDefaultCacheBytes(standardCache);
+  testing::setBulkHeldBytes(0);
 }
 
 }  // namespace

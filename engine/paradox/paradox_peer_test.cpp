@@ -157,6 +157,7 @@ struct PeerCase {
   int codePage;
   int count;
   int blockKb;
+  bool bulk = false;  // most rows in one bulk post
 };
 
 class PxlibReadsOurTables : public ::testing::TestWithParam<PeerCase> {};
@@ -174,7 +175,16 @@ TEST_P(PxlibReadsOurTables, WithEqualValuesAndRecordCount) {
   ParadoxTable::create(db, peerFields(), o);
   {
     auto t = ParadoxTable::open(db, OpenMode::ReadWrite, {c.password});
-    for (int i = 0; i < c.count; ++i) t->insert(peerRow((i * 7919) % c.count));
+    if (c.bulk) {
+      // A few rows first, the rest in one bulk post that goes between them.
+      for (int i = 0; i < c.count; i += 97) t->insert(peerRow(i));
+      ParadoxTable::BulkInsert bulk(*t);
+      for (int i = 0; i < c.count; ++i)
+        if (const int k = (i * 7919) % c.count; k % 97 != 0) bulk.add(peerRow(k));
+      bulk.finish();
+    } else {
+      for (int i = 0; i < c.count; ++i) t->insert(peerRow((i * 7919) % c.count));
+    }
     // Some changes after the first writes: updates, a moved key, deletes.
     t->update(3, peerRow(c.count + 5));
     t->remove(0);
@@ -209,7 +219,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, PxlibReadsOurTables,
                                            PeerCase{"Keyed", 1, "", 1250, 300, 4},
                                            PeerCase{"KeyedTwoIndexLevels", 1, "", 852, 3000, 1},
                                            PeerCase{"UnkeyedEncrypted", 0, "Heslo", 1250, 200, 2},
-                                           PeerCase{"KeyedEncrypted", 1, "Heslo", 1250, 400, 4}),
+                                           PeerCase{"KeyedEncrypted", 1, "Heslo", 1250, 400, 4},
+                                           PeerCase{"UnkeyedBulk", 0, "", 1250, 300, 4, true},
+                                           PeerCase{"KeyedBulk", 1, "", 852, 3000, 1, true},
+                                           PeerCase{"KeyedEncryptedBulk", 1, "Heslo", 1250, 400, 2, true}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(PxlibPeer, TheIndexIsCurrentAfterCloseWithoutSync) {

@@ -158,6 +158,8 @@ auto guardedWrite(ParadoxTable::State& s, F&& body) {
   }
 }
 
+}  // namespace
+
 std::string keyText(const ParadoxTable::State& s, const std::vector<std::uint8_t>& rec) {
   std::string out;
   for (int i = 0; i < s.keyFields; ++i) {
@@ -179,8 +181,6 @@ std::string keyText(const ParadoxTable::State& s, const std::vector<std::uint8_t
   }
   return out;
 }
-
-}  // namespace
 
 void ParadoxTable::State::bumpAutoInc(const std::vector<std::uint8_t>& rec) {
   for (const Field& f : layout) {

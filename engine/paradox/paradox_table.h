@@ -214,13 +214,25 @@ class ParadoxTable {
   // finish() returns. In an unkeyed table the rows fill the last block and
   // then new blocks after it, each written whole once, in one write, when
   // it is full; finish() writes the last of them, links them into the chain
-  // and writes the header. In a keyed table each row is inserted at its key
-  // (as insert() does) inside the group. A failure, or a kill, before
+  // and writes the header. In a keyed table each row goes in at its key
+  // into blocks held in memory (a full block splits as for insert()), and
+  // finish() writes each changed or new block once: the new ones first,
+  // then, with all of their original bytes journalled before the first of
+  // these writes, the blocks of the chain they change, then the header. The
+  // held blocks take memory, about one and a half times the bytes of the
+  // records added in random key order: past 64 MiB, the new blocks changed
+  // least recently are written (nothing on the disk leads to them before
+  // finish()) and read again when a row reaches them. add() answers a key that
+  // the table or the operation already has with a key violation, and the
+  // operation goes on without that row. A failure, or a kill, before
   // finish() has returned leaves none of the operation's rows (the journal
   // takes back its writes; a killed one's is taken back by the next program
   // that opens, reads after a change, or writes the table), and every post
-  // made before the operation as it was. The indexes are written by sync()
-  // or at close, as after other writes.
+  // made before the operation as it was. A keyed post killed while finish()
+  // writes the blocks of the chain in place leaves them partly written until
+  // then: a peer that does not know the journal (pxlib, the Windows engine)
+  // reading the files in that time may find them disagreeing. The indexes
+  // are written by sync() or at close, as after other writes.
   class BulkInsert {
    public:
     explicit BulkInsert(ParadoxTable& table);
@@ -229,10 +241,15 @@ class ParadoxTable {
     BulkInsert& operator=(const BulkInsert&) = delete;
     void add(const std::vector<Value>& row);  // one value per field, as for insert()
     std::int64_t finish();                     // the rows added
+    struct KeyedPost;  // the driver's own
+
    private:
+    void addKeyed(const std::vector<Value>& row);
+    void finishKeyed();
     ParadoxTable& table_;
     WriteGroup group_;
     std::int64_t added_ = 0;
+    std::unique_ptr<KeyedPost> keyed_;
     std::size_t oldBlocks_ = 0;   // blocks of the chain at the start
     bool lastTouched_ = false;    // records went into the last block of the start
     bool finished_ = false;
@@ -255,6 +272,9 @@ void setRewriteStepHook(std::function<void(std::string_view step)> hook);
 // barrier a power-cut-proof order would need (bench/paradox_bench measures
 // its cost). Off, as in our programs.
 void setSyncBarrier(bool on);
+// The bytes of blocks a keyed bulk post holds before it writes some of its
+// new ones (64 MiB unless set; 0: the default again).
+void setBulkHeldBytes(std::size_t bytes);
 }  // namespace testing
 
 }  // namespace lhp::engine::paradox

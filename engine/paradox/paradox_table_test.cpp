@@ -208,7 +208,8 @@ TEST(ParadoxTable, ManyKeyedInsertsAndDeletesKeepOrderAcrossBlocks) {
 // a keyed table of many small blocks, checked against a model after every
 // step in the same table object (the index each write answers, random reads,
 // findKey), then in a reopened object and by pxlib: the blocks' starts follow
-// every split, in-place replacement and unlinked block. The key is a number,
+// every split, in-place replacement and unlinked block, also of bulk posts
+// (kept or ended without finish) between the single writes. The key is a number,
 // or a text whose first 8 bytes are those of every other key.
 class ChainChanges : public ::testing::TestWithParam<bool> {};
 
@@ -239,9 +240,31 @@ TEST_P(ChainChanges, RecordIndexesFollowEveryChangeOfTheChain) {
     EXPECT_EQ(table.findKey({key(9999), Value{}}), -1);
   };
   for (int step = 0; step < 6000; ++step) {
-    const unsigned op = rng() % 10;
+    const unsigned op = rng() % 11;
     const std::int64_t k = static_cast<std::int64_t>(rng() % 4000);
     const std::string text = "v" + std::to_string(step);
+    if (op == 10) {
+      // A bulk post of a few rows at random keys (a key violation skips its
+      // row), every fifth one ended without finish: none of its rows.
+      const bool kept = step % 5 != 0;
+      std::map<std::int64_t, std::string> after = model;
+      {
+        ParadoxTable::BulkInsert bulk(*t);
+        for (int n = static_cast<int>(rng() % 200); n > 0; --n) {
+          const std::int64_t bk = static_cast<std::int64_t>(rng() % 4000);
+          if (after.count(bk)) {
+            EXPECT_THROW(bulk.add({key(bk), text}), EngineError);
+            continue;
+          }
+          bulk.add({key(bk), text});
+          after[bk] = text;
+        }
+        if (kept) bulk.finish();
+      }
+      if (kept) model = std::move(after);
+      check(*t, 5);
+      continue;
+    }
     if (op < 6 || model.empty()) {  // insert, or a key violation
       if (model.count(k)) {
         EXPECT_THROW(t->insert({key(k), text}), EngineError);

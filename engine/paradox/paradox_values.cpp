@@ -28,36 +28,60 @@ bool validDate(const Date& d) { return IsValidCivilDate(d.year, d.month, d.day);
 
 // ---- value encodings ------------------------------------------------------
 
+namespace {
+
+// A big-endian field of n bytes in one load where n is 2, 4 or 8 (a scan
+// reads every field through it).
+inline std::uint64_t loadBe(const std::uint8_t* p, int n) {
+  switch (n) {
+    case 2: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      return __builtin_bswap16(v);
+    }
+    case 4: {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return __builtin_bswap32(v);
+    }
+    case 8: {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      return __builtin_bswap64(v);
+    }
+    default: return readBe(p, n);
+  }
+}
+
+// A stored integer (top bit flipped) of n bytes, 1..8, as a signed value.
+inline std::int64_t intOf(std::uint64_t stored, int n) {
+  const std::uint64_t v = stored ^ (1ULL << (8 * n - 1));
+  const int shift = 64 - 8 * n;
+  return static_cast<std::int64_t>(v << shift) >> shift;
+}
+
+inline double doubleOf(std::uint64_t stored) {
+  const std::uint64_t bits = stored & (1ULL << 63) ? stored & ~(1ULL << 63) : ~stored;
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+
+}  // namespace
+
 bool allZero(const std::uint8_t* p, int n) {
   for (int i = 0; i < n; ++i)
     if (p[i] != 0) return false;
   return true;
 }
 
-std::int64_t getInt(const std::uint8_t* p, int n) {
-  const std::uint64_t v = readBe(p, n) ^ (1ULL << (8 * n - 1));
-  // Sign-extend from n bytes.
-  const int shift = 64 - 8 * n;
-  return static_cast<std::int64_t>(v << shift) >> shift;
-}
+std::int64_t getInt(const std::uint8_t* p, int n) { return intOf(loadBe(p, n), n); }
 
 void putInt(std::uint8_t* p, int n, std::int64_t value) {
   writeBe(p, n, static_cast<std::uint64_t>(value) ^ (1ULL << (8 * n - 1)));
 }
 
-double getDouble(const std::uint8_t* p) {
-  std::uint8_t b[8];
-  std::memcpy(b, p, 8);
-  if (b[0] & 0x80) {
-    b[0] &= 0x7F;
-  } else {
-    for (auto& x : b) x = static_cast<std::uint8_t>(~x);
-  }
-  const std::uint64_t bits = readBe(b, 8);
-  double d;
-  std::memcpy(&d, &bits, 8);
-  return d;
-}
+double getDouble(const std::uint8_t* p) { return doubleOf(loadBe(p, 8)); }
 
 void putDouble(std::uint8_t* p, double d) {
   std::uint64_t bits;
@@ -183,29 +207,40 @@ Value ParadoxTable::State::decode(const Field& f, const std::uint8_t* rec, std::
   switch (f.code) {
     case kAlpha: {
       if (p[0] == 0) return {};
-      const void* nul = std::memchr(p, 0, static_cast<std::size_t>(f.width));
-      std::size_t len = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p) : static_cast<std::size_t>(f.width);
+      // The text ends at the first zero byte; one of plain ASCII is its own UTF-8.
+      std::size_t len = 0;
+      std::uint8_t high = 0;
+      const std::size_t width = static_cast<std::size_t>(f.width);
+      while (len < width && p[len] != 0) high |= p[len++];
+      if (high < 0x80 && codePage->asciiSame()) return std::string(reinterpret_cast<const char*>(p), len);
       std::string out;
       codePage->appendUtf8(out, std::string_view(reinterpret_cast<const char*>(p), len));
       return out;
     }
     case kShort:
     case kLong:
-    case kAutoInc:
-      if (allZero(p, f.width)) return {};
-      return getInt(p, f.width);
-    case kTime:
-      if (allZero(p, 4)) return {};
-      return getInt(p, 4);
+    case kAutoInc: {
+      // A blank field is all zero bytes (width 1..8).
+      const std::uint64_t v = loadBe(p, f.width);
+      if (v == 0) return {};
+      return intOf(v, f.width);
+    }
+    case kTime: {
+      const std::uint64_t v = loadBe(p, 4);
+      if (v == 0) return {};
+      return intOf(v, 4);
+    }
     case kDate: {
-      if (allZero(p, 4)) return {};
-      std::int64_t days = getInt(p, 4);
-      return dateOfDay(days);
+      const std::uint64_t v = loadBe(p, 4);
+      if (v == 0) return {};
+      return dateOfDay(intOf(v, 4));
     }
     case kNumber:
-    case kCurrency:
-      if (allZero(p, 8)) return {};
-      return getDouble(p);
+    case kCurrency: {
+      const std::uint64_t v = loadBe(p, 8);
+      if (v == 0) return {};
+      return doubleOf(v);
+    }
     case kTimestamp: {
       if (allZero(p, 8)) return {};
       double ms = getDouble(p);
@@ -243,19 +278,40 @@ Value ParadoxTable::State::decode(const Field& f, const std::uint8_t* rec, std::
   }
 }
 
-// Beside decode, so that a scan's call per field reaches it without another call.
+namespace {
+
+// The numbers of a scan decoded where it reads them, without a call; every
+// other kind (and a blank) through decode().
+inline Value decodeInline(const ParadoxTable::State& s, const Field& f, const std::uint8_t* rec, std::int64_t index) {
+  const std::uint8_t* p = rec + f.offset;
+  switch (f.code) {
+    case kShort:
+    case kLong:
+    case kAutoInc:
+      if (const std::uint64_t v = loadBe(p, f.width); v != 0) return intOf(v, f.width);
+      return {};
+    case kNumber:
+    case kCurrency:
+      if (const std::uint64_t v = loadBe(p, 8); v != 0) return doubleOf(v);
+      return {};
+    default: return s.decode(f, rec, index);
+  }
+}
+
+}  // namespace
+
 std::vector<Value> ParadoxTable::readRecord(std::int64_t index) const {
   const std::uint8_t* rec = s_->recordPtr(index);
   std::vector<Value> out;
   out.reserve(s_->layout.size());
-  for (const Field& f : s_->layout) out.push_back(s_->decode(f, rec, index));
+  for (const Field& f : s_->layout) out.push_back(decodeInline(*s_, f, rec, index));
   return out;
 }
 
 Value ParadoxTable::readField(std::int64_t index, int field) const {
   if (field < 0 || field >= static_cast<int>(s_->layout.size()))
     throw EngineError("field " + std::to_string(field) + " out of range", s_->name);
-  return s_->decode(s_->layout[static_cast<std::size_t>(field)], s_->recordPtr(index), index);
+  return decodeInline(*s_, s_->layout[static_cast<std::size_t>(field)], s_->recordPtr(index), index);
 }
 
 void ParadoxTable::State::encodeField(const Field& f, const Value& v, std::uint8_t* out,
