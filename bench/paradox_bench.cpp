@@ -351,6 +351,12 @@ std::vector<int> insertKeys(const benchmark::State& state) {
   return keys;
 }
 
+// The smaller tables of a one-operation benchmark are made again until a
+// million rows went in, so that the fixed cost of creating, opening and
+// syncing a file (a few ms, and as many again on a busy disk) is shared out
+// as it is at 10^6 rows, and one slow fsync does not decide the figure.
+int repeatsFor(std::size_t rows) { return std::max(1, static_cast<int>(static_cast<std::size_t>(kScanRows) / rows)); }
+
 void perRow(benchmark::State& state, std::size_t rows) {
   state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   std::string label = state.range(1) != 0 ? "random" : "ascending";
@@ -388,20 +394,24 @@ BENCHMARK(BM_KeyedInsert)
 void BM_KeyedBulkInsert(benchmark::State& state) {
   const std::vector<int> keys = insertKeys(state);
   lhp::engine::paradox::testing::setBulkHeldBytes(state.range(2) != 0 ? 8u << 20 : 0);
+  const int reps = repeatsFor(keys.size());
   Memory memory;
   for (auto _ : state) {
-    fs::path path = scratch() / "KEYEDBULK.DB";
-    CreateOptions o;
-    o.keyFieldCount = 1;
-    ParadoxTable::create(path, scanFields(), o);
-    auto t = ParadoxTable::open(path, OpenMode::ReadWrite);
-    ParadoxTable::BulkInsert bulk(*t);
-    for (int k : keys) bulk.add(scanRow(k));
-    bulk.finish();
-    t->sync();
+    for (int r = 0; r < reps; ++r) {
+      fs::path path = scratch() / "KEYEDBULK.DB";
+      CreateOptions o;
+      o.keyFieldCount = 1;
+      ParadoxTable::create(path, scanFields(), o);
+      auto t = ParadoxTable::open(path, OpenMode::ReadWrite);
+      ParadoxTable::BulkInsert bulk(*t);
+      for (int k : keys) bulk.add(scanRow(k));
+      bulk.finish();
+      t->sync();
+    }
   }
   lhp::engine::paradox::testing::setBulkHeldBytes(0);
-  state.counters["per_row"] = benchmark::Counter(static_cast<double>(keys.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_row"] = benchmark::Counter(static_cast<double>(keys.size()) * reps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["repeats"] = reps;
   state.SetLabel(std::string(state.range(1) != 0 ? "random" : "ascending") + (state.range(2) != 0 ? ", 8 MiB held" : ""));
   memory.report(state);
 }
@@ -414,39 +424,43 @@ BENCHMARK(BM_KeyedBulkInsert)
 // primary key, one prepared statement, all rows in one transaction.
 void BM_KeyedInsertSqlite(benchmark::State& state) {
   const std::vector<int> keys = insertKeys(state);
+  const int reps = repeatsFor(keys.size());
   Memory memory;
   for (auto _ : state) {
-    fs::path path = scratch() / "keyed.sqlite";
-    std::error_code ec;
-    fs::remove(path, ec);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-      state.SkipWithError("SQLite cannot create the database");
-      break;
-    }
-    sqlite3_exec(db, "CREATE TABLE keyed(ID INTEGER PRIMARY KEY, VAZBA INTEGER, DRUH INTEGER, KOD TEXT, PLOCHA REAL)", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO keyed VALUES(?, ?, ?, ?, ?)", -1, &ins, nullptr);
-    for (int k : keys) {
-      const std::vector<Value> row = scanRow(k);
-      sqlite3_bind_int64(ins, 1, std::get<std::int64_t>(row[0]));
-      sqlite3_bind_int64(ins, 2, std::get<std::int64_t>(row[1]));
-      sqlite3_bind_int64(ins, 3, std::get<std::int64_t>(row[2]));
-      const std::string& kod = std::get<std::string>(row[3]);
-      sqlite3_bind_text(ins, 4, kod.c_str(), static_cast<int>(kod.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_double(ins, 5, std::get<double>(row[4]));
-      if (sqlite3_step(ins) != SQLITE_DONE) {
-        state.SkipWithError("SQLite insert failed");
+    for (int r = 0; r < reps; ++r) {
+      fs::path path = scratch() / "keyed.sqlite";
+      std::error_code ec;
+      fs::remove(path, ec);
+      sqlite3* db = nullptr;
+      if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        state.SkipWithError("SQLite cannot create the database");
         break;
       }
-      sqlite3_reset(ins);
+      sqlite3_exec(db, "CREATE TABLE keyed(ID INTEGER PRIMARY KEY, VAZBA INTEGER, DRUH INTEGER, KOD TEXT, PLOCHA REAL)", nullptr, nullptr, nullptr);
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      sqlite3_stmt* ins = nullptr;
+      sqlite3_prepare_v2(db, "INSERT INTO keyed VALUES(?, ?, ?, ?, ?)", -1, &ins, nullptr);
+      for (int k : keys) {
+        const std::vector<Value> row = scanRow(k);
+        sqlite3_bind_int64(ins, 1, std::get<std::int64_t>(row[0]));
+        sqlite3_bind_int64(ins, 2, std::get<std::int64_t>(row[1]));
+        sqlite3_bind_int64(ins, 3, std::get<std::int64_t>(row[2]));
+        const std::string& kod = std::get<std::string>(row[3]);
+        sqlite3_bind_text(ins, 4, kod.c_str(), static_cast<int>(kod.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(ins, 5, std::get<double>(row[4]));
+        if (sqlite3_step(ins) != SQLITE_DONE) {
+          state.SkipWithError("SQLite insert failed");
+          break;
+        }
+        sqlite3_reset(ins);
+      }
+      sqlite3_finalize(ins);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
     }
-    sqlite3_finalize(ins);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
   }
-  perRow(state, keys.size());
+  perRow(state, keys.size() * static_cast<std::size_t>(reps));
+  state.counters["repeats"] = reps;
   memory.report(state);
 }
 BENCHMARK(BM_KeyedInsertSqlite)
