@@ -766,6 +766,14 @@ std::int64_t Table::recNo() {
   return hasCurrent() ? pos_ - lo_ + 1 : 0;
 }
 
+void Table::setRecNo(std::int64_t recNo) {
+  catchUp();
+  checkBrowseMode();
+  if (recNo < 1 || recNo > hi_ - lo_) fail("Record number out of range");
+  setPos(lo_ + recNo - 1);
+  bof_ = eof_ = false;
+}
+
 // --- fields -------------------------------------------------------------
 
 const std::vector<FieldDef>& Table::fields() const { return shared_ ? shared_->driver().fields() : kNoFields; }

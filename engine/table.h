@@ -124,6 +124,10 @@ class Table {
   std::int64_t recordCount();
   // 1-based position of the current record inside the restriction; 0 when none.
   std::int64_t recNo();
+  // Moves to the record at that 1-based position inside the restriction
+  // (posting an open buffer first, as every move does); a position outside
+  // it fails and the cursor stays.
+  void setRecNo(std::int64_t recNo);
 
   // --- fields -------------------------------------------------------
   const std::vector<FieldDef>& fields() const;

@@ -26,6 +26,38 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
   return t.asInteger(column);
 }
 
+namespace {
+
+// The item lists of finished rows, kept with their room for the next rows:
+// a compartment reads thousands of rows, each into a list of some thirty
+// values.
+template <class Items>
+std::vector<Items>& spareItems() {
+  thread_local std::vector<Items> spare;
+  return spare;
+}
+
+}  // namespace
+
+RowValues::RowValues() {
+  auto& spare = spareItems<std::vector<Item>>();
+  if (!spare.empty()) {
+    items_ = std::move(spare.back());
+    spare.pop_back();
+  } else {
+    items_.reserve(32);
+  }
+}
+
+RowValues::~RowValues() {
+  auto& spare = spareItems<std::vector<Item>>();
+  if (items_.capacity() == 0 || spare.size() >= 16) return;
+  items_.clear();
+  spare.push_back(std::move(items_));
+}
+
+RowValues::RowValues(RowValues&& other) noexcept : items_(std::move(other.items_)) {}
+
 RowValues& RowValues::integer(const char* property, std::int64_t v) {
   items_.push_back({property, {}, Kind::Integer, v, 0, {}});
   return *this;

@@ -50,7 +50,12 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
 // run time is given as a std::string.
 class RowValues {
  public:
-  RowValues() { items_.reserve(32); }
+  RowValues();
+  ~RowValues();
+  RowValues(RowValues&& other) noexcept;
+  RowValues& operator=(RowValues&&) = delete;
+  RowValues(const RowValues&) = delete;
+  RowValues& operator=(const RowValues&) = delete;
   RowValues& integer(const char* property, std::int64_t v);
   RowValues& integer(std::string property, std::int64_t v);
   RowValues& text(const char* property, std::string v);
