@@ -543,6 +543,15 @@ void Table::computeBounds() {
     // search over the whole sequence.
     // A range left from the master's last row lies next to the new rows.
     const std::int64_t from = lo_, to = hi_;
+    if (from == 0 && to == seqSize()) {
+      // Over the whole sequence a range set again and again (for each row
+      // of a walk) lies next to the last one, as long as it.
+      lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; });
+      hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
+                      [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; });
+      if (hi_ < lo_) hi_ = lo_;
+      return;
+    }
     std::int64_t start = lowerBound(rangeStart_, from, to);
     if (start == to)
       start = std::max(from, boundNear(to, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; }));

@@ -8,6 +8,7 @@
 #include "base/string_helpers.h"
 #include "engine/table.h"
 #include "forest/code_list_container.h"
+#include "forest/code_list_tables.h"
 #include "forest/forest_set.h"
 #include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
@@ -171,6 +172,14 @@ std::int32_t Walk::Urad(std::int32_t lesUrad, std::int32_t kuKod) {
   // A data set without the cadastral tables keeps its offices unreported.
   const bool tables = form.TbKU6.active() && form.TbObce6.active();
   return LES_URADDleKatastru(lesUrad, kuKod, tables ? &cadastre : nullptr);
+}
+
+bool Walk::Jehlicnan(const std::string& drZkr) {
+  for (const auto& [zkratka, jehlicnan] : jehlicnany_)
+    if (zkratka == drZkr) return jehlicnan;
+  const bool jehlicnan = JeJehlicnan(drZkr);
+  jehlicnany_.emplace_back(drZkr, jehlicnan);
+  return jehlicnan;
 }
 
 }  // namespace lhp::sources::loader98

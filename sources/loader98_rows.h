@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sources/cadastral_tables.h"
@@ -106,6 +107,11 @@ struct Walk {
   // LES_URAD of an area row: the raw office, replaced by the cadastral
   // unit's ORP code where the unit is found (LES_URADDleKatastru).
   std::int32_t Urad(std::int32_t lesUrad, std::int32_t kuKod);
+  // JeJehlicnan of the abbreviation, found once for each the walk meets.
+  bool Jehlicnan(const std::string& drZkr);
+
+ private:
+  std::vector<std::pair<std::string, bool>> jehlicnany_;
 };
 
 // Below a stand: categories, special statuses, unstocked land, other land

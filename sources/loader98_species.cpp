@@ -200,11 +200,11 @@ bool najdiTezbu(Walk& w, RadkyTezby& tezby, const char* viewFinder, const char* 
 
 // A processed felling (STAV_ZPRAC a number s other than 0) holds volumes
 // under bark; they go back over bark, the total less s plus 5.
-std::int64_t zpetCelkem(std::int64_t volume, const std::string& drZkr, int s) {
-  return s == 0 ? volume : KoeficientKuryZpet(static_cast<double>(volume), drZkr) - s + 5;
+std::int64_t zpetCelkem(Walk& w, std::int64_t volume, const std::string& drZkr, int s) {
+  return s == 0 ? volume : KoeficientKuryZpetJehlicnan(static_cast<double>(volume), w.Jehlicnan(drZkr)) - s + 5;
 }
-std::int64_t zpet(std::int64_t volume, const std::string& drZkr, int s) {
-  return s == 0 ? volume : KoeficientKuryZpet(static_cast<double>(volume), drZkr);
+std::int64_t zpet(Walk& w, std::int64_t volume, const std::string& drZkr, int s) {
+  return s == 0 ? volume : KoeficientKuryZpetJehlicnan(static_cast<double>(volume), w.Jehlicnan(drZkr));
 }
 
 void bezTV(TDrevina& d) {
@@ -232,9 +232,9 @@ void nactiTV(Walk& w, RadkyTezby& tezby, const RadkyDrevin& radky, TDrevina& d, 
     const std::string stav = Text(view, "STAV_ZPRAC");
     const int s = DigitsToInt(stav);
     RowValues v;
-    v.integer("DR_TV", zpetCelkem(Int(view, "N_Objem"), drZkr, s));
+    v.integer("DR_TV", zpetCelkem(w, Int(view, "N_Objem"), drZkr, s));
     v.integer("N_ProcentoTV", Int(view, "N_Procento"));
-    v.integer("N_ObjemHaTV", zpet(Int(view, "N_ObjemHa"), drZkr, s));
+    v.integer("N_ObjemHaTV", zpet(w, Int(view, "N_ObjemHa"), drZkr, s));
     v.text("ZpZadTV", Text(view, "ZpZadTV")).text("TV_STAV_ZPRAC", stav);
     v.boolean("JedinaProTV_P", view.asFloat("N_Plocha") > 0.001);
     v.applyTo(d);
@@ -259,7 +259,7 @@ void nactiTO(Walk& w, RadkyTezby& tezby, const RadkyDrevin& radky, TDrevina& d, 
   try {
     const std::string stav = Text(view, "STAV_ZPRAC");
     RowValues v;
-    v.integer("DR_TO", zpetCelkem(Int(view, "N_Objem"), drZkr, DigitsToInt(stav)));
+    v.integer("DR_TO", zpetCelkem(w, Int(view, "N_Objem"), drZkr, DigitsToInt(stav)));
     v.text("ZpZadTO", Text(view, "ZpZadTV")).integer("DR_TVYB", 0).text("TO_STAV_ZPRAC", stav);
     v.boolean("JedinaProTO_P", view.asFloat("N_Plocha") > 0.001);
     v.applyTo(d);
@@ -273,7 +273,7 @@ void nactiTO(Walk& w, RadkyTezby& tezby, const RadkyDrevin& radky, TDrevina& d, 
 
 // The species row's own values, read whole before any is written. The
 // volumes are written as stored (the model converts no bark on them).
-RowValues radekDreviny(Table& t, const std::string& drZkr) {
+RowValues radekDreviny(Walk& w, Table& t, const std::string& drZkr) {
   RowValues v;
   v.identity(t, drZkr).text("DR_ZKR", drZkr);
   for (const char* c : {"ZAST", "TLOUSTKA", "VYSKA", "POCET_KMENU", "PROC_SOUS", "BON_R", "METODA_ZJISTENI_PRIRUSTU",
@@ -290,8 +290,8 @@ RowValues radekDreviny(Table& t, const std::string& drZkr) {
   const std::string stav = Text(t, "STAV_ZPRAC");
   rest.text("DR_STAV_ZPRAC", stav);
   if (const int s = DigitsToInt(stav); s != 0) {
-    zasCel = zpetCelkem(zasCel, drZkr, s);
-    zasHa = zpet(zasHa, drZkr, s);
+    zasCel = zpetCelkem(w, zasCel, drZkr, s);
+    zasHa = zpet(w, zasHa, drZkr, s);
   }
   v.integer("ZAS_TAB_HA", zasTabHa).integer("DR_ZAS_HA", zasHa).integer("DR_ZAS_CEL", zasCel);
   v.append(std::move(rest));
@@ -342,7 +342,8 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
   TPoskozeniMN* set = d.PoskozeniMN();
   Table& t = w.form.Tb_Poskoz;
   for (t.first(); !t.eof(); t.next()) {
-    if (Int(t, "Druh_poskozeni") == 0 && Int(t, "Stupen_poskozeni") == 0) continue;
+    const std::int64_t kod = Int(t, "Druh_poskozeni");
+    if (kod == 0 && Int(t, "Stupen_poskozeni") == 0) continue;
     const std::string druh = Text(t, "Druh_Poskozeni");
     set->SetNovyPrvek(druh);
     TPoskozeni* p = set->Poskozeni();
@@ -352,7 +353,6 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
     }
     const std::string name = p->Name();
     try {
-      const std::int64_t kod = Int(t, "Druh_poskozeni");
       RowValues v;
       v.integer("RId", 0).integer("Vazba", Int(t, "Vazba")).integer("POSKOZ_D", kod);
       v.integer("POSKOZ_R", Int(t, "Stupen_poskozeni")).text("Puvodni_oznaceni", std::to_string(kod));
@@ -392,7 +392,7 @@ void nactiDreviny(Walk& w, TEtaz& e) {
     std::int64_t id = 0;
     try {
       id = Int(t, "ID");
-      radekDreviny(t, drZkr).applyTo(*d);
+      radekDreviny(w, t, drZkr).applyTo(*d);
     } catch (const std::exception&) {
       d->SetDR_ZKR(drZkr);
       ShowMessage("Chyba při načítání dřeviny : " + Oznaceni(*d));
