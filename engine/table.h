@@ -227,6 +227,8 @@ class Table {
   std::int64_t seqIndex(std::int64_t pos) const;
   std::strong_ordering compareSeqKey(const std::vector<Value>& rec, const std::vector<Value>& key) const;
   std::strong_ordering compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const;
+  // One field of a key, compared as compareSeqKey compares it.
+  std::strong_ordering compareSeqField(const Value& a, const Value& b) const;
   // The first position in [a, b) whose key is not less (lower) or is
   // greater (upper) than the key; b when there is none.
   std::int64_t lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/engine_error.h"
 #include "engine/memory_table.h"
@@ -241,6 +243,13 @@ TEST(TableTest, FieldLookupsFollowTheNameNotWhereItLies) {
     EXPECT_EQ(t.fieldIndex(std::string_view(buffer)), c.index) << c.name;
   }
   for (const Case& c : cases) EXPECT_EQ(t.fieldIndex(c.name), c.index) << c.name;
+
+  // More names than slots, asked over and over: each still finds its own.
+  std::vector<std::string> many;
+  for (int i = 0; i < 150; ++i) many.push_back(i % 3 == 0 ? "vazba" : i % 3 == 1 ? "ID" : "X" + std::to_string(i));
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& n : many) EXPECT_EQ(t.fieldIndex(n), n == "vazba" ? 1 : n == "ID" ? 0 : -1) << n;
+  }
 
   // The same cursor over a table whose fields lie in another order.
   t.close();
