@@ -2,6 +2,7 @@
 #include "engine/table.h"
 
 #include <algorithm>
+#include <utility>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -396,20 +397,18 @@ std::strong_ordering Table::compareSeqKey(const std::vector<Value>& rec, const s
   if (ordered_ || keyCodePage_.empty()) return compareKeys(rec, key, key.size());
   std::size_t n = std::min(rec.size(), key.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto* a = std::get_if<std::string>(&rec[i]);
-    auto* b = std::get_if<std::string>(&key[i]);
-    std::strong_ordering c = std::strong_ordering::equal;
-    if (a && b) {
-      std::string x = convertCodePage(*a, "UTF-8", keyCodePage_.c_str());
-      std::string y = convertCodePage(*b, "UTF-8", keyCodePage_.c_str());
-      int r = x.compare(y);
-      c = r < 0 ? std::strong_ordering::less : r > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
-    } else {
-      c = compareValues(rec[i], key[i]);
-    }
-    if (c != 0) return c;
+    if (auto c = compareSeqField(rec[i], key[i]); c != 0) return c;
   }
   return std::strong_ordering::equal;
+}
+
+std::strong_ordering Table::compareSeqField(const Value& a, const Value& b) const {
+  if (ordered_ || keyCodePage_.empty()) return compareValues(a, b);
+  auto* x = std::get_if<std::string>(&a);
+  auto* y = std::get_if<std::string>(&b);
+  if (!x || !y) return compareValues(a, b);
+  const int r = convertCodePage(*x, "UTF-8", keyCodePage_.c_str()).compare(convertCodePage(*y, "UTF-8", keyCodePage_.c_str()));
+  return r < 0 ? std::strong_ordering::less : r > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
 }
 
 // Compares the key of the record at a sequence position with a search key,
@@ -417,11 +416,14 @@ std::strong_ordering Table::compareSeqKey(const std::vector<Value>& rec, const s
 // search each).
 std::strong_ordering Table::compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const {
   if (ordered_) return compareRecordKey(seqIndex(pos), key);
-  std::vector<Value> rec;
+  // Field by field as compareSeqKey compares, reading none after the first
+  // that differs.
+  const TableDriver& d = shared_->driver();
   const std::size_t n = std::min(indexFields_.size(), key.size());
-  rec.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) rec.push_back(shared_->driver().readField(pos, indexFields_[i]));
-  return compareSeqKey(rec, key);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto c = compareSeqField(d.readField(pos, indexFields_[i]), key[i]); c != 0) return c;
+  }
+  return std::strong_ordering::equal;
 }
 
 std::int64_t Table::lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const {
@@ -543,6 +545,15 @@ void Table::computeBounds() {
     // search over the whole sequence.
     // A range left from the master's last row lies next to the new rows.
     const std::int64_t from = lo_, to = hi_;
+    if (from == 0 && to == seqSize()) {
+      // Over the whole sequence a range set again and again (for each row
+      // of a walk) lies next to the last one, as long as it.
+      lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; });
+      hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
+                      [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; });
+      if (hi_ < lo_) hi_ = lo_;
+      return;
+    }
     std::int64_t start = lowerBound(rangeStart_, from, to);
     if (start == to)
       start = std::max(from, boundNear(to, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; }));
@@ -766,6 +777,14 @@ std::int64_t Table::recNo() {
   return hasCurrent() ? pos_ - lo_ + 1 : 0;
 }
 
+void Table::setRecNo(std::int64_t recNo) {
+  catchUp();
+  checkBrowseMode();
+  if (recNo < 1 || recNo > hi_ - lo_) fail("Record number out of range");
+  setPos(lo_ + recNo - 1);
+  bof_ = eof_ = false;
+}
+
 // --- fields -------------------------------------------------------------
 
 const std::vector<FieldDef>& Table::fields() const { return shared_ ? shared_->driver().fields() : kNoFields; }
@@ -775,12 +794,22 @@ int Table::fieldIndex(std::string_view name) const {
   const auto where = reinterpret_cast<std::uintptr_t>(name.data());
   const std::uint64_t generation = shared_ ? shared_->generation() : 0;
   const std::uint64_t loads = shared_ ? shared_->driver().loadCount() : 0;
+  auto holds = [&](const NameSlot& s) {
+    return s.fields == &f && s.generation == generation && s.loads == loads && s.size == name.size() &&
+           std::memcmp(s.text, name.data(), name.size()) == 0;
+  };
   NameSlot* slot = nullptr;
   if (name.size() <= sizeof(NameSlot::text)) {
-    slot = &nameSlots_[((where >> 3) ^ (where >> 9) ^ name.size()) % kNameSlots];
-    if (slot->fields == &f && slot->generation == generation && slot->loads == loads && slot->size == name.size() &&
-        std::memcmp(slot->text, name.data(), name.size()) == 0)
-      return slot->index;
+    // Two slots a name, the one found last in front: the names a loader
+    // asks for lie next to each other, and a few dozen of them share the
+    // slots.
+    const std::uint64_t h = (static_cast<std::uint64_t>(where) ^ name.size()) * 0x9E3779B97F4A7C15ull;
+    slot = &nameSlots_[(h >> 58) & (kNameSlots - 2)];
+    if (holds(slot[0])) return slot[0].index;
+    if (holds(slot[1])) {
+      std::swap(slot[0], slot[1]);
+      return slot[0].index;
+    }
   }
   int found = -1;
   for (std::size_t i = 0; i < f.size(); ++i) {
@@ -790,6 +819,7 @@ int Table::fieldIndex(std::string_view name) const {
     }
   }
   if (slot) {
+    slot[1] = slot[0];
     slot->fields = &f;
     slot->generation = generation;
     slot->loads = loads;

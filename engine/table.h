@@ -124,6 +124,10 @@ class Table {
   std::int64_t recordCount();
   // 1-based position of the current record inside the restriction; 0 when none.
   std::int64_t recNo();
+  // Moves to the record at that 1-based position inside the restriction
+  // (posting an open buffer first, as every move does); a position outside
+  // it fails and the cursor stays.
+  void setRecNo(std::int64_t recNo);
 
   // --- fields -------------------------------------------------------
   const std::vector<FieldDef>& fields() const;
@@ -223,6 +227,8 @@ class Table {
   std::int64_t seqIndex(std::int64_t pos) const;
   std::strong_ordering compareSeqKey(const std::vector<Value>& rec, const std::vector<Value>& key) const;
   std::strong_ordering compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const;
+  // One field of a key, compared as compareSeqKey compares it.
+  std::strong_ordering compareSeqField(const Value& a, const Value& b) const;
   // The first position in [a, b) whose key is not less (lower) or is
   // greater (upper) than the key; b when there is none.
   std::int64_t lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/engine_error.h"
 #include "engine/memory_table.h"
@@ -131,6 +133,32 @@ TEST(TableTest, RangeOverCompositeIndexIsInclusiveOnBothEnds) {
   EXPECT_EQ(t.recordCount(), 10);
 }
 
+// A position inside the range goes to that record of the range; one
+// outside it fails and leaves the cursor where it was.
+TEST(TableTest, SetRecNoMovesInsideTheRange) {
+  Table t;
+  t.setIndexFieldNames("Vazba;N_Druh_vykonu;ID");
+  t.open(navrhTable());
+  t.setRange({std::int64_t{7}, std::int64_t{0}, std::int64_t{0}}, {std::int64_t{7}, std::int64_t{7}, std::int64_t{900000}});
+  struct Case {
+    std::int64_t recNo, id;
+  };
+  for (Case c : {Case{3, 8}, Case{1, 7}, Case{2, 5}}) {
+    t.setRecNo(c.recNo);
+    EXPECT_EQ(t.asInteger("ID"), c.id) << c.recNo;
+    EXPECT_EQ(t.recNo(), c.recNo);
+    EXPECT_FALSE(t.eof());
+  }
+  t.next();
+  EXPECT_EQ(t.asInteger("ID"), 8);
+  for (std::int64_t outside : {0, 4, -1}) {
+    EXPECT_THROW(t.setRecNo(outside), EngineError) << outside;
+    EXPECT_EQ(t.asInteger("ID"), 8);
+  }
+  t.setRange({std::int64_t{9}}, {std::int64_t{9}});
+  EXPECT_THROW(t.setRecNo(1), EngineError);
+}
+
 TEST(TableTest, RangeWithoutIndexFails) {
   Table t;
   t.open(std::make_shared<SharedTable>(std::make_unique<MemoryTable>("X.DB", std::vector<FieldDef>{{"A", FieldType::Long, 0}})));
@@ -215,6 +243,13 @@ TEST(TableTest, FieldLookupsFollowTheNameNotWhereItLies) {
     EXPECT_EQ(t.fieldIndex(std::string_view(buffer)), c.index) << c.name;
   }
   for (const Case& c : cases) EXPECT_EQ(t.fieldIndex(c.name), c.index) << c.name;
+
+  // More names than slots, asked over and over: each still finds its own.
+  std::vector<std::string> many;
+  for (int i = 0; i < 150; ++i) many.push_back(i % 3 == 0 ? "vazba" : i % 3 == 1 ? "ID" : "X" + std::to_string(i));
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& n : many) EXPECT_EQ(t.fieldIndex(n), n == "vazba" ? 1 : n == "ID" ? 0 : -1) << n;
+  }
 
   // The same cursor over a table whose fields lie in another order.
   t.close();

@@ -151,7 +151,11 @@ std::int32_t KoeficientKury(double volume, std::string_view abbreviation) {
 }
 
 std::int32_t KoeficientKuryZpet(double volume, std::string_view abbreviation) {
-  return roundHalfEven(volume / (JeJehlicnan(abbreviation) ? kBarkConifer : kBarkBroadleaf));
+  return KoeficientKuryZpetJehlicnan(volume, JeJehlicnan(abbreviation));
+}
+
+std::int32_t KoeficientKuryZpetJehlicnan(double volume, bool conifer) {
+  return roundHalfEven(volume / (conifer ? kBarkConifer : kBarkBroadleaf));
 }
 
 int RadekRelativniBonity(std::string_view abbreviation, std::int32_t age) {

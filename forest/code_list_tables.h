@@ -21,6 +21,9 @@ bool JeJehlicnan(std::string_view abbreviation);
 // back (÷ the same), rounded halves to even.
 std::int32_t KoeficientKury(double volume, std::string_view abbreviation);
 std::int32_t KoeficientKuryZpet(double volume, std::string_view abbreviation);
+// The same back for a species already known to be a conifer or not (a
+// loader asks for the same few species at every row).
+std::int32_t KoeficientKuryZpetJehlicnan(double volume, bool conifer);
 
 // The relative site class 1..9 of the built-in table for the species, the
 // age and the height in whole metres (10 to 41); 0 for none.

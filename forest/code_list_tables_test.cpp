@@ -63,6 +63,8 @@ TEST(BarkFactor, ConifersAndBroadleavesBothWays) {
   EXPECT_EQ(KoeficientKury(100, "BK"), 87);
   EXPECT_EQ(KoeficientKuryZpet(91, "SM"), 100);
   EXPECT_EQ(KoeficientKuryZpet(87, "BK"), 100);
+  EXPECT_EQ(KoeficientKuryZpetJehlicnan(91, true), 100);
+  EXPECT_EQ(KoeficientKuryZpetJehlicnan(87, false), 100);
   EXPECT_EQ(KoeficientKury(100, "JX"), 91);   // other conifers follow spruce
   EXPECT_EQ(KoeficientKury(100, "KOS"), 87);  // shrubs are no conifers
   EXPECT_TRUE(JeJehlicnan("DG "));

@@ -8,6 +8,7 @@
 #include "base/string_helpers.h"
 #include "engine/table.h"
 #include "forest/code_list_container.h"
+#include "forest/code_list_tables.h"
 #include "forest/forest_set.h"
 #include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
@@ -25,6 +26,38 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
   if (t.isNull(column)) return std::nullopt;
   return t.asInteger(column);
 }
+
+namespace {
+
+// The item lists of finished rows, kept with their room for the next rows:
+// a compartment reads thousands of rows, each into a list of some thirty
+// values.
+template <class Items>
+std::vector<Items>& spareItems() {
+  thread_local std::vector<Items> spare;
+  return spare;
+}
+
+}  // namespace
+
+RowValues::RowValues() {
+  auto& spare = spareItems<std::vector<Item>>();
+  if (!spare.empty()) {
+    items_ = std::move(spare.back());
+    spare.pop_back();
+  } else {
+    items_.reserve(32);
+  }
+}
+
+RowValues::~RowValues() {
+  auto& spare = spareItems<std::vector<Item>>();
+  if (items_.capacity() == 0 || spare.size() >= 16) return;
+  items_.clear();
+  spare.push_back(std::move(items_));
+}
+
+RowValues::RowValues(RowValues&& other) noexcept : items_(std::move(other.items_)) {}
 
 RowValues& RowValues::integer(const char* property, std::int64_t v) {
   items_.push_back({property, {}, Kind::Integer, v, 0, {}});
@@ -139,6 +172,14 @@ std::int32_t Walk::Urad(std::int32_t lesUrad, std::int32_t kuKod) {
   // A data set without the cadastral tables keeps its offices unreported.
   const bool tables = form.TbKU6.active() && form.TbObce6.active();
   return LES_URADDleKatastru(lesUrad, kuKod, tables ? &cadastre : nullptr);
+}
+
+bool Walk::Jehlicnan(const std::string& drZkr) {
+  for (const auto& [zkratka, jehlicnan] : jehlicnany_)
+    if (zkratka == drZkr) return jehlicnan;
+  const bool jehlicnan = JeJehlicnan(drZkr);
+  jehlicnany_.emplace_back(drZkr, jehlicnan);
+  return jehlicnan;
 }
 
 }  // namespace lhp::sources::loader98

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sources/cadastral_tables.h"
@@ -50,7 +51,12 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
 // run time is given as a std::string.
 class RowValues {
  public:
-  RowValues() { items_.reserve(32); }
+  RowValues();
+  ~RowValues();
+  RowValues(RowValues&& other) noexcept;
+  RowValues& operator=(RowValues&&) = delete;
+  RowValues(const RowValues&) = delete;
+  RowValues& operator=(const RowValues&) = delete;
   RowValues& integer(const char* property, std::int64_t v);
   RowValues& integer(std::string property, std::int64_t v);
   RowValues& text(const char* property, std::string v);
@@ -101,6 +107,11 @@ struct Walk {
   // LES_URAD of an area row: the raw office, replaced by the cadastral
   // unit's ORP code where the unit is found (LES_URADDleKatastru).
   std::int32_t Urad(std::int32_t lesUrad, std::int32_t kuKod);
+  // JeJehlicnan of the abbreviation, found once for each the walk meets.
+  bool Jehlicnan(const std::string& drZkr);
+
+ private:
+  std::vector<std::pair<std::string, bool>> jehlicnany_;
 };
 
 // Below a stand: categories, special statuses, unstocked land, other land

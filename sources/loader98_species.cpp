@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/codepage.h"
+#include "base/string_helpers.h"
 #include "engine/table.h"
 #include "forest/code_list_tables.h"
 #include "forest/plan_tree.h"
 #include "framework/core/ui_services.h"
-#include "framework/data/sequential_find.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/ovr98.h"
 
@@ -106,61 +108,103 @@ void nactiZalesneni(Walk& w, TEtaz& e) {
 
 // ---- fellings of a species row ----------------------------------------------------------
 
-// The position (from 1) of the species row among the layer's rows of the
-// same abbreviation, found with the form's species finder; the species
-// table is put back on the row. 0 when the row is not found.
-int poradiDreviny(Walk& w, const std::string& drZkr, std::int64_t id) {
-  TKSekvenFind* find = w.form.Finder("DTZ_DR");
-  Table& t = w.form.TB_DR;
-  if (!find) return 0;
-  const engine::Bookmark mark = t.bookmark();
-  const TFindStyle style = find->FindStyle;
-  int k = 0;
-  bool found = false;
-  find->FindStyle = TFindStyle::FromTop;
-  while (find->FindValue(drZkr, true)) {
-    ++k;
-    if (Int(t, "ID") == id) {
-      found = true;
-      break;
+// The rows of one intervention view of the layer, read on the first species
+// row that asks: every species row of the layer then finds its felling row
+// without walking the view from its first row again. The view is put on the
+// row found, as the form's own search (ExistujeNavrhTV/TO) and the view's
+// finder leave it.
+class RadkyTezby {
+ public:
+  explicit RadkyTezby(Table& view) : view_(view) {}
+
+  // The first row of the species (blanks ignored) with the kind.
+  bool naPrvni(std::string_view drZkr, std::string_view kind) {
+    nacti();
+    if (!maDruh_) view_.asString("N_DRUH_VYKONU");  // says what the form's search says
+    const std::string species = TrimBlanks(drZkr);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      if (rows_[i].zkratkaBezMezer == species && rows_[i].druh == kind) return na(i);
     }
-    find->FindStyle = TFindStyle::FromNext;
+    return false;
   }
-  find->FindStyle = style;
-  t.gotoBookmark(mark);
-  return found ? k : 0;
+
+  // The k-th row (from 1) whose abbreviation equals drZkr in Czech capitals.
+  bool naKtem(const std::string& drZkr, int k) {
+    if (!view_.hasField("N_Zkratka_Dreviny")) return false;  // the finder finds nothing then
+    nacti();
+    const std::string wanted = UpperCaseCz(drZkr);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      if (UpperCaseCz(rows_[i].zkratka) == wanted && --k == 0) return na(i);
+    }
+    return false;
+  }
+
+ private:
+  struct Radek {
+    std::string zkratka, zkratkaBezMezer, druh;
+  };
+
+  void nacti() {
+    if (read_) return;
+    maDruh_ = view_.hasField("N_DRUH_VYKONU");
+    for (view_.first(); !view_.eof(); view_.next()) {
+      std::string zkratka = view_.asString("N_ZKRATKA_DREVINY");
+      std::string bezMezer = TrimBlanks(zkratka);
+      rows_.push_back({std::move(zkratka), std::move(bezMezer),
+                       maDruh_ ? TrimBlanks(view_.asString("N_DRUH_VYKONU")) : std::string()});
+    }
+    read_ = true;
+  }
+
+  bool na(std::size_t i) {
+    view_.setRecNo(static_cast<std::int64_t>(i) + 1);
+    return true;
+  }
+
+  Table& view_;
+  bool read_ = false;
+  bool maDruh_ = false;
+  std::vector<Radek> rows_;
+};
+
+// The species rows of the layer by abbreviation (the texts equal exactly,
+// as the species finder compares them): the identifiers of its rows in
+// order, nothing for a row whose identifier cannot be read.
+using RadkyDrevin = std::map<std::string, std::vector<std::optional<std::int64_t>>>;
+
+// The position (from 1) of the species row among the layer's rows of the
+// same abbreviation: the first of them with its identifier. 0 when none.
+int poradiDreviny(const RadkyDrevin& radky, const std::string& drZkr, std::int64_t id) {
+  auto it = radky.find(drZkr);
+  if (it == radky.end()) return 0;
+  for (std::size_t i = 0; i < it->second.size(); ++i) {
+    if (it->second[i] == id) return static_cast<int>(i) + 1;
+  }
+  return 0;
 }
 
 // Puts the view on the felling row of this species row: with the
 // abbreviation repeated in the layer (sameInLayer rows) the k-th row of the
 // view for it goes with the k-th species row, otherwise the first row of
 // the right kind.
-bool najdiTezbu(Walk& w, const char* viewFinder, const std::string& drZkr, std::int64_t id, int sameInLayer,
-                bool (TOvr98::*existuje)(std::string_view)) {
+bool najdiTezbu(Walk& w, RadkyTezby& tezby, const char* viewFinder, const char* kind, const RadkyDrevin& radky,
+                const std::string& drZkr, std::int64_t id, int sameInLayer) {
   if (sameInLayer > 1) {
-    const int k = poradiDreviny(w, drZkr, id);
-    TKSekvenFind* find = w.form.Finder(viewFinder);
-    if (!find || k == 0) return false;
-    const TFindStyle style = find->FindStyle;
-    bool found = false;
-    for (int i = 0; i < k; ++i) {
-      find->FindStyle = i == 0 ? TFindStyle::FromTop : TFindStyle::FromNext;
-      found = find->FindValue(drZkr, false);
-      if (!found) break;
-    }
-    find->FindStyle = style;
-    return found;
+    if (!w.form.Finder("DTZ_DR")) return false;
+    const int k = poradiDreviny(radky, drZkr, id);
+    if (!w.form.Finder(viewFinder) || k == 0) return false;
+    return tezby.naKtem(drZkr, k);
   }
-  return (w.form.*existuje)(drZkr);
+  return tezby.naPrvni(drZkr, kind);
 }
 
 // A processed felling (STAV_ZPRAC a number s other than 0) holds volumes
 // under bark; they go back over bark, the total less s plus 5.
-std::int64_t zpetCelkem(std::int64_t volume, const std::string& drZkr, int s) {
-  return s == 0 ? volume : KoeficientKuryZpet(static_cast<double>(volume), drZkr) - s + 5;
+std::int64_t zpetCelkem(Walk& w, std::int64_t volume, const std::string& drZkr, int s) {
+  return s == 0 ? volume : KoeficientKuryZpetJehlicnan(static_cast<double>(volume), w.Jehlicnan(drZkr)) - s + 5;
 }
-std::int64_t zpet(std::int64_t volume, const std::string& drZkr, int s) {
-  return s == 0 ? volume : KoeficientKuryZpet(static_cast<double>(volume), drZkr);
+std::int64_t zpet(Walk& w, std::int64_t volume, const std::string& drZkr, int s) {
+  return s == 0 ? volume : KoeficientKuryZpetJehlicnan(static_cast<double>(volume), w.Jehlicnan(drZkr));
 }
 
 void bezTV(TDrevina& d) {
@@ -177,9 +221,10 @@ void bezTO(TDrevina& d) {
   v.applyTo(d);
 }
 
-void nactiTV(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id, int sameInLayer) {
+void nactiTV(Walk& w, RadkyTezby& tezby, const RadkyDrevin& radky, TDrevina& d, const std::string& drZkr,
+             std::int64_t id, int sameInLayer) {
   Table& view = w.form.TB_NAVRH;
-  if (!maRadky(view) || !najdiTezbu(w, "DTZ_NAVRH", drZkr, id, sameInLayer, &TOvr98::ExistujeNavrhTV)) {
+  if (!maRadky(view) || !najdiTezbu(w, tezby, "DTZ_NAVRH", "11", radky, drZkr, id, sameInLayer)) {
     bezTV(d);
     return;
   }
@@ -187,9 +232,9 @@ void nactiTV(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id, in
     const std::string stav = Text(view, "STAV_ZPRAC");
     const int s = DigitsToInt(stav);
     RowValues v;
-    v.integer("DR_TV", zpetCelkem(Int(view, "N_Objem"), drZkr, s));
+    v.integer("DR_TV", zpetCelkem(w, Int(view, "N_Objem"), drZkr, s));
     v.integer("N_ProcentoTV", Int(view, "N_Procento"));
-    v.integer("N_ObjemHaTV", zpet(Int(view, "N_ObjemHa"), drZkr, s));
+    v.integer("N_ObjemHaTV", zpet(w, Int(view, "N_ObjemHa"), drZkr, s));
     v.text("ZpZadTV", Text(view, "ZpZadTV")).text("TV_STAV_ZPRAC", stav);
     v.boolean("JedinaProTV_P", view.asFloat("N_Plocha") > 0.001);
     v.applyTo(d);
@@ -199,13 +244,14 @@ void nactiTV(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id, in
   }
 }
 
-void nactiTO(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id, int sameInLayer) {
+void nactiTO(Walk& w, RadkyTezby& tezby, const RadkyDrevin& radky, TDrevina& d, const std::string& drZkr,
+             std::int64_t id, int sameInLayer) {
   Table& view = w.form.TB_TEZOB;
   if (!maRadky(view)) {
     bezTO(d);
     return;
   }
-  if (!najdiTezbu(w, "DTZ_TEZOB", drZkr, id, sameInLayer, &TOvr98::ExistujeNavrhTO)) {
+  if (!najdiTezbu(w, tezby, "DTZ_TEZOB", "10", radky, drZkr, id, sameInLayer)) {
     ShowMessage(Oznaceni(d) + " chybí v TO dřevina. Zruš TO a navrhni jej znovu.");
     bezTO(d);
     return;
@@ -213,7 +259,7 @@ void nactiTO(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id, in
   try {
     const std::string stav = Text(view, "STAV_ZPRAC");
     RowValues v;
-    v.integer("DR_TO", zpetCelkem(Int(view, "N_Objem"), drZkr, DigitsToInt(stav)));
+    v.integer("DR_TO", zpetCelkem(w, Int(view, "N_Objem"), drZkr, DigitsToInt(stav)));
     v.text("ZpZadTO", Text(view, "ZpZadTV")).integer("DR_TVYB", 0).text("TO_STAV_ZPRAC", stav);
     v.boolean("JedinaProTO_P", view.asFloat("N_Plocha") > 0.001);
     v.applyTo(d);
@@ -227,7 +273,7 @@ void nactiTO(Walk& w, TDrevina& d, const std::string& drZkr, std::int64_t id, in
 
 // The species row's own values, read whole before any is written. The
 // volumes are written as stored (the model converts no bark on them).
-RowValues radekDreviny(Table& t, const std::string& drZkr) {
+RowValues radekDreviny(Walk& w, Table& t, const std::string& drZkr) {
   RowValues v;
   v.identity(t, drZkr).text("DR_ZKR", drZkr);
   for (const char* c : {"ZAST", "TLOUSTKA", "VYSKA", "POCET_KMENU", "PROC_SOUS", "BON_R", "METODA_ZJISTENI_PRIRUSTU",
@@ -244,8 +290,8 @@ RowValues radekDreviny(Table& t, const std::string& drZkr) {
   const std::string stav = Text(t, "STAV_ZPRAC");
   rest.text("DR_STAV_ZPRAC", stav);
   if (const int s = DigitsToInt(stav); s != 0) {
-    zasCel = zpetCelkem(zasCel, drZkr, s);
-    zasHa = zpet(zasHa, drZkr, s);
+    zasCel = zpetCelkem(w, zasCel, drZkr, s);
+    zasHa = zpet(w, zasHa, drZkr, s);
   }
   v.integer("ZAS_TAB_HA", zasTabHa).integer("DR_ZAS_HA", zasHa).integer("DR_ZAS_CEL", zasCel);
   v.append(std::move(rest));
@@ -296,7 +342,8 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
   TPoskozeniMN* set = d.PoskozeniMN();
   Table& t = w.form.Tb_Poskoz;
   for (t.first(); !t.eof(); t.next()) {
-    if (Int(t, "Druh_poskozeni") == 0 && Int(t, "Stupen_poskozeni") == 0) continue;
+    const std::int64_t kod = Int(t, "Druh_poskozeni");
+    if (kod == 0 && Int(t, "Stupen_poskozeni") == 0) continue;
     const std::string druh = Text(t, "Druh_Poskozeni");
     set->SetNovyPrvek(druh);
     TPoskozeni* p = set->Poskozeni();
@@ -306,7 +353,6 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
     }
     const std::string name = p->Name();
     try {
-      const std::int64_t kod = Int(t, "Druh_poskozeni");
       RowValues v;
       v.integer("RId", 0).integer("Vazba", Int(t, "Vazba")).integer("POSKOZ_D", kod);
       v.integer("POSKOZ_R", Int(t, "Stupen_poskozeni")).text("Puvodni_oznaceni", std::to_string(kod));
@@ -322,10 +368,19 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
 void nactiDreviny(Walk& w, TEtaz& e) {
   TDrevinaMN* set = e.DrevinaMN();
   Table& t = w.form.TB_DR;
-  // How often each abbreviation is in the layer, as the species finder
-  // counts it (CountValue: the texts equal exactly), once for all rows.
-  std::map<std::string, int> sameInLayer;
-  for (t.first(); !t.eof(); t.next()) ++sameInLayer[Text(t, "DR_ZKR")];
+  // The layer's species rows by abbreviation, once for all rows: how often
+  // each is there (as the species finder counts them) and in which order.
+  RadkyDrevin radky;
+  for (t.first(); !t.eof(); t.next()) {
+    std::optional<std::int64_t> id;
+    try {
+      id = Int(t, "ID");
+    } catch (const std::exception&) {
+      // Its own read reports the row.
+    }
+    radky[Text(t, "DR_ZKR")].push_back(id);
+  }
+  RadkyTezby tv(w.form.TB_NAVRH), to(w.form.TB_TEZOB);
   for (t.first(); !t.eof(); t.next()) {
     const std::string drZkr = Text(t, "DR_ZKR");
     std::string name;
@@ -337,16 +392,16 @@ void nactiDreviny(Walk& w, TEtaz& e) {
     std::int64_t id = 0;
     try {
       id = Int(t, "ID");
-      radekDreviny(t, drZkr).applyTo(*d);
+      radekDreviny(w, t, drZkr).applyTo(*d);
     } catch (const std::exception&) {
       d->SetDR_ZKR(drZkr);
       ShowMessage("Chyba při načítání dřeviny : " + Oznaceni(*d));
       Zahod(*set, d);
       continue;
     }
-    const int same = sameInLayer[drZkr];
-    nactiTV(w, *d, drZkr, id, same);
-    nactiTO(w, *d, drZkr, id, same);
+    const int same = static_cast<int>(radky[drZkr].size());
+    nactiTV(w, tv, radky, *d, drZkr, id, same);
+    nactiTO(w, to, radky, *d, drZkr, id, same);
     PodrzJmeno(*d, name);
     nactiPoskozeni(w, *d);
   }

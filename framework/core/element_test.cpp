@@ -452,6 +452,25 @@ TEST_F(ElementTest, Lookups) {
   a.SetNextElement(c);
   EXPECT_EQ(a.FindElementByName("šumava"), c);
   EXPECT_EQ(a.FindElementByName("sumava"), nullptr);
+  // ASCII names by ASCII letter case; a name with other letters only by
+  // Czech capitals, so that no ASCII name finds it.
+  TOwnerEntity other;
+  auto* e = new TOwnerEntity();
+  e->SetName("ŠUMAVA");
+  other.SetNextElement(e);
+  auto* b = new TOwnerEntity();
+  b->SetName("Sm2");
+  other.SetNextElement(b);
+  auto* d = new TOwnerEntity();
+  d->SetName("ČSm");
+  other.SetNextElement(d);
+  struct Case {
+    const char* name;
+    TElement* found;
+  };
+  for (Case k : {Case{"sm2", b}, Case{"SM2", b}, Case{"sm", nullptr}, Case{"sm2 ", nullptr}, Case{"čsm", d},
+                 Case{"CSM", nullptr}, Case{"ŠUMAVa", e}, Case{"SUMAVA", nullptr}})
+    EXPECT_EQ(other.FindElementByName(k.name), k.found) << k.name;
   EXPECT_EQ(c->FindOwnerByName("a"), nullptr);
   EXPECT_EQ(c->FindOwnerByName("A"), &a);
   EXPECT_EQ(c->FindOwnerByClass(TEntity::staticClass()), &a);
