@@ -148,23 +148,36 @@ int lastColumnOf(const TLesTypRslMN& columns, const std::string& text) {
 
 }  // namespace
 
-std::int32_t NajdiCisloHS(const TCiselGremo& gremo, std::string_view lesniTyp, std::string_view kategorie,
-                          std::string_view drevina, bool podpurna, std::string& zprava) {
-  zprava.clear();
-  const std::string species = RemoveSpaces(drevina);
-
-  // 1. The forest-type column, of the whole type or else of its group (first two characters).
+int SloupecLesTypuHS(const TCiselGremo& gremo, std::string_view lesniTyp) {
+  // The whole type, or else its group (first two characters).
   const TLesTypRslMN* columns = gremo.LesTypRslMN();
-  if (!columns) {
-    ReportForestMessage("Chybí údaje v DULMAR(LesTypRslMN).");
-    return 0;
-  }
+  if (!columns) return kBezTabulkyLesTypu;
   const std::string type = UpperCaseCz(RemoveSpaces(lesniTyp));
   int column = -1;
   // An empty type would equal every empty cell and pick an arbitrary column.
   if (!type.empty()) {
     column = lastColumnOf(*columns, type);
     if (column < 0) column = lastColumnOf(*columns, firstCharacters(type, 2));
+  }
+  return column;
+}
+
+std::int32_t NajdiCisloHS(const TCiselGremo& gremo, std::string_view lesniTyp, std::string_view kategorie,
+                          std::string_view drevina, bool podpurna, std::string& zprava) {
+  return NajdiCisloHSVeSloupci(gremo, lesniTyp, SloupecLesTypuHS(gremo, lesniTyp), kategorie, drevina, podpurna,
+                               zprava);
+}
+
+std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view lesniTyp, int column,
+                                   std::string_view kategorie, std::string_view drevina, bool podpurna,
+                                   std::string& zprava) {
+  zprava.clear();
+  const std::string species = RemoveSpaces(drevina);
+
+  // 1. The forest-type column.
+  if (column == kBezTabulkyLesTypu) {
+    ReportForestMessage("Chybí údaje v DULMAR(LesTypRslMN).");
+    return 0;
   }
   if (column < 0) {
     zprava = "Lesni typ \"" + std::string(lesniTyp) + "\" neni v DULMar.";
