@@ -2,10 +2,6 @@
 
 #include "forest/forest_element.h"
 
-#include <algorithm>
-#include <utility>
-#include <vector>
-
 #include "forest/code_list.h"
 #include "forest/field_states.h"
 #include "forest/forest_lists.h"
@@ -145,27 +141,11 @@ std::int32_t TObecnyLesniPrvek::LHC_KODOwnEnt() const {
   return lhc ? lhc->ReadPropertyAsInteger("LHC_KOD") : -1;
 }
 
-namespace {
-// The elements a search for the source kind found none above, each with the
-// least depth it was searched at. Owners are shared (a row belongs to its set
-// and to its layer), so without it a plan with no kind set walks every path
-// to the root. A search from a depth at least that deep finds none either.
-thread_local std::vector<std::pair<const TObecnyLesniPrvek*, int>> kindlessAt;
-}  // namespace
-
-std::uint8_t TObecnyLesniPrvek::DruhZdroje() {
-  if (kind_ != kSourceUnknown) return kind_;
-  kindlessAt.clear();
-  const std::uint8_t kind = druhZdroje(0);
-  kindlessAt.clear();
-  return kind;
-}
+std::uint8_t TObecnyLesniPrvek::DruhZdroje() { return druhZdroje(0); }
 
 std::uint8_t TObecnyLesniPrvek::druhZdroje(int depth) {
   if (kind_ != kSourceUnknown) return kind_;
   if (depth > kMaxOwnerDepth) return kSourceUnknown;
-  auto seen = std::find_if(kindlessAt.begin(), kindlessAt.end(), [this](const auto& p) { return p.first == this; });
-  if (seen != kindlessAt.end() && seen->second <= depth) return kSourceUnknown;
   std::uint8_t found = kSourceUnknown;
   forEachForestOwner(*this, [&](TObecnyLesniPrvek& o) {
     found = o.kind_;
@@ -177,17 +157,7 @@ std::uint8_t TObecnyLesniPrvek::druhZdroje(int depth) {
       return found != kSourceUnknown;
     });
   }
-  if (found != kSourceUnknown) {
-    kind_ = found;
-  } else {
-    // Looked up again, not reused: the search above may have grown the list.
-    seen = std::find_if(kindlessAt.begin(), kindlessAt.end(), [this](const auto& p) { return p.first == this; });
-    if (seen == kindlessAt.end()) {
-      kindlessAt.emplace_back(this, depth);
-    } else {
-      seen->second = std::min(seen->second, depth);
-    }
-  }
+  if (found != kSourceUnknown) kind_ = found;
   return found;
 }
 
