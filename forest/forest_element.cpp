@@ -2,6 +2,8 @@
 
 #include "forest/forest_element.h"
 
+#include <atomic>
+
 #include "forest/code_list.h"
 #include "forest/field_states.h"
 #include "forest/forest_lists.h"
@@ -141,7 +143,34 @@ std::int32_t TObecnyLesniPrvek::LHC_KODOwnEnt() const {
   return lhc ? lhc->ReadPropertyAsInteger("LHC_KOD") : -1;
 }
 
-std::uint8_t TObecnyLesniPrvek::DruhZdroje() { return druhZdroje(0); }
+namespace {
+// Rounds are numbered across threads, so a kind set on one thread ends a
+// round another thread is in.
+std::atomic<std::uint64_t> kindRound{1};
+thread_local int stableTrees = 0;
+}  // namespace
+
+void TObecnyLesniPrvek::ZmenenDruhZdroje() { kindRound.fetch_add(1, std::memory_order_relaxed); }
+
+DruhZdrojeVeStalemStromu::DruhZdrojeVeStalemStromu() {
+  ++stableTrees;
+  TObecnyLesniPrvek::ZmenenDruhZdroje();
+}
+
+DruhZdrojeVeStalemStromu::~DruhZdrojeVeStalemStromu() {
+  --stableTrees;
+  TObecnyLesniPrvek::ZmenenDruhZdroje();
+}
+
+std::uint8_t TObecnyLesniPrvek::DruhZdroje() {
+  if (kind_ != kSourceUnknown) return kind_;
+  if (stableTrees == 0) return druhZdroje(0);
+  const std::uint64_t round = kindRound.load(std::memory_order_relaxed);
+  if (bezDruhuVKole_ == round) return kSourceUnknown;
+  const std::uint8_t kind = druhZdroje(0);
+  if (kind == kSourceUnknown) bezDruhuVKole_ = round;
+  return kind;
+}
 
 std::uint8_t TObecnyLesniPrvek::druhZdroje(int depth) {
   if (kind_ != kSourceUnknown) return kind_;

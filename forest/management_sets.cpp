@@ -101,16 +101,24 @@ LHP_DEFINE_CLASS_NOPROPS(TMZDHospSoubMN)
 // ---- the lookups -------------------------------------------------------------------------
 
 bool JeVSeznamu(std::string_view list, std::string_view item) {
-  const std::string parts = RemoveSpaces(list);
-  if (parts.empty()) return false;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t comma = parts.find(',', start);
-    std::string_view part = std::string_view(parts).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (part == item) return true;
-    if (comma == std::string::npos) return false;
-    start = comma + 1;
+  // Compared in place, spaces skipped: it runs for every rule row of every
+  // species row a check walk meets.
+  if (list.find_first_not_of(' ') == std::string_view::npos) return false;
+  std::size_t matched = 0;
+  bool same = true;
+  for (const char c : list) {
+    if (c == ' ') continue;
+    if (c == ',') {
+      if (same && matched == item.size()) return true;
+      matched = 0;
+      same = true;
+    } else if (same && matched < item.size() && item[matched] == c) {
+      ++matched;
+    } else {
+      same = false;
+    }
   }
+  return same && matched == item.size();
 }
 
 namespace {
