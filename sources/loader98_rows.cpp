@@ -59,38 +59,52 @@ RowValues::~RowValues() {
 
 RowValues::RowValues(RowValues&& other) noexcept : items_(std::move(other.items_)) {}
 
+RowValues::Item& RowValues::add(const char* literal, Kind kind) {
+  Item& it = items_.emplace_back();
+  it.literal = literal;
+  it.kind = kind;
+  return it;
+}
+
+RowValues::Item& RowValues::add(std::string named, Kind kind) {
+  Item& it = items_.emplace_back();
+  it.named = std::move(named);
+  it.kind = kind;
+  return it;
+}
+
 RowValues& RowValues::integer(const char* property, std::int64_t v) {
-  items_.push_back({property, {}, Kind::Integer, v, 0, {}});
+  add(property, Kind::Integer).i = v;
   return *this;
 }
 
 RowValues& RowValues::integer(std::string property, std::int64_t v) {
-  items_.push_back({nullptr, std::move(property), Kind::Integer, v, 0, {}});
+  add(std::move(property), Kind::Integer).i = v;
   return *this;
 }
 
 RowValues& RowValues::text(const char* property, std::string v) {
-  items_.push_back({property, {}, Kind::Text, 0, 0, std::move(v)});
+  add(property, Kind::Text).s = std::move(v);
   return *this;
 }
 
 RowValues& RowValues::text(std::string property, std::string v) {
-  items_.push_back({nullptr, std::move(property), Kind::Text, 0, 0, std::move(v)});
+  add(std::move(property), Kind::Text).s = std::move(v);
   return *this;
 }
 
 RowValues& RowValues::number(const char* property, double v) {
-  items_.push_back({property, {}, Kind::Number, 0, v, {}});
+  add(property, Kind::Number).d = v;
   return *this;
 }
 
 RowValues& RowValues::number(std::string property, double v) {
-  items_.push_back({nullptr, std::move(property), Kind::Number, 0, v, {}});
+  add(std::move(property), Kind::Number).d = v;
   return *this;
 }
 
 RowValues& RowValues::boolean(const char* property, bool v) {
-  items_.push_back({property, {}, Kind::Boolean, v ? 1 : 0, 0, {}});
+  add(property, Kind::Boolean).i = v ? 1 : 0;
   return *this;
 }
 

@@ -73,14 +73,17 @@ class RowValues {
  private:
   enum class Kind { Integer, Text, Number, Boolean };
   struct Item {
-    const char* literal;  // the property's name, or nullptr: then `named`
+    const char* literal = nullptr;  // the property's name, or nullptr: then `named`
     std::string named;
-    Kind kind;
+    Kind kind = Kind::Integer;
     std::int64_t i = 0;
     double d = 0;
     std::string s;
     std::string_view property() const { return literal ? std::string_view(literal) : std::string_view(named); }
   };
+  // A new item at the end, made in place.
+  Item& add(const char* literal, Kind kind);
+  Item& add(std::string named, Kind kind);
   std::vector<Item> items_;
 };
 
