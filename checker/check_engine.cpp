@@ -5,6 +5,7 @@
 #include "checker/error_table.h"
 #include "checker/gis_tables.h"
 #include "forest/exchange_forms.h"
+#include "forest/forest_element.h"
 #include "forest/plan_tree.h"
 #include "framework/tools/general_helpers.h"
 
@@ -223,6 +224,10 @@ void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& error
   // costs a lock and a write of the table's block every time.
   std::vector<std::vector<engine::Value>> rows;
   rows_ = &rows;
+  // The walk reads the source kind of every row it meets (the published
+  // species code asks for it), and a plan whose kind is unknown would climb
+  // to the root each time; the walk itself moves no element.
+  const DruhZdrojeVeStalemStromu stableTree;
   try {
     walkCompartment(ctx, compartment);
   } catch (...) {

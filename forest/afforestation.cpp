@@ -375,6 +375,7 @@ std::int32_t TEtaz::HSdleDULMar() {
   const std::string category = stand ? stand->HlavniKATEGORIE() : std::string();
   const std::string status = stand ? TrimBlanks(stand->ZVL_STATUT()) : std::string();
 
+  const int column = SloupecLesTypuHS(*gremo, type);
   std::int32_t answer = 0;
   for (int pass = 1; pass <= 2; ++pass) {
     std::vector<Candidate> slots;
@@ -383,14 +384,15 @@ std::int32_t TEtaz::HSdleDULMar() {
     std::string errors;
     for (const auto& [species, weight] : rows) {
       std::string message;
-      std::int32_t c = NajdiCisloHS(*gremo, type, kategorie, species, false, message);
+      std::int32_t c = NajdiCisloHSVeSloupci(*gremo, type, column, kategorie, species, false, message);
       if (!message.empty()) {
         errors += message + " ";
         c = -1;
       }
       slotOf(slots, c).main += weight;
       std::string supportMessage;
-      const std::int32_t s = NajdiCisloHS(*gremo, type, kategorie, species, true, supportMessage);
+      const std::int32_t s =
+          NajdiCisloHSVeSloupci(*gremo, type, column, kategorie, species, true, supportMessage);
       if (supportMessage.empty()) slotOf(slots, s).supporting += weight;
     }
     std::size_t best = 0;

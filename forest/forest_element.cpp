@@ -2,6 +2,9 @@
 
 #include "forest/forest_element.h"
 
+#include <atomic>
+#include <utility>
+
 #include "forest/code_list.h"
 #include "forest/field_states.h"
 #include "forest/forest_lists.h"
@@ -141,24 +144,64 @@ std::int32_t TObecnyLesniPrvek::LHC_KODOwnEnt() const {
   return lhc ? lhc->ReadPropertyAsInteger("LHC_KOD") : -1;
 }
 
+namespace {
+// Rounds are numbered across threads, so a kind set on one thread ends a
+// round another thread is in.
+std::atomic<std::uint64_t> kindRound{1};
+thread_local int stableTrees = 0;
+}  // namespace
+
+void TObecnyLesniPrvek::ZmenenDruhZdroje() { kindRound.fetch_add(1, std::memory_order_relaxed); }
+
+DruhZdrojeVeStalemStromu::DruhZdrojeVeStalemStromu() {
+  ++stableTrees;
+  TObecnyLesniPrvek::ZmenenDruhZdroje();
+}
+
+DruhZdrojeVeStalemStromu::~DruhZdrojeVeStalemStromu() {
+  --stableTrees;
+  TObecnyLesniPrvek::ZmenenDruhZdroje();
+}
+
+namespace {
+// Set when a search is cut by depth: what it found nothing in is then no
+// whole answer for the elements below the cut.
+thread_local bool searchCut = false;
+}  // namespace
+
 std::uint8_t TObecnyLesniPrvek::DruhZdroje() { return druhZdroje(0); }
 
 std::uint8_t TObecnyLesniPrvek::druhZdroje(int depth) {
   if (kind_ != kSourceUnknown) return kind_;
-  if (depth > kMaxOwnerDepth) return kSourceUnknown;
-  std::uint8_t found = kSourceUnknown;
-  forEachForestOwner(*this, [&](TObecnyLesniPrvek& o) {
-    found = o.kind_;
-    return found != kSourceUnknown;
-  });
-  if (found == kSourceUnknown) {
+  if (depth > kMaxOwnerDepth) {
+    searchCut = true;
+    return kSourceUnknown;
+  }
+  const auto climb = [this, depth] {
+    std::uint8_t found = kSourceUnknown;
     forEachForestOwner(*this, [&](TObecnyLesniPrvek& o) {
-      found = o.druhZdroje(depth + 1);
+      found = o.kind_;
       return found != kSourceUnknown;
     });
-  }
-  if (found != kSourceUnknown) kind_ = found;
-  return found;
+    if (found == kSourceUnknown) {
+      forEachForestOwner(*this, [&](TObecnyLesniPrvek& o) {
+        found = o.druhZdroje(depth + 1);
+        return found != kSourceUnknown;
+      });
+    }
+    if (found != kSourceUnknown) kind_ = found;
+    return found;
+  };
+  if (stableTrees == 0) return climb();
+  // The owners' answers are kept too: the next row of the same layer stops
+  // at its set.
+  const std::uint64_t round = kindRound.load(std::memory_order_relaxed);
+  if (bezDruhuVKole_ == round) return kSourceUnknown;
+  const bool cutBefore = std::exchange(searchCut, false);
+  const std::uint8_t kind = climb();
+  if (kind == kSourceUnknown && !searchCut) bezDruhuVKole_ = round;
+  searchCut = searchCut || cutBefore;
+  return kind;
 }
 
 TVlastnostiMN* TObecnyLesniPrvek::Vlastnosti() const {

@@ -102,7 +102,12 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   // ---- other operations ----
   // The element's own stored kind (the forest unit's detection sets it).
   std::uint8_t OwnDruhZdroje() const { return kind_; }
-  void SetOwnDruhZdroje(std::uint8_t kind) { kind_ = kind; }
+  void SetOwnDruhZdroje(std::uint8_t kind) {
+    kind_ = kind;
+    ZmenenDruhZdroje();
+  }
+  // Ends what every DruhZdrojeVeStalemStromu has learnt: a kind was set.
+  static void ZmenenDruhZdroje();
 
   // LHC_KOD of LHCOwnEnt read by name; -1 without one.
   std::int32_t LHC_KODOwnEnt() const;
@@ -138,12 +143,26 @@ class TObecnyLesniPrvek : public TOwnerEntity {
 
   mutable WeakRef<TVlastnostiMN> vlastnosti_;
   std::uint8_t kind_ = kSourceUnknown;
+  // The DruhZdrojeVeStalemStromu round in which no owner had a kind; 0: none.
+  std::uint64_t bezDruhuVKole_ = 0;
   bool shown_ = true;
   bool bylEditovan_ = false;
   std::string puvodniOznaceni_;
   std::int32_t rid_ = 0;
   std::int32_t vazba_ = 0;
   std::string history_;
+};
+
+// While one lives on a thread, an element whose owners had no source kind
+// keeps that answer until a kind is set on any element, instead of climbing
+// its owners on every read. For a walk that reads the kind of many rows and
+// adds, moves or frees no element meanwhile.
+class DruhZdrojeVeStalemStromu {
+ public:
+  DruhZdrojeVeStalemStromu();
+  ~DruhZdrojeVeStalemStromu();
+  DruhZdrojeVeStalemStromu(const DruhZdrojeVeStalemStromu&) = delete;
+  DruhZdrojeVeStalemStromu& operator=(const DruhZdrojeVeStalemStromu&) = delete;
 };
 
 }  // namespace lhp

@@ -42,6 +42,34 @@ TEST_F(ForestElementTest, DataSourceKindIsInheritedAndKeptOnceKnown) {
   unit.SetElementToRemove(&middle);
 }
 
+TEST_F(ForestElementTest, DataSourceKindInAStableTreeSeesAKindSetMeanwhile) {
+  TObecnyLesniPrvek unit, middle, other;
+  auto* e = new TObecnyLesniPrvek();
+  unit.SetNextElement(&middle);
+  middle.SetNextElement(e);
+  {
+    const DruhZdrojeVeStalemStromu walk;
+    EXPECT_EQ(e->DruhZdroje(), kSourceUnknown);
+    EXPECT_EQ(e->DruhZdroje(), kSourceUnknown);  // the kept answer
+    unit.SetOwnDruhZdroje(kSourceParadox1998);   // between two reads of the walk
+    EXPECT_EQ(e->DruhZdroje(), kSourceParadox1998);
+  }
+  // A tree changed between two walks: the next walk climbs the new owners.
+  auto* f = new TObecnyLesniPrvek();
+  other.SetNextElement(f);
+  {
+    const DruhZdrojeVeStalemStromu walk;
+    EXPECT_EQ(f->DruhZdroje(), kSourceUnknown);
+  }
+  middle.SetNextElement(&other);
+  {
+    const DruhZdrojeVeStalemStromu walk;
+    EXPECT_EQ(f->DruhZdroje(), kSourceParadox1998);
+  }
+  middle.SetElementToRemove(&other);
+  unit.SetElementToRemove(&middle);
+}
+
 TEST_F(ForestElementTest, NewCopyTakesValuesAndColoursButNoChildren) {
   TStandT stand;
   stand.SetName("POR A");

@@ -101,16 +101,24 @@ LHP_DEFINE_CLASS_NOPROPS(TMZDHospSoubMN)
 // ---- the lookups -------------------------------------------------------------------------
 
 bool JeVSeznamu(std::string_view list, std::string_view item) {
-  const std::string parts = RemoveSpaces(list);
-  if (parts.empty()) return false;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t comma = parts.find(',', start);
-    std::string_view part = std::string_view(parts).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (part == item) return true;
-    if (comma == std::string::npos) return false;
-    start = comma + 1;
+  // Compared in place, spaces skipped: it runs for every rule row of every
+  // species row a check walk meets.
+  if (list.find_first_not_of(' ') == std::string_view::npos) return false;
+  std::size_t matched = 0;
+  bool same = true;
+  for (const char c : list) {
+    if (c == ' ') continue;
+    if (c == ',') {
+      if (same && matched == item.size()) return true;
+      matched = 0;
+      same = true;
+    } else if (same && matched < item.size() && item[matched] == c) {
+      ++matched;
+    } else {
+      same = false;
+    }
   }
+  return same && matched == item.size();
 }
 
 namespace {
@@ -140,23 +148,36 @@ int lastColumnOf(const TLesTypRslMN& columns, const std::string& text) {
 
 }  // namespace
 
-std::int32_t NajdiCisloHS(const TCiselGremo& gremo, std::string_view lesniTyp, std::string_view kategorie,
-                          std::string_view drevina, bool podpurna, std::string& zprava) {
-  zprava.clear();
-  const std::string species = RemoveSpaces(drevina);
-
-  // 1. The forest-type column, of the whole type or else of its group (first two characters).
+int SloupecLesTypuHS(const TCiselGremo& gremo, std::string_view lesniTyp) {
+  // The whole type, or else its group (first two characters).
   const TLesTypRslMN* columns = gremo.LesTypRslMN();
-  if (!columns) {
-    ReportForestMessage("Chybí údaje v DULMAR(LesTypRslMN).");
-    return 0;
-  }
+  if (!columns) return kBezTabulkyLesTypu;
   const std::string type = UpperCaseCz(RemoveSpaces(lesniTyp));
   int column = -1;
   // An empty type would equal every empty cell and pick an arbitrary column.
   if (!type.empty()) {
     column = lastColumnOf(*columns, type);
     if (column < 0) column = lastColumnOf(*columns, firstCharacters(type, 2));
+  }
+  return column;
+}
+
+std::int32_t NajdiCisloHS(const TCiselGremo& gremo, std::string_view lesniTyp, std::string_view kategorie,
+                          std::string_view drevina, bool podpurna, std::string& zprava) {
+  return NajdiCisloHSVeSloupci(gremo, lesniTyp, SloupecLesTypuHS(gremo, lesniTyp), kategorie, drevina, podpurna,
+                               zprava);
+}
+
+std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view lesniTyp, int column,
+                                   std::string_view kategorie, std::string_view drevina, bool podpurna,
+                                   std::string& zprava) {
+  zprava.clear();
+  const std::string species = RemoveSpaces(drevina);
+
+  // 1. The forest-type column.
+  if (column == kBezTabulkyLesTypu) {
+    ReportForestMessage("Chybí údaje v DULMAR(LesTypRslMN).");
+    return 0;
   }
   if (column < 0) {
     zprava = "Lesni typ \"" + std::string(lesniTyp) + "\" neni v DULMar.";

@@ -170,6 +170,16 @@ bool JeVSeznamu(std::string_view list, std::string_view item);
 std::int32_t NajdiCisloHS(const TCiselGremo& gremo, std::string_view lesniTyp, std::string_view kategorie,
                           std::string_view drevina, bool podpurna, std::string& zprava);
 
+// The forest-type column NajdiCisloHS reads for a type: -1 for none,
+// kBezTabulkyLesTypu without the column table. NajdiCisloHSVeSloupci is
+// NajdiCisloHS given that column, for a caller asking for many species of
+// one type.
+inline constexpr int kBezTabulkyLesTypu = -2;
+int SloupecLesTypuHS(const TCiselGremo& gremo, std::string_view lesniTyp);
+std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view lesniTyp, int column,
+                                   std::string_view kategorie, std::string_view drevina, bool podpurna,
+                                   std::string& zprava);
+
 // The regeneration-felling percentage (the same table as ProcentoObnovniTezby).
 std::int32_t ProcentoObnovyZTabulky(std::int32_t vek, std::int32_t obmyti, std::int32_t obnDoba);
 
