@@ -2,6 +2,7 @@
 // What the benchmarks share: their memory figures, read from /proc/self, and
 // one scratch directory per process for the files they write.
 
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,6 +22,14 @@ inline double StatusMiB(const std::string& name) {
     if (line.compare(0, name.size() + 1, name + ":") == 0) return std::stod(line.substr(name.size() + 1)) / 1024.0;
   }
   return 0;
+}
+
+// The processor time of this thread, in seconds: on a machine shared with
+// other work it varies less than the time on the clock.
+inline double ThreadSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // Resets the process's peak resident memory to what is resident now.

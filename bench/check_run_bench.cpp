@@ -155,12 +155,6 @@ void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set
   lhp::bench::ReportPeakRss(state);
 }
 
-double threadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // The goal itself: the run with the checks of the plan itself over the
 // plan's load, measured in turns over one open form so that a busy machine
 // slows both alike (run_to_load on the clock, run_to_load_cpu in processor
@@ -178,7 +172,7 @@ void BM_PlanChecksToLoad(benchmark::State& state) {
   double loadSeconds = 0, runSeconds = 0, loadCpu = 0, runCpu = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const double c0 = threadSeconds();
+    const double c0 = lhp::bench::ThreadSeconds();
     {
       lhp::TLHC lhc;
       lhp::sources::NactiLHC98(lhc, form);
@@ -188,7 +182,7 @@ void BM_PlanChecksToLoad(benchmark::State& state) {
       }
     }
     const auto t1 = Clock::now();
-    const double c1 = threadSeconds();
+    const double c1 = lhp::bench::ThreadSeconds();
     {
       lhp::sources::TLesniCelek unit;
       unit.SetAdresarProgramu(formOptions(dir).programDirectory);
@@ -197,7 +191,7 @@ void BM_PlanChecksToLoad(benchmark::State& state) {
       lhp::checker::ProvedKontroly(unit, form, errors, set, engine);
     }
     const auto t2 = Clock::now();
-    const double c2 = threadSeconds();
+    const double c2 = lhp::bench::ThreadSeconds();
     loadSeconds += std::chrono::duration<double>(t1 - t0).count();
     runSeconds += std::chrono::duration<double>(t2 - t1).count();
     loadCpu += c1 - c0;

@@ -138,14 +138,6 @@ void BM_Load(benchmark::State& state) {
   memory.report(state);
 }
 
-// The processor time of this thread, in seconds: on a machine shared with
-// other work it varies less than the time on the clock.
-double threadSeconds() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // The goal itself: the load's time over the scan's, measured in turns
 // (load_to_scan on the clock, load_to_scan_cpu in processor time).
 void BM_LoadToScan(benchmark::State& state) {
@@ -160,13 +152,13 @@ void BM_LoadToScan(benchmark::State& state) {
   double scanSeconds = 0, loadSeconds = 0, scanCpu = 0, loadCpu = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const double c0 = threadSeconds();
+    const double c0 = lhp::bench::ThreadSeconds();
     benchmark::DoNotOptimize(scanPlan(dir));
     const auto t1 = Clock::now();
-    const double c1 = threadSeconds();
+    const double c1 = lhp::bench::ThreadSeconds();
     benchmark::DoNotOptimize(loadPlan(form));
     const auto t2 = Clock::now();
-    const double c2 = threadSeconds();
+    const double c2 = lhp::bench::ThreadSeconds();
     scanSeconds += std::chrono::duration<double>(t1 - t0).count();
     loadSeconds += std::chrono::duration<double>(t2 - t1).count();
     scanCpu += c1 - c0;
