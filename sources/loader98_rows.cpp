@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <variant>
 
 #include "base/string_helpers.h"
 #include "engine/table.h"
+#include "engine/value.h"
 #include "forest/code_list_container.h"
 #include "forest/code_list_tables.h"
 #include "forest/forest_set.h"
@@ -25,6 +27,42 @@ double Num6(engine::Table& t, std::string_view column) { return RoundTo6(t.asFlo
 std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column) {
   if (t.isNull(column)) return std::nullopt;
   return t.asInteger(column);
+}
+
+Sloupec::Sloupec(engine::Table& t, const char* column) : name(column), no(t.active() ? t.fieldIndex(column) : -1) {}
+
+// Each reader answers what the reader by name answers: the common values
+// here, the rest (conversions, errors) by the name.
+std::int64_t Int(engine::Table& t, const Sloupec& c) {
+  if (c.no < 0) return t.asInteger(c.name);
+  const engine::Value v = t.value(c.no);
+  if (engine::isNull(v)) return 0;
+  if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
+  return t.asInteger(c.name);
+}
+
+std::string Text(engine::Table& t, const Sloupec& c) {
+  if (c.no < 0) return t.asString(c.name);
+  engine::Value v = t.value(c.no);
+  if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
+  if (engine::isNull(v)) return std::string();
+  return t.asString(c.name);
+}
+
+double Num(engine::Table& t, const Sloupec& c) {
+  if (c.no < 0) return t.asFloat(c.name);
+  const engine::Value v = t.value(c.no);
+  if (engine::isNull(v)) return 0.0;
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  return t.asFloat(c.name);
+}
+
+double Num6(engine::Table& t, const Sloupec& c) { return RoundTo6(Num(t, c)); }
+
+std::optional<std::int64_t> IntOrBlank(engine::Table& t, const Sloupec& c) {
+  if (c.no < 0) return IntOrBlank(t, std::string_view(c.name));
+  if (engine::isNull(t.value(c.no))) return std::nullopt;
+  return Int(t, c);
 }
 
 namespace {
@@ -114,6 +152,12 @@ RowValues& RowValues::identity(engine::Table& t, std::string designation) {
   return text("Puvodni_oznaceni", std::move(designation));
 }
 
+RowValues& RowValues::identity(engine::Table& t, const Sloupec& id, const Sloupec& vazba, std::string designation) {
+  integer("RId", Int(t, id));
+  integer("Vazba", Int(t, vazba));
+  return text("Puvodni_oznaceni", std::move(designation));
+}
+
 RowValues& RowValues::append(RowValues&& other) {
   items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()), std::make_move_iterator(other.items_.end()));
   other.items_.clear();
@@ -180,7 +224,77 @@ void PodrzJmeno(TElement& e, const std::string& name) {
   if (e.Name() != name) e.SetName(name);
 }
 
+SloupceEtaze::SloupceEtaze(engine::Table& t)
+    : id(t, "ID"),
+      vazba(t, "VAZBA"),
+      etaz(t, "Etaz"),
+      etazPP(t, "ETAZ_PP"),
+      etazPS(t, "ETAZ_PS"),
+      metoda(t, "Metoda_zjisteni_zasoby"),
+      rok(t, "Rok_zjisteni_zasoby"),
+      mzd(t, "MZD"),
+      cela{{t, "HS"}, {t, "OBMYTI"}, {t, "OBN_DOBA"}, {t, "POC_OBNOVY"}, {t, "VEK"}, {t, "ZAKM"}},
+      texty{{t, "HOSP_TV"}, {t, "TO_ZPUSOB"}, {t, "EKOL_HOD"}} {}
+
+SloupceNavrhu::SloupceNavrhu(engine::Table& t)
+    : plocha(t, "N_Plocha"),
+      nalehavost(t, "N_Nalehavost"),
+      pocet(t, "Pocet_Zasahu"),
+      duvod(t, "Duvod"),
+      stav(t, "STAV_ZPRAC"),
+      objem(t, "N_Objem"),
+      procento(t, "N_Procento"),
+      objemHa(t, "N_ObjemHa"),
+      zpZad(t, "ZpZadTV"),
+      zkratka(t, "N_ZKRATKA_DREVINY"),
+      druh(t, "N_DRUH_VYKONU") {}
+
+SloupceZalesneni::SloupceZalesneni(engine::Table& t)
+    : zkratka(t, "N_Zkratka_Dreviny"),
+      druh(t, "N_Druh_Vykonu"),
+      id(t, "ID"),
+      vazba(t, "Vazba"),
+      plocha(t, "N_Plocha"),
+      procento(t, "N_Procento"),
+      zpZad(t, "ZpZadTV") {}
+
+SloupceDreviny::SloupceDreviny(engine::Table& t)
+    : id(t, "ID"),
+      vazba(t, "VAZBA"),
+      drZkr(t, "DR_ZKR"),
+      bonA(t, "BON_A"),
+      zasTabHa(t, "ZAS_TAB_HA"),
+      zasHa(t, "DR_ZAS_HA"),
+      zasCelk(t, "DR_ZAS_CELK"),
+      puvod(t, "PUVOD_DR"),
+      imise(t, "IMISE"),
+      stav(t, "STAV_ZPRAC"),
+      procSous(t, "PROC_SOUS"),
+      cela{{t, "ZAST"},   {t, "TLOUSTKA"}, {t, "VYSKA"}, {t, "POCET_KMENU"}, {t, "PROC_SOUS"},
+           {t, "BON_R"},  {t, "METODA_ZJISTENI_PRIRUSTU"}, {t, "DR_CBP"}, {t, "POC_JEHL"}},
+      cisla{{t, "VYCETNI_ZAKLADNA"}, {t, "Vi"}, {t, "PLOCHA_DREVINY"}},
+      texty{{t, "GEN_KLAS"}, {t, "VYB_STR"}, {t, "DR_KVAL"}, {t, "ZPZADZAS"}} {}
+
+SloupcePoskozeni::SloupcePoskozeni(engine::Table& t)
+    : druh(t, "Druh_poskozeni"), stupen(t, "Stupen_poskozeni"), vazba(t, "Vazba") {}
+
+SloupcePodSkupinou::SloupcePodSkupinou(TOvr98& f)
+    : etaz(f.TB_ETAZ),
+      pror(f.TB_Pror),
+      tv(f.TB_NAVRH),
+      to(f.TB_TEZOB),
+      zal(f.TB_ZAL),
+      dr(f.TB_DR),
+      poskoz(f.Tb_Poskoz) {}
+
 Walk::Walk(TOvr98& f) : form(f), cadastre(f.TbKU6, f.TbObce6) {}
+
+Walk::~Walk() = default;
+
+SloupcePodSkupinou& Walk::sloupce() {
+  if (!sloupce_) sloupce_ = std::make_unique<SloupcePodSkupinou>(form);
+  return *sloupce_;
+}
 
 std::int32_t Walk::Urad(std::int32_t lesUrad, std::int32_t kuKod) {
   // A data set without the cadastral tables keeps its offices unreported.

@@ -8,6 +8,7 @@
 // be left out without leaving a half-filled element behind.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,21 @@ double Num6(engine::Table& t, std::string_view column);
 // Nothing when the column is blank (null).
 std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column);
 
+// A column of one table with its field number, found once: a walk reads the
+// same columns of the same tables at every row. A column the table lacks
+// (or a closed table) keeps -1 and is then read by name, which fails as
+// the name readers do.
+struct Sloupec {
+  const char* name;
+  int no;
+  Sloupec(engine::Table& t, const char* column);
+};
+std::int64_t Int(engine::Table& t, const Sloupec& c);
+std::string Text(engine::Table& t, const Sloupec& c);
+double Num6(engine::Table& t, const Sloupec& c);
+double Num(engine::Table& t, const Sloupec& c);
+std::optional<std::int64_t> IntOrBlank(engine::Table& t, const Sloupec& c);
+
 // The values of one row for published properties, written by name in the
 // order they were added. A property the element's class does not publish
 // is left alone (the model may not have it yet).
@@ -66,6 +82,7 @@ class RowValues {
   RowValues& boolean(const char* property, bool v);
   // The usual three of a loaded element: RId, Vazba and Puvodni_oznaceni.
   RowValues& identity(engine::Table& t, std::string designation);
+  RowValues& identity(engine::Table& t, const Sloupec& id, const Sloupec& vazba, std::string designation);
   // The other's values after these.
   RowValues& append(RowValues&& other);
   void applyTo(TElement& e) const;
@@ -103,10 +120,52 @@ void Zahod(TLesniMnozina& set, TElement* e);
 void PodrzJmeno(TElement& e, const std::string& name);
 
 // ---- the walk of one compartment ----
+
+// The columns below a stand group that the walk reads at every row.
+struct SloupceEtaze {
+  explicit SloupceEtaze(engine::Table& t);
+  Sloupec id, vazba, etaz, etazPP, etazPS, metoda, rok, mzd;
+  Sloupec cela[6];  // HS, OBMYTI, ... : each into the property of its name
+  Sloupec texty[3];
+};
+// One view of NAVRH.DB: the layer's values and those of a felling row.
+struct SloupceNavrhu {
+  explicit SloupceNavrhu(engine::Table& t);
+  Sloupec plocha, nalehavost, pocet, duvod, stav, objem, procento, objemHa, zpZad, zkratka, druh;
+};
+struct SloupceZalesneni {
+  explicit SloupceZalesneni(engine::Table& t);
+  Sloupec zkratka, druh, id, vazba, plocha, procento, zpZad;
+};
+struct SloupceDreviny {
+  explicit SloupceDreviny(engine::Table& t);
+  Sloupec id, vazba, drZkr, bonA, zasTabHa, zasHa, zasCelk, puvod, imise, stav, procSous;
+  Sloupec cela[9];  // ZAST, TLOUSTKA, ... PROC_SOUS among them
+  Sloupec cisla[3];
+  Sloupec texty[4];
+};
+struct SloupcePoskozeni {
+  explicit SloupcePoskozeni(engine::Table& t);
+  Sloupec druh, stupen, vazba;
+};
+struct SloupcePodSkupinou {
+  explicit SloupcePodSkupinou(TOvr98& form);
+  SloupceEtaze etaz;
+  SloupceNavrhu pror, tv, to;
+  SloupceZalesneni zal;
+  SloupceDreviny dr;
+  SloupcePoskozeni poskoz;
+};
+
 struct Walk {
   TOvr98& form;
   FormCadastralTables cadastre;
   explicit Walk(TOvr98& f);
+  ~Walk();
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+  // Found when the walk first reaches a layer.
+  SloupcePodSkupinou& sloupce();
   // LES_URAD of an area row: the raw office, replaced by the cadastral
   // unit's ORP code where the unit is found (LES_URADDleKatastru).
   std::int32_t Urad(std::int32_t lesUrad, std::int32_t kuKod);
@@ -115,6 +174,7 @@ struct Walk {
 
  private:
   std::vector<std::pair<std::string, bool>> jehlicnany_;
+  std::unique_ptr<SloupcePodSkupinou> sloupce_;
 };
 
 // Below a stand: categories, special statuses, unstocked land, other land

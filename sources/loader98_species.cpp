@@ -40,11 +40,11 @@ bool maRadky(Table& view) { return view.active() && !view.isEmpty(); }
 
 // One intervention view's values of the layer: from its first row, or the
 // empty values when the view is closed or has no rows.
-void zasah(RowValues& v, Table& view, const char* area, const char* urgency, const char* third,
-           const char* thirdColumn, bool thirdIsText) {
+void zasah(RowValues& v, Table& view, const SloupceNavrhu& c, const char* area, const char* urgency, const char* third,
+           const Sloupec& thirdColumn, bool thirdIsText) {
   if (maRadky(view)) {
     view.first();
-    v.number(area, Num6(view, "N_Plocha")).text(urgency, Text(view, "N_Nalehavost"));
+    v.number(area, Num6(view, c.plocha)).text(urgency, Text(view, c.nalehavost));
     if (thirdIsText)
       v.text(third, Text(view, thirdColumn));
     else
@@ -60,17 +60,19 @@ void zasah(RowValues& v, Table& view, const char* area, const char* urgency, con
 
 void nactiEtaz(Walk& w, TEtaz& e, const std::string& etaz) {
   Table& t = w.form.TB_ETAZ;
+  const SloupcePodSkupinou& s = w.sloupce();
+  const SloupceEtaze& c = s.etaz;
   RowValues v;
-  v.identity(t, etaz).text("ETAZ", etaz);
-  for (const char* c : {"HS", "OBMYTI", "OBN_DOBA", "POC_OBNOVY", "VEK", "ZAKM"}) v.integer(c, Int(t, c));
-  v.number("ETAZ_PP", Num6(t, "ETAZ_PP")).number("ETAZ_PS", Num6(t, "ETAZ_PS"));
-  v.integer("M_Z_ZASOBY", Int(t, "Metoda_zjisteni_zasoby"));
-  v.integer("Rok_zjisteni_zasoby", rokZjisteni(IntOrBlank(t, "Rok_zjisteni_zasoby")));
-  v.text("MZDs", Text(t, "MZD"));
-  for (const char* c : {"HOSP_TV", "TO_ZPUSOB", "EKOL_HOD"}) v.text(c, Text(t, c));
-  zasah(v, w.form.TB_Pror, "PRO_P", "PRO_NAL", "PRO_POC", "Pocet_Zasahu", false);
-  zasah(v, w.form.TB_NAVRH, "TV_P", "TV_NAL", "TV_POC", "Pocet_Zasahu", false);
-  zasah(v, w.form.TB_TEZOB, "TO_P", "TO_NAL", "TO_DUVOD", "Duvod", true);
+  v.identity(t, c.id, c.vazba, etaz).text("ETAZ", etaz);
+  for (const Sloupec& k : c.cela) v.integer(k.name, Int(t, k));
+  v.number("ETAZ_PP", Num6(t, c.etazPP)).number("ETAZ_PS", Num6(t, c.etazPS));
+  v.integer("M_Z_ZASOBY", Int(t, c.metoda));
+  v.integer("Rok_zjisteni_zasoby", rokZjisteni(IntOrBlank(t, c.rok)));
+  v.text("MZDs", Text(t, c.mzd));
+  for (const Sloupec& k : c.texty) v.text(k.name, Text(t, k));
+  zasah(v, w.form.TB_Pror, s.pror, "PRO_P", "PRO_NAL", "PRO_POC", s.pror.pocet, false);
+  zasah(v, w.form.TB_NAVRH, s.tv, "TV_P", "TV_NAL", "TV_POC", s.tv.pocet, false);
+  zasah(v, w.form.TB_TEZOB, s.to, "TO_P", "TO_NAL", "TO_DUVOD", s.to.duvod, true);
   v.applyTo(e);
 }
 
@@ -80,8 +82,9 @@ void nactiZalesneni(Walk& w, TEtaz& e) {
   Table& t = w.form.TB_ZAL;
   if (!t.active()) return;
   TZalesneniMN* set = e.ZalesneniMN();
+  const SloupceZalesneni& c = w.sloupce().zal;
   for (t.first(); !t.eof(); t.next()) {
-    const std::string druh = Text(t, "N_Zkratka_Dreviny");
+    const std::string druh = Text(t, c.zkratka);
     set->SetNovyPrvek(druh);
     TZalesneni* z = set->Zalesneni();
     if (!z) {
@@ -90,12 +93,12 @@ void nactiZalesneni(Walk& w, TEtaz& e) {
     }
     const std::string name = z->Name();
     try {
-      const std::string kind = Text(t, "N_Druh_Vykonu");
+      const std::string kind = Text(t, c.druh);
       RowValues v;
-      v.integer("RId", Int(t, "ID")).integer("Vazba", Int(t, "Vazba"));
+      v.integer("RId", Int(t, c.id)).integer("Vazba", Int(t, c.vazba));
       v.text("ZAL_DRUH", kind).text("Puvodni_oznaceni", kind);
-      v.number("ZAL_P", Num6(t, "N_Plocha")).text("ZAL_DR", Text(t, "N_Zkratka_dreviny"));
-      v.integer("ZAL_DR_P", Int(t, "N_Procento")).integer("ZpZadZal", DigitsToInt(Text(t, "ZpZadTV")));
+      v.number("ZAL_P", Num6(t, c.plocha)).text("ZAL_DR", Text(t, c.zkratka));
+      v.integer("ZAL_DR_P", Int(t, c.procento)).integer("ZpZadZal", DigitsToInt(Text(t, c.zpZad)));
       v.applyTo(*z);
       PodrzJmeno(*z, name);
     } catch (const std::exception&) {
@@ -115,12 +118,12 @@ void nactiZalesneni(Walk& w, TEtaz& e) {
 // finder leave it.
 class RadkyTezby {
  public:
-  explicit RadkyTezby(Table& view) : view_(view) {}
+  RadkyTezby(Table& view, const SloupceNavrhu& c) : view_(view), c_(c) {}
 
   // The first row of the species (blanks ignored) with the kind.
   bool naPrvni(std::string_view drZkr, std::string_view kind) {
     nacti();
-    if (!maDruh_) view_.asString("N_DRUH_VYKONU");  // says what the form's search says
+    if (!maDruh_) Text(view_, c_.druh);  // says what the form's search says
     const std::string species = TrimBlanks(drZkr);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       if (rows_[i].zkratkaBezMezer == species && rows_[i].druh == kind) return na(i);
@@ -130,7 +133,7 @@ class RadkyTezby {
 
   // The k-th row (from 1) whose abbreviation equals drZkr in Czech capitals.
   bool naKtem(const std::string& drZkr, int k) {
-    if (!view_.hasField("N_Zkratka_Dreviny")) return false;  // the finder finds nothing then
+    if (c_.zkratka.no < 0) return false;  // the finder finds nothing then
     nacti();
     const std::string wanted = UpperCaseCz(drZkr);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -146,12 +149,11 @@ class RadkyTezby {
 
   void nacti() {
     if (read_) return;
-    maDruh_ = view_.hasField("N_DRUH_VYKONU");
+    maDruh_ = c_.druh.no >= 0;
     for (view_.first(); !view_.eof(); view_.next()) {
-      std::string zkratka = view_.asString("N_ZKRATKA_DREVINY");
+      std::string zkratka = Text(view_, c_.zkratka);
       std::string bezMezer = TrimBlanks(zkratka);
-      rows_.push_back({std::move(zkratka), std::move(bezMezer),
-                       maDruh_ ? TrimBlanks(view_.asString("N_DRUH_VYKONU")) : std::string()});
+      rows_.push_back({std::move(zkratka), std::move(bezMezer), maDruh_ ? TrimBlanks(Text(view_, c_.druh)) : std::string()});
     }
     read_ = true;
   }
@@ -162,38 +164,55 @@ class RadkyTezby {
   }
 
   Table& view_;
+  const SloupceNavrhu& c_;
   bool read_ = false;
   bool maDruh_ = false;
   std::vector<Radek> rows_;
 };
 
-// The species rows of the layer by abbreviation (the texts equal exactly,
-// as the species finder compares them): the identifiers of its rows in
-// order, nothing for a row whose identifier cannot be read.
-using RadkyDrevin = std::map<std::string, std::vector<std::optional<std::int64_t>>>;
+// The species rows of the layer in order: the abbreviation (compared
+// exactly, as the species finder compares it) and the identifier, nothing
+// for a row whose identifier cannot be read.
+struct RadekVrstvy {
+  std::string zkratka;
+  std::optional<std::int64_t> id;
+};
+using RadkyDrevin = std::vector<RadekVrstvy>;
+
+// How many rows of the layer have the abbreviation.
+int pocetDreviny(const RadkyDrevin& radky, const std::string& drZkr) {
+  int n = 0;
+  for (const RadekVrstvy& r : radky) n += r.zkratka == drZkr ? 1 : 0;
+  return n;
+}
 
 // The position (from 1) of the species row among the layer's rows of the
 // same abbreviation: the first of them with its identifier. 0 when none.
 int poradiDreviny(const RadkyDrevin& radky, const std::string& drZkr, std::int64_t id) {
-  auto it = radky.find(drZkr);
-  if (it == radky.end()) return 0;
-  for (std::size_t i = 0; i < it->second.size(); ++i) {
-    if (it->second[i] == id) return static_cast<int>(i) + 1;
+  int k = 0;
+  for (const RadekVrstvy& r : radky) {
+    if (r.zkratka != drZkr) continue;
+    ++k;
+    if (r.id == id) return k;
   }
   return 0;
 }
 
-// Puts the view on the felling row of this species row: with the
-// abbreviation repeated in the layer (sameInLayer rows) the k-th row of the
-// view for it goes with the k-th species row, otherwise the first row of
-// the right kind.
-bool najdiTezbu(Walk& w, RadkyTezby& tezby, const char* viewFinder, const char* kind, const RadkyDrevin& radky,
-                const std::string& drZkr, std::int64_t id, int sameInLayer) {
-  if (sameInLayer > 1) {
+// Which felling row goes with a species row: with the abbreviation repeated
+// in the layer (same rows) the k-th row of the view for it goes with the
+// k-th species row, otherwise the first row of the right kind.
+struct PoradiTezby {
+  int same = 1;
+  int k = 0;
+};
+
+// Puts the view on the felling row of this species row.
+bool najdiTezbu(Walk& w, RadkyTezby& tezby, const char* viewFinder, const char* kind, const std::string& drZkr,
+                PoradiTezby poradi) {
+  if (poradi.same > 1) {
     if (!w.form.Finder("DTZ_DR")) return false;
-    const int k = poradiDreviny(radky, drZkr, id);
-    if (!w.form.Finder(viewFinder) || k == 0) return false;
-    return tezby.naKtem(drZkr, k);
+    if (!w.form.Finder(viewFinder) || poradi.k == 0) return false;
+    return tezby.naKtem(drZkr, poradi.k);
   }
   return tezby.naPrvni(drZkr, kind);
 }
@@ -221,22 +240,22 @@ void bezTO(TDrevina& d) {
   v.applyTo(d);
 }
 
-void nactiTV(Walk& w, RadkyTezby& tezby, const RadkyDrevin& radky, TDrevina& d, const std::string& drZkr,
-             std::int64_t id, int sameInLayer) {
+void nactiTV(Walk& w, RadkyTezby& tezby, TDrevina& d, const std::string& drZkr, PoradiTezby poradi) {
   Table& view = w.form.TB_NAVRH;
-  if (!maRadky(view) || !najdiTezbu(w, tezby, "DTZ_NAVRH", "11", radky, drZkr, id, sameInLayer)) {
+  if (!maRadky(view) || !najdiTezbu(w, tezby, "DTZ_NAVRH", "11", drZkr, poradi)) {
     bezTV(d);
     return;
   }
+  const SloupceNavrhu& c = w.sloupce().tv;
   try {
-    const std::string stav = Text(view, "STAV_ZPRAC");
+    const std::string stav = Text(view, c.stav);
     const int s = DigitsToInt(stav);
     RowValues v;
-    v.integer("DR_TV", zpetCelkem(w, Int(view, "N_Objem"), drZkr, s));
-    v.integer("N_ProcentoTV", Int(view, "N_Procento"));
-    v.integer("N_ObjemHaTV", zpet(w, Int(view, "N_ObjemHa"), drZkr, s));
-    v.text("ZpZadTV", Text(view, "ZpZadTV")).text("TV_STAV_ZPRAC", stav);
-    v.boolean("JedinaProTV_P", view.asFloat("N_Plocha") > 0.001);
+    v.integer("DR_TV", zpetCelkem(w, Int(view, c.objem), drZkr, s));
+    v.integer("N_ProcentoTV", Int(view, c.procento));
+    v.integer("N_ObjemHaTV", zpet(w, Int(view, c.objemHa), drZkr, s));
+    v.text("ZpZadTV", Text(view, c.zpZad)).text("TV_STAV_ZPRAC", stav);
+    v.boolean("JedinaProTV_P", Num(view, c.plocha) > 0.001);
     v.applyTo(d);
   } catch (const std::exception&) {
     ShowMessage("Chyba při načítání těžby výchovné : " + Oznaceni(d));
@@ -244,24 +263,24 @@ void nactiTV(Walk& w, RadkyTezby& tezby, const RadkyDrevin& radky, TDrevina& d, 
   }
 }
 
-void nactiTO(Walk& w, RadkyTezby& tezby, const RadkyDrevin& radky, TDrevina& d, const std::string& drZkr,
-             std::int64_t id, int sameInLayer) {
+void nactiTO(Walk& w, RadkyTezby& tezby, TDrevina& d, const std::string& drZkr, PoradiTezby poradi) {
   Table& view = w.form.TB_TEZOB;
   if (!maRadky(view)) {
     bezTO(d);
     return;
   }
-  if (!najdiTezbu(w, tezby, "DTZ_TEZOB", "10", radky, drZkr, id, sameInLayer)) {
+  if (!najdiTezbu(w, tezby, "DTZ_TEZOB", "10", drZkr, poradi)) {
     ShowMessage(Oznaceni(d) + " chybí v TO dřevina. Zruš TO a navrhni jej znovu.");
     bezTO(d);
     return;
   }
+  const SloupceNavrhu& c = w.sloupce().to;
   try {
-    const std::string stav = Text(view, "STAV_ZPRAC");
+    const std::string stav = Text(view, c.stav);
     RowValues v;
-    v.integer("DR_TO", zpetCelkem(w, Int(view, "N_Objem"), drZkr, DigitsToInt(stav)));
-    v.text("ZpZadTO", Text(view, "ZpZadTV")).integer("DR_TVYB", 0).text("TO_STAV_ZPRAC", stav);
-    v.boolean("JedinaProTO_P", view.asFloat("N_Plocha") > 0.001);
+    v.integer("DR_TO", zpetCelkem(w, Int(view, c.objem), drZkr, DigitsToInt(stav)));
+    v.text("ZpZadTO", Text(view, c.zpZad)).integer("DR_TVYB", 0).text("TO_STAV_ZPRAC", stav);
+    v.boolean("JedinaProTO_P", Num(view, c.plocha) > 0.001);
     v.applyTo(d);
   } catch (const std::exception&) {
     ShowMessage("Chyba při načítání těžby obnovní : " + Oznaceni(d));
@@ -273,21 +292,19 @@ void nactiTO(Walk& w, RadkyTezby& tezby, const RadkyDrevin& radky, TDrevina& d, 
 
 // The species row's own values, read whole before any is written. The
 // volumes are written as stored (the model converts no bark on them).
-RowValues radekDreviny(Walk& w, Table& t, const std::string& drZkr) {
+RowValues radekDreviny(Walk& w, Table& t, const SloupceDreviny& c, const std::string& drZkr) {
   RowValues v;
-  v.identity(t, drZkr).text("DR_ZKR", drZkr);
-  for (const char* c : {"ZAST", "TLOUSTKA", "VYSKA", "POCET_KMENU", "PROC_SOUS", "BON_R", "METODA_ZJISTENI_PRIRUSTU",
-                        "DR_CBP", "POC_JEHL"})
-    v.integer(c, Int(t, c));
-  v.integer("BON_A", Int(t, "BON_A"));
-  const std::int64_t zasTabHa = Int(t, "ZAS_TAB_HA");
-  std::int64_t zasHa = Int(t, "DR_ZAS_HA");
-  std::int64_t zasCel = Int(t, "DR_ZAS_CELK");
+  v.identity(t, c.id, c.vazba, drZkr).text("DR_ZKR", drZkr);
+  for (const Sloupec& k : c.cela) v.integer(k.name, Int(t, k));
+  v.integer("BON_A", Int(t, c.bonA));
+  const std::int64_t zasTabHa = Int(t, c.zasTabHa);
+  std::int64_t zasHa = Int(t, c.zasHa);
+  std::int64_t zasCel = Int(t, c.zasCelk);
   RowValues rest;
-  for (const char* c : {"VYCETNI_ZAKLADNA", "Vi", "PLOCHA_DREVINY"}) rest.number(c, Num6(t, c));
-  for (const char* c : {"GEN_KLAS", "VYB_STR", "DR_KVAL", "ZPZADZAS"}) rest.text(c, Text(t, c));
-  rest.text("DR_PUVOD", Text(t, "PUVOD_DR")).text("IMISE", Text(t, "IMISE"));
-  const std::string stav = Text(t, "STAV_ZPRAC");
+  for (const Sloupec& k : c.cisla) rest.number(k.name, Num6(t, k));
+  for (const Sloupec& k : c.texty) rest.text(k.name, Text(t, k));
+  rest.text("DR_PUVOD", Text(t, c.puvod)).text("IMISE", Text(t, c.imise));
+  const std::string stav = Text(t, c.stav);
   rest.text("DR_STAV_ZPRAC", stav);
   if (const int s = DigitsToInt(stav); s != 0) {
     zasCel = zpetCelkem(w, zasCel, drZkr, s);
@@ -299,9 +316,9 @@ RowValues radekDreviny(Walk& w, Table& t, const std::string& drZkr) {
 }
 
 // The row's PROC_SOUS, 0 when it cannot be read (the row's own read then says so).
-std::int64_t procentoSouse(Table& t) {
+std::int64_t procentoSouse(Table& t, const SloupceDreviny& c) {
   try {
-    return Int(t, "PROC_SOUS");
+    return Int(t, c.procSous);
   } catch (const std::exception&) {
     return 0;
   }
@@ -311,7 +328,8 @@ std::int64_t procentoSouse(Table& t) {
 // A species repeated in the layer loads a second time when one of the two
 // rows is its own 100 % (PROC_SOUS 100): the earlier row of 100 % gives up
 // its key, or this row of 100 % takes the key with "s".
-TDrevina* drevinaRadku(TDrevinaMN& set, Table& t, const std::string& drZkr, std::string& name) {
+TDrevina* drevinaRadku(TDrevinaMN& set, Table& t, const SloupceDreviny& c, const std::string& drZkr,
+                       std::string& name) {
   set.SetNovyPrvek(drZkr);
   if (TDrevina* d = set.Drevina()) {
     name = d->Name();
@@ -328,7 +346,7 @@ TDrevina* drevinaRadku(TDrevinaMN& set, Table& t, const std::string& drZkr, std:
   }
   // Only when the rule above made no element: a second one would be left
   // empty in the layer.
-  if (procentoSouse(t) == 100) {
+  if (procentoSouse(t, c) == 100) {
     set.SetNovyPrvek(drZkr + "s");
     if (TDrevina* d = set.Drevina()) {
       name = d->Name();
@@ -341,10 +359,11 @@ TDrevina* drevinaRadku(TDrevinaMN& set, Table& t, const std::string& drZkr, std:
 void nactiPoskozeni(Walk& w, TDrevina& d) {
   TPoskozeniMN* set = d.PoskozeniMN();
   Table& t = w.form.Tb_Poskoz;
+  const SloupcePoskozeni& c = w.sloupce().poskoz;
   for (t.first(); !t.eof(); t.next()) {
-    const std::int64_t kod = Int(t, "Druh_poskozeni");
-    if (kod == 0 && Int(t, "Stupen_poskozeni") == 0) continue;
-    const std::string druh = Text(t, "Druh_Poskozeni");
+    const std::int64_t kod = Int(t, c.druh);
+    if (kod == 0 && Int(t, c.stupen) == 0) continue;
+    const std::string druh = Text(t, c.druh);
     set->SetNovyPrvek(druh);
     TPoskozeni* p = set->Poskozeni();
     if (!p) {
@@ -354,8 +373,8 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
     const std::string name = p->Name();
     try {
       RowValues v;
-      v.integer("RId", 0).integer("Vazba", Int(t, "Vazba")).integer("POSKOZ_D", kod);
-      v.integer("POSKOZ_R", Int(t, "Stupen_poskozeni")).text("Puvodni_oznaceni", std::to_string(kod));
+      v.integer("RId", 0).integer("Vazba", Int(t, c.vazba)).integer("POSKOZ_D", kod);
+      v.integer("POSKOZ_R", Int(t, c.stupen)).text("Puvodni_oznaceni", std::to_string(kod));
       v.applyTo(*p);
       PodrzJmeno(*p, name);
     } catch (const std::exception&) {
@@ -368,40 +387,44 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
 void nactiDreviny(Walk& w, TEtaz& e) {
   TDrevinaMN* set = e.DrevinaMN();
   Table& t = w.form.TB_DR;
-  // The layer's species rows by abbreviation, once for all rows: how often
-  // each is there (as the species finder counts them) and in which order.
+  const SloupcePodSkupinou& s = w.sloupce();
+  const SloupceDreviny& c = s.dr;
+  // The layer's species rows, once for all rows: how often each
+  // abbreviation is there (as the species finder counts them) and in which
+  // order.
   RadkyDrevin radky;
   for (t.first(); !t.eof(); t.next()) {
     std::optional<std::int64_t> id;
     try {
-      id = Int(t, "ID");
+      id = Int(t, c.id);
     } catch (const std::exception&) {
       // Its own read reports the row.
     }
-    radky[Text(t, "DR_ZKR")].push_back(id);
+    radky.push_back({Text(t, c.drZkr), id});
   }
-  RadkyTezby tv(w.form.TB_NAVRH), to(w.form.TB_TEZOB);
+  RadkyTezby tv(w.form.TB_NAVRH, s.tv), to(w.form.TB_TEZOB, s.to);
   for (t.first(); !t.eof(); t.next()) {
-    const std::string drZkr = Text(t, "DR_ZKR");
+    const std::string drZkr = Text(t, c.drZkr);
     std::string name;
-    TDrevina* d = drevinaRadku(*set, t, drZkr, name);
+    TDrevina* d = drevinaRadku(*set, t, c, drZkr, name);
     if (!d) {
       ShowMessage(Oznaceni(e) + drZkr + " vyskytuje se duplicitní drevina. " + VazbaId(t));
       continue;
     }
-    std::int64_t id = 0;
+    PoradiTezby poradi;
     try {
-      id = Int(t, "ID");
-      radekDreviny(w, t, drZkr).applyTo(*d);
+      const std::int64_t id = Int(t, c.id);
+      radekDreviny(w, t, c, drZkr).applyTo(*d);
+      poradi.same = pocetDreviny(radky, drZkr);
+      if (poradi.same > 1) poradi.k = poradiDreviny(radky, drZkr, id);
     } catch (const std::exception&) {
       d->SetDR_ZKR(drZkr);
       ShowMessage("Chyba při načítání dřeviny : " + Oznaceni(*d));
       Zahod(*set, d);
       continue;
     }
-    const int same = static_cast<int>(radky[drZkr].size());
-    nactiTV(w, tv, radky, *d, drZkr, id, same);
-    nactiTO(w, to, radky, *d, drZkr, id, same);
+    nactiTV(w, tv, *d, drZkr, poradi);
+    nactiTO(w, to, *d, drZkr, poradi);
     PodrzJmeno(*d, name);
     nactiPoskozeni(w, *d);
   }
@@ -416,7 +439,7 @@ void NactiEtaze(Walk& w, TPorostniSkupina& g) {
   for (t.first(); !t.eof(); t.next()) {
     // The intervention views follow the layer row.
     w.form.NastavRozsahyNavrhu();
-    const std::string etaz = Text(t, "Etaz");
+    const std::string etaz = Text(t, w.sloupce().etaz.etaz);
     set->SetNovyPrvek(etaz);
     TEtaz* e = set->Etaz();
     if (!e) {
