@@ -3,12 +3,14 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <iterator>
 #include <variant>
 
 #include "base/string_helpers.h"
 #include "engine/table.h"
 #include "engine/value.h"
+#include "engine/value_util.h"
 #include "forest/code_list_container.h"
 #include "forest/code_list_tables.h"
 #include "forest/forest_set.h"
@@ -45,8 +47,7 @@ std::string Text(engine::Table& t, const Sloupec& c) {
   if (c.no < 0) return t.asString(c.name);
   engine::Value v = t.value(c.no);
   if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
-  if (engine::isNull(v)) return std::string();
-  return t.asString(c.name);
+  return engine::valueToText(v, t.fieldDef(c.no).type);
 }
 
 double Num(engine::Table& t, const Sloupec& c) {
@@ -63,6 +64,53 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, const Sloupec& c) {
   if (c.no < 0) return IntOrBlank(t, std::string_view(c.name));
   if (engine::isNull(t.value(c.no))) return std::nullopt;
   return Int(t, c);
+}
+
+Radek::Radek(engine::Table& t) : t_(t) {
+  try {
+    values_ = t.record();
+  } catch (const std::exception&) {
+    // A column that cannot be read then fails where it is read, as it
+    // would column by column; the others are read by name.
+    values_.clear();
+  }
+}
+
+const engine::Value* Radek::at(const Sloupec& c) const {
+  if (c.no < 0 || static_cast<std::size_t>(c.no) >= values_.size()) return nullptr;
+  return &values_[static_cast<std::size_t>(c.no)];
+}
+
+std::int64_t Radek::Int(const Sloupec& c) const {
+  const engine::Value* v = at(c);
+  if (!v) return t_.asInteger(c.name);
+  if (engine::isNull(*v)) return 0;
+  if (const auto* i = std::get_if<std::int64_t>(v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
+  return t_.asInteger(c.name);
+}
+
+std::string Radek::Text(const Sloupec& c) const {
+  const engine::Value* v = at(c);
+  if (!v) return t_.asString(c.name);
+  if (const auto* s = std::get_if<std::string>(v)) return *s;
+  return engine::valueToText(*v, t_.fieldDef(c.no).type);
+}
+
+double Radek::Num(const Sloupec& c) const {
+  const engine::Value* v = at(c);
+  if (!v) return t_.asFloat(c.name);
+  if (engine::isNull(*v)) return 0.0;
+  if (const auto* d = std::get_if<double>(v)) return *d;
+  return t_.asFloat(c.name);
+}
+
+double Radek::Num6(const Sloupec& c) const { return RoundTo6(Num(c)); }
+
+std::optional<std::int64_t> Radek::IntOrBlank(const Sloupec& c) const {
+  const engine::Value* v = at(c);
+  if (!v) return loader98::IntOrBlank(t_, std::string_view(c.name));
+  if (engine::isNull(*v)) return std::nullopt;
+  return Int(c);
 }
 
 namespace {
@@ -152,9 +200,9 @@ RowValues& RowValues::identity(engine::Table& t, std::string designation) {
   return text("Puvodni_oznaceni", std::move(designation));
 }
 
-RowValues& RowValues::identity(engine::Table& t, const Sloupec& id, const Sloupec& vazba, std::string designation) {
-  integer("RId", Int(t, id));
-  integer("Vazba", Int(t, vazba));
+RowValues& RowValues::identity(const Radek& r, const Sloupec& id, const Sloupec& vazba, std::string designation) {
+  integer("RId", r.Int(id));
+  integer("Vazba", r.Int(vazba));
   return text("Puvodni_oznaceni", std::move(designation));
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/value.h"
 #include "sources/cadastral_tables.h"
 
 namespace lhp {
@@ -58,6 +59,25 @@ double Num6(engine::Table& t, const Sloupec& c);
 double Num(engine::Table& t, const Sloupec& c);
 std::optional<std::int64_t> IntOrBlank(engine::Table& t, const Sloupec& c);
 
+// The current row of a table read whole at once, for a row whose columns
+// are nearly all read: column by column the table is asked for each. It
+// answers what the readers above answer for the same row.
+class Radek {
+ public:
+  explicit Radek(engine::Table& t);
+  std::int64_t Int(const Sloupec& c) const;
+  std::string Text(const Sloupec& c) const;
+  double Num(const Sloupec& c) const;
+  double Num6(const Sloupec& c) const;
+  std::optional<std::int64_t> IntOrBlank(const Sloupec& c) const;
+
+ private:
+  // The column's value, or nullptr when the table answers by name.
+  const engine::Value* at(const Sloupec& c) const;
+  engine::Table& t_;
+  std::vector<engine::Value> values_;
+};
+
 // The values of one row for published properties, written by name in the
 // order they were added. A property the element's class does not publish
 // is left alone (the model may not have it yet).
@@ -82,7 +102,7 @@ class RowValues {
   RowValues& boolean(const char* property, bool v);
   // The usual three of a loaded element: RId, Vazba and Puvodni_oznaceni.
   RowValues& identity(engine::Table& t, std::string designation);
-  RowValues& identity(engine::Table& t, const Sloupec& id, const Sloupec& vazba, std::string designation);
+  RowValues& identity(const Radek& r, const Sloupec& id, const Sloupec& vazba, std::string designation);
   // The other's values after these.
   RowValues& append(RowValues&& other);
   void applyTo(TElement& e) const;

@@ -62,14 +62,15 @@ void nactiEtaz(Walk& w, TEtaz& e, const std::string& etaz) {
   Table& t = w.form.TB_ETAZ;
   const SloupcePodSkupinou& s = w.sloupce();
   const SloupceEtaze& c = s.etaz;
+  const Radek r(t);
   RowValues v;
-  v.identity(t, c.id, c.vazba, etaz).text("ETAZ", etaz);
-  for (const Sloupec& k : c.cela) v.integer(k.name, Int(t, k));
-  v.number("ETAZ_PP", Num6(t, c.etazPP)).number("ETAZ_PS", Num6(t, c.etazPS));
-  v.integer("M_Z_ZASOBY", Int(t, c.metoda));
-  v.integer("Rok_zjisteni_zasoby", rokZjisteni(IntOrBlank(t, c.rok)));
-  v.text("MZDs", Text(t, c.mzd));
-  for (const Sloupec& k : c.texty) v.text(k.name, Text(t, k));
+  v.identity(r, c.id, c.vazba, etaz).text("ETAZ", etaz);
+  for (const Sloupec& k : c.cela) v.integer(k.name, r.Int(k));
+  v.number("ETAZ_PP", r.Num6(c.etazPP)).number("ETAZ_PS", r.Num6(c.etazPS));
+  v.integer("M_Z_ZASOBY", r.Int(c.metoda));
+  v.integer("Rok_zjisteni_zasoby", rokZjisteni(r.IntOrBlank(c.rok)));
+  v.text("MZDs", r.Text(c.mzd));
+  for (const Sloupec& k : c.texty) v.text(k.name, r.Text(k));
   zasah(v, w.form.TB_Pror, s.pror, "PRO_P", "PRO_NAL", "PRO_POC", s.pror.pocet, false);
   zasah(v, w.form.TB_NAVRH, s.tv, "TV_P", "TV_NAL", "TV_POC", s.tv.pocet, false);
   zasah(v, w.form.TB_TEZOB, s.to, "TO_P", "TO_NAL", "TO_DUVOD", s.to.duvod, true);
@@ -292,19 +293,19 @@ void nactiTO(Walk& w, RadkyTezby& tezby, TDrevina& d, const std::string& drZkr, 
 
 // The species row's own values, read whole before any is written. The
 // volumes are written as stored (the model converts no bark on them).
-RowValues radekDreviny(Walk& w, Table& t, const SloupceDreviny& c, const std::string& drZkr) {
+RowValues radekDreviny(Walk& w, const Radek& r, const SloupceDreviny& c, const std::string& drZkr) {
   RowValues v;
-  v.identity(t, c.id, c.vazba, drZkr).text("DR_ZKR", drZkr);
-  for (const Sloupec& k : c.cela) v.integer(k.name, Int(t, k));
-  v.integer("BON_A", Int(t, c.bonA));
-  const std::int64_t zasTabHa = Int(t, c.zasTabHa);
-  std::int64_t zasHa = Int(t, c.zasHa);
-  std::int64_t zasCel = Int(t, c.zasCelk);
+  v.identity(r, c.id, c.vazba, drZkr).text("DR_ZKR", drZkr);
+  for (const Sloupec& k : c.cela) v.integer(k.name, r.Int(k));
+  v.integer("BON_A", r.Int(c.bonA));
+  const std::int64_t zasTabHa = r.Int(c.zasTabHa);
+  std::int64_t zasHa = r.Int(c.zasHa);
+  std::int64_t zasCel = r.Int(c.zasCelk);
   RowValues rest;
-  for (const Sloupec& k : c.cisla) rest.number(k.name, Num6(t, k));
-  for (const Sloupec& k : c.texty) rest.text(k.name, Text(t, k));
-  rest.text("DR_PUVOD", Text(t, c.puvod)).text("IMISE", Text(t, c.imise));
-  const std::string stav = Text(t, c.stav);
+  for (const Sloupec& k : c.cisla) rest.number(k.name, r.Num6(k));
+  for (const Sloupec& k : c.texty) rest.text(k.name, r.Text(k));
+  rest.text("DR_PUVOD", r.Text(c.puvod)).text("IMISE", r.Text(c.imise));
+  const std::string stav = r.Text(c.stav);
   rest.text("DR_STAV_ZPRAC", stav);
   if (const int s = DigitsToInt(stav); s != 0) {
     zasCel = zpetCelkem(w, zasCel, drZkr, s);
@@ -316,9 +317,9 @@ RowValues radekDreviny(Walk& w, Table& t, const SloupceDreviny& c, const std::st
 }
 
 // The row's PROC_SOUS, 0 when it cannot be read (the row's own read then says so).
-std::int64_t procentoSouse(Table& t, const SloupceDreviny& c) {
+std::int64_t procentoSouse(const Radek& r, const SloupceDreviny& c) {
   try {
-    return Int(t, c.procSous);
+    return r.Int(c.procSous);
   } catch (const std::exception&) {
     return 0;
   }
@@ -328,7 +329,7 @@ std::int64_t procentoSouse(Table& t, const SloupceDreviny& c) {
 // A species repeated in the layer loads a second time when one of the two
 // rows is its own 100 % (PROC_SOUS 100): the earlier row of 100 % gives up
 // its key, or this row of 100 % takes the key with "s".
-TDrevina* drevinaRadku(TDrevinaMN& set, Table& t, const SloupceDreviny& c, const std::string& drZkr,
+TDrevina* drevinaRadku(TDrevinaMN& set, const Radek& r, const SloupceDreviny& c, const std::string& drZkr,
                        std::string& name) {
   set.SetNovyPrvek(drZkr);
   if (TDrevina* d = set.Drevina()) {
@@ -346,7 +347,7 @@ TDrevina* drevinaRadku(TDrevinaMN& set, Table& t, const SloupceDreviny& c, const
   }
   // Only when the rule above made no element: a second one would be left
   // empty in the layer.
-  if (procentoSouse(t, c) == 100) {
+  if (procentoSouse(r, c) == 100) {
     set.SetNovyPrvek(drZkr + "s");
     if (TDrevina* d = set.Drevina()) {
       name = d->Name();
@@ -404,17 +405,18 @@ void nactiDreviny(Walk& w, TEtaz& e) {
   }
   RadkyTezby tv(w.form.TB_NAVRH, s.tv), to(w.form.TB_TEZOB, s.to);
   for (t.first(); !t.eof(); t.next()) {
-    const std::string drZkr = Text(t, c.drZkr);
+    const Radek r(t);
+    const std::string drZkr = r.Text(c.drZkr);
     std::string name;
-    TDrevina* d = drevinaRadku(*set, t, c, drZkr, name);
+    TDrevina* d = drevinaRadku(*set, r, c, drZkr, name);
     if (!d) {
       ShowMessage(Oznaceni(e) + drZkr + " vyskytuje se duplicitní drevina. " + VazbaId(t));
       continue;
     }
     PoradiTezby poradi;
     try {
-      const std::int64_t id = Int(t, c.id);
-      radekDreviny(w, t, c, drZkr).applyTo(*d);
+      const std::int64_t id = r.Int(c.id);
+      radekDreviny(w, r, c, drZkr).applyTo(*d);
       poradi.same = pocetDreviny(radky, drZkr);
       if (poradi.same > 1) poradi.k = poradiDreviny(radky, drZkr, id);
     } catch (const std::exception&) {
