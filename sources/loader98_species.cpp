@@ -119,7 +119,10 @@ void nactiZalesneni(Walk& w, TEtaz& e) {
 // finder leave it.
 class RadkyTezby {
  public:
-  RadkyTezby(Table& view, const SloupceNavrhu& c) : view_(view), c_(c) {}
+  // The view's rows of the layer do not change while its species are read.
+  RadkyTezby(Table& view, const SloupceNavrhu& c) : view_(view), c_(c), maRadky_(loader98::maRadky(view)) {}
+
+  bool maRadky() const { return maRadky_; }
 
   // The first row of the species (blanks ignored) with the kind.
   bool naPrvni(std::string_view drZkr, std::string_view kind) {
@@ -166,6 +169,7 @@ class RadkyTezby {
 
   Table& view_;
   const SloupceNavrhu& c_;
+  bool maRadky_;
   bool read_ = false;
   bool maDruh_ = false;
   std::vector<Radek> rows_;
@@ -243,7 +247,7 @@ void bezTO(TDrevina& d) {
 
 void nactiTV(Walk& w, RadkyTezby& tezby, TDrevina& d, const std::string& drZkr, PoradiTezby poradi) {
   Table& view = w.form.TB_NAVRH;
-  if (!maRadky(view) || !najdiTezbu(w, tezby, "DTZ_NAVRH", "11", drZkr, poradi)) {
+  if (!tezby.maRadky() || !najdiTezbu(w, tezby, "DTZ_NAVRH", "11", drZkr, poradi)) {
     bezTV(d);
     return;
   }
@@ -266,7 +270,7 @@ void nactiTV(Walk& w, RadkyTezby& tezby, TDrevina& d, const std::string& drZkr, 
 
 void nactiTO(Walk& w, RadkyTezby& tezby, TDrevina& d, const std::string& drZkr, PoradiTezby poradi) {
   Table& view = w.form.TB_TEZOB;
-  if (!maRadky(view)) {
+  if (!tezby.maRadky()) {
     bezTO(d);
     return;
   }
@@ -294,25 +298,24 @@ void nactiTO(Walk& w, RadkyTezby& tezby, TDrevina& d, const std::string& drZkr, 
 // The species row's own values, read whole before any is written. The
 // volumes are written as stored (the model converts no bark on them).
 RowValues radekDreviny(Walk& w, const Radek& r, const SloupceDreviny& c, const std::string& drZkr) {
-  RowValues v;
-  v.identity(r, c.id, c.vazba, drZkr).text("DR_ZKR", drZkr);
-  for (const Sloupec& k : c.cela) v.integer(k.name, r.Int(k));
-  v.integer("BON_A", r.Int(c.bonA));
-  const std::int64_t zasTabHa = r.Int(c.zasTabHa);
+  // The processing state comes first: the stock columns written before it
+  // depend on it.
+  const std::string stav = r.Text(c.stav);
   std::int64_t zasHa = r.Int(c.zasHa);
   std::int64_t zasCel = r.Int(c.zasCelk);
-  RowValues rest;
-  for (const Sloupec& k : c.cisla) rest.number(k.name, r.Num6(k));
-  for (const Sloupec& k : c.texty) rest.text(k.name, r.Text(k));
-  rest.text("DR_PUVOD", r.Text(c.puvod)).text("IMISE", r.Text(c.imise));
-  const std::string stav = r.Text(c.stav);
-  rest.text("DR_STAV_ZPRAC", stav);
   if (const int s = DigitsToInt(stav); s != 0) {
     zasCel = zpetCelkem(w, zasCel, drZkr, s);
     zasHa = zpet(w, zasHa, drZkr, s);
   }
-  v.integer("ZAS_TAB_HA", zasTabHa).integer("DR_ZAS_HA", zasHa).integer("DR_ZAS_CEL", zasCel);
-  v.append(std::move(rest));
+  RowValues v;
+  v.identity(r, c.id, c.vazba, drZkr).text("DR_ZKR", drZkr);
+  for (const Sloupec& k : c.cela) v.integer(k.name, r.Int(k));
+  v.integer("BON_A", r.Int(c.bonA));
+  v.integer("ZAS_TAB_HA", r.Int(c.zasTabHa)).integer("DR_ZAS_HA", zasHa).integer("DR_ZAS_CEL", zasCel);
+  for (const Sloupec& k : c.cisla) v.number(k.name, r.Num6(k));
+  for (const Sloupec& k : c.texty) v.text(k.name, r.Text(k));
+  v.text("DR_PUVOD", r.Text(c.puvod)).text("IMISE", r.Text(c.imise));
+  v.text("DR_STAV_ZPRAC", stav);
   return v;
 }
 
@@ -362,9 +365,10 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
   Table& t = w.form.Tb_Poskoz;
   const SloupcePoskozeni& c = w.sloupce().poskoz;
   for (t.first(); !t.eof(); t.next()) {
-    const std::int64_t kod = Int(t, c.druh);
-    if (kod == 0 && Int(t, c.stupen) == 0) continue;
-    const std::string druh = Text(t, c.druh);
+    const Radek r(t);
+    const std::int64_t kod = r.Int(c.druh);
+    if (kod == 0 && r.Int(c.stupen) == 0) continue;
+    const std::string druh = r.Text(c.druh);
     set->SetNovyPrvek(druh);
     TPoskozeni* p = set->Poskozeni();
     if (!p) {
@@ -374,8 +378,8 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
     const std::string name = p->Name();
     try {
       RowValues v;
-      v.integer("RId", 0).integer("Vazba", Int(t, c.vazba)).integer("POSKOZ_D", kod);
-      v.integer("POSKOZ_R", Int(t, c.stupen)).text("Puvodni_oznaceni", std::to_string(kod));
+      v.integer("RId", 0).integer("Vazba", r.Int(c.vazba)).integer("POSKOZ_D", kod);
+      v.integer("POSKOZ_R", r.Int(c.stupen)).text("Puvodni_oznaceni", std::to_string(kod));
       v.applyTo(*p);
       PodrzJmeno(*p, name);
     } catch (const std::exception&) {
@@ -390,20 +394,22 @@ void nactiDreviny(Walk& w, TEtaz& e) {
   Table& t = w.form.TB_DR;
   const SloupcePodSkupinou& s = w.sloupce();
   const SloupceDreviny& c = s.dr;
+  RadkyTezby tv(w.form.TB_NAVRH, s.tv), to(w.form.TB_TEZOB, s.to);
   // The layer's species rows, once for all rows: how often each
   // abbreviation is there (as the species finder counts them) and in which
-  // order.
+  // order. Only the felling rows ask.
   RadkyDrevin radky;
-  for (t.first(); !t.eof(); t.next()) {
-    std::optional<std::int64_t> id;
-    try {
-      id = Int(t, c.id);
-    } catch (const std::exception&) {
-      // Its own read reports the row.
+  if (tv.maRadky() || to.maRadky()) {
+    for (t.first(); !t.eof(); t.next()) {
+      std::optional<std::int64_t> id;
+      try {
+        id = Int(t, c.id);
+      } catch (const std::exception&) {
+        // Its own read reports the row.
+      }
+      radky.push_back({Text(t, c.drZkr), id});
     }
-    radky.push_back({Text(t, c.drZkr), id});
   }
-  RadkyTezby tv(w.form.TB_NAVRH, s.tv), to(w.form.TB_TEZOB, s.to);
   for (t.first(); !t.eof(); t.next()) {
     const Radek r(t);
     const std::string drZkr = r.Text(c.drZkr);
