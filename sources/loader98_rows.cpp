@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <iterator>
 #include <variant>
 
@@ -32,6 +33,11 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
 }
 
 Sloupec::Sloupec(engine::Table& t, const char* column) : name(column), no(t.active() ? t.fieldIndex(column) : -1) {}
+
+bool Sloupec::platiPro(const engine::Table& t) const {
+  if (no < 0) return !t.active() || t.fieldIndex(name) < 0;
+  return t.active() && no < t.fieldCount() && engine::equalsIgnoreCase(t.fields()[static_cast<std::size_t>(no)].name, name);
+}
 
 // Each reader answers what the reader by name answers: the common values
 // here, the rest (conversions, errors) by the name.
@@ -284,6 +290,28 @@ SloupceEtaze::SloupceEtaze(engine::Table& t)
       cela{{t, "HS"}, {t, "OBMYTI"}, {t, "OBN_DOBA"}, {t, "POC_OBNOVY"}, {t, "VEK"}, {t, "ZAKM"}},
       texty{{t, "HOSP_TV"}, {t, "TO_ZPUSOB"}, {t, "EKOL_HOD"}} {}
 
+namespace {
+
+bool platiPro(const engine::Table& t, std::initializer_list<const Sloupec*> columns) {
+  for (const Sloupec* c : columns)
+    if (!c->platiPro(t)) return false;
+  return true;
+}
+
+template <std::size_t N>
+bool platiPro(const engine::Table& t, const Sloupec (&columns)[N]) {
+  for (const Sloupec& c : columns)
+    if (!c.platiPro(t)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool SloupceEtaze::platiPro(const engine::Table& t) const {
+  return loader98::platiPro(t, {&id, &vazba, &etaz, &etazPP, &etazPS, &metoda, &rok, &mzd}) &&
+         loader98::platiPro(t, cela) && loader98::platiPro(t, texty);
+}
+
 SloupceNavrhu::SloupceNavrhu(engine::Table& t)
     : plocha(t, "N_Plocha"),
       nalehavost(t, "N_Nalehavost"),
@@ -297,6 +325,11 @@ SloupceNavrhu::SloupceNavrhu(engine::Table& t)
       zkratka(t, "N_ZKRATKA_DREVINY"),
       druh(t, "N_DRUH_VYKONU") {}
 
+bool SloupceNavrhu::platiPro(const engine::Table& t) const {
+  return loader98::platiPro(
+      t, {&plocha, &nalehavost, &pocet, &duvod, &stav, &objem, &procento, &objemHa, &zpZad, &zkratka, &druh});
+}
+
 SloupceZalesneni::SloupceZalesneni(engine::Table& t)
     : zkratka(t, "N_Zkratka_Dreviny"),
       druh(t, "N_Druh_Vykonu"),
@@ -305,6 +338,10 @@ SloupceZalesneni::SloupceZalesneni(engine::Table& t)
       plocha(t, "N_Plocha"),
       procento(t, "N_Procento"),
       zpZad(t, "ZpZadTV") {}
+
+bool SloupceZalesneni::platiPro(const engine::Table& t) const {
+  return loader98::platiPro(t, {&zkratka, &druh, &id, &vazba, &plocha, &procento, &zpZad});
+}
 
 SloupceDreviny::SloupceDreviny(engine::Table& t)
     : id(t, "ID"),
@@ -323,8 +360,18 @@ SloupceDreviny::SloupceDreviny(engine::Table& t)
       cisla{{t, "VYCETNI_ZAKLADNA"}, {t, "Vi"}, {t, "PLOCHA_DREVINY"}},
       texty{{t, "GEN_KLAS"}, {t, "VYB_STR"}, {t, "DR_KVAL"}, {t, "ZPZADZAS"}} {}
 
+bool SloupceDreviny::platiPro(const engine::Table& t) const {
+  return loader98::platiPro(t, {&id, &vazba, &drZkr, &bonA, &zasTabHa, &zasHa, &zasCelk, &puvod, &imise, &stav,
+                                &procSous}) &&
+         loader98::platiPro(t, cela) && loader98::platiPro(t, cisla) && loader98::platiPro(t, texty);
+}
+
 SloupcePoskozeni::SloupcePoskozeni(engine::Table& t)
     : druh(t, "Druh_poskozeni"), stupen(t, "Stupen_poskozeni"), vazba(t, "Vazba") {}
+
+bool SloupcePoskozeni::platiPro(const engine::Table& t) const {
+  return loader98::platiPro(t, {&druh, &stupen, &vazba});
+}
 
 SloupcePodSkupinou::SloupcePodSkupinou(TOvr98& f)
     : etaz(f.TB_ETAZ),
@@ -335,12 +382,34 @@ SloupcePodSkupinou::SloupcePodSkupinou(TOvr98& f)
       dr(f.TB_DR),
       poskoz(f.Tb_Poskoz) {}
 
+bool SloupcePodSkupinou::platiPro(TOvr98& f) const {
+  return etaz.platiPro(f.TB_ETAZ) && pror.platiPro(f.TB_Pror) && tv.platiPro(f.TB_NAVRH) && to.platiPro(f.TB_TEZOB) &&
+         zal.platiPro(f.TB_ZAL) && dr.platiPro(f.TB_DR) && poskoz.platiPro(f.Tb_Poskoz);
+}
+
 Walk::Walk(TOvr98& f) : form(f), cadastre(f.TbKU6, f.TbObce6) {}
 
 Walk::~Walk() = default;
 
-SloupcePodSkupinou& Walk::sloupce() {
-  if (!sloupce_) sloupce_ = std::make_unique<SloupcePodSkupinou>(form);
+const SloupcePodSkupinou& Walk::sloupce() {
+  if (sloupce_) return *sloupce_;
+  // The columns of the last few forms walked: a check run walks every
+  // compartment of one form. A walk keeps its own, whatever another walk
+  // finds meanwhile.
+  struct Found {
+    const TOvr98* form;
+    std::shared_ptr<const SloupcePodSkupinou> columns;
+  };
+  thread_local std::vector<Found> found;
+  for (auto it = found.begin(); it != found.end(); ++it) {
+    if (it->form != &form) continue;
+    if (it->columns->platiPro(form)) return *(sloupce_ = it->columns);
+    found.erase(it);
+    break;
+  }
+  if (found.size() >= 4) found.erase(found.begin());
+  sloupce_ = std::make_shared<const SloupcePodSkupinou>(form);
+  found.push_back({&form, sloupce_});
   return *sloupce_;
 }
 

@@ -52,6 +52,8 @@ struct Sloupec {
   const char* name;
   int no;
   Sloupec(engine::Table& t, const char* column);
+  // Still the table's field of that name (or still missing).
+  bool platiPro(const engine::Table& t) const;
 };
 std::int64_t Int(engine::Table& t, const Sloupec& c);
 std::string Text(engine::Table& t, const Sloupec& c);
@@ -144,6 +146,7 @@ void PodrzJmeno(TElement& e, const std::string& name);
 // The columns below a stand group that the walk reads at every row.
 struct SloupceEtaze {
   explicit SloupceEtaze(engine::Table& t);
+  bool platiPro(const engine::Table& t) const;
   Sloupec id, vazba, etaz, etazPP, etazPS, metoda, rok, mzd;
   Sloupec cela[6];  // HS, OBMYTI, ... : each into the property of its name
   Sloupec texty[3];
@@ -151,14 +154,17 @@ struct SloupceEtaze {
 // One view of NAVRH.DB: the layer's values and those of a felling row.
 struct SloupceNavrhu {
   explicit SloupceNavrhu(engine::Table& t);
+  bool platiPro(const engine::Table& t) const;
   Sloupec plocha, nalehavost, pocet, duvod, stav, objem, procento, objemHa, zpZad, zkratka, druh;
 };
 struct SloupceZalesneni {
   explicit SloupceZalesneni(engine::Table& t);
+  bool platiPro(const engine::Table& t) const;
   Sloupec zkratka, druh, id, vazba, plocha, procento, zpZad;
 };
 struct SloupceDreviny {
   explicit SloupceDreviny(engine::Table& t);
+  bool platiPro(const engine::Table& t) const;
   Sloupec id, vazba, drZkr, bonA, zasTabHa, zasHa, zasCelk, puvod, imise, stav, procSous;
   Sloupec cela[9];  // ZAST, TLOUSTKA, ... PROC_SOUS among them
   Sloupec cisla[3];
@@ -166,10 +172,12 @@ struct SloupceDreviny {
 };
 struct SloupcePoskozeni {
   explicit SloupcePoskozeni(engine::Table& t);
+  bool platiPro(const engine::Table& t) const;
   Sloupec druh, stupen, vazba;
 };
 struct SloupcePodSkupinou {
   explicit SloupcePodSkupinou(TOvr98& form);
+  bool platiPro(TOvr98& form) const;
   SloupceEtaze etaz;
   SloupceNavrhu pror, tv, to;
   SloupceZalesneni zal;
@@ -184,8 +192,9 @@ struct Walk {
   ~Walk();
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
-  // Found when the walk first reaches a layer.
-  SloupcePodSkupinou& sloupce();
+  // Found when the walk first reaches a layer, or kept from the form's
+  // last walk while its tables keep their fields.
+  const SloupcePodSkupinou& sloupce();
   // LES_URAD of an area row: the raw office, replaced by the cadastral
   // unit's ORP code where the unit is found (LES_URADDleKatastru).
   std::int32_t Urad(std::int32_t lesUrad, std::int32_t kuKod);
@@ -194,7 +203,7 @@ struct Walk {
 
  private:
   std::vector<std::pair<std::string, bool>> jehlicnany_;
-  std::unique_ptr<SloupcePodSkupinou> sloupce_;
+  std::shared_ptr<const SloupcePodSkupinou> sloupce_;
 };
 
 // Below a stand: categories, special statuses, unstocked land, other land

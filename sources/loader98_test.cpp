@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "engine/session.h"
@@ -519,6 +520,29 @@ TEST_F(LoaderTest, AStandWithoutAColumnEndsTheCallWithTheCompartmentFreedAndTheT
   form.TB_ODD.first();
   EXPECT_THROW(NactiOddeleni98(form), std::exception);
   EXPECT_EQ(form.TB_ODD.asInteger("ODD"), 2);
+}
+
+// The columns a walk found stay with the form only while its tables keep
+// them: a form opened again at the same place over a table that lost a
+// column (every later column moved up) reads its rows by their names.
+TEST_F(LoaderTest, AFormOpenedAgainOverATableThatLostAColumnFindsItsColumnsAnew) {
+  SampleCopy s;
+  std::optional<TOvr98> form;
+  form.emplace(options(s));
+  ASSERT_EQ(form->Status(), Ovr98Status::Open);
+  form->TB_ODD.first();
+  const std::string before = dumpOf(*NactiOddeleni98(*form));
+  ASSERT_NE(before.find("TDrevina"), std::string::npos) << before;
+  EXPECT_FALSE(said("Chyba při načítání dřeviny : "));
+  form.reset();
+
+  dropColumn(s.sourceData(), "DREVINA.DB", "ZAST");
+  form.emplace(options(s));
+  ASSERT_EQ(form->Status(), Ovr98Status::Open);
+  form->TB_ODD.first();
+  const std::string after = dumpOf(*NactiOddeleni98(*form));
+  EXPECT_TRUE(said("Chyba při načítání dřeviny : "));
+  EXPECT_EQ(after.find("TDrevina"), std::string::npos) << after;
 }
 
 // ---- the unit header -----------------------------------------------------------------
