@@ -415,8 +415,15 @@ const SloupcePodSkupinou& Walk::sloupce() {
 
 std::int32_t Walk::Urad(std::int32_t lesUrad, std::int32_t kuKod) {
   // A data set without the cadastral tables keeps its offices unreported.
+  // The groups and areas of a compartment mostly lie in one cadastral area:
+  // a replacement found is kept for the walk. One not found is asked for
+  // again, so that it is reported as the lookup reports it.
+  for (const NahradaUradu& u : urady_)
+    if (u.lesUrad == lesUrad && u.kuKod == kuKod) return u.orp;
   const bool tables = form.TbKU6.active() && form.TbObce6.active();
-  return LES_URADDleKatastru(lesUrad, kuKod, tables ? &cadastre : nullptr);
+  const std::int32_t urad = LES_URADDleKatastru(lesUrad, kuKod, tables ? &cadastre : nullptr);
+  if (urad != lesUrad) urady_.push_back({lesUrad, kuKod, urad});
+  return urad;
 }
 
 bool Walk::Jehlicnan(const std::string& drZkr) {

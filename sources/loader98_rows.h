@@ -203,6 +203,11 @@ struct Walk {
 
  private:
   std::vector<std::pair<std::string, bool>> jehlicnany_;
+  // Offices replaced in this walk: the office and area, and the ORP code.
+  struct NahradaUradu {
+    std::int32_t lesUrad, kuKod, orp;
+  };
+  std::vector<NahradaUradu> urady_;
   std::shared_ptr<const SloupcePodSkupinou> sloupce_;
 };
 
