@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
-#include <iterator>
 #include <variant>
 
 #include "base/string_helpers.h"
@@ -149,7 +148,8 @@ RowValues::~RowValues() {
   spare.push_back(std::move(items_));
 }
 
-RowValues::RowValues(RowValues&& other) noexcept : items_(std::move(other.items_)) {}
+RowValues::RowValues(RowValues&& other) noexcept
+    : items_(std::move(other.items_)), names_(std::move(other.names_)) {}
 
 RowValues::Item& RowValues::add(const char* literal, Kind kind) {
   Item& it = items_.emplace_back();
@@ -160,7 +160,8 @@ RowValues::Item& RowValues::add(const char* literal, Kind kind) {
 
 RowValues::Item& RowValues::add(std::string named, Kind kind) {
   Item& it = items_.emplace_back();
-  it.named = std::move(named);
+  it.named = static_cast<std::uint32_t>(names_.size());
+  names_.push_back(std::move(named));
   it.kind = kind;
   return it;
 }
@@ -212,12 +213,6 @@ RowValues& RowValues::identity(const Radek& r, const Sloupec& id, const Sloupec&
   return text("Puvodni_oznaceni", std::move(designation));
 }
 
-RowValues& RowValues::append(RowValues&& other) {
-  items_.insert(items_.end(), std::make_move_iterator(other.items_.begin()), std::make_move_iterator(other.items_.end()));
-  other.items_.clear();
-  return *this;
-}
-
 namespace {
 
 // The property of a class for a literal name, found once: a class's table
@@ -245,7 +240,7 @@ const PropInfo* propertyOf(const ClassInfo& c, const char* literal) {
 void RowValues::applyTo(TElement& e) const {
   const ClassInfo& c = e.classInfo();
   for (const Item& it : items_) {
-    const PropInfo* p = it.literal ? propertyOf(c, it.literal) : c.find(it.named);
+    const PropInfo* p = it.literal ? propertyOf(c, it.literal) : c.find(names_[it.named]);
     switch (it.kind) {
       case Kind::Integer: WritePropFromInteger(&e, p, static_cast<std::int32_t>(it.i)); break;
       case Kind::Text: WritePropFromText(&e, p, it.s); break;

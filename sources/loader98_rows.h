@@ -105,25 +105,24 @@ class RowValues {
   // The usual three of a loaded element: RId, Vazba and Puvodni_oznaceni.
   RowValues& identity(engine::Table& t, std::string designation);
   RowValues& identity(const Radek& r, const Sloupec& id, const Sloupec& vazba, std::string designation);
-  // The other's values after these.
-  RowValues& append(RowValues&& other);
   void applyTo(TElement& e) const;
 
  private:
   enum class Kind { Integer, Text, Number, Boolean };
+  // Kept small: a compartment makes and drops some hundred thousand.
   struct Item {
-    const char* literal = nullptr;  // the property's name, or nullptr: then `named`
-    std::string named;
+    const char* literal = nullptr;  // the property's name, or nullptr: then names_[named]
+    std::uint32_t named = 0;
     Kind kind = Kind::Integer;
     std::int64_t i = 0;
     double d = 0;
     std::string s;
-    std::string_view property() const { return literal ? std::string_view(literal) : std::string_view(named); }
   };
   // A new item at the end, made in place.
   Item& add(const char* literal, Kind kind);
   Item& add(std::string named, Kind kind);
   std::vector<Item> items_;
+  std::vector<std::string> names_;  // the names made at run time
 };
 
 // A double written through the property's float accessor.
