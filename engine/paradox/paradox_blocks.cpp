@@ -497,10 +497,25 @@ void ParadoxTable::State::prevLinkChanged(std::size_t bi) {
 }
 
 void ParadoxTable::State::writePrevLink(std::size_t bi) {
-  std::uint8_t* d = blockBytes(bi);
-  writeLe16(d + 2, bi > 0 ? chain[bi - 1].number : 0);
-  writeBlockRange(chain[bi].number, d, 2, 2);
+  writeLink(bi, 2, bi > 0 ? chain[bi - 1].number : 0);
   chain[bi].prevStale = false;
+}
+
+void ParadoxTable::State::writeLink(std::size_t bi, std::size_t at, std::uint16_t value) {
+  Block& b = chain[bi];
+  if (key != 0) {  // enciphered in 256-byte chunks: the chunk's other bytes are needed
+    std::uint8_t* d = blockBytes(bi);
+    writeLe16(d + at, value);
+    writeBlockRange(b.number, d, at, 2);
+    return;
+  }
+  // A block of a large table is seldom at hand: reading it only to change
+  // two bytes would cost a read per split or replacement.
+  std::uint8_t* d = !b.data.empty() ? b.data.data() : cache.peek(b.number);
+  std::uint8_t bytes[2];
+  writeLe16(d ? d + at : bytes, value);
+  ++writeCount;
+  pwriteAll(fd, d ? d + at : bytes, 2, blockOffset(b.number) + at, name, path);
 }
 
 void ParadoxTable::State::writePrevLinks() {
@@ -724,9 +739,13 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
     const int delta = replacement.front().count - oldCount;
     chain[bi] = std::move(replacement.front());
     countChanged(bi, delta);
-  } else {
+  } else if (count == 0) {
     chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(bi));
-    chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(bi), std::make_move_iterator(replacement.begin()),
+    rebuildStarts();
+  } else {
+    // The blocks after it move once, not twice.
+    chain[bi] = std::move(replacement.front());
+    chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(bi) + 1, std::make_move_iterator(replacement.begin() + 1),
                  std::make_move_iterator(replacement.end()));
     rebuildStarts();
   }
@@ -734,9 +753,7 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   if (bi == 0) {
     writeHeader();
   } else {
-    std::uint8_t* d = blockBytes(bi - 1);
-    writeLe16(d, firstNew);
-    writeBlockRange(chain[bi - 1].number, d, 0, 2);
+    writeLink(bi - 1, 0, firstNew);
   }
   if (next != 0) prevLinkChanged(bi + count);
   // freeBlocks stays in descending order, the smallest last.
