@@ -230,11 +230,20 @@ bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
   // The Windows engine may end the file inside the last block.
   const bool cut = shortBlockBytes > 0 && first + n - 1 == blocksInFile;
   const std::size_t len = n * bs - (cut ? bs - static_cast<std::size_t>(shortBlockBytes) : 0);
-  readBuffer.resize(n * bs);
-  if (cut) std::memset(readBuffer.data() + len, 0, n * bs - len);
-  preadAll(fd, readBuffer.data(), len, blockOffset(first), name, path);
+  // One block (a search, a keyed write) is read straight into its slot.
+  std::uint8_t* slot = n == 1 && !cut ? cache.add(first) : nullptr;
+  if (!slot) {
+    readBuffer.resize(n * bs);
+    if (cut) std::memset(readBuffer.data() + len, 0, n * bs - len);
+  }
+  try {
+    preadAll(fd, slot ? slot : readBuffer.data(), len, blockOffset(first), name, path);
+  } catch (...) {
+    if (slot) cache.erase(first);
+    throw;
+  }
   for (std::size_t k = 0; k < n; ++k) {
-    std::uint8_t* src = readBuffer.data() + k * bs;
+    std::uint8_t* src = slot ? slot : readBuffer.data() + k * bs;
     const Block& b = chain[bi + k];
     if (key != 0) decryptDataBlock(src, bs, key, b.number);
     if (check) {
@@ -242,13 +251,14 @@ bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
       const std::uint16_t next = bi + k + 1 < chain.size() ? chain[bi + k + 1].number : 0;
       if (add != (b.count - 1) * recordSize || readLe16(src) != next) {
         for (std::size_t j = 0; j < k; ++j) cache.erase(chain[bi + j].number);
+        if (slot) cache.erase(first);
         return false;
       }
     }
     // Nothing reads the previous-block link (a crash may leave it stale):
     // the chain's is the one a write of the block must carry.
     writeLe16(src + 2, bi + k > 0 ? chain[bi + k - 1].number : 0);
-    std::memcpy(cache.add(b.number), src, bs);
+    if (!slot) std::memcpy(cache.add(b.number), src, bs);
   }
   nextInRun = bi + n;
   lastRun = n;
