@@ -387,6 +387,21 @@ BENCHMARK(BM_KeyedInsert)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The random single inserts under one lock again, with a block cache that
+// holds the whole table (64 MiB): what the default cache's reads of the
+// blocks it no longer holds cost at 10^6 rows.
+void BM_KeyedInsertWholeCache(benchmark::State& state) {
+  const std::size_t old = ParadoxTable::defaultCacheBytes();
+  ParadoxTable::setDefaultCacheBytes(64u << 20);
+  BM_KeyedInsert(state);
+  ParadoxTable::setDefaultCacheBytes(old);
+  state.SetLabel("random, one lock, 64 MiB cache");
+}
+BENCHMARK(BM_KeyedInsertWholeCache)
+    ->ArgsProduct({{10000, 100000, kScanRows}, {1}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // The same rows in one bulk post (ParadoxTable::BulkInsert): the blocks are
 // held in memory and each written once when it ends; range(2) = 1: with no
 // more than 8 MiB of them held (the new ones changed least recently are

@@ -230,11 +230,20 @@ bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
   // The Windows engine may end the file inside the last block.
   const bool cut = shortBlockBytes > 0 && first + n - 1 == blocksInFile;
   const std::size_t len = n * bs - (cut ? bs - static_cast<std::size_t>(shortBlockBytes) : 0);
-  readBuffer.resize(n * bs);
-  if (cut) std::memset(readBuffer.data() + len, 0, n * bs - len);
-  preadAll(fd, readBuffer.data(), len, blockOffset(first), name, path);
+  // One block (a search, a keyed write) is read straight into its slot.
+  std::uint8_t* slot = n == 1 && !cut ? cache.add(first) : nullptr;
+  if (!slot) {
+    readBuffer.resize(n * bs);
+    if (cut) std::memset(readBuffer.data() + len, 0, n * bs - len);
+  }
+  try {
+    preadAll(fd, slot ? slot : readBuffer.data(), len, blockOffset(first), name, path);
+  } catch (...) {
+    if (slot) cache.erase(first);
+    throw;
+  }
   for (std::size_t k = 0; k < n; ++k) {
-    std::uint8_t* src = readBuffer.data() + k * bs;
+    std::uint8_t* src = slot ? slot : readBuffer.data() + k * bs;
     const Block& b = chain[bi + k];
     if (key != 0) decryptDataBlock(src, bs, key, b.number);
     if (check) {
@@ -242,13 +251,14 @@ bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
       const std::uint16_t next = bi + k + 1 < chain.size() ? chain[bi + k + 1].number : 0;
       if (add != (b.count - 1) * recordSize || readLe16(src) != next) {
         for (std::size_t j = 0; j < k; ++j) cache.erase(chain[bi + j].number);
+        if (slot) cache.erase(first);
         return false;
       }
     }
     // Nothing reads the previous-block link (a crash may leave it stale):
     // the chain's is the one a write of the block must carry.
     writeLe16(src + 2, bi + k > 0 ? chain[bi + k - 1].number : 0);
-    std::memcpy(cache.add(b.number), src, bs);
+    if (!slot) std::memcpy(cache.add(b.number), src, bs);
   }
   nextInRun = bi + n;
   lastRun = n;
@@ -497,10 +507,25 @@ void ParadoxTable::State::prevLinkChanged(std::size_t bi) {
 }
 
 void ParadoxTable::State::writePrevLink(std::size_t bi) {
-  std::uint8_t* d = blockBytes(bi);
-  writeLe16(d + 2, bi > 0 ? chain[bi - 1].number : 0);
-  writeBlockRange(chain[bi].number, d, 2, 2);
+  writeLink(bi, 2, bi > 0 ? chain[bi - 1].number : 0);
   chain[bi].prevStale = false;
+}
+
+void ParadoxTable::State::writeLink(std::size_t bi, std::size_t at, std::uint16_t value) {
+  Block& b = chain[bi];
+  if (key != 0) {  // enciphered in 256-byte chunks: the chunk's other bytes are needed
+    std::uint8_t* d = blockBytes(bi);
+    writeLe16(d + at, value);
+    writeBlockRange(b.number, d, at, 2);
+    return;
+  }
+  // A block of a large table is seldom at hand: reading it only to change
+  // two bytes would cost a read per split or replacement.
+  std::uint8_t* d = !b.data.empty() ? b.data.data() : cache.peek(b.number);
+  std::uint8_t bytes[2];
+  writeLe16(d ? d + at : bytes, value);
+  ++writeCount;
+  pwriteAll(fd, d ? d + at : bytes, 2, blockOffset(b.number) + at, name, path);
 }
 
 void ParadoxTable::State::writePrevLinks() {
@@ -724,9 +749,13 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
     const int delta = replacement.front().count - oldCount;
     chain[bi] = std::move(replacement.front());
     countChanged(bi, delta);
-  } else {
+  } else if (count == 0) {
     chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(bi));
-    chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(bi), std::make_move_iterator(replacement.begin()),
+    rebuildStarts();
+  } else {
+    // The blocks after it move once, not twice.
+    chain[bi] = std::move(replacement.front());
+    chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(bi) + 1, std::make_move_iterator(replacement.begin() + 1),
                  std::make_move_iterator(replacement.end()));
     rebuildStarts();
   }
@@ -734,9 +763,7 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   if (bi == 0) {
     writeHeader();
   } else {
-    std::uint8_t* d = blockBytes(bi - 1);
-    writeLe16(d, firstNew);
-    writeBlockRange(chain[bi - 1].number, d, 0, 2);
+    writeLink(bi - 1, 0, firstNew);
   }
   if (next != 0) prevLinkChanged(bi + count);
   // freeBlocks stays in descending order, the smallest last.

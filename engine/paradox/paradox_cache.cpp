@@ -1,6 +1,7 @@
 // The block cache of an open Paradox table: the plain bytes of the blocks read last, least recently used out first.
 #include "engine/paradox/paradox_internal.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace lhp::engine::paradox {
@@ -23,8 +24,11 @@ void BlockCache::configure(std::size_t blockSize, std::size_t bytes) {
 }
 
 void BlockCache::clear() {
-  for (auto& [number, slot] : where_) free_.push_back(slot);
-  where_.clear();
+  for (std::int32_t& slot : where_) {
+    if (slot >= 0) free_.push_back(slot);
+    slot = -1;
+  }
+  used_ = 0;
   head_ = tail_ = -1;
   ++generation_;
 }
@@ -55,23 +59,28 @@ void BlockCache::pushBack(std::int32_t i) {
 }
 
 void BlockCache::demote(std::uint16_t number) {
-  auto it = where_.find(number);
-  if (it == where_.end()) return;
-  slots_[static_cast<std::size_t>(it->second)].passed = true;
-  if (tail_ == it->second) return;
-  unlink(it->second);
-  pushBack(it->second);
+  const std::int32_t i = slotOf(number);
+  if (i < 0) return;
+  slots_[static_cast<std::size_t>(i)].passed = true;
+  if (tail_ == i) return;
+  unlink(i);
+  pushBack(i);
 }
 
 std::uint8_t* BlockCache::find(std::uint16_t number) {
-  auto it = where_.find(number);
-  if (it == where_.end()) return nullptr;
-  slots_[static_cast<std::size_t>(it->second)].passed = false;
-  if (head_ != it->second) {
-    unlink(it->second);
-    pushFront(it->second);
+  const std::int32_t i = slotOf(number);
+  if (i < 0) return nullptr;
+  slots_[static_cast<std::size_t>(i)].passed = false;
+  if (head_ != i) {
+    unlink(i);
+    pushFront(i);
   }
-  return slots_[static_cast<std::size_t>(it->second)].data.data();
+  return slots_[static_cast<std::size_t>(i)].data.data();
+}
+
+std::uint8_t* BlockCache::peek(std::uint16_t number) {
+  const std::int32_t i = slotOf(number);
+  return i < 0 ? nullptr : slots_[static_cast<std::size_t>(i)].data.data();
 }
 
 std::int32_t BlockCache::take(std::uint16_t number) {
@@ -83,20 +92,24 @@ std::int32_t BlockCache::take(std::uint16_t number) {
   } else if (tail_ >= 0 && slots_[static_cast<std::size_t>(tail_)].passed) {
     i = tail_;
     unlink(i);
-    where_.erase(slots_[static_cast<std::size_t>(i)].number);
+    where_[slots_[static_cast<std::size_t>(i)].number] = -1;
+    --used_;
   } else if (slots_.size() < capacity_) {
     i = static_cast<std::int32_t>(slots_.size());
     slots_.emplace_back();
   } else {
     i = tail_;  // the least recently used
     unlink(i);
-    where_.erase(slots_[static_cast<std::size_t>(i)].number);
+    where_[slots_[static_cast<std::size_t>(i)].number] = -1;
+    --used_;
   }
   Slot& s = slots_[static_cast<std::size_t>(i)];
   s.number = number;
   s.passed = false;
   s.data.resize(blockSize_);
+  if (number >= where_.size()) where_.resize(std::max<std::size_t>(number + 1u, where_.size() * 2), -1);
   where_[number] = i;
+  ++used_;
   pushFront(i);
   ++generation_;
   return i;
@@ -111,11 +124,12 @@ void BlockCache::adopt(std::uint16_t number, std::vector<std::uint8_t>& data) {
 }
 
 void BlockCache::erase(std::uint16_t number) {
-  auto it = where_.find(number);
-  if (it == where_.end()) return;
-  unlink(it->second);
-  free_.push_back(it->second);
-  where_.erase(it);
+  const std::int32_t i = slotOf(number);
+  if (i < 0) return;
+  unlink(i);
+  free_.push_back(i);
+  where_[number] = -1;
+  --used_;
   ++generation_;
 }
 

@@ -16,6 +16,7 @@ namespace lhp::engine::paradox {
 namespace {
 
 namespace fs = std::filesystem;
+using lhp::engine::testing::readFile;
 using lhp::engine::testing::TempDir;
 
 // The cache size of the tables opened while it lives.
@@ -77,14 +78,37 @@ Model readAll(ParadoxTable& t) {
 
 class LargerThanTheCache : public ::testing::TestWithParam<Layout> {};
 
+// Whether every block of the chain links back to the block before it (the
+// links are right once the writer let the lock go).
+bool previousLinksRight(const fs::path& db) {
+  const std::string s = readFile(db);
+  auto get16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8); };
+  const std::size_t headerSize = get16(2), blockSize = static_cast<std::size_t>(s[5]) * 1024;
+  unsigned prev = 0;
+  for (unsigned b = get16(0x0E); b != 0; prev = b, b = get16(headerSize + (b - 1) * blockSize))
+    if (get16(headerSize + (b - 1) * blockSize + 2) != prev) return false;
+  return true;
+}
+
+void readsSearchesAndWrites(const Layout& l, int blockKb);
+
+// 1 KiB blocks lie in one page each; 4 KiB blocks fill a page each, so that
+// most inserts are written in place and only splits and removes switch links
+// of blocks the cache does not hold.
 TEST_P(LargerThanTheCache, ReadsSearchesAndWritesAsATableReadWhole) {
-  const Layout& l = GetParam();
+  for (int kb : {1, 4}) {
+    SCOPED_TRACE(std::to_string(kb) + " KiB blocks");
+    readsSearchesAndWrites(GetParam(), kb);
+  }
+}
+
+void readsSearchesAndWrites(const Layout& l, int blockKb) {
   TempDir dir;
   const fs::path db = dir / "VELKA.DB";
   CreateOptions o;
   o.keyFieldCount = l.keys;
   o.password = l.password;
-  o.blockSizeKb = 1;
+  o.blockSizeKb = blockKb;
   ParadoxTable::create(db, l.fields, o);
   const std::vector<std::string> pw = l.password.empty() ? std::vector<std::string>{} : std::vector<std::string>{l.password};
   // Posted in random order with a cache of eight blocks, some removed again:
@@ -123,6 +147,9 @@ TEST_P(LargerThanTheCache, ReadsSearchesAndWritesAsATableReadWhole) {
   if (l.keys > 0) {
     want.clear();
     for (auto& [id, row] : keyed) want.push_back(row);
+  }
+  if (l.password.empty()) {
+    EXPECT_TRUE(previousLinksRight(db));
   }
   auto whole = ParadoxTable::open(db, OpenMode::ReadOnly, pw);
   ASSERT_EQ(readAll(*whole), want);

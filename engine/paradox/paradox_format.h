@@ -7,8 +7,9 @@
 //
 // .DB file
 // --------
-// The file header (headerSize bytes, a multiple of 0x800 in files we write)
-// is followed by data blocks of blockSize = maxTableSize * 1 KiB. Block n
+// The file header (headerSize bytes, a multiple of 0x800 in files we write;
+// of 0x1000 where the blocks are 4 KiB or larger, so that they start on a
+// page of the file) is followed by data blocks of blockSize = maxTableSize * 1 KiB. Block n
 // (n = 1, 2, ...) starts at headerSize + (n - 1) * blockSize. The Windows
 // engine may end the file inside the last block, after its records; we read
 // such a block and make it whole (zeros) before our first write.

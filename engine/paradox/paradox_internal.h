@@ -119,10 +119,12 @@ class BlockCache {
   void configure(std::size_t blockSize, std::size_t bytes);  // also clears
   void clear();
   std::size_t capacity() const { return capacity_; }        // in blocks
-  std::size_t size() const { return where_.size(); }
+  std::size_t size() const { return used_; }
   // The block's bytes, now the most recently used; null when not cached.
   std::uint8_t* find(std::uint16_t number);
-  bool contains(std::uint16_t number) const { return where_.count(number) != 0; }
+  bool contains(std::uint16_t number) const { return slotOf(number) >= 0; }
+  // The block's bytes, its place in the order kept; null when not cached.
+  std::uint8_t* peek(std::uint16_t number);
   // A slot for the block (blockSize bytes, the caller fills them).
   std::uint8_t* add(std::uint16_t number);
   // Takes data (blockSize bytes) as the block's bytes; data gets a spare buffer.
@@ -144,11 +146,15 @@ class BlockCache {
   void unlink(std::int32_t slot);
   void pushFront(std::int32_t slot);
   void pushBack(std::int32_t slot);
+  std::int32_t slotOf(std::uint16_t number) const { return number < where_.size() ? where_[number] : -1; }
   std::size_t blockSize_ = 0;
   std::size_t capacity_ = kMinBlocks;
   std::vector<Slot> slots_;
   std::vector<std::int32_t> free_;
-  std::unordered_map<std::uint16_t, std::int32_t> where_;
+  // The slot of each block by its number (-1: not cached), as far as the
+  // highest number cached: a look-up on every record read stays one load.
+  std::vector<std::int32_t> where_;
+  std::size_t used_ = 0;
   std::int32_t head_ = -1, tail_ = -1;  // most and least recently used
   std::uint64_t generation_ = 0;
 };
@@ -554,6 +560,9 @@ struct ParadoxTable::State {
   bool stalePrevLinks = false;  // some block of the chain has prevStale
   void writePrevLinks();
   void writePrevLink(std::size_t bi);  // the number of the block before it
+  // One link of chain[bi] (at 0: the next block, at 2: the previous one),
+  // in the file and in the bytes held of it, if any.
+  void writeLink(std::size_t bi, std::size_t at, std::uint16_t value);
   // Whether a write of these bytes of a block lies in one page of the file,
   // so that a killed process leaves all of it or nothing.
   bool withinOnePage(const Block& b, std::size_t from, std::size_t len) const;

@@ -86,7 +86,12 @@ NewTable buildTable(const fs::path& path, const std::vector<FieldDef>& fields, c
   for (const auto& nm : names) namesLen += nm.size() + 1;
   static const char kSortOrder[] = "ascii";
   const std::size_t used = kDataHeader + n * 2 + 4 + n * 4 + tableNameLength(versionId) + namesLen + n * 2 + sizeof kSortOrder;
-  const std::size_t headerSize = (used + 0x7FF) / 0x800 * 0x800;
+  std::size_t headerSize = (used + 0x7FF) / 0x800 * 0x800;
+  // Blocks of 4 KiB or more start on a page of the file: a change inside a
+  // 4 KiB block that is not full is then one write in one page (see
+  // "Writing" in paradox_format.h), not a new block and a link switched
+  // over to it; larger blocks cross a page boundary less often.
+  if (blockSize % 4096 == 0 && headerSize % 4096 != 0 && headerSize + 0x800 <= 0xF800) headerSize += 0x800;
   if (headerSize > 0xF800) throw EngineError("table header too large", table);
   std::vector<std::uint8_t> h(headerSize, 0);
   std::uint8_t* p = h.data();

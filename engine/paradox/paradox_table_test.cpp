@@ -204,6 +204,50 @@ TEST(ParadoxTable, ManyKeyedInsertsAndDeletesKeepOrderAcrossBlocks) {
   }
 }
 
+// The blocks of a new table of 4 KiB blocks or more start on a page of the
+// file, so that an insert into a 4 KiB block that is not full is one write
+// in place: the block keeps its number and the file does not grow. Smaller
+// blocks keep the smallest header (they lie in one page each anyway).
+TEST(ParadoxTable, BlocksOfAPageOrMoreStartOnAPage) {
+  struct Case {
+    int blockKb;
+    std::size_t headerSize;
+  };
+  for (const Case& c : {Case{1, 0x800}, Case{2, 0x800}, Case{4, 0x1000}, Case{8, 0x1000}, Case{16, 0x1000}, Case{32, 0x1000}}) {
+    SCOPED_TRACE(std::to_string(c.blockKb) + " KiB");
+    TempDir dir;
+    const fs::path db = dir / "STRANKA.DB";
+    CreateOptions o = options(1, 1250, "", c.blockKb);
+    if (c.blockKb >= 16) o.formatLevel = 7;
+    ParadoxTable::create(db, {{"K", FieldType::Long, 0}, {"T", FieldType::Alpha, 40}}, o);
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    // Even keys in order fill the first block to a few records short of full.
+    const int perBlock = (c.blockKb * 1024 - 6) / 44;
+    for (int k = 0; k < perBlock - 3; ++k) t->insert({std::int64_t{2 * k}, std::string("porost")});
+    const std::string before = readFile(db);
+    auto get16 = [](const std::string& f, std::size_t at) {
+      return static_cast<unsigned>(static_cast<unsigned char>(f[at]) | static_cast<unsigned char>(f[at + 1]) << 8);
+    };
+    EXPECT_EQ(get16(before, 2), c.headerSize);
+    // Odd keys between them: the records after each move, in the block.
+    for (int k : {1, 7, 2 * (perBlock - 5) + 1}) t->insert({std::int64_t{k}, std::string("vlozeny")});
+    const std::string after = readFile(db);
+    if (c.blockKb == 4) {
+      EXPECT_EQ(after.size(), before.size());
+      EXPECT_EQ(get16(after, 0x0E), get16(before, 0x0E));  // the first block stays where it was
+    }
+    t.reset();
+    auto r = ParadoxTable::open(db, OpenMode::ReadOnly);
+    ASSERT_EQ(r->recordCount(), perBlock);
+    std::int64_t prev = -1;
+    for (std::int64_t i = 0; i < r->recordCount(); ++i) {
+      const auto k = std::get<std::int64_t>(r->readField(i, 0));
+      EXPECT_GT(k, prev);
+      prev = k;
+    }
+  }
+}
+
 // Inserts, removes and updates (same key and moved key) at random places of
 // a keyed table of many small blocks, checked against a model after every
 // step in the same table object (the index each write answers, random reads,
