@@ -93,9 +93,12 @@ std::string TLesniMnozina::NameForKey(std::string_view key) const {
 }
 
 std::string TLesniMnozina::KeyOfName(std::string_view name) const {
-  std::string lead = predpona_ + " ";
-  if (startsWith(name, lead)) return std::string(name.substr(lead.size()));
+  if (hasPrefix(name)) return std::string(name.substr(predpona_.size() + 1));
   return std::string(name);
+}
+
+bool TLesniMnozina::hasPrefix(std::string_view name) const {
+  return name.size() > predpona_.size() && startsWith(name, predpona_) && name[predpona_.size()] == ' ';
 }
 
 // ---- the current element -------------------------------------------------------
@@ -162,7 +165,7 @@ TElement* TLesniMnozina::childWithKey(std::string_view key) const {
   // a key that itself begins with the prefix ("PORT"): still found by it.
   if (!predpona_.empty() && startsWith(key, predpona_)) {
     TElement* e = FindElementByName(key);
-    if (e && !startsWith(e->Name(), predpona_ + " ")) return e;
+    if (e && !hasPrefix(e->Name())) return e;
   }
   return nullptr;
 }
@@ -239,7 +242,7 @@ void TLesniMnozina::SetNextElement(TElement* e) {
   // The prefix counts with its blank: a key that merely begins with the
   // prefix letters ("PORT" in a set of "POR") still gets it.
   std::string own = e->IsNameStored() ? e->Name() : std::string();
-  if (!startsWith(own, predpona_ + " ")) e->SetName(NameForKey(own));
+  if (!hasPrefix(own)) e->SetName(NameForKey(own));
   if (jenJeden_) {
     // Every other element of the class goes; the one being added stays.
     for (int i = Count() - 1; i >= 0; --i) {
@@ -253,15 +256,38 @@ void TLesniMnozina::SetNextElement(TElement* e) {
 }
 
 void TLesniMnozina::SetNovyPrvek(std::string key) {
-  if (FindElementByName(NameForKey(key))) {
+  std::string name = NameForKey(key);
+  if (FindElementByName(name)) {
     SetAktualniPrvek(nullptr);
     return;
   }
   TElement* e = newElementOfClass();
   if (!e) return;
-  e->SetName(NameForKey(key));
-  SetNextElement(e);
-  SetAktualniPrvek(e);
+  e->SetName(name);
+  addNew(e, name);
+}
+
+void TLesniMnozina::addNew(TElement* e, const std::string& name) {
+  // What SetNextElement does for an element it cannot yet hold, whose class
+  // is the element class and whose name is already prefixed: it ends
+  // current, and the remembered key is its own.
+  if (jenJeden_) {
+    for (int i = Count() - 1; i >= 0; --i) {
+      if (i >= Count()) continue;
+      TElement* c = GetElement(i);
+      if (c && c->InheritsFrom(*elementClass_)) FreeElement(c);
+    }
+  }
+  try {
+    TEntity::SetNextElement(e);
+  } catch (...) {
+    delete e;
+    throw;
+  }
+  current_ = e;
+  currentWasChild_ = true;
+  currentStamp_ = ChangeCount();
+  jmenoStareho_ = KeyOfName(name);
 }
 
 void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {

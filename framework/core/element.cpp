@@ -646,14 +646,19 @@ TElement* TEntity::FindElementByClass(const ClassInfo& cls) const {
 
 TElement* TEntity::FindElementByName(std::string_view name) const {
   if (!children_) return nullptr;
-  const std::string wanted = UpperCaseCz(name);
   // Czech capitals map ASCII letters only to ASCII ones and no other
   // character to ASCII: a name in ASCII is found by ASCII letter case alone,
-  // without making each child's name in capitals.
-  const bool ascii = std::all_of(wanted.begin(), wanted.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  // without making its or each child's name in capitals.
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  if (ascii) {
+    for (TElement* c : *children_) {
+      if (c && SameTextAscii(c->Name(), name)) return c;
+    }
+    return nullptr;
+  }
+  const std::string wanted = UpperCaseCz(name);
   for (TElement* c : *children_) {
-    if (!c) continue;
-    if (ascii ? SameTextAscii(c->Name(), wanted) : UpperCaseCz(c->Name()) == wanted) return c;
+    if (c && UpperCaseCz(c->Name()) == wanted) return c;
   }
   return nullptr;
 }
