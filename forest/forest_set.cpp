@@ -104,6 +104,7 @@ bool TLesniMnozina::hasPrefix(std::string_view name) const {
 // ---- the current element -------------------------------------------------------
 
 TElement* TLesniMnozina::AktualniPrvek() const {
+  if (currentListed_) return currentListed_;
   TElement* e = current_.get();
   if (!e) return nullptr;
   if (currentWasChild_ && currentStamp_ != ChangeCount()) {
@@ -120,6 +121,7 @@ TElement* TLesniMnozina::AktualniPrvek() const {
 
 void TLesniMnozina::SetAktualniPrvek(TElement* e) {
   jmenoStareho_ = JmenoAktualnihoPrvku();
+  currentListed_ = nullptr;
   current_ = e;
   currentWasChild_ = e && IndexOf(e) >= 0;
   currentStamp_ = ChangeCount();
@@ -133,6 +135,7 @@ TElement* TLesniMnozina::AktualniPrvekVzdy() {
 TElement* TLesniMnozina::AktualniPrvekVzdyN() {
   if (AktualniPrvek()) return AktualniPrvek();
   if (Count() == 0) return AktualniPrvekVzdy();
+  currentListed_ = nullptr;
   current_ = GetElement(0);
   currentWasChild_ = true;
   currentStamp_ = ChangeCount();
@@ -141,11 +144,13 @@ TElement* TLesniMnozina::AktualniPrvekVzdyN() {
 
 TElement* TLesniMnozina::AktualniPrvekKdyzJe() {
   if (Count() == 0) {
+    currentListed_ = nullptr;
     current_.reset();
     currentWasChild_ = false;
     return nullptr;
   }
   if (!AktualniPrvek()) {
+    currentListed_ = nullptr;
     current_ = GetElement(Count() - 1);
     currentWasChild_ = true;
     currentStamp_ = ChangeCount();
@@ -284,10 +289,26 @@ void TLesniMnozina::addNew(TElement* e, const std::string& name) {
     delete e;
     throw;
   }
-  current_ = e;
+  if (e->HasOwner(this)) {
+    // Listed and owner-keeping: it cannot die or leave without the list
+    // telling us first (beforeChildLeaves), so no weak link is needed yet.
+    currentListed_ = e;
+    current_.reset();
+  } else {
+    currentListed_ = nullptr;
+    current_ = e;
+  }
   currentWasChild_ = true;
   currentStamp_ = ChangeCount();
   jmenoStareho_ = KeyOfName(name);
+}
+
+void TLesniMnozina::beforeChildLeaves() {
+  if (!currentListed_) return;
+  current_ = currentListed_;
+  currentListed_ = nullptr;
+  currentWasChild_ = true;
+  currentStamp_ = ChangeCount();
 }
 
 void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {

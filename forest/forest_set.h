@@ -133,6 +133,11 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // Adds a fresh element of the element class named name (already prefixed).
   void addNew(TElement* e, const std::string& name);
 
+  void beforeChildLeaves() override;
+
+  // The current element: a child added by addNew is held plainly until a
+  // child leaves the list; any other current element through a weak link.
+  mutable TElement* currentListed_ = nullptr;
   mutable WeakRef<TElement> current_;
   // Whether the current element was a child when last seen, and the child
   // list's change count then: a current child that has left is dropped.
