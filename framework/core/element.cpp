@@ -388,7 +388,7 @@ std::size_t childCount(const std::vector<TElement*>* list) { return list ? list-
 
 std::vector<TElement*>& TEntity::ensureChildren() const {
   if (!children_) {
-    children_ = std::make_unique<std::vector<TElement*>>();
+    children_.make();
     // Three entries take no more than one from the allocator, and spare the
     // regrowth of the lists of a few children (sets, their elements).
     children_->reserve(3);
