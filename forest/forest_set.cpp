@@ -314,9 +314,11 @@ void TLesniMnozina::beforeChildLeaves() {
 void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {
   TElement* e = newElementOfClass();
   if (!e) return;
-  SetAktualniPrvek(e);
   e->SetName(key);
-  SetNextElement(e);
+  // Prefixed as SetNextElement prefixes.
+  std::string own = e->IsNameStored() ? e->Name() : std::string();
+  if (!hasPrefix(own)) e->SetName(NameForKey(own));
+  addNew(e, e->Name());
 }
 
 void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {

@@ -58,7 +58,7 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // ---- insertion by key ----
   // Adds an element of the element class (others are refused with a
   // message); it is prefixed unless its name already is, and becomes current.
-  // Final: SetNovyPrvek adds its fresh elements past it (addNew).
+  // Final: SetNovyPrvek and SetNovyPrvekVzdy add their fresh elements past it (addNew).
   void SetNextElement(TElement* e) final;
   // Creates the element of the key unless it exists; when it exists the
   // current element becomes nil.
@@ -130,7 +130,8 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   TElement* newElementOfClass() const;
   // Whether the name begins with the prefix and its blank.
   bool hasPrefix(std::string_view name) const;
-  // Adds a fresh element of the element class named name (already prefixed).
+  // Adds a fresh element of the element class named name (already prefixed)
+  // and makes it current.
   void addNew(TElement* e, const std::string& name);
 
   void beforeChildLeaves() override;

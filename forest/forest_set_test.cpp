@@ -73,6 +73,7 @@ TEST_F(ForestSetTest, InsertionAndSelectionByKey) {
        {"POR PORT", "POR B"},
        "PORT"},
       {"a name already prefixed stays", {{"NovyPrvekVzdy", "POR Q"}}, {"POR Q"}, "Q"},
+      {"an empty key gets the prefix alone", {{"NovyPrvekVzdy", ""}}, {"POR "}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
