@@ -320,9 +320,9 @@ class TEntity : public TElement {
   // Raises EListError when holding e would make the entity hold itself.
   void refuseSelfHolding(const TElement* e) const;
   // Runs before any child leaves the list (taken out, freed, replaced or
-  // cleared), while every child is still alive: an entity that keeps a
-  // plain pointer to a child it knows is listed turns it into a weak link
-  // here. Adding never makes a listed child leave.
+  // cleared), before the memory of any leaving child is freed: an entity
+  // that keeps a plain pointer to a child it knows is listed turns it into
+  // a weak link here. Adding never makes a listed child leave.
   virtual void beforeChildLeaves() {}
 
  private:
