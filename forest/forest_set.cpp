@@ -93,14 +93,18 @@ std::string TLesniMnozina::NameForKey(std::string_view key) const {
 }
 
 std::string TLesniMnozina::KeyOfName(std::string_view name) const {
-  std::string lead = predpona_ + " ";
-  if (startsWith(name, lead)) return std::string(name.substr(lead.size()));
+  if (hasPrefix(name)) return std::string(name.substr(predpona_.size() + 1));
   return std::string(name);
+}
+
+bool TLesniMnozina::hasPrefix(std::string_view name) const {
+  return name.size() > predpona_.size() && startsWith(name, predpona_) && name[predpona_.size()] == ' ';
 }
 
 // ---- the current element -------------------------------------------------------
 
 TElement* TLesniMnozina::AktualniPrvek() const {
+  if (currentListed_) return currentListed_;
   TElement* e = current_.get();
   if (!e) return nullptr;
   if (currentWasChild_ && currentStamp_ != ChangeCount()) {
@@ -117,6 +121,7 @@ TElement* TLesniMnozina::AktualniPrvek() const {
 
 void TLesniMnozina::SetAktualniPrvek(TElement* e) {
   jmenoStareho_ = JmenoAktualnihoPrvku();
+  currentListed_ = nullptr;
   current_ = e;
   currentWasChild_ = e && IndexOf(e) >= 0;
   currentStamp_ = ChangeCount();
@@ -130,6 +135,7 @@ TElement* TLesniMnozina::AktualniPrvekVzdy() {
 TElement* TLesniMnozina::AktualniPrvekVzdyN() {
   if (AktualniPrvek()) return AktualniPrvek();
   if (Count() == 0) return AktualniPrvekVzdy();
+  currentListed_ = nullptr;
   current_ = GetElement(0);
   currentWasChild_ = true;
   currentStamp_ = ChangeCount();
@@ -138,11 +144,13 @@ TElement* TLesniMnozina::AktualniPrvekVzdyN() {
 
 TElement* TLesniMnozina::AktualniPrvekKdyzJe() {
   if (Count() == 0) {
+    currentListed_ = nullptr;
     current_.reset();
     currentWasChild_ = false;
     return nullptr;
   }
   if (!AktualniPrvek()) {
+    currentListed_ = nullptr;
     current_ = GetElement(Count() - 1);
     currentWasChild_ = true;
     currentStamp_ = ChangeCount();
@@ -162,7 +170,7 @@ TElement* TLesniMnozina::childWithKey(std::string_view key) const {
   // a key that itself begins with the prefix ("PORT"): still found by it.
   if (!predpona_.empty() && startsWith(key, predpona_)) {
     TElement* e = FindElementByName(key);
-    if (e && !startsWith(e->Name(), predpona_ + " ")) return e;
+    if (e && !hasPrefix(e->Name())) return e;
   }
   return nullptr;
 }
@@ -239,7 +247,7 @@ void TLesniMnozina::SetNextElement(TElement* e) {
   // The prefix counts with its blank: a key that merely begins with the
   // prefix letters ("PORT" in a set of "POR") still gets it.
   std::string own = e->IsNameStored() ? e->Name() : std::string();
-  if (!startsWith(own, predpona_ + " ")) e->SetName(NameForKey(own));
+  if (!hasPrefix(own)) e->SetName(NameForKey(own));
   if (jenJeden_) {
     // Every other element of the class goes; the one being added stays.
     for (int i = Count() - 1; i >= 0; --i) {
@@ -253,23 +261,64 @@ void TLesniMnozina::SetNextElement(TElement* e) {
 }
 
 void TLesniMnozina::SetNovyPrvek(std::string key) {
-  if (FindElementByName(NameForKey(key))) {
+  std::string name = NameForKey(key);
+  if (FindElementByName(name)) {
     SetAktualniPrvek(nullptr);
     return;
   }
   TElement* e = newElementOfClass();
   if (!e) return;
-  e->SetName(NameForKey(key));
-  SetNextElement(e);
-  SetAktualniPrvek(e);
+  e->SetName(name);
+  addNew(e, name);
+}
+
+void TLesniMnozina::addNew(TElement* e, const std::string& name) {
+  // What SetNextElement does for an element it cannot yet hold, whose class
+  // is the element class and whose name is already prefixed: it ends
+  // current, and the remembered key is its own.
+  if (jenJeden_) {
+    for (int i = Count() - 1; i >= 0; --i) {
+      if (i >= Count()) continue;
+      TElement* c = GetElement(i);
+      if (c && c->InheritsFrom(*elementClass_)) FreeElement(c);
+    }
+  }
+  try {
+    TEntity::SetNextElement(e);
+  } catch (...) {
+    delete e;
+    throw;
+  }
+  if (e->HasOwner(this)) {
+    // Listed and owner-keeping: it cannot die or leave without the list
+    // telling us first (beforeChildLeaves), so no weak link is needed yet.
+    currentListed_ = e;
+    current_.reset();
+  } else {
+    currentListed_ = nullptr;
+    current_ = e;
+  }
+  currentWasChild_ = true;
+  currentStamp_ = ChangeCount();
+  jmenoStareho_ = KeyOfName(name);
+}
+
+void TLesniMnozina::beforeChildLeaves() {
+  if (!currentListed_) return;
+  current_ = currentListed_;
+  currentListed_ = nullptr;
+  currentWasChild_ = true;
+  currentStamp_ = ChangeCount();
 }
 
 void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {
   TElement* e = newElementOfClass();
   if (!e) return;
-  SetAktualniPrvek(e);
   e->SetName(key);
-  SetNextElement(e);
+  // Prefixed as SetNextElement prefixes.
+  std::string own = e->IsNameStored() ? e->Name() : std::string();
+  if (!hasPrefix(own)) e->SetName(NameForKey(own));
+  addNew(e, e->Name());
 }
 
 void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {

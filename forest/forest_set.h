@@ -58,7 +58,8 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // ---- insertion by key ----
   // Adds an element of the element class (others are refused with a
   // message); it is prefixed unless its name already is, and becomes current.
-  void SetNextElement(TElement* e) override;
+  // Final: SetNovyPrvek and SetNovyPrvekVzdy add their fresh elements past it (addNew).
+  void SetNextElement(TElement* e) final;
   // Creates the element of the key unless it exists; when it exists the
   // current element becomes nil.
   virtual void SetNovyPrvek(std::string key);
@@ -127,7 +128,17 @@ class TLesniMnozina : public TObecnyLesniPrvek {
  private:
   TElement* childWithKey(std::string_view key) const;
   TElement* newElementOfClass() const;
+  // Whether the name begins with the prefix and its blank.
+  bool hasPrefix(std::string_view name) const;
+  // Adds a fresh element of the element class named name (already prefixed)
+  // and makes it current.
+  void addNew(TElement* e, const std::string& name);
 
+  void beforeChildLeaves() override;
+
+  // The current element: a child added by addNew is held plainly until a
+  // child leaves the list; any other current element through a weak link.
+  mutable TElement* currentListed_ = nullptr;
   mutable WeakRef<TElement> current_;
   // Whether the current element was a child when last seen, and the child
   // list's change count then: a current child that has left is dropped.

@@ -73,6 +73,7 @@ TEST_F(ForestSetTest, InsertionAndSelectionByKey) {
        {"POR PORT", "POR B"},
        "PORT"},
       {"a name already prefixed stays", {{"NovyPrvekVzdy", "POR Q"}}, {"POR Q"}, "Q"},
+      {"an empty key gets the prefix alone", {{"NovyPrvekVzdy", ""}}, {"POR "}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,6 +176,67 @@ TEST_F(ForestSetTest, CurrentElementNeverOutlivesItsPlaceInTheSet) {
     s.SetNovyNeboAktualniPrvek("A");
     EXPECT_EQ(s.JmenoAktualnihoPrvku(), "A");
   }
+}
+
+TEST_F(ForestSetTest, CurrentElementStaysWhileOnlyOthersComeAndGo) {
+  struct KeepCase {
+    const char* what;
+    std::function<void(TStandSetT&, TElement* other, TStandSetT& elsewhere)> change;
+  };
+  const std::vector<KeepCase> cases = {
+      {"another child freed", [](TStandSetT& s, TElement* other, TStandSetT&) { s.FreeElement(other); }},
+      {"another child destroyed directly", [](TStandSetT&, TElement* other, TStandSetT&) { delete other; }},
+      {"another child inserted in front",
+       [](TStandSetT& s, TElement*, TStandSetT&) {
+         auto* e = new TStandT();
+         e->SetName("POR C");
+         s.Insert(0, e);
+       }},
+      {"another child replaced in place",
+       [](TStandSetT& s, TElement* other, TStandSetT&) {
+         auto* e = new TStandT();
+         e->SetName("POR D");
+         s.PutElement(s.IndexOf(other), e);
+       }},
+      {"the current one also added elsewhere",
+       [](TStandSetT& s, TElement*, TStandSetT& elsewhere) { elsewhere.SetNextElement(s.AktualniPrvek()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStandSetT elsewhere;
+    TStandSetT s;
+    s.SetNovyPrvek("A");
+    TElement* other = s.AktualniPrvek();
+    s.SetNovyPrvek("B");
+    TElement* current = s.AktualniPrvek();
+    c.change(s, other, elsewhere);
+    EXPECT_EQ(s.AktualniPrvek(), current);
+    EXPECT_EQ(s.JmenoAktualnihoPrvku(), "B");
+  }
+}
+
+TEST_F(ForestSetTest, ANewChildWhereTheCurrentOneDiedIsNotCurrent) {
+  // An element of the same class freed and another made at once often takes
+  // the same memory; only the set's own adding makes an element current.
+  TStandSetT s;
+  s.SetNovyPrvek("A");
+  s.SetNovyPrvek("B");
+  s.FreeElement(s.AktualniPrvek());
+  auto* e = new TStandT();
+  e->SetName("POR C");
+  s.Insert(1, e);
+  EXPECT_EQ(s.AktualniPrvek(), nullptr);
+  EXPECT_EQ(s.JmenoAktualnihoPrvku(), "PrvekNeni");
+}
+
+TEST_F(ForestSetTest, ClearedListLeavesNoCurrentElement) {
+  TStandSetT s;
+  s.SetNovyPrvek("A");
+  TElement* a = s.AktualniPrvek();
+  s.Clear();
+  EXPECT_EQ(s.AktualniPrvek(), nullptr);
+  delete a;  // still recorded with the set, which no longer lists it
+  EXPECT_EQ(s.Count(), 0);
 }
 
 TEST_F(ForestSetTest, FirstElementsBecomeCurrentInEverySetBelow) {

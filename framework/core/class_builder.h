@@ -190,6 +190,11 @@ void wire(PropInfo& p, G getter, S setter) {
   }
 }
 
+template <class T>
+struct IsStdFunction : std::false_type {};
+template <class Sig>
+struct IsStdFunction<std::function<Sig>> : std::true_type {};
+
 template <class F>
 struct MemberFnTraits;
 template <class C, class R>
@@ -266,7 +271,7 @@ class ClassBuilder {
   template <class V>
   PropBuilder field(std::string name, V C::*member) {
     return add<V>(std::move(name), [member](const C& c) -> V { return c.*member; },
-                  [member](C& c, V v) { c.*member = std::move(v); });
+                  [member](C& c, const V& v) { c.*member = v; });
   }
   // A read-only field.
   template <class V>
@@ -277,14 +282,16 @@ class ClassBuilder {
   template <class R, class A>
   PropBuilder prop(std::string name, R (C::*getter)() const, void (C::*setter)(A)) {
     using V = std::remove_cv_t<std::remove_reference_t<R>>;
+    // The setter's own parameter type: a value is copied once, into it; a
+    // reference is passed on.
     return add<V>(std::move(name), [getter](const C& c) -> V { return (c.*getter)(); },
-                  [setter](C& c, V v) { (c.*setter)(std::move(v)); });
+                  [setter](C& c, A a) { (c.*setter)(std::forward<A>(a)); });
   }
   // Getter member function and a field written directly.
   template <class R, class V>
   PropBuilder prop(std::string name, R (C::*getter)() const, V C::*member) {
     return add<V>(std::move(name), [getter](const C& c) -> V { return (c.*getter)(); },
-                  [member](C& c, V v) { c.*member = std::move(v); });
+                  [member](C& c, const V& v) { c.*member = v; });
   }
   template <class R>
   PropBuilder readOnly(std::string name, R (C::*getter)() const) {
@@ -295,16 +302,25 @@ class ClassBuilder {
   template <class A>
   PropBuilder writeOnly(std::string name, void (C::*setter)(A)) {
     using V = std::remove_cv_t<std::remove_reference_t<A>>;
-    return add<V>(std::move(name), nullptr, [setter](C& c, V v) { (c.*setter)(std::move(v)); });
+    return add<V>(std::move(name), nullptr, [setter](C& c, A a) { (c.*setter)(std::forward<A>(a)); });
   }
   // Lambdas: one accessor may serve a family of properties (capture an index).
-  template <class V>
-  PropBuilder computed(std::string name, std::function<V(const C&)> getter,
-                       std::function<void(C&, V)> setter) {
-    if (getter && setter) return add<V>(std::move(name), getter, setter);
-    if (getter) return add<V>(std::move(name), getter, nullptr);
-    if (setter) return add<V>(std::move(name), nullptr, setter);
-    return add<V>(std::move(name), nullptr, nullptr);
+  // The callables are kept as they come, each called straight from its
+  // accessor; a std::function, which may be empty, is taken as one.
+  template <class V, class G, class S>
+  PropBuilder computed(std::string name, G getter, S setter) {
+    if constexpr (detail::IsStdFunction<G>::value || detail::IsStdFunction<S>::value) {
+      std::function<V(const C&)> get;
+      std::function<void(C&, V)> set;
+      if constexpr (!std::is_same_v<G, std::nullptr_t>) get = std::move(getter);
+      if constexpr (!std::is_same_v<S, std::nullptr_t>) set = std::move(setter);
+      if (get && set) return add<V>(std::move(name), get, set);
+      if (get) return add<V>(std::move(name), get, nullptr);
+      if (set) return add<V>(std::move(name), nullptr, set);
+      return add<V>(std::move(name), nullptr, nullptr);
+    } else {
+      return add<V>(std::move(name), std::move(getter), std::move(setter));
+    }
   }
 
  private:

@@ -15,15 +15,16 @@ ClassInfo::ClassInfo(std::string name, const ClassInfo* parent, std::size_t inst
       parent_(parent),
       instanceSize_(instanceSize),
       factory_(factory),
-      isElement_(isElement) {}
+      isElement_(isElement) {
+  if (parent_) lineage_ = parent_->lineage_;
+  lineage_.push_back(this);
+}
 
 Object* ClassInfo::create() const { return factory_ ? factory_() : nullptr; }
 
 bool ClassInfo::inheritsFrom(const ClassInfo& other) const {
-  for (const ClassInfo* c = this; c; c = c->parent_) {
-    if (c == &other) return true;
-  }
-  return false;
+  std::size_t depth = other.lineage_.size() - 1;
+  return depth < lineage_.size() && lineage_[depth] == &other;
 }
 
 int ClassInfo::indexOf(std::string_view propName) const {

@@ -224,6 +224,9 @@ class ClassInfo {
  private:
   std::string name_;
   const ClassInfo* parent_;
+  // The class and its ancestors, the root first: an inheritance test is one
+  // look at the other class's depth, as As<T> runs for every element walked.
+  std::vector<const ClassInfo*> lineage_;
   std::size_t instanceSize_;
   Factory factory_;
   bool isElement_;

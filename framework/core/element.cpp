@@ -387,7 +387,12 @@ std::size_t childCount(const std::vector<TElement*>* list) { return list ? list-
 }  // namespace
 
 std::vector<TElement*>& TEntity::ensureChildren() const {
-  if (!children_) children_ = std::make_unique<std::vector<TElement*>>();
+  if (!children_) {
+    children_.make();
+    // Three entries take no more than one from the allocator, and spare the
+    // regrowth of the lists of a few children (sets, their elements).
+    children_->reserve(3);
+  }
   return *children_;
 }
 
@@ -425,6 +430,7 @@ bool TEntity::takeOut(TElement* e) {
   if (!children_) return false;
   auto it = std::find(children_->begin(), children_->end(), e);
   if (it == children_->end()) return false;
+  beforeChildLeaves();
   children_->erase(it);
   ++changes_;
   return true;
@@ -537,6 +543,7 @@ void TEntity::PutElement(int index, TElement* e) {
   auto& list = *children_;
   TElement* old = list[static_cast<std::size_t>(index)];
   if (old == e) return;
+  if (old) beforeChildLeaves();
   list[static_cast<std::size_t>(index)] = e;
   ++changes_;
   if (e) recordHolder(e);
@@ -572,6 +579,7 @@ void TEntity::FreeAll() {
     TElement* child = (*children_)[i];
     if (!child) continue;
     if (child->CanBeFreed()) {
+      beforeChildLeaves();
       children_->erase(children_->begin() + static_cast<std::ptrdiff_t>(i));
       ++changes_;
       forgetHolder(child);
@@ -580,7 +588,10 @@ void TEntity::FreeAll() {
       forgetHolder(child);
     }
   }
-  if (children_) children_->clear();
+  if (children_ && !children_->empty()) {
+    beforeChildLeaves();
+    children_->clear();
+  }
   ++changes_;
 }
 
@@ -646,14 +657,19 @@ TElement* TEntity::FindElementByClass(const ClassInfo& cls) const {
 
 TElement* TEntity::FindElementByName(std::string_view name) const {
   if (!children_) return nullptr;
-  const std::string wanted = UpperCaseCz(name);
   // Czech capitals map ASCII letters only to ASCII ones and no other
   // character to ASCII: a name in ASCII is found by ASCII letter case alone,
-  // without making each child's name in capitals.
-  const bool ascii = std::all_of(wanted.begin(), wanted.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  // without making its or each child's name in capitals.
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  if (ascii) {
+    for (TElement* c : *children_) {
+      if (c && SameTextAscii(c->Name(), name)) return c;
+    }
+    return nullptr;
+  }
+  const std::string wanted = UpperCaseCz(name);
   for (TElement* c : *children_) {
-    if (!c) continue;
-    if (ascii ? SameTextAscii(c->Name(), wanted) : UpperCaseCz(c->Name()) == wanted) return c;
+    if (c && UpperCaseCz(c->Name()) == wanted) return c;
   }
   return nullptr;
 }
@@ -744,6 +760,7 @@ std::int32_t TEntity::WholeCount() {
 }
 
 void TEntity::Clear() {
+  if (children_ && !children_->empty()) beforeChildLeaves();
   if (children_) children_->clear();
   ++changes_;
 }

@@ -27,8 +27,8 @@
 // lets pending user-interface events run once for more than 200 children, so
 // an event handler may see an entity half emptied.
 //
-// Lists are allocated with their first entry, so leaf elements carry no
-// empty lists.
+// An entity's child list is held in place and made with its first child,
+// which allocates its first entries: a leaf allocates nothing for it.
 
 #include <cstdint>
 #include <memory>
@@ -319,11 +319,35 @@ class TEntity : public TElement {
   std::int32_t wholeCountMarked();
   // Raises EListError when holding e would make the entity hold itself.
   void refuseSelfHolding(const TElement* e) const;
+  // Runs before any child leaves the list (taken out, freed, replaced or
+  // cleared), before the memory of any leaving child is freed: an entity
+  // that keeps a plain pointer to a child it knows is listed turns it into
+  // a weak link here. Adding never makes a listed child leave.
+  virtual void beforeChildLeaves() {}
 
  private:
+  // The child list, held in place; it reads as absent until made (hasList
+  // tells a list that was never made from an emptied one).
+  class ChildList {
+   public:
+    explicit operator bool() const { return made_; }
+    std::vector<TElement*>* get() const { return made_ ? &list_ : nullptr; }
+    std::vector<TElement*>* operator->() const { return &list_; }
+    std::vector<TElement*>& operator*() const { return list_; }
+    void make() { made_ = true; }
+    void reset() {
+      std::vector<TElement*>().swap(list_);
+      made_ = false;
+    }
+
+   private:
+    mutable std::vector<TElement*> list_;
+    bool made_ = false;
+  };
+
   bool wouldHoldItself(const TElement* e) const;
   bool takeOut(TElement* e);  // removes the first occurrence; answers whether found
-  mutable std::unique_ptr<std::vector<TElement*>> children_;
+  mutable ChildList children_;
   std::uint32_t changes_ = 0;
   mutable bool listed_ = false;  // see hasList
 };

@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/core/class_builder.h"
 #include "framework/core/element.h"
+#include "framework/core/property_access.h"
 
 namespace lhp {
 namespace {
@@ -91,6 +100,104 @@ TEST(Reflection, CopiedPropertyRecordKeepsWorkingAfterTheOriginalIsGone) {
   empty = std::move(moved);
   EXPECT_EQ(empty.getOrd(ping), 42);
   EXPECT_FALSE(moved.getOrd);  // NOLINT: a moved-from accessor is empty
+}
+
+TEST(Reflection, HandleTableAgreesWithAMapThroughGrowthAndRemovals) {
+  // Runs of neighbouring handles collide and wrap around the end of the
+  // table; every removal must leave the rest of its run findable.
+  ObjectHandles::Table table;
+  std::map<std::uint32_t, const Object*> model;
+  std::vector<TElement> objects(64);
+  std::mt19937 random(7);
+  std::uint32_t next = 1;
+  for (int step = 0; step < 40000; ++step) {
+    std::uint32_t choice = random() % 10;
+    if (choice < 6 || model.empty()) {
+      const Object* o = &objects[next % objects.size()];
+      table.insert(next, o);
+      model[next] = o;
+      ++next;
+    } else {
+      // Mostly old handles, as elements die in whatever order.
+      auto it = model.begin();
+      std::advance(it, static_cast<long>(random() % model.size()));
+      EXPECT_TRUE(table.erase(it->first));
+      model.erase(it);
+    }
+    if (step % 997 == 0) {
+      for (std::uint32_t h = 1; h < next; ++h) {
+        auto m = model.find(h);
+        ASSERT_EQ(table.find(h), m == model.end() ? nullptr : m->second) << "handle " << h << " at step " << step;
+      }
+    }
+  }
+  EXPECT_EQ(table.size(), model.size());
+  for (auto& [h, o] : model) EXPECT_EQ(table.find(h), o);
+  EXPECT_FALSE(table.erase(next));  // never given
+  EXPECT_EQ(table.find(0), nullptr);
+}
+
+TEST(Reflection, OnlyObjectsWhoseHandleWasAskedForAreInTheTable) {
+  std::size_t before = ObjectHandles::liveCount();
+  {
+    TEntity parent;
+    for (int i = 0; i < 10; ++i) parent.SetNextElement(new TNameElement());
+    EXPECT_EQ(ObjectHandles::liveCount(), before);
+    WeakRef<TElement> one(parent.GetElement(3));
+    EXPECT_EQ(ObjectHandles::liveCount(), before + 1);
+  }
+  EXPECT_EQ(ObjectHandles::liveCount(), before);
+}
+
+// Properties built from lambdas, member functions and std::function objects.
+class TBuilt : public TElement {
+  LHP_CLASS(TBuilt, TElement)
+ public:
+  const std::string& Text() const { return text_; }
+  void SetText(const std::string& v) { text_ = v + "!"; }
+  std::string Kept;
+  std::int32_t Number = 0;
+  std::string text_;
+};
+
+std::string shouted(const TBuilt& b) { return b.Kept + "?"; }
+
+LHP_DEFINE_CLASS(TBuilt, [](ClassBuilder<TBuilt>& b) {
+  b.prop("Text", &TBuilt::Text, &TBuilt::SetText);
+  b.field("Kept", &TBuilt::Kept);
+  b.computed<std::string>("Shouted", shouted, [](TBuilt& t, std::string v) { t.Kept = std::move(v); });
+  b.computed<std::int32_t>("Twice", [](const TBuilt& t) { return t.Number * 2; }, nullptr);
+  b.computed<std::int32_t>("Half", nullptr, [](TBuilt& t, std::int32_t v) { t.Number = v / 2; });
+  // An empty std::function is no accessor at all.
+  b.computed<std::int32_t>("EmptyWrite", std::function<std::int32_t(const TBuilt&)>(
+                                              [](const TBuilt& t) { return t.Number; }),
+                           std::function<void(TBuilt&, std::int32_t)>());
+  b.computed<std::int32_t>("EmptyBoth", std::function<std::int32_t(const TBuilt&)>(),
+                           std::function<void(TBuilt&, std::int32_t)>());
+})
+
+TEST(Reflection, BuiltAccessorsReachTheirMembers) {
+  TBuilt t;
+  ASSERT_TRUE(WritePropByName(&t, "Text", "a"));
+  EXPECT_EQ(ReadPropAsText(&t, "Text"), "a!");
+  ASSERT_TRUE(WritePropByName(&t, "Kept", "k"));
+  EXPECT_EQ(t.Kept, "k");
+  ASSERT_TRUE(WritePropByName(&t, "Shouted", "s"));
+  EXPECT_EQ(ReadPropAsText(&t, "Shouted"), "s?");
+  ASSERT_TRUE(WritePropByName(&t, "Half", "10"));
+  EXPECT_EQ(ReadPropAsText(&t, "Twice"), "10");
+  const ClassInfo& c = TBuilt::staticClass();
+  EXPECT_FALSE(c.find("Twice")->writable());
+  EXPECT_FALSE(c.find("Half")->readable());
+  EXPECT_TRUE(c.find("EmptyWrite")->readable());
+  EXPECT_FALSE(c.find("EmptyWrite")->writable());
+  EXPECT_FALSE(c.find("EmptyBoth")->readable() || c.find("EmptyBoth")->writable());
+  // A long text survives the one copy a setter makes.
+  std::string longText(100, 'x');
+  WritePropByName(&t, "Kept", longText);
+  EXPECT_EQ(t.Kept, longText);
+  WritePropByName(&t, "Text", longText);
+  EXPECT_EQ(t.Text(), longText + "!");
 }
 
 TEST(ReflectionDeathTest, ProgrammerErrorsStopTheProgram) {
