@@ -76,10 +76,6 @@ std::shared_ptr<void> SharedTable::lockWrite() {
   return held;
 }
 
-void SharedTable::noteReload() {
-  if (driver_->loadCount() != loads_) invalidate();
-}
-
 std::int64_t SharedTable::refind(std::int64_t index, const std::vector<Value>& read) const {
   const TableDriver& d = *driver_;
   const int keys = d.keyFieldCount();

@@ -26,11 +26,11 @@ struct TableChange {
   std::vector<Value> row;  // new values (Insert, Update)
 };
 
-// Counts every change that can move a cursor: each write or reload of a
-// shared table and each change of a cursor's current record. A cursor that
-// has seen no change since it last caught up with its table and its master
-// chain has nothing to follow (the readers of a detail ask for it at every
-// value).
+// Counts every change of a shared table that can move a cursor: each write,
+// reload or rebuild. A cursor that has seen none since it last caught up,
+// and whose masters have not moved since (a master's move tells its
+// details itself), has nothing to follow: the readers of a detail ask for
+// it at every value.
 std::uint64_t CursorEpoch();
 void BumpCursorEpoch();
 
@@ -77,7 +77,9 @@ class SharedTable {
   void invalidate();
   // Positions are void when the driver re-read its store (a read found the
   // table changed by another program, or a write did): cursors rebuild.
-  void noteReload();
+  void noteReload() {
+    if (driver_->loadCount() != loads_) invalidate();
+  }
 
   bool exclusive = false;  // opened exclusively by one cursor
   int users = 0;           // cursors that have it open

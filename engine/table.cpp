@@ -141,6 +141,8 @@ void Table::setMasterSource(Table* master) {
   if (master_) master_->details_.push_back(this);
   masterStampSeen_ = 0;  // re-apply the link on next use
   seenEpoch_ = 0;
+  chainMoved_ = true;
+  boundsByKey_ = false;
 }
 
 void Table::setMasterFields(std::string fields) {
@@ -148,6 +150,8 @@ void Table::setMasterFields(std::string fields) {
   masterNames_ = splitFieldList(masterFields_);
   masterStampSeen_ = 0;
   seenEpoch_ = 0;
+  chainMoved_ = true;
+  boundsByKey_ = false;
 }
 
 // --- open and close ---------------------------------------------------
@@ -437,17 +441,6 @@ std::int64_t Table::lowerBound(const std::vector<Value>& key, std::int64_t a, st
   return a;
 }
 
-std::int64_t Table::upperBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const {
-  while (a < b) {
-    std::int64_t m = a + (b - a) / 2;
-    if (compareSeqKeyAt(m, key) <= 0)
-      a = m + 1;
-    else
-      b = m;
-  }
-  return a;
-}
-
 // The bound over the whole sequence, found by galloping out from a hint
 // (where the previous bound of a detail was: walking a master in order,
 // the next rows follow at once). `before(p)` holds for a prefix of the
@@ -519,49 +512,60 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
   return k;
 }
 
+std::vector<Value> Table::masterKey() {
+  std::vector<Value> key;
+  key.reserve(masterNames_.size());
+  for (const std::string& n : masterNames_) key.push_back(master_->value(n));
+  return coerceKey(key);
+}
+
 void Table::computeBounds() {
   const std::int64_t lastLo = lo_, lastHi = hi_;
   lo_ = 0;
   hi_ = seqSize();
-  const std::vector<std::string>& masterNames = masterNames_;
-  if (master_ && !masterNames.empty()) {
-    if (masterNames.size() > indexFields_.size()) fail("The index does not cover the master fields");
+  boundsByKey_ = false;
+  if (master_ && !masterNames_.empty()) {
+    if (masterNames_.size() > indexFields_.size()) fail("The index does not cover the master fields");
     if (!master_->active() || master_->recordCount() == 0 || !master_->hasCurrent()) {
       lo_ = hi_ = 0;
-    } else {
-      std::vector<Value> key;
-      for (const std::string& n : masterNames) key.push_back(master_->value(n));
-      key = coerceKey(key);
-      // The next master row's details usually begin where the last ended,
-      // and as many of them as the last had.
-      lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, key) < 0; });
-      hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
-                      [&](std::int64_t p) { return compareSeqKeyAt(p, key) <= 0; });
-    }
-  }
-  if (hasRange_) {
-    // A range inside a master's rows is searched for there first; outside
-    // them the rest of the sequence answers, so the bounds are those of a
-    // search over the whole sequence.
-    // A range left from the master's last row lies next to the new rows.
-    const std::int64_t from = lo_, to = hi_;
-    if (from == 0 && to == seqSize()) {
-      // Over the whole sequence a range set again and again (for each row
-      // of a walk) lies next to the last one, as long as it.
-      lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; });
-      hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
-                      [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; });
-      if (hi_ < lo_) hi_ = lo_;
       return;
     }
-    std::int64_t start = lowerBound(rangeStart_, from, to);
-    if (start == to)
-      start = std::max(from, boundNear(to, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; }));
-    std::int64_t end = upperBound(rangeEnd_, from, to);
-    if (end == from)
-      end = std::min(to, boundNear(from, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; }));
-    lo_ = start;
-    hi_ = end;
+    boundsKey_ = masterKey();
+    boundsByKey_ = true;
+    const std::vector<Value>& key = boundsKey_;
+    // A range lies on the same index fields as the master key: of the
+    // two, the one that restricts more answers each end, so that a
+    // detail with a range costs the two searches of one without.
+    const std::vector<Value>* lower = &key;
+    const std::vector<Value>* upper = &key;
+    bool empty = false;
+    if (hasRange_) {
+      auto prefix = [&](const std::vector<Value>& a) {
+        const std::size_t n = std::min(a.size(), key.size());
+        for (std::size_t i = 0; i < n; ++i)
+          if (auto c = compareSeqField(a[i], key[i]); c != 0) return c;
+        return std::strong_ordering::equal;
+      };
+      const auto s = prefix(rangeStart_), e = prefix(rangeEnd_);
+      if (s > 0 || e < 0) empty = true;
+      if (s == 0 && rangeStart_.size() > key.size()) lower = &rangeStart_;
+      if (e == 0 && rangeEnd_.size() > key.size()) upper = &rangeEnd_;
+    }
+    // The next master row's details usually begin where the last ended,
+    // and as many of them as the last had.
+    lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, *lower) < 0; });
+    hi_ = empty ? lo_
+                : boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
+                            [&](std::int64_t p) { return compareSeqKeyAt(p, *upper) <= 0; });
+    if (hi_ < lo_) hi_ = lo_;
+    return;
+  }
+  if (hasRange_) {
+    // Over the whole sequence a range set again and again (for each row
+    // of a walk) lies next to the last one, as long as it.
+    lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; });
+    hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
+                    [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; });
   }
   if (hi_ < lo_) hi_ = lo_;
 }
@@ -678,10 +682,10 @@ bool Table::followChange(const TableChange& c) {
   return true;
 }
 
-void Table::catchUp() {
+void Table::catchUp(bool boundsFollow) {
   checkActive();
   shared_->noteReload();
-  if (seenEpoch_ == CursorEpoch() && shared_->generation() == seenGen_) return;  // nothing moved anywhere
+  if (!chainMoved_ && seenEpoch_ == CursorEpoch() && shared_->generation() == seenGen_) return;  // nothing moved
   applyChanges();
   if (master_) {
     if (master_->active()) master_->catchUp();  // a closed master shows no children
@@ -690,15 +694,27 @@ void Table::catchUp() {
       if (state_ != TableState::Browse) {
         // the master moved under an open buffer: keep the buffer, follow later
         seenEpoch_ = CursorEpoch();
+        chainMoved_ = false;
         return;
       }
-      computeBounds();
-      setPos(lo_);
-      bof_ = true;
-      eof_ = lo_ >= hi_;
+      if (!boundsFollow) {
+        // Walking a master whose rows share a key (or coming back to the
+        // same row) finds the same rows again.
+        bool same = false;
+        if (boundsByKey_ && master_->active() && master_->hasCurrent() && masterNames_.size() <= indexFields_.size()) {
+          const std::vector<Value> key = masterKey();
+          same = key.size() == boundsKey_.size();
+          for (std::size_t i = 0; same && i < key.size(); ++i) same = valuesEqual(key[i], boundsKey_[i]);
+        }
+        if (!same) computeBounds();
+        setPos(lo_);
+        bof_ = true;
+        eof_ = lo_ >= hi_;
+      }
     }
   }
   seenEpoch_ = CursorEpoch();
+  chainMoved_ = false;
 }
 
 void Table::checkBrowseMode() {
@@ -1047,7 +1063,7 @@ void Table::flushBuffers() {
 // --- keys, ranges, bookmarks ----------------------------------------------
 
 void Table::setRange(const std::vector<Value>& start, const std::vector<Value>& end) {
-  catchUp();
+  catchUp(true);
   checkBrowseMode();
   rangeStart_ = coerceKey(start);
   rangeEnd_ = coerceKey(end);
@@ -1059,7 +1075,7 @@ void Table::setRange(const std::vector<Value>& start, const std::vector<Value>& 
 }
 
 void Table::cancelRange() {
-  catchUp();
+  catchUp(true);
   checkBrowseMode();
   hasRange_ = false;
   computeBounds();

@@ -208,11 +208,22 @@ class Table {
  private:
   [[noreturn]] void fail(const std::string& message) const;
   void checkActive() const;
-  void catchUp();  // follow writes of other cursors and the master
+  // Follows writes of other cursors and the master. With boundsFollow the
+  // caller computes the bounds itself (a new range): a master move then
+  // only takes note of the master's record.
+  void catchUp(bool boundsFollow = false);
+  // The current record changed: the details (and theirs) look at their
+  // master on their next use. The other cursors have nothing to follow.
   void bumpStamp() {
     ++stamp_;
-    BumpCursorEpoch();
+    for (Table* d : details_) d->noteMasterMoved();
   }
+  void noteMasterMoved() {
+    chainMoved_ = true;
+    for (Table* d : details_) d->noteMasterMoved();
+  }
+  // The first index fields' values of the master's current record, coerced.
+  std::vector<Value> masterKey();
   void applyChanges();
   // Follows one change of the table in order_ (the driver holds the table
   // as it is after it); false when the order must be rebuilt instead.
@@ -229,10 +240,9 @@ class Table {
   std::strong_ordering compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const;
   // One field of a key, compared as compareSeqKey compares it.
   std::strong_ordering compareSeqField(const Value& a, const Value& b) const;
-  // The first position in [a, b) whose key is not less (lower) or is
-  // greater (upper) than the key; b when there is none.
+  // The first position in [a, b) whose key is not less than the key; b
+  // when there is none.
   std::int64_t lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
-  std::int64_t upperBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
   template <class Before>
   std::int64_t boundNear(std::int64_t hint, Before before) const;
   // Compares the index fields of two records (of the first n of them).
@@ -280,6 +290,11 @@ class Table {
   std::vector<Value> rangeStart_, rangeEnd_;
   std::uint64_t masterStampSeen_ = 0;
   std::uint64_t seenEpoch_ = 0;   // CursorEpoch() when last caught up
+  bool chainMoved_ = true;        // a master up the chain moved since
+  // The master key the bounds were last found for (when they were found
+  // for one): a master row with the same key has the same rows.
+  std::vector<Value> boundsKey_;
+  bool boundsByKey_ = false;
 
   std::int64_t lo_ = 0, hi_ = 0;   // restriction, sequence positions [lo_, hi_)
   std::int64_t pos_ = -1;          // current sequence position
