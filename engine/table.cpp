@@ -181,7 +181,7 @@ void Table::open(std::shared_ptr<SharedTable> table) {
   if (!table) fail("No table given");
   if (table->exclusive || (exclusive_ && table->users > 0)) throw EngineError("Table is busy", table->name());
   shared_ = std::move(table);
-  nameSlots_.fill(NameSlot{});
+  namesFor_ = NamesFor{};
   shared_->users++;
   if (exclusive_) shared_->exclusive = true;
   if (tableName_.empty()) tableName_ = shared_->name();
@@ -211,7 +211,7 @@ void Table::close() {
   shared_->users--;
   if (exclusive_) shared_->exclusive = false;
   shared_.reset();
-  nameSlots_.fill(NameSlot{});
+  namesFor_ = NamesFor{};
   std::vector<std::uint32_t>().swap(order_);
   buffer_.clear();
   state_ = TableState::Browse;
@@ -805,44 +805,76 @@ void Table::setRecNo(std::int64_t recNo) {
 
 const std::vector<FieldDef>& Table::fields() const { return shared_ ? shared_->driver().fields() : kNoFields; }
 
-int Table::fieldIndex(std::string_view name) const {
+namespace {
+
+// A hash of a field name that ignores ASCII letter case, as field names
+// are found.
+std::uint64_t nameHash(std::string_view name) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  }
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+void Table::checkNames() const {
+  NamesFor now{&fields(), shared_ ? shared_->generation() : 0, shared_ ? shared_->driver().loadCount() : 0};
+  if (now == namesFor_) return;
+  namesFor_ = now;
+  nameSlots_.fill(NameSlot{});
+  namesHashed_ = false;
+}
+
+int Table::findFieldName(std::string_view name) const {
   const auto& f = fields();
+  if (f.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+    for (std::size_t i = 0; i < f.size(); ++i)
+      if (equalsIgnoreCase(f[i].name, name)) return static_cast<int>(i);
+    return -1;
+  }
+  if (!namesHashed_) {
+    std::size_t size = 8;
+    while (size < 2 * f.size()) size *= 2;
+    nameHash_.assign(size, 0);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      std::size_t at = nameHash(f[i].name) & (size - 1);
+      while (nameHash_[at] != 0) at = (at + 1) & (size - 1);
+      nameHash_[at] = static_cast<std::int16_t>(i + 1);
+    }
+    namesHashed_ = true;
+  }
+  // The first of equal names (ignoring case) is the one found: fields are
+  // put in in their order, so it is the first met on the probe.
+  const std::size_t mask = nameHash_.size() - 1;
+  for (std::size_t at = nameHash(name) & mask; nameHash_[at] != 0; at = (at + 1) & mask) {
+    const int i = nameHash_[at] - 1;
+    if (equalsIgnoreCase(f[static_cast<std::size_t>(i)].name, name)) return i;
+  }
+  return -1;
+}
+
+int Table::fieldIndex(std::string_view name) const {
+  checkNames();
+  if (name.size() > sizeof(NameSlot::text)) return findFieldName(name);
+  // Two slots a name, the one found last in front: the names a loader asks
+  // for lie next to each other, and a few dozen of them share the slots.
   const auto where = reinterpret_cast<std::uintptr_t>(name.data());
-  const std::uint64_t generation = shared_ ? shared_->generation() : 0;
-  const std::uint64_t loads = shared_ ? shared_->driver().loadCount() : 0;
-  auto holds = [&](const NameSlot& s) {
-    return s.fields == &f && s.generation == generation && s.loads == loads && s.size == name.size() &&
-           std::memcmp(s.text, name.data(), name.size()) == 0;
-  };
-  NameSlot* slot = nullptr;
-  if (name.size() <= sizeof(NameSlot::text)) {
-    // Two slots a name, the one found last in front: the names a loader
-    // asks for lie next to each other, and a few dozen of them share the
-    // slots.
-    const std::uint64_t h = (static_cast<std::uint64_t>(where) ^ name.size()) * 0x9E3779B97F4A7C15ull;
-    slot = &nameSlots_[(h >> 58) & (kNameSlots - 2)];
-    if (holds(slot[0])) return slot[0].index;
-    if (holds(slot[1])) {
-      std::swap(slot[0], slot[1]);
-      return slot[0].index;
-    }
+  const std::uint64_t h = (static_cast<std::uint64_t>(where) ^ name.size()) * 0x9E3779B97F4A7C15ull;
+  NameSlot* slot = &nameSlots_[(h >> 58) & (kNameSlots - 2)];
+  auto holds = [&](const NameSlot& s) { return s.size == name.size() && std::memcmp(s.text, name.data(), name.size()) == 0; };
+  if (holds(slot[0])) return slot[0].index;
+  if (holds(slot[1])) {
+    std::swap(slot[0], slot[1]);
+    return slot[0].index;
   }
-  int found = -1;
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    if (equalsIgnoreCase(f[i].name, name)) {
-      found = static_cast<int>(i);
-      break;
-    }
-  }
-  if (slot) {
-    slot[1] = slot[0];
-    slot->fields = &f;
-    slot->generation = generation;
-    slot->loads = loads;
-    slot->index = found;
-    slot->size = static_cast<std::uint8_t>(name.size());
-    std::memcpy(slot->text, name.data(), name.size());
-  }
+  const int found = findFieldName(name);
+  slot[1] = slot[0];
+  slot->index = found;
+  slot->size = static_cast<std::uint8_t>(name.size());
+  std::memcpy(slot->text, name.data(), name.size());
   return found;
 }
 

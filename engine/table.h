@@ -309,18 +309,28 @@ class Table {
 
   // Field look-ups by name (found or not) remembered in slots chosen by
   // where the caller's name lies, so that a loader asking for the same
-  // column at every row finds it at once. A slot keeps the name's text and
-  // the field list it was found in (which a write or a re-read of the table
-  // may change), and counts only for both.
+  // column at every row finds it at once; a name not in its slot is found
+  // through a hash of the field names, never by a walk of the fields. Both
+  // hold for one field list (which a write or a re-read of the table may
+  // change): namesFor_ says which.
   struct NameSlot {
+    int index = -1;
+    std::uint8_t size = 0xff;  // no name: longer names are not kept
+    char text[27] = {};
+  };
+  struct NamesFor {
     const void* fields = nullptr;
     std::uint64_t generation = 0, loads = 0;
-    int index = -1;
-    std::uint8_t size = 0;
-    char text[31] = {};
+    bool operator==(const NamesFor&) const = default;
   };
   static constexpr std::size_t kNameSlots = 64;
+  // Makes the slots and the hash those of the table's current field list.
+  void checkNames() const;
+  int findFieldName(std::string_view name) const;
+  mutable NamesFor namesFor_;
+  mutable bool namesHashed_ = false;
   mutable std::array<NameSlot, kNameSlots> nameSlots_{};
+  mutable std::vector<std::int16_t> nameHash_;  // field number + 1 a place; 0 empty
 };
 
 }  // namespace lhp::engine

@@ -259,6 +259,30 @@ TEST(TableTest, FieldLookupsFollowTheNameNotWhereItLies) {
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(t.fieldIndex(cases[i].name), expected[i]) << cases[i].name;
 }
 
+// A name found through the hash of the field names gives what a walk of
+// the fields would: the first field of that name whatever the letter case,
+// over a table with many fields, names too long for a slot, names with
+// letters outside ASCII (compared as they are) and names it does not have.
+TEST(TableTest, FieldLookupsFindTheFirstFieldOfTheName) {
+  std::vector<FieldDef> defs;
+  for (int i = 0; i < 70; ++i) defs.push_back({"F" + std::to_string(i), FieldType::Long, 0});
+  for (const char* n : {"Dup", "DUP", "dup", "A_VERY_LONG_FIELD_NAME_THAT_NO_SLOT_HOLDS", "Plocha_\xc4\x8d", ""}) defs.push_back({n, FieldType::Long, 0});
+  Table t;
+  t.open(std::make_shared<SharedTable>(std::make_unique<MemoryTable>("WIDE.DB", defs)));
+  auto walk = [&](std::string_view name) {
+    for (std::size_t i = 0; i < defs.size(); ++i)
+      if (equalsIgnoreCase(defs[i].name, name)) return static_cast<int>(i);
+    return -1;
+  };
+  const std::vector<std::string> names = {"F0", "f0", "F69", "f69", "F70", "F7", "F700", "dUp", "DUP",
+                                          "a_very_long_field_name_that_no_slot_holds", "A_VERY_LONG_FIELD_NAME_THAT_NO_SLOT_HOLDX",
+                                          "PLOCHA_\xc4\x8d", "Plocha_\xc4\x8c", "Plocha_", "", "X"};
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& n : names) EXPECT_EQ(t.fieldIndex(n), walk(n)) << n;
+  EXPECT_EQ(t.fieldIndex("dup"), 70);
+  EXPECT_EQ(t.fieldIndex("A_VERY_LONG_FIELD_NAME_THAT_NO_SLOT_HOLDS"), 73);
+}
+
 // A detail two levels below a master follows the master's move made by a
 // write to the shared table (as a bulk post or a write group makes it, with
 // no cursor moving) and one through another cursor, asked first of all the
