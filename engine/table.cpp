@@ -519,7 +519,7 @@ std::vector<Value> Table::masterKey() {
   return coerceKey(key);
 }
 
-void Table::computeBounds() {
+void Table::computeBounds(std::vector<Value>* knownKey) {
   const std::int64_t lastLo = lo_, lastHi = hi_;
   lo_ = 0;
   hi_ = seqSize();
@@ -530,7 +530,10 @@ void Table::computeBounds() {
       lo_ = hi_ = 0;
       return;
     }
-    boundsKey_ = masterKey();
+    if (knownKey)
+      boundsKey_ = std::move(*knownKey);
+    else
+      boundsKey_ = masterKey();
     boundsByKey_ = true;
     const std::vector<Value>& key = boundsKey_;
     // A range lies on the same index fields as the master key: of the
@@ -700,13 +703,14 @@ void Table::catchUp(bool boundsFollow) {
       if (!boundsFollow) {
         // Walking a master whose rows share a key (or coming back to the
         // same row) finds the same rows again.
-        bool same = false;
         if (boundsByKey_ && master_->active() && master_->hasCurrent() && masterNames_.size() <= indexFields_.size()) {
-          const std::vector<Value> key = masterKey();
-          same = key.size() == boundsKey_.size();
+          std::vector<Value> key = masterKey();
+          bool same = key.size() == boundsKey_.size();
           for (std::size_t i = 0; same && i < key.size(); ++i) same = valuesEqual(key[i], boundsKey_[i]);
+          if (!same) computeBounds(&key);
+        } else {
+          computeBounds();
         }
-        if (!same) computeBounds();
         setPos(lo_);
         bof_ = true;
         eof_ = lo_ >= hi_;

@@ -230,7 +230,8 @@ class Table {
   bool followChange(const TableChange& c);
   void rebuildOrder();
   void resolveIndex();
-  void computeBounds();
+  // knownKey: the master key, when the caller has just read it.
+  void computeBounds(std::vector<Value>* knownKey = nullptr);
   void relocate(std::int64_t oldPos);
   void checkBrowseMode();
   void setPos(std::int64_t pos);
