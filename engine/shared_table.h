@@ -9,6 +9,7 @@
 // (flock) on the table file for their duration, so our programs writing
 // one data set at the same time do not interleave inside a record.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -31,8 +32,9 @@ struct TableChange {
 // and whose masters have not moved since (a master's move tells its
 // details itself), has nothing to follow: the readers of a detail ask for
 // it at every value.
-std::uint64_t CursorEpoch();
-void BumpCursorEpoch();
+inline std::atomic<std::uint64_t> cursorEpoch{1};
+inline std::uint64_t CursorEpoch() { return cursorEpoch.load(std::memory_order_relaxed); }
+inline void BumpCursorEpoch() { cursorEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 class SharedTable {
  public:

@@ -824,8 +824,13 @@ std::uint64_t nameHash(std::string_view name) {
 
 }  // namespace
 
-void Table::checkNames() const {
-  NamesFor now{&fields(), shared_ ? shared_->generation() : 0, shared_ ? shared_->driver().loadCount() : 0};
+void Table::checkNames(bool loadsSeen) const {
+  // The field list is replaced or changed only with a new generation or
+  // a re-read of the table (which, once noted, is a new generation).
+  const std::uint64_t generation = shared_->generation();
+  const std::uint64_t loads = loadsSeen ? namesFor_.loads : shared_->driver().loadCount();
+  if (generation == namesFor_.generation && loads == namesFor_.loads && namesFor_.fields) return;
+  const NamesFor now{&fields(), generation, shared_->driver().loadCount()};
   if (now == namesFor_) return;
   namesFor_ = now;
   nameSlots_.fill(NameSlot{});
@@ -860,8 +865,10 @@ int Table::findFieldName(std::string_view name) const {
   return -1;
 }
 
-int Table::fieldIndex(std::string_view name) const {
-  checkNames();
+int Table::fieldIndex(std::string_view name) const { return shared_ ? lookUpName(name, false) : -1; }
+
+int Table::lookUpName(std::string_view name, bool loadsSeen) const {
+  checkNames(loadsSeen);
   if (name.size() > sizeof(NameSlot::text)) return findFieldName(name);
   // Two slots a name, the one found last in front: the names a loader asks
   // for lie next to each other, and a few dozen of them share the slots.
@@ -895,12 +902,29 @@ const FieldDef& Table::fieldDef(int index) const {
   return fields()[static_cast<std::size_t>(index)];
 }
 
-Value Table::value(int field) {
-  catchUp();
-  if (field < 0 || field >= fieldCount()) fail("Field number out of range");
+int Table::caughtUpFieldNo(std::string_view name) const {
+  const int i = lookUpName(name, true);
+  if (i < 0) fail("Field '" + std::string(name) + "' not found");
+  return i;
+}
+
+Value Table::currentValue(int field) const {
   if (state_ == TableState::Edit || state_ == TableState::Insert) return buffer_[static_cast<std::size_t>(field)];
   if (!hasCurrent()) return Value{};
   return shared_->driver().readField(curIndex_, field);
+}
+
+Value Table::value(int field) {
+  catchUp();
+  if (field < 0 || field >= fieldCount()) fail("Field number out of range");
+  return currentValue(field);
+}
+
+// Reads by name catch up first, so that the name is then found in the
+// field list as it is without asking the driver again.
+Value Table::value(std::string_view name) {
+  catchUp();
+  return currentValue(caughtUpFieldNo(name));
 }
 
 std::vector<Value> Table::record() {
@@ -911,15 +935,17 @@ std::vector<Value> Table::record() {
 }
 
 std::string Table::asString(std::string_view name) {
-  int f = fieldNo(name);
-  Value v = value(f);
+  catchUp();
+  const int f = caughtUpFieldNo(name);
+  Value v = currentValue(f);
   if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
   return valueToText(v, fieldDef(f).type);
 }
 
 std::int64_t Table::asInteger(std::string_view name) {
-  int f = fieldNo(name);
-  Value v = value(f);
+  catchUp();
+  const int f = caughtUpFieldNo(name);
+  Value v = currentValue(f);
   if (engine::isNull(v)) return 0;
   // An integer in range is its own answer (what the conversion would give).
   if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
@@ -931,8 +957,9 @@ std::int64_t Table::asInteger(std::string_view name) {
 }
 
 double Table::asFloat(std::string_view name) {
-  int f = fieldNo(name);
-  Value v = value(f);
+  catchUp();
+  const int f = caughtUpFieldNo(name);
+  Value v = currentValue(f);
   if (engine::isNull(v)) return 0.0;
   if (const auto* d = std::get_if<double>(&v)) return *d;
   try {
@@ -943,8 +970,9 @@ double Table::asFloat(std::string_view name) {
 }
 
 bool Table::asBoolean(std::string_view name) {
-  int f = fieldNo(name);
-  Value v = value(f);
+  catchUp();
+  const int f = caughtUpFieldNo(name);
+  Value v = currentValue(f);
   if (engine::isNull(v)) return false;
   try {
     return std::get<bool>(coerceValue(v, FieldDef{fieldDef(f).name, FieldType::Logical, 0}));
@@ -953,7 +981,7 @@ bool Table::asBoolean(std::string_view name) {
   }
 }
 
-bool Table::isNull(std::string_view name) { return engine::isNull(value(fieldNo(name))); }
+bool Table::isNull(std::string_view name) { return engine::isNull(value(name)); }
 
 void Table::setValue(int field, const Value& v) {
   catchUp();

@@ -143,7 +143,7 @@ class Table {
   // Value of a field of the current record (of the buffer while editing);
   // null when there is no current record.
   Value value(int field);
-  Value value(std::string_view name) { return value(fieldNo(name)); }
+  Value value(std::string_view name);
   std::vector<Value> record();
   std::string asString(std::string_view name);
   std::int64_t asInteger(std::string_view name);
@@ -325,9 +325,15 @@ class Table {
     bool operator==(const NamesFor&) const = default;
   };
   static constexpr std::size_t kNameSlots = 64;
-  // Makes the slots and the hash those of the table's current field list.
-  void checkNames() const;
+  // Makes the slots and the hash those of the table's current field list;
+  // loadsSeen: the caller has just noted a re-read of the table (catchUp).
+  void checkNames(bool loadsSeen) const;
+  int lookUpName(std::string_view name, bool loadsSeen) const;
   int findFieldName(std::string_view name) const;
+  // After catchUp: the field of the name (throws as fieldNo does) and the
+  // value of a field of the current record.
+  int caughtUpFieldNo(std::string_view name) const;
+  Value currentValue(int field) const;
   mutable NamesFor namesFor_;
   mutable bool namesHashed_ = false;
   mutable std::array<NameSlot, kNameSlots> nameSlots_{};
