@@ -513,10 +513,21 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
 }
 
 std::vector<Value> Table::masterKey() {
+  if (indexFields_.empty()) fail("Table has no index");
+  if (masterNames_.size() > indexFields_.size()) fail("Too many key values for the index");
+  // As coerceKey, without a copy of the master's values.
+  const std::vector<FieldDef>& defs = fields();
   std::vector<Value> key;
   key.reserve(masterNames_.size());
-  for (const std::string& n : masterNames_) key.push_back(master_->value(n));
-  return coerceKey(key);
+  for (std::size_t i = 0; i < masterNames_.size(); ++i) {
+    const Value v = master_->value(masterNames_[i]);
+    try {
+      key.push_back(coerceValue(v, defs[static_cast<std::size_t>(indexFields_[i])]));
+    } catch (const EngineError& e) {
+      fail(e.message());
+    }
+  }
+  return key;
 }
 
 void Table::computeBounds(std::vector<Value>* knownKey) {
@@ -828,8 +839,9 @@ void Table::checkNames(bool loadsSeen) const {
   // The field list is replaced or changed only with a new generation or
   // a re-read of the table (which, once noted, is a new generation).
   const std::uint64_t generation = shared_->generation();
-  const std::uint64_t loads = loadsSeen ? namesFor_.loads : shared_->driver().loadCount();
-  if (generation == namesFor_.generation && loads == namesFor_.loads && namesFor_.fields) return;
+  if (generation == namesFor_.generation && namesFor_.fields &&
+      (loadsSeen || shared_->driver().loadCount() == namesFor_.loads))
+    return;
   const NamesFor now{&fields(), generation, shared_->driver().loadCount()};
   if (now == namesFor_) return;
   namesFor_ = now;
@@ -867,25 +879,43 @@ int Table::findFieldName(std::string_view name) const {
 
 int Table::fieldIndex(std::string_view name) const { return shared_ ? lookUpName(name, false) : -1; }
 
+namespace {
+
+// Whether n bytes are the same, for the short texts of field names.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; --n)
+    if (*a++ != *b++) return false;
+  return true;
+}
+
+}  // namespace
+
 int Table::lookUpName(std::string_view name, bool loadsSeen) const {
   checkNames(loadsSeen);
   if (name.size() > sizeof(NameSlot::text)) return findFieldName(name);
-  // Two slots a name, the one found last in front: the names a loader asks
-  // for lie next to each other, and a few dozen of them share the slots.
+  // A bucket of slots a place of the name, the one found last in front:
+  // the names a loader asks for lie next to each other, and a few dozen
+  // of them share the buckets.
   const auto where = reinterpret_cast<std::uintptr_t>(name.data());
   const std::uint64_t h = (static_cast<std::uint64_t>(where) ^ name.size()) * 0x9E3779B97F4A7C15ull;
-  NameSlot* slot = &nameSlots_[(h >> 58) & (kNameSlots - 2)];
-  auto holds = [&](const NameSlot& s) { return s.size == name.size() && std::memcmp(s.text, name.data(), name.size()) == 0; };
-  if (holds(slot[0])) return slot[0].index;
-  if (holds(slot[1])) {
-    std::swap(slot[0], slot[1]);
-    return slot[0].index;
+  NameSlot* bucket = &nameSlots_[((h >> 58) % (kNameSlots / kNameWays)) * kNameWays];
+  for (std::size_t k = 0; k < kNameWays; ++k) {
+    if (bucket[k].size == name.size() && sameBytes(bucket[k].text, name.data(), name.size())) {
+      if (k > 0) std::rotate(bucket, bucket + k, bucket + k + 1);
+      return bucket[0].index;
+    }
   }
   const int found = findFieldName(name);
-  slot[1] = slot[0];
-  slot->index = found;
-  slot->size = static_cast<std::uint8_t>(name.size());
-  std::memcpy(slot->text, name.data(), name.size());
+  std::move_backward(bucket, bucket + kNameWays - 1, bucket + kNameWays);
+  bucket[0].index = found;
+  bucket[0].size = static_cast<std::uint8_t>(name.size());
+  std::memcpy(bucket[0].text, name.data(), name.size());
   return found;
 }
 

@@ -324,7 +324,7 @@ class Table {
     std::uint64_t generation = 0, loads = 0;
     bool operator==(const NamesFor&) const = default;
   };
-  static constexpr std::size_t kNameSlots = 64;
+  static constexpr std::size_t kNameSlots = 128, kNameWays = 4;
   // Makes the slots and the hash those of the table's current field list;
   // loadsSeen: the caller has just noted a re-read of the table (catchUp).
   void checkNames(bool loadsSeen) const;
