@@ -239,6 +239,7 @@ void Table::emptyTable() {
 // --- order and restriction --------------------------------------------
 
 void Table::resolveIndex() {
+  boundsHold_ = false;
   const TableDriver& d = shared_->driver();
   indexFields_.clear();
   ordered_ = false;
@@ -261,6 +262,7 @@ void Table::resolveIndex() {
 }
 
 void Table::rebuildOrder() {
+  boundsHold_ = false;
   std::vector<std::uint32_t>().swap(order_);
   ownOrder_ = false;
   if (!ordered_) return;
@@ -446,10 +448,10 @@ std::int64_t Table::lowerBound(const std::vector<Value>& key, std::int64_t a, st
 // the next rows follow at once). `before(p)` holds for a prefix of the
 // sequence; the answer is the length of that prefix, whatever the hint.
 template <class Before>
-std::int64_t Table::boundNear(std::int64_t hint, Before before) const {
+std::int64_t Table::boundNear(std::int64_t hint, Before before, std::int64_t known) const {
   const std::int64_t n = seqSize();
-  hint = std::clamp<std::int64_t>(hint, 0, n);
-  std::int64_t a = 0, b = n;  // the answer lies in [a, b]
+  std::int64_t a = std::clamp<std::int64_t>(known, 0, n), b = n;  // the answer lies in [a, b]
+  hint = std::clamp<std::int64_t>(hint, a, n);
   if (hint < n && before(hint)) {
     a = hint + 1;
     for (std::int64_t step = 1, p = a; p < n; step *= 2, p = a + step - 1) {
@@ -461,7 +463,7 @@ std::int64_t Table::boundNear(std::int64_t hint, Before before) const {
     }
   } else {
     b = hint;
-    for (std::int64_t step = 1, p = b - 1; p >= 0; step *= 2, p = b - step) {
+    for (std::int64_t step = 1, p = b - 1; p >= a; step *= 2, p = b - step) {
       if (before(p)) {
         a = p + 1;
         break;
@@ -501,10 +503,12 @@ std::int64_t Table::positionOfIndex(std::int64_t index) const {
 std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
   if (indexFields_.empty()) fail("Table has no index");
   if (key.size() > indexFields_.size()) fail("Too many key values for the index");
+  const std::vector<FieldDef>& defs = fields();
   std::vector<Value> k;
+  k.reserve(key.size());
   for (std::size_t i = 0; i < key.size(); ++i) {
     try {
-      k.push_back(coerceValue(key[i], fieldDef(indexFields_[i])));
+      k.push_back(coerceValue(key[i], defs[static_cast<std::size_t>(indexFields_[i])]));
     } catch (const EngineError& e) {
       fail(e.message());
     }
@@ -532,19 +536,31 @@ std::vector<Value> Table::masterKey() {
 
 void Table::computeBounds(std::vector<Value>* knownKey) {
   const std::int64_t lastLo = lo_, lastHi = hi_;
+  const bool lastBoundsHold = boundsByKey_ && boundsHold_;
   lo_ = 0;
   hi_ = seqSize();
   boundsByKey_ = false;
+  boundsHold_ = true;
   if (master_ && !masterNames_.empty()) {
     if (masterNames_.size() > indexFields_.size()) fail("The index does not cover the master fields");
     if (!master_->active() || master_->recordCount() == 0 || !master_->hasCurrent()) {
       lo_ = hi_ = 0;
       return;
     }
-    if (knownKey)
-      boundsKey_ = std::move(*knownKey);
-    else
-      boundsKey_ = masterKey();
+    std::vector<Value> newKey = knownKey ? std::move(*knownKey) : masterKey();
+    // A key tuple against the master key, over the fields of both.
+    auto prefix = [&](const std::vector<Value>& a, const std::vector<Value>& k) {
+      const std::size_t n = std::min(a.size(), k.size());
+      for (std::size_t i = 0; i < n; ++i)
+        if (auto c = compareSeqField(a[i], k[i]); c != 0) return c;
+      return std::strong_ordering::equal;
+    };
+    // Every row before the last bounds' end has master fields not above
+    // the key they were found for: a master walked forwards has its new
+    // rows after them.
+    const std::int64_t known =
+        lastBoundsHold && newKey.size() == boundsKey_.size() && prefix(boundsKey_, newKey) < 0 ? lastHi : 0;
+    boundsKey_ = std::move(newKey);
     boundsByKey_ = true;
     const std::vector<Value>& key = boundsKey_;
     // A range lies on the same index fields as the master key: of the
@@ -554,20 +570,14 @@ void Table::computeBounds(std::vector<Value>* knownKey) {
     const std::vector<Value>* upper = &key;
     bool empty = false;
     if (hasRange_) {
-      auto prefix = [&](const std::vector<Value>& a) {
-        const std::size_t n = std::min(a.size(), key.size());
-        for (std::size_t i = 0; i < n; ++i)
-          if (auto c = compareSeqField(a[i], key[i]); c != 0) return c;
-        return std::strong_ordering::equal;
-      };
-      const auto s = prefix(rangeStart_), e = prefix(rangeEnd_);
+      const auto s = prefix(rangeStart_, key), e = prefix(rangeEnd_, key);
       if (s > 0 || e < 0) empty = true;
       if (s == 0 && rangeStart_.size() > key.size()) lower = &rangeStart_;
       if (e == 0 && rangeEnd_.size() > key.size()) upper = &rangeEnd_;
     }
     // The next master row's details usually begin where the last ended,
     // and as many of them as the last had.
-    lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, *lower) < 0; });
+    lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, *lower) < 0; }, known);
     hi_ = empty ? lo_
                 : boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
                             [&](std::int64_t p) { return compareSeqKeyAt(p, *upper) <= 0; });
@@ -612,6 +622,7 @@ void Table::relocate(std::int64_t oldPos) {
 
 void Table::applyChanges() {
   if (shared_->generation() == seenGen_) return;
+  boundsHold_ = false;  // the rows are the table's as it is now
   std::vector<const TableChange*> changes;
   std::int64_t oldPos = pos_;
   if (!shared_->changesSince(seenGen_, changes)) {
@@ -714,7 +725,8 @@ void Table::catchUp(bool boundsFollow) {
       if (!boundsFollow) {
         // Walking a master whose rows share a key (or coming back to the
         // same row) finds the same rows again.
-        if (boundsByKey_ && master_->active() && master_->hasCurrent() && masterNames_.size() <= indexFields_.size()) {
+        if (boundsByKey_ && boundsHold_ && master_->active() && master_->hasCurrent() &&
+            masterNames_.size() <= indexFields_.size()) {
           std::vector<Value> key = masterKey();
           bool same = key.size() == boundsKey_.size();
           for (std::size_t i = 0; same && i < key.size(); ++i) same = valuesEqual(key[i], boundsKey_[i]);
@@ -835,14 +847,10 @@ std::uint64_t nameHash(std::string_view name) {
 
 }  // namespace
 
-void Table::checkNames(bool loadsSeen) const {
-  // The field list is replaced or changed only with a new generation or
-  // a re-read of the table (which, once noted, is a new generation).
-  const std::uint64_t generation = shared_->generation();
-  if (generation == namesFor_.generation && namesFor_.fields &&
-      (loadsSeen || shared_->driver().loadCount() == namesFor_.loads))
-    return;
-  const NamesFor now{&fields(), generation, shared_->driver().loadCount()};
+// The field list is replaced or changed only with a new generation or a
+// re-read of the table (which, once noted, is a new generation).
+void Table::resetNames() const {
+  const NamesFor now{&fields(), shared_->generation(), shared_->driver().loadCount()};
   if (now == namesFor_) return;
   namesFor_ = now;
   nameSlots_.fill(NameSlot{});
@@ -899,20 +907,20 @@ bool sameBytes(const char* a, const char* b, std::size_t n) {
 int Table::lookUpName(std::string_view name, bool loadsSeen) const {
   checkNames(loadsSeen);
   if (name.size() > sizeof(NameSlot::text)) return findFieldName(name);
-  // A bucket of slots a place of the name, the one found last in front:
-  // the names a loader asks for lie next to each other, and a few dozen
-  // of them share the buckets.
+  // A bucket of slots a place of the name: the names a loader asks for
+  // lie next to each other, and a few dozen of them share the buckets. The
+  // slot of the place is found by the place, and holds only if it holds
+  // the name's text (another name may lie there now).
   const auto where = reinterpret_cast<std::uintptr_t>(name.data());
   const std::uint64_t h = (static_cast<std::uint64_t>(where) ^ name.size()) * 0x9E3779B97F4A7C15ull;
   NameSlot* bucket = &nameSlots_[((h >> 58) % (kNameSlots / kNameWays)) * kNameWays];
   for (std::size_t k = 0; k < kNameWays; ++k) {
-    if (bucket[k].size == name.size() && sameBytes(bucket[k].text, name.data(), name.size())) {
-      if (k > 0) std::rotate(bucket, bucket + k, bucket + k + 1);
-      return bucket[0].index;
-    }
+    const NameSlot& s = bucket[k];
+    if (s.where == name.data() && s.size == name.size() && sameBytes(s.text, name.data(), name.size())) return s.index;
   }
   const int found = findFieldName(name);
   std::move_backward(bucket, bucket + kNameWays - 1, bucket + kNameWays);
+  bucket[0].where = name.data();
   bucket[0].index = found;
   bucket[0].size = static_cast<std::uint8_t>(name.size());
   std::memcpy(bucket[0].text, name.data(), name.size());

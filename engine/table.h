@@ -244,8 +244,9 @@ class Table {
   // The first position in [a, b) whose key is not less than the key; b
   // when there is none.
   std::int64_t lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
+  // known: `before` holds below it.
   template <class Before>
-  std::int64_t boundNear(std::int64_t hint, Before before) const;
+  std::int64_t boundNear(std::int64_t hint, Before before, std::int64_t known = 0) const;
   // Compares the index fields of two records (of the first n of them).
   std::strong_ordering compareRecords(std::int64_t a, std::int64_t b, std::size_t n) const;
   // Compares the index fields of a record with a search key, over the key's fields.
@@ -296,6 +297,7 @@ class Table {
   // for one): a master row with the same key has the same rows.
   std::vector<Value> boundsKey_;
   bool boundsByKey_ = false;
+  bool boundsHold_ = false;  // the sequence is the one the bounds were found in
 
   std::int64_t lo_ = 0, hi_ = 0;   // restriction, sequence positions [lo_, hi_)
   std::int64_t pos_ = -1;          // current sequence position
@@ -315,19 +317,25 @@ class Table {
   // hold for one field list (which a write or a re-read of the table may
   // change): namesFor_ says which.
   struct NameSlot {
+    const char* where = nullptr;  // where the name lay when it was asked for
     int index = -1;
-    std::uint8_t size = 0xff;  // no name: longer names are not kept
-    char text[27] = {};
+    std::uint8_t size = 0xff;  // none: longer names are not kept
+    char text[35] = {};
   };
   struct NamesFor {
     const void* fields = nullptr;
     std::uint64_t generation = 0, loads = 0;
     bool operator==(const NamesFor&) const = default;
   };
-  static constexpr std::size_t kNameSlots = 128, kNameWays = 4;
+  static constexpr std::size_t kNameSlots = 64, kNameWays = 4;
   // Makes the slots and the hash those of the table's current field list;
   // loadsSeen: the caller has just noted a re-read of the table (catchUp).
-  void checkNames(bool loadsSeen) const;
+  void checkNames(bool loadsSeen) const {
+    if (shared_->generation() != namesFor_.generation || !namesFor_.fields ||
+        (!loadsSeen && shared_->driver().loadCount() != namesFor_.loads))
+      resetNames();
+  }
+  void resetNames() const;
   int lookUpName(std::string_view name, bool loadsSeen) const;
   int findFieldName(std::string_view name) const;
   // After catchUp: the field of the name (throws as fieldNo does) and the

@@ -387,6 +387,12 @@ TEST(TableTest, DetailFollowsMasterRowsOfOneKeyAndWritesBetweenThem) {
   d.remove();  // through the detail itself
   m.prior();
   EXPECT_EQ(ids(d), (std::vector<std::int64_t>{1, 2, 7}));
+  // A row in front of the key's rows goes, then the master moves on: the
+  // next key's rows begin one place earlier.
+  ASSERT_TRUE(other.locate("ID", {std::int64_t{1}}));
+  other.remove();
+  m.last();
+  EXPECT_EQ(ids(d), (std::vector<std::int64_t>{3, 4}));
 }
 
 // A chain of details, each asked for only after the top moved: the middle
