@@ -853,7 +853,7 @@ void Table::resetNames() const {
   const NamesFor now{&fields(), shared_->generation(), shared_->driver().loadCount()};
   if (now == namesFor_) return;
   namesFor_ = now;
-  nameSlots_.fill(NameSlot{});
+  if (nameSlots_) nameSlots_->fill(NameSlot{});
   namesHashed_ = false;
 }
 
@@ -913,7 +913,8 @@ int Table::lookUpName(std::string_view name, bool loadsSeen) const {
   // the name's text (another name may lie there now).
   const auto where = reinterpret_cast<std::uintptr_t>(name.data());
   const std::uint64_t h = (static_cast<std::uint64_t>(where) ^ name.size()) * 0x9E3779B97F4A7C15ull;
-  NameSlot* bucket = &nameSlots_[((h >> 58) % (kNameSlots / kNameWays)) * kNameWays];
+  if (!nameSlots_) nameSlots_ = std::make_unique<std::array<NameSlot, kNameSlots>>();
+  NameSlot* bucket = &(*nameSlots_)[((h >> 58) % (kNameSlots / kNameWays)) * kNameWays];
   for (std::size_t k = 0; k < kNameWays; ++k) {
     const NameSlot& s = bucket[k];
     if (s.where == name.data() && s.size == name.size() && sameBytes(s.text, name.data(), name.size())) return s.index;

@@ -327,7 +327,7 @@ class Table {
     std::uint64_t generation = 0, loads = 0;
     bool operator==(const NamesFor&) const = default;
   };
-  static constexpr std::size_t kNameSlots = 64, kNameWays = 4;
+  static constexpr std::size_t kNameSlots = 128, kNameWays = 4;
   // Makes the slots and the hash those of the table's current field list;
   // loadsSeen: the caller has just noted a re-read of the table (catchUp).
   void checkNames(bool loadsSeen) const {
@@ -344,7 +344,8 @@ class Table {
   Value currentValue(int field) const;
   mutable NamesFor namesFor_;
   mutable bool namesHashed_ = false;
-  mutable std::array<NameSlot, kNameSlots> nameSlots_{};
+  // Made on the first look-up: most tables of a form are never asked.
+  mutable std::unique_ptr<std::array<NameSlot, kNameSlots>> nameSlots_;
   mutable std::vector<std::int16_t> nameHash_;  // field number + 1 a place; 0 empty
 };
 
