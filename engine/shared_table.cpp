@@ -14,11 +14,7 @@ namespace lhp::engine {
 
 namespace {
 constexpr std::size_t kJournalLength = 256;
-std::atomic<std::uint64_t> cursorEpoch{1};
 }  // namespace
-
-std::uint64_t CursorEpoch() { return cursorEpoch.load(std::memory_order_relaxed); }
-void BumpCursorEpoch() { cursorEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 // Exclusive advisory lock on the table file for one write. A table that
 // cannot be opened for locking (no file) is written without one.
@@ -74,10 +70,6 @@ std::shared_ptr<void> SharedTable::lockWrite() {
     held = std::make_shared<WriteLock>(path_);
   noteReload();
   return held;
-}
-
-void SharedTable::noteReload() {
-  if (driver_->loadCount() != loads_) invalidate();
 }
 
 std::int64_t SharedTable::refind(std::int64_t index, const std::vector<Value>& read) const {

@@ -9,6 +9,7 @@
 // (flock) on the table file for their duration, so our programs writing
 // one data set at the same time do not interleave inside a record.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -26,13 +27,14 @@ struct TableChange {
   std::vector<Value> row;  // new values (Insert, Update)
 };
 
-// Counts every change that can move a cursor: each write or reload of a
-// shared table and each change of a cursor's current record. A cursor that
-// has seen no change since it last caught up with its table and its master
-// chain has nothing to follow (the readers of a detail ask for it at every
-// value).
-std::uint64_t CursorEpoch();
-void BumpCursorEpoch();
+// Counts every change of a shared table that can move a cursor: each write,
+// reload or rebuild. A cursor that has seen none since it last caught up,
+// and whose masters have not moved since (a master's move tells its
+// details itself), has nothing to follow: the readers of a detail ask for
+// it at every value.
+inline std::atomic<std::uint64_t> cursorEpoch{1};
+inline std::uint64_t CursorEpoch() { return cursorEpoch.load(std::memory_order_relaxed); }
+inline void BumpCursorEpoch() { cursorEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 class SharedTable {
  public:
@@ -77,7 +79,9 @@ class SharedTable {
   void invalidate();
   // Positions are void when the driver re-read its store (a read found the
   // table changed by another program, or a write did): cursors rebuild.
-  void noteReload();
+  void noteReload() {
+    if (driver_->loadCount() != loads_) invalidate();
+  }
 
   bool exclusive = false;  // opened exclusively by one cursor
   int users = 0;           // cursors that have it open

@@ -141,6 +141,8 @@ void Table::setMasterSource(Table* master) {
   if (master_) master_->details_.push_back(this);
   masterStampSeen_ = 0;  // re-apply the link on next use
   seenEpoch_ = 0;
+  chainMoved_ = true;
+  boundsByKey_ = false;
 }
 
 void Table::setMasterFields(std::string fields) {
@@ -148,6 +150,8 @@ void Table::setMasterFields(std::string fields) {
   masterNames_ = splitFieldList(masterFields_);
   masterStampSeen_ = 0;
   seenEpoch_ = 0;
+  chainMoved_ = true;
+  boundsByKey_ = false;
 }
 
 // --- open and close ---------------------------------------------------
@@ -177,7 +181,7 @@ void Table::open(std::shared_ptr<SharedTable> table) {
   if (!table) fail("No table given");
   if (table->exclusive || (exclusive_ && table->users > 0)) throw EngineError("Table is busy", table->name());
   shared_ = std::move(table);
-  nameSlots_.fill(NameSlot{});
+  namesFor_ = NamesFor{};
   shared_->users++;
   if (exclusive_) shared_->exclusive = true;
   if (tableName_.empty()) tableName_ = shared_->name();
@@ -207,7 +211,7 @@ void Table::close() {
   shared_->users--;
   if (exclusive_) shared_->exclusive = false;
   shared_.reset();
-  nameSlots_.fill(NameSlot{});
+  namesFor_ = NamesFor{};
   std::vector<std::uint32_t>().swap(order_);
   buffer_.clear();
   state_ = TableState::Browse;
@@ -235,6 +239,7 @@ void Table::emptyTable() {
 // --- order and restriction --------------------------------------------
 
 void Table::resolveIndex() {
+  boundsHold_ = false;
   const TableDriver& d = shared_->driver();
   indexFields_.clear();
   ordered_ = false;
@@ -257,6 +262,7 @@ void Table::resolveIndex() {
 }
 
 void Table::rebuildOrder() {
+  boundsHold_ = false;
   std::vector<std::uint32_t>().swap(order_);
   ownOrder_ = false;
   if (!ordered_) return;
@@ -437,26 +443,15 @@ std::int64_t Table::lowerBound(const std::vector<Value>& key, std::int64_t a, st
   return a;
 }
 
-std::int64_t Table::upperBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const {
-  while (a < b) {
-    std::int64_t m = a + (b - a) / 2;
-    if (compareSeqKeyAt(m, key) <= 0)
-      a = m + 1;
-    else
-      b = m;
-  }
-  return a;
-}
-
 // The bound over the whole sequence, found by galloping out from a hint
 // (where the previous bound of a detail was: walking a master in order,
 // the next rows follow at once). `before(p)` holds for a prefix of the
 // sequence; the answer is the length of that prefix, whatever the hint.
 template <class Before>
-std::int64_t Table::boundNear(std::int64_t hint, Before before) const {
+std::int64_t Table::boundNear(std::int64_t hint, Before before, std::int64_t known) const {
   const std::int64_t n = seqSize();
-  hint = std::clamp<std::int64_t>(hint, 0, n);
-  std::int64_t a = 0, b = n;  // the answer lies in [a, b]
+  std::int64_t a = std::clamp<std::int64_t>(known, 0, n), b = n;  // the answer lies in [a, b]
+  hint = std::clamp<std::int64_t>(hint, a, n);
   if (hint < n && before(hint)) {
     a = hint + 1;
     for (std::int64_t step = 1, p = a; p < n; step *= 2, p = a + step - 1) {
@@ -468,7 +463,7 @@ std::int64_t Table::boundNear(std::int64_t hint, Before before) const {
     }
   } else {
     b = hint;
-    for (std::int64_t step = 1, p = b - 1; p >= 0; step *= 2, p = b - step) {
+    for (std::int64_t step = 1, p = b - 1; p >= a; step *= 2, p = b - step) {
       if (before(p)) {
         a = p + 1;
         break;
@@ -508,10 +503,12 @@ std::int64_t Table::positionOfIndex(std::int64_t index) const {
 std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
   if (indexFields_.empty()) fail("Table has no index");
   if (key.size() > indexFields_.size()) fail("Too many key values for the index");
+  const std::vector<FieldDef>& defs = fields();
   std::vector<Value> k;
+  k.reserve(key.size());
   for (std::size_t i = 0; i < key.size(); ++i) {
     try {
-      k.push_back(coerceValue(key[i], fieldDef(indexFields_[i])));
+      k.push_back(coerceValue(key[i], defs[static_cast<std::size_t>(indexFields_[i])]));
     } catch (const EngineError& e) {
       fail(e.message());
     }
@@ -519,49 +516,80 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
   return k;
 }
 
-void Table::computeBounds() {
-  const std::int64_t lastLo = lo_, lastHi = hi_;
-  lo_ = 0;
-  hi_ = seqSize();
-  const std::vector<std::string>& masterNames = masterNames_;
-  if (master_ && !masterNames.empty()) {
-    if (masterNames.size() > indexFields_.size()) fail("The index does not cover the master fields");
-    if (!master_->active() || master_->recordCount() == 0 || !master_->hasCurrent()) {
-      lo_ = hi_ = 0;
-    } else {
-      std::vector<Value> key;
-      for (const std::string& n : masterNames) key.push_back(master_->value(n));
-      key = coerceKey(key);
-      // The next master row's details usually begin where the last ended,
-      // and as many of them as the last had.
-      lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, key) < 0; });
-      hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
-                      [&](std::int64_t p) { return compareSeqKeyAt(p, key) <= 0; });
+std::vector<Value> Table::masterKey() {
+  if (indexFields_.empty()) fail("Table has no index");
+  if (masterNames_.size() > indexFields_.size()) fail("Too many key values for the index");
+  // As coerceKey, without a copy of the master's values.
+  const std::vector<FieldDef>& defs = fields();
+  std::vector<Value> key;
+  key.reserve(masterNames_.size());
+  for (std::size_t i = 0; i < masterNames_.size(); ++i) {
+    const Value v = master_->value(masterNames_[i]);
+    try {
+      key.push_back(coerceValue(v, defs[static_cast<std::size_t>(indexFields_[i])]));
+    } catch (const EngineError& e) {
+      fail(e.message());
     }
   }
-  if (hasRange_) {
-    // A range inside a master's rows is searched for there first; outside
-    // them the rest of the sequence answers, so the bounds are those of a
-    // search over the whole sequence.
-    // A range left from the master's last row lies next to the new rows.
-    const std::int64_t from = lo_, to = hi_;
-    if (from == 0 && to == seqSize()) {
-      // Over the whole sequence a range set again and again (for each row
-      // of a walk) lies next to the last one, as long as it.
-      lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; });
-      hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
-                      [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; });
-      if (hi_ < lo_) hi_ = lo_;
+  return key;
+}
+
+void Table::computeBounds(std::vector<Value>* knownKey) {
+  const std::int64_t lastLo = lo_, lastHi = hi_;
+  const bool lastBoundsHold = boundsByKey_ && boundsHold_;
+  lo_ = 0;
+  hi_ = seqSize();
+  boundsByKey_ = false;
+  boundsHold_ = true;
+  if (master_ && !masterNames_.empty()) {
+    if (masterNames_.size() > indexFields_.size()) fail("The index does not cover the master fields");
+    if (!master_->active() || master_->recordCount() == 0 || !master_->hasCurrent()) {
+      lo_ = hi_ = 0;
       return;
     }
-    std::int64_t start = lowerBound(rangeStart_, from, to);
-    if (start == to)
-      start = std::max(from, boundNear(to, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; }));
-    std::int64_t end = upperBound(rangeEnd_, from, to);
-    if (end == from)
-      end = std::min(to, boundNear(from, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; }));
-    lo_ = start;
-    hi_ = end;
+    std::vector<Value> newKey = knownKey ? std::move(*knownKey) : masterKey();
+    // A key tuple against the master key, over the fields of both.
+    auto prefix = [&](const std::vector<Value>& a, const std::vector<Value>& k) {
+      const std::size_t n = std::min(a.size(), k.size());
+      for (std::size_t i = 0; i < n; ++i)
+        if (auto c = compareSeqField(a[i], k[i]); c != 0) return c;
+      return std::strong_ordering::equal;
+    };
+    // Every row before the last bounds' end has master fields not above
+    // the key they were found for: a master walked forwards has its new
+    // rows after them.
+    const std::int64_t known =
+        lastBoundsHold && newKey.size() == boundsKey_.size() && prefix(boundsKey_, newKey) < 0 ? lastHi : 0;
+    boundsKey_ = std::move(newKey);
+    boundsByKey_ = true;
+    const std::vector<Value>& key = boundsKey_;
+    // A range lies on the same index fields as the master key: of the
+    // two, the one that restricts more answers each end, so that a
+    // detail with a range costs the two searches of one without.
+    const std::vector<Value>* lower = &key;
+    const std::vector<Value>* upper = &key;
+    bool empty = false;
+    if (hasRange_) {
+      const auto s = prefix(rangeStart_, key), e = prefix(rangeEnd_, key);
+      if (s > 0 || e < 0) empty = true;
+      if (s == 0 && rangeStart_.size() > key.size()) lower = &rangeStart_;
+      if (e == 0 && rangeEnd_.size() > key.size()) upper = &rangeEnd_;
+    }
+    // The next master row's details usually begin where the last ended,
+    // and as many of them as the last had.
+    lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, *lower) < 0; }, known);
+    hi_ = empty ? lo_
+                : boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
+                            [&](std::int64_t p) { return compareSeqKeyAt(p, *upper) <= 0; });
+    if (hi_ < lo_) hi_ = lo_;
+    return;
+  }
+  if (hasRange_) {
+    // Over the whole sequence a range set again and again (for each row
+    // of a walk) lies next to the last one, as long as it.
+    lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; });
+    hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
+                    [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; });
   }
   if (hi_ < lo_) hi_ = lo_;
 }
@@ -594,6 +622,7 @@ void Table::relocate(std::int64_t oldPos) {
 
 void Table::applyChanges() {
   if (shared_->generation() == seenGen_) return;
+  boundsHold_ = false;  // the rows are the table's as it is now
   std::vector<const TableChange*> changes;
   std::int64_t oldPos = pos_;
   if (!shared_->changesSince(seenGen_, changes)) {
@@ -678,10 +707,10 @@ bool Table::followChange(const TableChange& c) {
   return true;
 }
 
-void Table::catchUp() {
+void Table::catchUp(bool boundsFollow) {
   checkActive();
   shared_->noteReload();
-  if (seenEpoch_ == CursorEpoch() && shared_->generation() == seenGen_) return;  // nothing moved anywhere
+  if (!chainMoved_ && seenEpoch_ == CursorEpoch() && shared_->generation() == seenGen_) return;  // nothing moved
   applyChanges();
   if (master_) {
     if (master_->active()) master_->catchUp();  // a closed master shows no children
@@ -690,15 +719,29 @@ void Table::catchUp() {
       if (state_ != TableState::Browse) {
         // the master moved under an open buffer: keep the buffer, follow later
         seenEpoch_ = CursorEpoch();
+        chainMoved_ = false;
         return;
       }
-      computeBounds();
-      setPos(lo_);
-      bof_ = true;
-      eof_ = lo_ >= hi_;
+      if (!boundsFollow) {
+        // Walking a master whose rows share a key (or coming back to the
+        // same row) finds the same rows again.
+        if (boundsByKey_ && boundsHold_ && master_->active() && master_->hasCurrent() &&
+            masterNames_.size() <= indexFields_.size()) {
+          std::vector<Value> key = masterKey();
+          bool same = key.size() == boundsKey_.size();
+          for (std::size_t i = 0; same && i < key.size(); ++i) same = valuesEqual(key[i], boundsKey_[i]);
+          if (!same) computeBounds(&key);
+        } else {
+          computeBounds();
+        }
+        setPos(lo_);
+        bof_ = true;
+        eof_ = lo_ >= hi_;
+      }
     }
   }
   seenEpoch_ = CursorEpoch();
+  chainMoved_ = false;
 }
 
 void Table::checkBrowseMode() {
@@ -789,44 +832,99 @@ void Table::setRecNo(std::int64_t recNo) {
 
 const std::vector<FieldDef>& Table::fields() const { return shared_ ? shared_->driver().fields() : kNoFields; }
 
-int Table::fieldIndex(std::string_view name) const {
+namespace {
+
+// A hash of a field name that ignores ASCII letter case, as field names
+// are found.
+std::uint64_t nameHash(std::string_view name) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  }
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+// The field list is replaced or changed only with a new generation or a
+// re-read of the table (which, once noted, is a new generation).
+void Table::resetNames() const {
+  const NamesFor now{&fields(), shared_->generation(), shared_->driver().loadCount()};
+  if (now == namesFor_) return;
+  namesFor_ = now;
+  if (nameSlots_) nameSlots_->fill(NameSlot{});
+  namesHashed_ = false;
+}
+
+int Table::findFieldName(std::string_view name) const {
   const auto& f = fields();
+  if (f.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+    for (std::size_t i = 0; i < f.size(); ++i)
+      if (equalsIgnoreCase(f[i].name, name)) return static_cast<int>(i);
+    return -1;
+  }
+  if (!namesHashed_) {
+    std::size_t size = 8;
+    while (size < 2 * f.size()) size *= 2;
+    nameHash_.assign(size, 0);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      std::size_t at = nameHash(f[i].name) & (size - 1);
+      while (nameHash_[at] != 0) at = (at + 1) & (size - 1);
+      nameHash_[at] = static_cast<std::int16_t>(i + 1);
+    }
+    namesHashed_ = true;
+  }
+  // The first of equal names (ignoring case) is the one found: fields are
+  // put in in their order, so it is the first met on the probe.
+  const std::size_t mask = nameHash_.size() - 1;
+  for (std::size_t at = nameHash(name) & mask; nameHash_[at] != 0; at = (at + 1) & mask) {
+    const int i = nameHash_[at] - 1;
+    if (equalsIgnoreCase(f[static_cast<std::size_t>(i)].name, name)) return i;
+  }
+  return -1;
+}
+
+int Table::fieldIndex(std::string_view name) const { return shared_ ? lookUpName(name, false) : -1; }
+
+namespace {
+
+// Whether n bytes are the same, for the short texts of field names.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; --n)
+    if (*a++ != *b++) return false;
+  return true;
+}
+
+}  // namespace
+
+int Table::lookUpName(std::string_view name, bool loadsSeen) const {
+  checkNames(loadsSeen);
+  if (name.size() > sizeof(NameSlot::text)) return findFieldName(name);
+  // A bucket of slots a place of the name: the names a loader asks for
+  // lie next to each other, and a few dozen of them share the buckets. The
+  // slot of the place is found by the place, and holds only if it holds
+  // the name's text (another name may lie there now).
   const auto where = reinterpret_cast<std::uintptr_t>(name.data());
-  const std::uint64_t generation = shared_ ? shared_->generation() : 0;
-  const std::uint64_t loads = shared_ ? shared_->driver().loadCount() : 0;
-  auto holds = [&](const NameSlot& s) {
-    return s.fields == &f && s.generation == generation && s.loads == loads && s.size == name.size() &&
-           std::memcmp(s.text, name.data(), name.size()) == 0;
-  };
-  NameSlot* slot = nullptr;
-  if (name.size() <= sizeof(NameSlot::text)) {
-    // Two slots a name, the one found last in front: the names a loader
-    // asks for lie next to each other, and a few dozen of them share the
-    // slots.
-    const std::uint64_t h = (static_cast<std::uint64_t>(where) ^ name.size()) * 0x9E3779B97F4A7C15ull;
-    slot = &nameSlots_[(h >> 58) & (kNameSlots - 2)];
-    if (holds(slot[0])) return slot[0].index;
-    if (holds(slot[1])) {
-      std::swap(slot[0], slot[1]);
-      return slot[0].index;
-    }
+  const std::uint64_t h = (static_cast<std::uint64_t>(where) ^ name.size()) * 0x9E3779B97F4A7C15ull;
+  if (!nameSlots_) nameSlots_ = std::make_unique<std::array<NameSlot, kNameSlots>>();
+  NameSlot* bucket = &(*nameSlots_)[((h >> 58) % (kNameSlots / kNameWays)) * kNameWays];
+  for (std::size_t k = 0; k < kNameWays; ++k) {
+    const NameSlot& s = bucket[k];
+    if (s.where == name.data() && s.size == name.size() && sameBytes(s.text, name.data(), name.size())) return s.index;
   }
-  int found = -1;
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    if (equalsIgnoreCase(f[i].name, name)) {
-      found = static_cast<int>(i);
-      break;
-    }
-  }
-  if (slot) {
-    slot[1] = slot[0];
-    slot->fields = &f;
-    slot->generation = generation;
-    slot->loads = loads;
-    slot->index = found;
-    slot->size = static_cast<std::uint8_t>(name.size());
-    std::memcpy(slot->text, name.data(), name.size());
-  }
+  const int found = findFieldName(name);
+  std::move_backward(bucket, bucket + kNameWays - 1, bucket + kNameWays);
+  bucket[0].where = name.data();
+  bucket[0].index = found;
+  bucket[0].size = static_cast<std::uint8_t>(name.size());
+  std::memcpy(bucket[0].text, name.data(), name.size());
   return found;
 }
 
@@ -843,12 +941,29 @@ const FieldDef& Table::fieldDef(int index) const {
   return fields()[static_cast<std::size_t>(index)];
 }
 
-Value Table::value(int field) {
-  catchUp();
-  if (field < 0 || field >= fieldCount()) fail("Field number out of range");
+int Table::caughtUpFieldNo(std::string_view name) const {
+  const int i = lookUpName(name, true);
+  if (i < 0) fail("Field '" + std::string(name) + "' not found");
+  return i;
+}
+
+Value Table::currentValue(int field) const {
   if (state_ == TableState::Edit || state_ == TableState::Insert) return buffer_[static_cast<std::size_t>(field)];
   if (!hasCurrent()) return Value{};
   return shared_->driver().readField(curIndex_, field);
+}
+
+Value Table::value(int field) {
+  catchUp();
+  if (field < 0 || field >= fieldCount()) fail("Field number out of range");
+  return currentValue(field);
+}
+
+// Reads by name catch up first, so that the name is then found in the
+// field list as it is without asking the driver again.
+Value Table::value(std::string_view name) {
+  catchUp();
+  return currentValue(caughtUpFieldNo(name));
 }
 
 std::vector<Value> Table::record() {
@@ -859,15 +974,17 @@ std::vector<Value> Table::record() {
 }
 
 std::string Table::asString(std::string_view name) {
-  int f = fieldNo(name);
-  Value v = value(f);
+  catchUp();
+  const int f = caughtUpFieldNo(name);
+  Value v = currentValue(f);
   if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
   return valueToText(v, fieldDef(f).type);
 }
 
 std::int64_t Table::asInteger(std::string_view name) {
-  int f = fieldNo(name);
-  Value v = value(f);
+  catchUp();
+  const int f = caughtUpFieldNo(name);
+  Value v = currentValue(f);
   if (engine::isNull(v)) return 0;
   // An integer in range is its own answer (what the conversion would give).
   if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
@@ -879,8 +996,9 @@ std::int64_t Table::asInteger(std::string_view name) {
 }
 
 double Table::asFloat(std::string_view name) {
-  int f = fieldNo(name);
-  Value v = value(f);
+  catchUp();
+  const int f = caughtUpFieldNo(name);
+  Value v = currentValue(f);
   if (engine::isNull(v)) return 0.0;
   if (const auto* d = std::get_if<double>(&v)) return *d;
   try {
@@ -891,8 +1009,9 @@ double Table::asFloat(std::string_view name) {
 }
 
 bool Table::asBoolean(std::string_view name) {
-  int f = fieldNo(name);
-  Value v = value(f);
+  catchUp();
+  const int f = caughtUpFieldNo(name);
+  Value v = currentValue(f);
   if (engine::isNull(v)) return false;
   try {
     return std::get<bool>(coerceValue(v, FieldDef{fieldDef(f).name, FieldType::Logical, 0}));
@@ -901,7 +1020,7 @@ bool Table::asBoolean(std::string_view name) {
   }
 }
 
-bool Table::isNull(std::string_view name) { return engine::isNull(value(fieldNo(name))); }
+bool Table::isNull(std::string_view name) { return engine::isNull(value(name)); }
 
 void Table::setValue(int field, const Value& v) {
   catchUp();
@@ -1047,7 +1166,7 @@ void Table::flushBuffers() {
 // --- keys, ranges, bookmarks ----------------------------------------------
 
 void Table::setRange(const std::vector<Value>& start, const std::vector<Value>& end) {
-  catchUp();
+  catchUp(true);
   checkBrowseMode();
   rangeStart_ = coerceKey(start);
   rangeEnd_ = coerceKey(end);
@@ -1059,7 +1178,7 @@ void Table::setRange(const std::vector<Value>& start, const std::vector<Value>& 
 }
 
 void Table::cancelRange() {
-  catchUp();
+  catchUp(true);
   checkBrowseMode();
   hasRange_ = false;
   computeBounds();

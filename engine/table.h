@@ -143,7 +143,7 @@ class Table {
   // Value of a field of the current record (of the buffer while editing);
   // null when there is no current record.
   Value value(int field);
-  Value value(std::string_view name) { return value(fieldNo(name)); }
+  Value value(std::string_view name);
   std::vector<Value> record();
   std::string asString(std::string_view name);
   std::int64_t asInteger(std::string_view name);
@@ -208,18 +208,30 @@ class Table {
  private:
   [[noreturn]] void fail(const std::string& message) const;
   void checkActive() const;
-  void catchUp();  // follow writes of other cursors and the master
+  // Follows writes of other cursors and the master. With boundsFollow the
+  // caller computes the bounds itself (a new range): a master move then
+  // only takes note of the master's record.
+  void catchUp(bool boundsFollow = false);
+  // The current record changed: the details (and theirs) look at their
+  // master on their next use. The other cursors have nothing to follow.
   void bumpStamp() {
     ++stamp_;
-    BumpCursorEpoch();
+    for (Table* d : details_) d->noteMasterMoved();
   }
+  void noteMasterMoved() {
+    chainMoved_ = true;
+    for (Table* d : details_) d->noteMasterMoved();
+  }
+  // The first index fields' values of the master's current record, coerced.
+  std::vector<Value> masterKey();
   void applyChanges();
   // Follows one change of the table in order_ (the driver holds the table
   // as it is after it); false when the order must be rebuilt instead.
   bool followChange(const TableChange& c);
   void rebuildOrder();
   void resolveIndex();
-  void computeBounds();
+  // knownKey: the master key, when the caller has just read it.
+  void computeBounds(std::vector<Value>* knownKey = nullptr);
   void relocate(std::int64_t oldPos);
   void checkBrowseMode();
   void setPos(std::int64_t pos);
@@ -229,12 +241,12 @@ class Table {
   std::strong_ordering compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const;
   // One field of a key, compared as compareSeqKey compares it.
   std::strong_ordering compareSeqField(const Value& a, const Value& b) const;
-  // The first position in [a, b) whose key is not less (lower) or is
-  // greater (upper) than the key; b when there is none.
+  // The first position in [a, b) whose key is not less than the key; b
+  // when there is none.
   std::int64_t lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
-  std::int64_t upperBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
+  // known: `before` holds below it.
   template <class Before>
-  std::int64_t boundNear(std::int64_t hint, Before before) const;
+  std::int64_t boundNear(std::int64_t hint, Before before, std::int64_t known = 0) const;
   // Compares the index fields of two records (of the first n of them).
   std::strong_ordering compareRecords(std::int64_t a, std::int64_t b, std::size_t n) const;
   // Compares the index fields of a record with a search key, over the key's fields.
@@ -280,6 +292,12 @@ class Table {
   std::vector<Value> rangeStart_, rangeEnd_;
   std::uint64_t masterStampSeen_ = 0;
   std::uint64_t seenEpoch_ = 0;   // CursorEpoch() when last caught up
+  bool chainMoved_ = true;        // a master up the chain moved since
+  // The master key the bounds were last found for (when they were found
+  // for one): a master row with the same key has the same rows.
+  std::vector<Value> boundsKey_;
+  bool boundsByKey_ = false;
+  bool boundsHold_ = false;  // the sequence is the one the bounds were found in
 
   std::int64_t lo_ = 0, hi_ = 0;   // restriction, sequence positions [lo_, hi_)
   std::int64_t pos_ = -1;          // current sequence position
@@ -294,18 +312,41 @@ class Table {
 
   // Field look-ups by name (found or not) remembered in slots chosen by
   // where the caller's name lies, so that a loader asking for the same
-  // column at every row finds it at once. A slot keeps the name's text and
-  // the field list it was found in (which a write or a re-read of the table
-  // may change), and counts only for both.
+  // column at every row finds it at once; a name not in its slot is found
+  // through a hash of the field names, never by a walk of the fields. Both
+  // hold for one field list (which a write or a re-read of the table may
+  // change): namesFor_ says which.
   struct NameSlot {
+    const char* where = nullptr;  // where the name lay when it was asked for
+    int index = -1;
+    std::uint8_t size = 0xff;  // none: longer names are not kept
+    char text[35] = {};
+  };
+  struct NamesFor {
     const void* fields = nullptr;
     std::uint64_t generation = 0, loads = 0;
-    int index = -1;
-    std::uint8_t size = 0;
-    char text[31] = {};
+    bool operator==(const NamesFor&) const = default;
   };
-  static constexpr std::size_t kNameSlots = 64;
-  mutable std::array<NameSlot, kNameSlots> nameSlots_{};
+  static constexpr std::size_t kNameSlots = 128, kNameWays = 4;
+  // Makes the slots and the hash those of the table's current field list;
+  // loadsSeen: the caller has just noted a re-read of the table (catchUp).
+  void checkNames(bool loadsSeen) const {
+    if (shared_->generation() != namesFor_.generation || !namesFor_.fields ||
+        (!loadsSeen && shared_->driver().loadCount() != namesFor_.loads))
+      resetNames();
+  }
+  void resetNames() const;
+  int lookUpName(std::string_view name, bool loadsSeen) const;
+  int findFieldName(std::string_view name) const;
+  // After catchUp: the field of the name (throws as fieldNo does) and the
+  // value of a field of the current record.
+  int caughtUpFieldNo(std::string_view name) const;
+  Value currentValue(int field) const;
+  mutable NamesFor namesFor_;
+  mutable bool namesHashed_ = false;
+  // Made on the first look-up: most tables of a form are never asked.
+  mutable std::unique_ptr<std::array<NameSlot, kNameSlots>> nameSlots_;
+  mutable std::vector<std::int16_t> nameHash_;  // field number + 1 a place; 0 empty
 };
 
 }  // namespace lhp::engine

@@ -259,6 +259,30 @@ TEST(TableTest, FieldLookupsFollowTheNameNotWhereItLies) {
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(t.fieldIndex(cases[i].name), expected[i]) << cases[i].name;
 }
 
+// A name found through the hash of the field names gives what a walk of
+// the fields would: the first field of that name whatever the letter case,
+// over a table with many fields, names too long for a slot, names with
+// letters outside ASCII (compared as they are) and names it does not have.
+TEST(TableTest, FieldLookupsFindTheFirstFieldOfTheName) {
+  std::vector<FieldDef> defs;
+  for (int i = 0; i < 70; ++i) defs.push_back({"F" + std::to_string(i), FieldType::Long, 0});
+  for (const char* n : {"Dup", "DUP", "dup", "A_VERY_LONG_FIELD_NAME_THAT_NO_SLOT_HOLDS", "Plocha_\xc4\x8d", ""}) defs.push_back({n, FieldType::Long, 0});
+  Table t;
+  t.open(std::make_shared<SharedTable>(std::make_unique<MemoryTable>("WIDE.DB", defs)));
+  auto walk = [&](std::string_view name) {
+    for (std::size_t i = 0; i < defs.size(); ++i)
+      if (equalsIgnoreCase(defs[i].name, name)) return static_cast<int>(i);
+    return -1;
+  };
+  const std::vector<std::string> names = {"F0", "f0", "F69", "f69", "F70", "F7", "F700", "dUp", "DUP",
+                                          "a_very_long_field_name_that_no_slot_holds", "A_VERY_LONG_FIELD_NAME_THAT_NO_SLOT_HOLDX",
+                                          "PLOCHA_\xc4\x8d", "Plocha_\xc4\x8c", "Plocha_", "", "X"};
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& n : names) EXPECT_EQ(t.fieldIndex(n), walk(n)) << n;
+  EXPECT_EQ(t.fieldIndex("dup"), 70);
+  EXPECT_EQ(t.fieldIndex("A_VERY_LONG_FIELD_NAME_THAT_NO_SLOT_HOLDS"), 73);
+}
+
 // A detail two levels below a master follows the master's move made by a
 // write to the shared table (as a bulk post or a write group makes it, with
 // no cursor moving) and one through another cursor, asked first of all the
@@ -307,6 +331,110 @@ TEST(TableTest, DetailChainFollowsAWriteToTheTopTable) {
   EXPECT_EQ(ids(bottom), (std::vector<std::int64_t>{106, 107}));
 }
 
+// The detail goes to its first row whenever its master moves, also to a
+// master row of the same key (whose rows it keeps); rows written to the
+// detail's table meanwhile, by this cursor or another, are among them; a
+// cursor moving over another view of the detail's table leaves it alone.
+TEST(TableTest, DetailFollowsMasterRowsOfOneKeyAndWritesBetweenThem) {
+  auto master = std::make_unique<MemoryTable>(
+      "ETAZ.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"Etaz", FieldType::Alpha, 2}});
+  master->insert({std::int64_t{5}, std::string("1")});
+  master->insert({std::int64_t{5}, std::string("2")});
+  master->insert({std::int64_t{6}, std::string("3")});
+  auto rows = std::make_unique<MemoryTable>(
+      "DREVINA.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}}, 1);
+  for (std::int64_t i = 1; i <= 4; ++i) rows->insert({i, std::int64_t{i <= 2 ? 5 : 6}});
+  auto shared = std::make_shared<SharedTable>(std::move(rows));
+  Table m, d, other;
+  m.open(std::make_shared<SharedTable>(std::move(master)));
+  d.setIndexFieldNames("VAZBA");
+  d.setMasterSource(&m);
+  d.setMasterFields("ID");
+  d.open(shared);
+  other.setIndexFieldNames("VAZBA");
+  other.open(shared);
+
+  EXPECT_EQ(ids(d), (std::vector<std::int64_t>{1, 2}));
+  d.first();
+  d.next();
+  EXPECT_EQ(d.asInteger("ID"), 2);
+  other.last();  // another cursor moving: the detail stays
+  EXPECT_EQ(d.asInteger("ID"), 2);
+  m.next();  // the same key: the same rows, from the first
+  EXPECT_EQ(m.asString("Etaz"), "2");
+  EXPECT_EQ(d.asInteger("ID"), 1);
+  EXPECT_EQ(ids(d), (std::vector<std::int64_t>{1, 2}));
+  // A row another cursor adds to the key's rows, the master not moving.
+  other.append();
+  other.setInteger("ID", 7);
+  other.setInteger("VAZBA", 5);
+  other.post();
+  EXPECT_EQ(ids(d), (std::vector<std::int64_t>{1, 2, 7}));
+  m.prior();
+  EXPECT_EQ(ids(d), (std::vector<std::int64_t>{1, 2, 7}));
+  m.last();
+  EXPECT_EQ(ids(d), (std::vector<std::int64_t>{3, 4}));
+  // A row of the first key added while the master is on another: there
+  // when it comes back.
+  other.append();
+  other.setInteger("ID", 8);
+  other.setInteger("VAZBA", 5);
+  other.post();
+  m.first();
+  EXPECT_EQ(ids(d), (std::vector<std::int64_t>{1, 2, 7, 8}));
+  m.next();
+  d.last();
+  d.remove();  // through the detail itself
+  m.prior();
+  EXPECT_EQ(ids(d), (std::vector<std::int64_t>{1, 2, 7}));
+  // A row in front of the key's rows goes, then the master moves on: the
+  // next key's rows begin one place earlier.
+  ASSERT_TRUE(other.locate("ID", {std::int64_t{1}}));
+  other.remove();
+  m.last();
+  EXPECT_EQ(ids(d), (std::vector<std::int64_t>{3, 4}));
+}
+
+// A chain of details, each asked for only after the top moved: the middle
+// follows the top on the bottom's first use, and a bottom asked before the
+// middle has its own rows at once.
+TEST(TableTest, DetailChainFollowsTheTopsMovesAskedFromTheBottom) {
+  auto top = std::make_unique<MemoryTable>("ODDELENI.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}}, 1);
+  for (std::int64_t i = 1; i <= 3; ++i) top->insert({i});
+  auto middle = std::make_unique<MemoryTable>(
+      "DILEC.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}}, 1);
+  for (std::int64_t i = 1; i <= 6; ++i) middle->insert({10 + i, (i + 1) / 2});  // two a top row
+  auto bottom = std::make_unique<MemoryTable>(
+      "POROST.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}, {"VAZBA", FieldType::Long, 0}}, 1);
+  for (std::int64_t i = 1; i <= 6; ++i) bottom->insert({100 + i, 10 + (7 - i)});  // one a middle row, backwards
+  Table t, m, b;
+  t.open(std::make_shared<SharedTable>(std::move(top)));
+  m.setIndexFieldNames("VAZBA");
+  m.setMasterSource(&t);
+  m.setMasterFields("ID");
+  m.open(std::make_shared<SharedTable>(std::move(middle)));
+  b.setIndexFieldNames("VAZBA");
+  b.setMasterSource(&m);
+  b.setMasterFields("ID");
+  b.open(std::make_shared<SharedTable>(std::move(bottom)));
+
+  struct Step {
+    int topMoves;   // next() calls on the top (-1: first())
+    int midMoves;   // then next() calls on the middle
+    std::vector<std::int64_t> bottomIds;
+  } steps[] = {{0, 0, {106}}, {1, 0, {104}}, {0, 1, {103}}, {1, 0, {102}}, {0, 1, {101}}, {-1, 1, {105}}, {1, 1, {103}}};
+  for (const Step& s : steps) {
+    if (s.topMoves < 0) t.first();
+    for (int i = 0; i < s.topMoves; ++i) t.next();
+    for (int i = 0; i < s.midMoves; ++i) m.next();
+    EXPECT_EQ(ids(b), s.bottomIds) << (&s - steps);
+  }
+  t.next();  // asked from the bottom first, then from the middle
+  EXPECT_EQ(b.asInteger("ID"), 102);
+  EXPECT_EQ(m.asInteger("ID"), 15);
+  EXPECT_EQ(ids(b), (std::vector<std::int64_t>{102}));
+}
+
 // A detail's rows found from where its last rows were, for master rows
 // visited in any order (forward, back, repeated, without details), with and
 // without a range inside them or outside them: always the rows a filter of
@@ -341,6 +469,23 @@ TEST(TableTest, DetailRowsAndRangesWhateverOrderTheMasterMovesIn) {
     for (auto& k : keyed) out.push_back(k.second);
     return out;
   };
+  // Ranges over the index fields as the master key sees them: (start,
+  // end) tuples relative to the key, and the kinds of the key's rows they
+  // keep.
+  struct RangeCase {
+    std::vector<std::int64_t> start, end;  // -1 in front: the key - 1, +1: the key + 1, 0: the key
+    std::int64_t fromKind, toKind;         // toKind < fromKind: none
+  };
+  const RangeCase ranges[] = {
+      {{0, 1}, {0, 2}, 1, 2},   {{0}, {0}, 0, 3},        {{-1}, {0, 1}, 0, 1}, {{0, 2}, {+1}, 2, 3},
+      {{-1, 9}, {+1, 0}, 0, 3}, {{0, 3}, {0, 1}, 1, 0},  {{+1}, {+1}, 1, 0},   {{-1}, {-1}, 1, 0},
+      {{}, {0, 0}, 0, 0},       {{0, 1}, {}, 1, 3},
+  };
+  auto tuple = [](std::int64_t key, const std::vector<std::int64_t>& t) {
+    std::vector<Value> v(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) v[i] = i == 0 ? key + t[0] : t[i];
+    return v;
+  };
   for (std::int64_t key : {0, 1, 2, 3, 10, 11, 12, 9, 9, 4, 0, 5, 12, 1, 6, 10, 2}) {
     ASSERT_TRUE(m.findKey({key}));
     EXPECT_EQ(ids(d), expected(key, 0, 3)) << key;
@@ -349,8 +494,20 @@ TEST(TableTest, DetailRowsAndRangesWhateverOrderTheMasterMovesIn) {
     const std::int64_t other = (key + 3) % 11;
     d.setRange({Value{other}}, {Value{other}});
     EXPECT_TRUE(d.isEmpty()) << key;
+    for (const RangeCase& r : ranges) {
+      d.setRange(tuple(key, r.start), tuple(key, r.end));
+      EXPECT_EQ(ids(d), expected(key, r.fromKind, r.toKind)) << key << " range " << (&r - ranges);
+    }
     d.cancelRange();
   }
+  // A range set for one master row is kept on the next: the rows are those
+  // of the range inside the new row's rows.
+  d.setRange({Value{std::int64_t{0}}, Value{std::int64_t{1}}}, {Value{std::int64_t{20}}, Value{std::int64_t{2}}});
+  for (std::int64_t key : {3, 4, 4, 7, 0}) {
+    ASSERT_TRUE(m.findKey({key}));
+    EXPECT_EQ(ids(d), key == 0 ? expected(0, 1, 3) : expected(key, 0, 3)) << key;
+  }
+  d.cancelRange();
   m.last();
   m.next();
   EXPECT_EQ(ids(d), expected(12, 0, 3));
