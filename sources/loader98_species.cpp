@@ -361,7 +361,8 @@ TDrevina* drevinaRadku(TDrevinaMN& set, const Radek& r, const SloupceDreviny& c,
 }
 
 void nactiPoskozeni(Walk& w, TDrevina& d) {
-  TPoskozeniMN* set = d.PoskozeniMN();
+  // Most species rows have no damage: the set is made by the first row that goes into it.
+  TPoskozeniMN* set = nullptr;
   Table& t = w.form.Tb_Poskoz;
   const SloupcePoskozeni& c = w.sloupce().poskoz;
   for (t.first(); !t.eof(); t.next()) {
@@ -369,6 +370,7 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
     const std::int64_t kod = r.Int(c.druh);
     if (kod == 0 && r.Int(c.stupen) == 0) continue;
     const std::string druh = r.Text(c.druh);
+    if (!set) set = d.PoskozeniMN();
     set->SetNovyPrvek(druh);
     TPoskozeni* p = set->Poskozeni();
     if (!p) {
