@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -72,6 +74,40 @@ void expectWholeThroughEveryReader(const fs::path& db, std::size_t records) {
   EXPECT_EQ(pxlibRecords(fs::path(db).replace_extension(".X02")), want);
 }
 
+// Runs poster in a child process that acknowledges each of its posts
+// through the given pipe end, kills it once acksBeforeKill acknowledgements
+// came and answers all it sent, those the kill overtook too; nothing when
+// the poster ended by itself.
+std::optional<std::vector<std::int64_t>> acksOfKilledPoster(int acksBeforeKill, const std::function<void(int)>& poster) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    ADD_FAILURE() << "no pipe for the poster";
+    return std::nullopt;
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    try {
+      poster(fds[1]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "poster: %s\n", e.what());
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::vector<std::int64_t> acks;
+  std::int64_t v;
+  while (static_cast<int>(acks.size()) < acksBeforeKill && ::read(fds[0], &v, sizeof v) == sizeof v) acks.push_back(v);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  while (::read(fds[0], &v, sizeof v) == sizeof v) acks.push_back(v);
+  ::close(fds[0]);
+  if (!WIFSIGNALED(status)) return std::nullopt;
+  return acks;
+}
+
 void openCursor(Table& t, const fs::path& db) {
   t.setDatabaseName(db.parent_path().string());
   t.setTableName(db.filename().string());
@@ -93,44 +129,27 @@ TEST(ConcurrentStress, APostingProcessKilledAtRandomKeepsEveryAcknowledgedPost) 
   std::int64_t next = 0;
   const int rounds = 25 * scale();
   for (int round = 0; round < rounds; ++round) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
     const std::int64_t first = next;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      try {
-        Session s;
-        Table t(&s);
-        openCursor(t, db);
-        for (std::int64_t i = first;; ++i) {
-          const std::int64_t id = (i * 7919) % 1000003;  // keys all over the table
-          t.insert();
-          t.setInteger("ID", id);
-          t.setValue("NAME", Value{"n" + std::to_string(i % 997)});
-          t.post();
-          ack(fds[1], id);
-          if (i % 5 == 4 && t.locate("ID", {Value{(first * 7919) % 1000003}})) {
-            t.remove();
-            ack(fds[1], -((first * 7919) % 1000003) - 1);
-          }
-        }
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "poster: %s\n", e.what());
-        ::_exit(2);
-      }
-    }
-    ::close(fds[1]);
     const int acksBeforeKill = std::uniform_int_distribution<int>(1, 40)(rng);
-    std::vector<std::int64_t> acks;
-    std::int64_t v;
-    while (static_cast<int>(acks.size()) < acksBeforeKill && ::read(fds[0], &v, sizeof v) == sizeof v) acks.push_back(v);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the poster ended by itself in round " << round;
-    while (::read(fds[0], &v, sizeof v) == sizeof v) acks.push_back(v);
-    ::close(fds[0]);
+    const auto killed = acksOfKilledPoster(acksBeforeKill, [&](int fd) {
+      Session s;
+      Table t(&s);
+      openCursor(t, db);
+      for (std::int64_t i = first;; ++i) {
+        const std::int64_t id = (i * 7919) % 1000003;  // keys all over the table
+        t.insert();
+        t.setInteger("ID", id);
+        t.setValue("NAME", Value{"n" + std::to_string(i % 997)});
+        t.post();
+        ack(fd, id);
+        if (i % 5 == 4 && t.locate("ID", {Value{(first * 7919) % 1000003}})) {
+          t.remove();
+          ack(fd, -((first * 7919) % 1000003) - 1);
+        }
+      }
+    });
+    ASSERT_TRUE(killed) << "the poster ended by itself in round " << round;
+    const std::vector<std::int64_t>& acks = *killed;
     std::int64_t i = first;
     for (std::int64_t a : acks) {
       if (a >= 0) {
@@ -173,35 +192,19 @@ TEST(ConcurrentStress, ABulkPostingProcessKilledAtRandomKeepsEveryAcknowledgedPo
   };
   const int rounds = 15 * scale();
   for (int round = 0; round < rounds; ++round) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
     const std::int64_t first = next;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      try {
-        Session s;
-        Table t(&s);
-        openCursor(t, db);
-        for (std::int64_t post = first;; ++post) {
-          t.appendRows(rowsOfPost(post));
-          ack(fds[1], post);
-        }
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "poster: %s\n", e.what());
-        ::_exit(2);
-      }
-    }
-    ::close(fds[1]);
     const int acksBeforeKill = std::uniform_int_distribution<int>(0, 6)(rng);
-    std::int64_t v = 0, posts = 0;
-    while (posts < acksBeforeKill && ::read(fds[0], &v, sizeof v) == sizeof v) ++posts;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the poster ended by itself in round " << round;
-    while (::read(fds[0], &v, sizeof v) == sizeof v) ++posts;
-    ::close(fds[0]);
+    const auto killed = acksOfKilledPoster(acksBeforeKill, [&](int fd) {
+      Session s;
+      Table t(&s);
+      openCursor(t, db);
+      for (std::int64_t post = first;; ++post) {
+        t.appendRows(rowsOfPost(post));
+        ack(fd, post);
+      }
+    });
+    ASSERT_TRUE(killed) << "the poster ended by itself in round " << round;
+    std::int64_t posts = static_cast<std::int64_t>(killed->size());
     for (std::int64_t post = first; post < first + posts; ++post)
       for (const auto& r : rowsOfPost(post)) expected[std::get<std::int64_t>(r[0])] = std::get<std::string>(r[1]);
     auto rows = rowsOf(db);

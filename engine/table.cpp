@@ -500,15 +500,17 @@ std::int64_t Table::positionOfIndex(std::int64_t index) const {
   return it == order_.end() ? -1 : it - order_.begin();
 }
 
-std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
+template <class ValueAt>
+std::vector<Value> Table::coerceKeyOf(std::size_t n, ValueAt valueAt) const {
   if (indexFields_.empty()) fail("Table has no index");
-  if (key.size() > indexFields_.size()) fail("Too many key values for the index");
+  if (n > indexFields_.size()) fail("Too many key values for the index");
   const std::vector<FieldDef>& defs = fields();
   std::vector<Value> k;
-  k.reserve(key.size());
-  for (std::size_t i = 0; i < key.size(); ++i) {
+  k.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Value& v = valueAt(i);
     try {
-      k.push_back(coerceValue(key[i], defs[static_cast<std::size_t>(indexFields_[i])]));
+      k.push_back(coerceValue(v, defs[static_cast<std::size_t>(indexFields_[i])]));
     } catch (const EngineError& e) {
       fail(e.message());
     }
@@ -516,22 +518,13 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
   return k;
 }
 
+std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
+  return coerceKeyOf(key.size(), [&](std::size_t i) -> const Value& { return key[i]; });
+}
+
 std::vector<Value> Table::masterKey() {
-  if (indexFields_.empty()) fail("Table has no index");
-  if (masterNames_.size() > indexFields_.size()) fail("Too many key values for the index");
-  // As coerceKey, without a copy of the master's values.
-  const std::vector<FieldDef>& defs = fields();
-  std::vector<Value> key;
-  key.reserve(masterNames_.size());
-  for (std::size_t i = 0; i < masterNames_.size(); ++i) {
-    const Value v = master_->value(masterNames_[i]);
-    try {
-      key.push_back(coerceValue(v, defs[static_cast<std::size_t>(indexFields_[i])]));
-    } catch (const EngineError& e) {
-      fail(e.message());
-    }
-  }
-  return key;
+  // Without a copy of the master's values first.
+  return coerceKeyOf(masterNames_.size(), [&](std::size_t i) { return master_->value(masterNames_[i]); });
 }
 
 void Table::computeBounds(std::vector<Value>* knownKey) {

@@ -258,6 +258,9 @@ class Table {
   bool explicitOrder() const { return ordered_ && !ownOrder_; }
   std::int64_t positionOfIndex(std::int64_t index) const;
   std::vector<Value> coerceKey(const std::vector<Value>& key) const;
+  // The first n key values, valueAt(i) converted to the type of the i-th index field.
+  template <class ValueAt>
+  std::vector<Value> coerceKeyOf(std::size_t n, ValueAt valueAt) const;
   bool hasCurrent() const { return pos_ >= lo_ && pos_ < hi_; }
 
   Session* session_;
