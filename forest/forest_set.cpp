@@ -244,20 +244,25 @@ void TLesniMnozina::SetNextElement(TElement* e) {
     return;
   }
   SetAktualniPrvek(e);
-  // The prefix counts with its blank: a key that merely begins with the
-  // prefix letters ("PORT" in a set of "POR") still gets it.
-  std::string own = e->IsNameStored() ? e->Name() : std::string();
-  if (!hasPrefix(own)) e->SetName(NameForKey(own));
-  if (jenJeden_) {
-    // Every other element of the class goes; the one being added stays.
-    for (int i = Count() - 1; i >= 0; --i) {
-      if (i >= Count()) continue;
-      TElement* c = GetElement(i);
-      if (c && c != e && c->InheritsFrom(*elementClass_)) FreeElement(c);
-    }
-  }
+  givePrefix(*e);
+  if (jenJeden_) freeOthersOfClass(e);
   if (IndexOf(e) < 0) TEntity::SetNextElement(e);
   SetAktualniPrvek(e);
+}
+
+void TLesniMnozina::givePrefix(TElement& e) const {
+  // The prefix counts with its blank: a key that merely begins with the
+  // prefix letters ("PORT" in a set of "POR") still gets it.
+  std::string own = e.IsNameStored() ? e.Name() : std::string();
+  if (!hasPrefix(own)) e.SetName(NameForKey(own));
+}
+
+void TLesniMnozina::freeOthersOfClass(const TElement* keep) {
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (i >= Count()) continue;
+    TElement* c = GetElement(i);
+    if (c && c != keep && c->InheritsFrom(*elementClass_)) FreeElement(c);
+  }
 }
 
 void TLesniMnozina::SetNovyPrvek(std::string key) {
@@ -276,13 +281,7 @@ void TLesniMnozina::addNew(TElement* e, const std::string& name) {
   // What SetNextElement does for an element it cannot yet hold, whose class
   // is the element class and whose name is already prefixed: it ends
   // current, and the remembered key is its own.
-  if (jenJeden_) {
-    for (int i = Count() - 1; i >= 0; --i) {
-      if (i >= Count()) continue;
-      TElement* c = GetElement(i);
-      if (c && c->InheritsFrom(*elementClass_)) FreeElement(c);
-    }
-  }
+  if (jenJeden_) freeOthersOfClass(e);
   try {
     TEntity::SetNextElement(e);
   } catch (...) {
@@ -315,9 +314,7 @@ void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {
   TElement* e = newElementOfClass();
   if (!e) return;
   e->SetName(key);
-  // Prefixed as SetNextElement prefixes.
-  std::string own = e->IsNameStored() ? e->Name() : std::string();
-  if (!hasPrefix(own)) e->SetName(NameForKey(own));
+  givePrefix(*e);
   addNew(e, e->Name());
 }
 

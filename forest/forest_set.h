@@ -130,6 +130,10 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   TElement* newElementOfClass() const;
   // Whether the name begins with the prefix and its blank.
   bool hasPrefix(std::string_view name) const;
+  // The element's own name with the set's prefix, unless it has it.
+  void givePrefix(TElement& e) const;
+  // The one-element rule: every other element of the class is freed.
+  void freeOthersOfClass(const TElement* keep);
   // Adds a fresh element of the element class named name (already prefixed)
   // and makes it current.
   void addNew(TElement* e, const std::string& name);
