@@ -591,7 +591,9 @@ std::string UpperCaseAscii(std::string_view text) {
 
 bool SameTextAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  // From the end: the names of one set share their prefix and differ in
+  // their keys.
+  for (std::size_t i = a.size(); i-- > 0;) {
     char x = a[i];
     char y = b[i];
     if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');

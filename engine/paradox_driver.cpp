@@ -25,6 +25,10 @@ class ParadoxDriver : public TableDriver {
   std::int64_t recordCount() const override { return t_->recordCount(); }
   std::vector<Value> readRecord(std::int64_t index) const override { return t_->readRecord(index); }
   Value readField(std::int64_t index, int field) const override { return t_->readField(index, field); }
+  std::strong_ordering compareFields(std::int64_t index, const int* fields, const Value* key,
+                                     std::size_t n) const override {
+    return t_->compareFields(index, fields, key, n);
+  }
   std::int64_t insert(const std::vector<Value>& row) override { return t_->insert(row); }
   std::int64_t update(std::int64_t index, const std::vector<Value>& row) override { return t_->update(index, row); }
   void remove(std::int64_t index) override { t_->remove(index); }

@@ -373,11 +373,8 @@ std::strong_ordering Table::compareRecords(std::int64_t a, std::int64_t b, std::
 }
 
 std::strong_ordering Table::compareRecordKey(std::int64_t index, const std::vector<Value>& key) const {
-  const TableDriver& d = shared_->driver();
   const std::size_t n = std::min(key.size(), indexFields_.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (auto c = compareValues(d.readField(index, indexFields_[i]), key[i]); c != 0) return c;
-  return std::strong_ordering::equal;
+  return shared_->driver().compareFields(index, indexFields_.data(), key.data(), n);
 }
 
 bool Table::inTableOrder(std::int64_t index) const {
@@ -527,6 +524,11 @@ std::vector<Value> Table::masterKey() {
   return coerceKeyOf(masterNames_.size(), [&](std::size_t i) { return master_->value(masterNames_[i]); });
 }
 
+std::int64_t Table::nextStart(std::int64_t lastLo, std::int64_t lastHi) const {
+  const std::int64_t stepped = lastLo + loStep_;
+  return stepped > lastHi ? stepped : lastHi;
+}
+
 void Table::computeBounds(std::vector<Value>* knownKey) {
   const std::int64_t lastLo = lo_, lastHi = hi_;
   const bool lastBoundsHold = boundsByKey_ && boundsHold_;
@@ -568,9 +570,11 @@ void Table::computeBounds(std::vector<Value>* knownKey) {
       if (s == 0 && rangeStart_.size() > key.size()) lower = &rangeStart_;
       if (e == 0 && rangeEnd_.size() > key.size()) upper = &rangeEnd_;
     }
-    // The next master row's details usually begin where the last ended,
-    // and as many of them as the last had.
-    lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, *lower) < 0; }, known);
+    // The next master row's details usually begin where the last ended, or
+    // as far on as the last began after the one before (rows of other
+    // ranges between), and as many of them as the last had.
+    lo_ = boundNear(nextStart(lastLo, lastHi), [&](std::int64_t p) { return compareSeqKeyAt(p, *lower) < 0; }, known);
+    loStep_ = lo_ - lastLo;
     hi_ = empty ? lo_
                 : boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
                             [&](std::int64_t p) { return compareSeqKeyAt(p, *upper) <= 0; });
@@ -580,7 +584,8 @@ void Table::computeBounds(std::vector<Value>* knownKey) {
   if (hasRange_) {
     // Over the whole sequence a range set again and again (for each row
     // of a walk) lies next to the last one, as long as it.
-    lo_ = boundNear(lastHi, [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; });
+    lo_ = boundNear(nextStart(lastLo, lastHi), [&](std::int64_t p) { return compareSeqKeyAt(p, rangeStart_) < 0; });
+    loStep_ = lo_ - lastLo;
     hi_ = boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
                     [&](std::int64_t p) { return compareSeqKeyAt(p, rangeEnd_) <= 0; });
   }

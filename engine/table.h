@@ -232,6 +232,8 @@ class Table {
   void resolveIndex();
   // knownKey: the master key, when the caller has just read it.
   void computeBounds(std::vector<Value>* knownKey = nullptr);
+  // Where the search of the next bounds begins (see loStep_).
+  std::int64_t nextStart(std::int64_t lastLo, std::int64_t lastHi) const;
   void relocate(std::int64_t oldPos);
   void checkBrowseMode();
   void setPos(std::int64_t pos);
@@ -303,6 +305,9 @@ class Table {
   bool boundsHold_ = false;  // the sequence is the one the bounds were found in
 
   std::int64_t lo_ = 0, hi_ = 0;   // restriction, sequence positions [lo_, hi_)
+  // How far the start moved at the last search of the bounds: the rows of
+  // a master's next row (or of the next range) mostly lie as far on again.
+  std::int64_t loStep_ = 0;
   std::int64_t pos_ = -1;          // current sequence position
   std::int64_t curIndex_ = -1;     // table position of the current record
   bool bof_ = true, eof_ = true;

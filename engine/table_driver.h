@@ -17,6 +17,7 @@
 //
 // Every failure is an EngineError naming the table.
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,15 @@ class TableDriver {
   // Values of one record, one per field, already converted to UTF-8 text.
   virtual std::vector<Value> readRecord(std::int64_t index) const = 0;
   virtual Value readField(std::int64_t index, int field) const { return readRecord(index).at(static_cast<std::size_t>(field)); }
+  // The record's fields against key values, as compareValues orders them,
+  // field by field until one differs: what the searches of a cursor ask
+  // at every step, answered by a driver without making the values.
+  virtual std::strong_ordering compareFields(std::int64_t index, const int* fields, const Value* key,
+                                             std::size_t n) const {
+    for (std::size_t i = 0; i < n; ++i)
+      if (auto c = compareValues(readField(index, fields[i]), key[i]); c != 0) return c;
+    return std::strong_ordering::equal;
+  }
   // The row holds one value per field (null for blank fields); values are
   // of the field's kind (see coerceValue).
   virtual std::int64_t insert(const std::vector<Value>& row) = 0;

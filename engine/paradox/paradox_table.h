@@ -56,6 +56,7 @@
 //
 // Every failure is an EngineError whose table() is the file name.
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -145,6 +146,8 @@ class ParadoxTable {
   // in the code page).
   std::vector<Value> readRecord(std::int64_t index) const;
   Value readField(std::int64_t index, int field) const;   // fast path for scans
+  // As TableDriver::compareFields: numbers compared where they lie.
+  std::strong_ordering compareFields(std::int64_t index, const int* fields, const Value* key, std::size_t n) const;
   // row: one value per field, of the field's kind (integers as int64_t,
   // numbers as double or int64_t, text as std::string, ...); null for blank.
   // A null AutoInc field is given the next counter value.

@@ -21,6 +21,7 @@
 #include "engine/paradox/find_file.h"
 #include "engine/paradox/paradox_codepage.h"
 #include "engine/paradox/paradox_crypt.h"
+#include "engine/value_util.h"
 
 namespace lhp::engine::paradox {
 namespace {
@@ -130,6 +131,44 @@ INSTANTIATE_TEST_SUITE_P(Tables, RoundTrip,
                          ::testing::Values(Variant{"Unkeyed", 0, ""}, Variant{"Keyed", 1, ""},
                                            Variant{"UnkeyedEncrypted", 0, "Heslo1"}, Variant{"KeyedEncrypted", 1, "Heslo1"}),
                          [](const auto& info) { return info.param.name; });
+
+// A search compares records with keys where they lie: it must order them
+// as the values read from the records order, for every kind of field and
+// key (blanks, numbers of the other kind, texts, dates) and over several
+// fields.
+TEST(ParadoxTable, CompareFieldsOrdersAsTheValuesRead) {
+  TempDir dir;
+  const fs::path db = dir / "TABULKA.DB";
+  ParadoxTable::create(db, allTypes(), options(0));
+  const int n = 12;
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    for (int i = 0; i < n; ++i) t->insert(sampleRow(i));
+    t->sync();
+  }
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+  std::vector<Value> keys = {Value{}, std::int64_t{0}, std::int64_t{-30}, std::int64_t{40}, std::int64_t{-16000},
+                             std::int64_t{1} << 40, -2.25, 0.0, 1239.5, std::string("Příliš žluťoučký 3"),
+                             std::string(), Date{2001, 4, 4}, true, false, Bytes{1, 2, 3}};
+  for (int r = 0; r < n; ++r) keys.push_back(t->readRecord(r)[static_cast<std::size_t>(r) % 12]);
+  auto sign = [](std::strong_ordering c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+  for (int r = 0; r < n; ++r) {
+    const std::vector<Value> row = t->readRecord(r);
+    for (int f = 0; f < 12; ++f) {  // the memo kinds are never index fields
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        const int fields[] = {f};
+        EXPECT_EQ(sign(t->compareFields(r, fields, &keys[k], 1)), sign(compareValues(row[static_cast<std::size_t>(f)], keys[k])))
+            << "record " << r << " field " << f << " key " << k;
+      }
+      // Two fields: the second decides where the first is equal.
+      const int pair[] = {f, 0};
+      for (const Value& k : keys) {
+        const Value key[] = {row[static_cast<std::size_t>(f)], k};
+        EXPECT_EQ(sign(t->compareFields(r, pair, key, 2)), sign(compareValues(row[0], k))) << "record " << r << " field " << f;
+      }
+    }
+  }
+}
 
 TEST(ParadoxTable, KeyedTableKeepsKeyOrderAndRefusesDuplicates) {
   TempDir dir;

@@ -11,6 +11,7 @@
 #include "base/byte_order.h"
 #include "base/civil_date.h"
 #include "engine/paradox/paradox_codepage.h"
+#include "engine/value_util.h"
 
 namespace lhp::engine::paradox {
 
@@ -312,6 +313,28 @@ Value ParadoxTable::readField(std::int64_t index, int field) const {
   if (field < 0 || field >= static_cast<int>(s_->layout.size()))
     throw EngineError("field " + std::to_string(field) + " out of range", s_->name);
   return decodeInline(*s_, s_->layout[static_cast<std::size_t>(field)], s_->recordPtr(index), index);
+}
+
+std::strong_ordering ParadoxTable::compareFields(std::int64_t index, const int* fields, const Value* key,
+                                                std::size_t n) const {
+  const std::uint8_t* rec = s_->recordPtr(index);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (fields[i] < 0 || fields[i] >= static_cast<int>(s_->layout.size()))
+      throw EngineError("field " + std::to_string(fields[i]) + " out of range", s_->name);
+    const Field& f = s_->layout[static_cast<std::size_t>(fields[i])];
+    std::strong_ordering c = std::strong_ordering::equal;
+    const auto* k = std::get_if<std::int64_t>(&key[i]);
+    if (k && (f.code == kShort || f.code == kLong || f.code == kAutoInc)) {
+      // An integer against an integer key; a blank one (all zero bytes)
+      // is null, which orders before every number.
+      const std::uint64_t v = loadBe(rec + f.offset, f.width);
+      c = v == 0 ? std::strong_ordering::less : intOf(v, f.width) <=> *k;
+    } else {
+      c = compareValues(decodeInline(*s_, f, rec, index), key[i]);
+    }
+    if (c != 0) return c;
+  }
+  return std::strong_ordering::equal;
 }
 
 void ParadoxTable::State::encodeField(const Field& f, const Value& v, std::uint8_t* out,

@@ -20,38 +20,41 @@
 namespace lhp {
 namespace {
 
-// The characters of a UTF-8 text, each as its bytes (a byte that starts no
+// The length in bytes of the character at s[i] (a byte that starts no
 // valid sequence stands alone).
+std::size_t utf8CharLength(std::string_view s, std::size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+  if (i + len > s.size()) return 1;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+  }
+  return len;
+}
+
+// The characters of a UTF-8 text, each as its bytes.
 std::vector<std::string> utf8Chars(std::string_view s) {
   std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + len > s.size()) len = 1;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-        len = 1;
-        break;
-      }
-    }
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = utf8CharLength(s, i);
     out.emplace_back(s.substr(i, len));
     i += len;
   }
   return out;
 }
 
-int utf8Length(std::string_view s) { return static_cast<int>(utf8Chars(s).size()); }
+// Counted in place: the key setters pad every code they are given.
+int utf8Length(std::string_view s) {
+  int n = 0;
+  for (std::size_t i = 0; i < s.size(); i += utf8CharLength(s, i)) ++n;
+  return n;
+}
 
 // The byte offset of character position p (from 1); the size when beyond.
 std::size_t byteOffsetOfChar(std::string_view s, int p) {
-  if (p <= 1) return 0;
   std::size_t off = 0;
-  for (const std::string& c : utf8Chars(s)) {
-    if (--p < 1) break;
-    off += c.size();
-  }
-  return off;
+  for (; p > 1 && off < s.size(); --p) off += utf8CharLength(s, off);
+  return p <= 1 ? off : s.size();
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -492,7 +495,11 @@ std::string NormalizeNumberLetterCodeNoZero(std::string_view text) {
 }
 
 std::string NormalizeCodeUpper(std::string_view text) {
-  return PadRight(RemoveSpaces(UpperCaseCz(text)), 3, ' ');
+  std::string s = UpperCaseCz(text);
+  std::erase(s, ' ');
+  const int n = 3 - utf8Length(s);
+  if (n > 0) s.append(static_cast<std::size_t>(n), ' ');
+  return s;
 }
 
 std::string NormalizeShortCode(std::string_view text) {
