@@ -498,11 +498,11 @@ std::int64_t Table::positionOfIndex(std::int64_t index) const {
 }
 
 template <class ValueAt>
-std::vector<Value> Table::coerceKeyOf(std::size_t n, ValueAt valueAt) const {
+void Table::coerceKeyInto(std::vector<Value>& k, std::size_t n, ValueAt valueAt) const {
   if (indexFields_.empty()) fail("Table has no index");
   if (n > indexFields_.size()) fail("Too many key values for the index");
   const std::vector<FieldDef>& defs = fields();
-  std::vector<Value> k;
+  k.clear();
   k.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Value& v = valueAt(i);
@@ -512,6 +512,12 @@ std::vector<Value> Table::coerceKeyOf(std::size_t n, ValueAt valueAt) const {
       fail(e.message());
     }
   }
+}
+
+template <class ValueAt>
+std::vector<Value> Table::coerceKeyOf(std::size_t n, ValueAt valueAt) const {
+  std::vector<Value> k;
+  coerceKeyInto(k, n, valueAt);
   return k;
 }
 
@@ -520,8 +526,14 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
 }
 
 std::vector<Value> Table::masterKey() {
+  std::vector<Value> k;
+  masterKeyInto(k);
+  return k;
+}
+
+void Table::masterKeyInto(std::vector<Value>& k) {
   // Without a copy of the master's values first.
-  return coerceKeyOf(masterNames_.size(), [&](std::size_t i) { return master_->value(masterNames_[i]); });
+  coerceKeyInto(k, masterNames_.size(), [&](std::size_t i) { return master_->value(masterNames_[i]); });
 }
 
 std::int64_t Table::nextStart(std::int64_t lastLo, std::int64_t lastHi) const {
@@ -542,7 +554,11 @@ void Table::computeBounds(std::vector<Value>* knownKey) {
       lo_ = hi_ = 0;
       return;
     }
-    std::vector<Value> newKey = knownKey ? std::move(*knownKey) : masterKey();
+    if (!knownKey) {
+      masterKeyInto(keyScratch_);
+      knownKey = &keyScratch_;
+    }
+    std::vector<Value>& newKey = *knownKey;
     // A key tuple against the master key, over the fields of both.
     auto prefix = [&](const std::vector<Value>& a, const std::vector<Value>& k) {
       const std::size_t n = std::min(a.size(), k.size());
@@ -555,7 +571,7 @@ void Table::computeBounds(std::vector<Value>* knownKey) {
     // rows after them.
     const std::int64_t known =
         lastBoundsHold && newKey.size() == boundsKey_.size() && prefix(boundsKey_, newKey) < 0 ? lastHi : 0;
-    boundsKey_ = std::move(newKey);
+    boundsKey_.swap(newKey);  // the caller's key is spent
     boundsByKey_ = true;
     const std::vector<Value>& key = boundsKey_;
     // A range lies on the same index fields as the master key: of the
@@ -725,7 +741,8 @@ void Table::catchUp(bool boundsFollow) {
         // same row) finds the same rows again.
         if (boundsByKey_ && boundsHold_ && master_->active() && master_->hasCurrent() &&
             masterNames_.size() <= indexFields_.size()) {
-          std::vector<Value> key = masterKey();
+          std::vector<Value>& key = keyScratch_;
+          masterKeyInto(key);
           bool same = key.size() == boundsKey_.size();
           for (std::size_t i = 0; same && i < key.size(); ++i) same = valuesEqual(key[i], boundsKey_[i]);
           if (!same) computeBounds(&key);
@@ -1166,8 +1183,11 @@ void Table::flushBuffers() {
 void Table::setRange(const std::vector<Value>& start, const std::vector<Value>& end) {
   catchUp(true);
   checkBrowseMode();
-  rangeStart_ = coerceKey(start);
-  rangeEnd_ = coerceKey(end);
+  // Both ends converted before either is kept.
+  coerceKeyInto(keyScratch_, start.size(), [&](std::size_t i) -> const Value& { return start[i]; });
+  coerceKeyInto(rangeScratch_, end.size(), [&](std::size_t i) -> const Value& { return end[i]; });
+  rangeStart_.swap(keyScratch_);
+  rangeEnd_.swap(rangeScratch_);
   hasRange_ = true;
   computeBounds();
   setPos(lo_);

@@ -222,8 +222,10 @@ class Table {
     chainMoved_ = true;
     for (Table* d : details_) d->noteMasterMoved();
   }
-  // The first index fields' values of the master's current record, coerced.
+  // The first index fields' values of the master's current record, coerced
+  // (into k: its room is kept from one master row to the next).
   std::vector<Value> masterKey();
+  void masterKeyInto(std::vector<Value>& k);
   void applyChanges();
   // Follows one change of the table in order_ (the driver holds the table
   // as it is after it); false when the order must be rebuilt instead.
@@ -263,6 +265,8 @@ class Table {
   // The first n key values, valueAt(i) converted to the type of the i-th index field.
   template <class ValueAt>
   std::vector<Value> coerceKeyOf(std::size_t n, ValueAt valueAt) const;
+  template <class ValueAt>
+  void coerceKeyInto(std::vector<Value>& k, std::size_t n, ValueAt valueAt) const;
   bool hasCurrent() const { return pos_ >= lo_ && pos_ < hi_; }
 
   Session* session_;
@@ -301,6 +305,8 @@ class Table {
   // The master key the bounds were last found for (when they were found
   // for one): a master row with the same key has the same rows.
   std::vector<Value> boundsKey_;
+  // Keys being made, swapped with the ones they replace.
+  std::vector<Value> keyScratch_, rangeScratch_;
   bool boundsByKey_ = false;
   bool boundsHold_ = false;  // the sequence is the one the bounds were found in
 
