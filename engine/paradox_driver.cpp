@@ -25,6 +25,7 @@ class ParadoxDriver : public TableDriver {
   std::int64_t recordCount() const override { return t_->recordCount(); }
   std::vector<Value> readRecord(std::int64_t index) const override { return t_->readRecord(index); }
   Value readField(std::int64_t index, int field) const override { return t_->readField(index, field); }
+  void readRecordInto(std::int64_t index, std::vector<Value>& out) const override { t_->readRecordInto(index, out); }
   std::strong_ordering compareFields(std::int64_t index, const int* fields, const Value* key,
                                      std::size_t n) const override {
     return t_->compareFields(index, fields, key, n);

@@ -988,6 +988,17 @@ std::vector<Value> Table::record() {
   return shared_->driver().readRecord(curIndex_);
 }
 
+void Table::record(std::vector<Value>& out) {
+  catchUp();
+  if (state_ == TableState::Edit || state_ == TableState::Insert) {
+    out = buffer_;
+  } else if (!hasCurrent()) {
+    out.assign(fields().size(), Value{});
+  } else {
+    shared_->driver().readRecordInto(curIndex_, out);
+  }
+}
+
 std::string Table::asString(std::string_view name) {
   catchUp();
   const int f = caughtUpFieldNo(name);

@@ -145,6 +145,8 @@ class Table {
   Value value(int field);
   Value value(std::string_view name);
   std::vector<Value> record();
+  // The same into out, whose room is kept from one record to the next.
+  void record(std::vector<Value>& out);
   std::string asString(std::string_view name);
   std::int64_t asInteger(std::string_view name);
   double asFloat(std::string_view name);

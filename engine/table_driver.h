@@ -40,6 +40,8 @@ class TableDriver {
   // Values of one record, one per field, already converted to UTF-8 text.
   virtual std::vector<Value> readRecord(std::int64_t index) const = 0;
   virtual Value readField(std::int64_t index, int field) const { return readRecord(index).at(static_cast<std::size_t>(field)); }
+  // readRecord into out, whose room is kept: a walk reads row after row.
+  virtual void readRecordInto(std::int64_t index, std::vector<Value>& out) const { out = readRecord(index); }
   // The record's fields against key values, as compareValues orders them,
   // field by field until one differs: what the searches of a cursor ask
   // at every step, answered by a driver without making the values.

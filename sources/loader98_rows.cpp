@@ -71,14 +71,35 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, const Sloupec& c) {
   return Int(t, c);
 }
 
+namespace {
+
+// The value lists of rows read, kept with their room for the next rows: a
+// list of a species row is too large for the allocator's quick lists.
+std::vector<std::vector<engine::Value>>& spareValues() {
+  thread_local std::vector<std::vector<engine::Value>> spare;
+  return spare;
+}
+
+}  // namespace
+
 Radek::Radek(engine::Table& t) : t_(t) {
+  auto& spare = spareValues();
+  if (!spare.empty()) {
+    values_ = std::move(spare.back());
+    spare.pop_back();
+  }
   try {
-    values_ = t.record();
+    t.record(values_);
   } catch (const std::exception&) {
     // A column that cannot be read then fails where it is read, as it
     // would column by column; the others are read by name.
     values_.clear();
   }
+}
+
+Radek::~Radek() {
+  auto& spare = spareValues();
+  if (values_.capacity() > 0 && spare.size() < 8) spare.push_back(std::move(values_));
 }
 
 const engine::Value* Radek::at(const Sloupec& c) const {

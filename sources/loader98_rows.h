@@ -67,6 +67,9 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, const Sloupec& c);
 class Radek {
  public:
   explicit Radek(engine::Table& t);
+  ~Radek();
+  Radek(const Radek&) = delete;
+  Radek& operator=(const Radek&) = delete;
   std::int64_t Int(const Sloupec& c) const;
   std::string Text(const Sloupec& c) const;
   double Num(const Sloupec& c) const;

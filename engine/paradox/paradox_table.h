@@ -145,6 +145,7 @@ class ParadoxTable {
   // which orders numbers, dates and times by value and texts by their bytes
   // in the code page).
   std::vector<Value> readRecord(std::int64_t index) const;
+  void readRecordInto(std::int64_t index, std::vector<Value>& out) const;
   Value readField(std::int64_t index, int field) const;   // fast path for scans
   // As TableDriver::compareFields: numbers compared where they lie.
   std::strong_ordering compareFields(std::int64_t index, const int* fields, const Value* key, std::size_t n) const;

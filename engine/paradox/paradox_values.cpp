@@ -302,11 +302,16 @@ inline Value decodeInline(const ParadoxTable::State& s, const Field& f, const st
 }  // namespace
 
 std::vector<Value> ParadoxTable::readRecord(std::int64_t index) const {
-  const std::uint8_t* rec = s_->recordPtr(index);
   std::vector<Value> out;
+  readRecordInto(index, out);
+  return out;
+}
+
+void ParadoxTable::readRecordInto(std::int64_t index, std::vector<Value>& out) const {
+  const std::uint8_t* rec = s_->recordPtr(index);
+  out.clear();
   out.reserve(s_->layout.size());
   for (const Field& f : s_->layout) out.push_back(decodeInline(*s_, f, rec, index));
-  return out;
 }
 
 Value ParadoxTable::readField(std::int64_t index, int field) const {
