@@ -6,6 +6,7 @@
 // separators, delimiters) is ASCII, so multi-byte letters pass unchanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ std::string WithTrailingBackslash(std::string& dir);
 
 // The text without blanks and NUL characters at either end (tabs stay).
 std::string TrimBlanks(std::string_view text);
+// The length in bytes of the UTF-8 character at text[i] (i < size); a byte
+// that starts no valid sequence stands alone (1).
+std::size_t Utf8CharLength(std::string_view text, std::size_t i);
 
 // FormatFixed(v, decimals) padded on the left with blanks to at least width
 // characters ("%*.*f" with DecimalSeparator()).

@@ -234,5 +234,25 @@ TEST(NextToken, UntrimmedAndOnlyAsciiDelimiters) {
   EXPECT_EQ(t.text, "\t a");
 }
 
+TEST(Utf8CharLength, ValidSequencesWholeAndAnythingElseAByte) {
+  struct Case {
+    std::string text;
+    std::size_t at, length;
+  };
+  const Case cases[] = {
+      {"a", 0, 1},
+      {"\xC4\x8D", 0, 2},          // č
+      {"\xE2\x82\xAC", 0, 3},      // €
+      {"\xF0\x9F\x8C\xB2", 0, 4},  // a tree
+      {"x\xC5\xBE", 1, 2},         // ž after a letter
+      {"\xC4", 0, 1},              // cut short at the end
+      {"\xE2\x82", 0, 1},
+      {"\xC4" "a", 0, 1},          // not followed by a continuation byte
+      {"\x8D", 0, 1},              // a stray continuation byte
+      {"\xFF", 0, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8CharLength(c.text, c.at), c.length) << c.text;
+}
+
 }  // namespace
 }  // namespace lhp

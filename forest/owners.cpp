@@ -34,17 +34,6 @@ std::vector<std::string> namesOf(std::string_view text) {
   return out;
 }
 
-// The byte length of the UTF-8 character starting at text[i] (1 for a stray byte).
-std::size_t charLength(std::string_view text, std::size_t i) {
-  auto b = static_cast<unsigned char>(text[i]);
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (i + n > text.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
-  }
-  return n;
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSmallLetter(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -372,14 +361,14 @@ JmenoPorostu RozlozJmenoPorostu(std::string_view name) {
   parts.oddText = std::string(name.substr(0, i));
   parts.ODD = parts.oddText.empty() ? 0 : DigitsToInt(parts.oddText);
   if (i >= name.size()) return parts;
-  std::size_t n = charLength(name, i);
+  std::size_t n = Utf8CharLength(name, i);
   parts.DIL = std::string(name.substr(i, n));
   i += n;
   if (i >= name.size()) return parts;
   if (isDigit(name[i])) {
     parts.PSK = std::string(name.substr(i));
   } else {
-    n = charLength(name, i);
+    n = Utf8CharLength(name, i);
     parts.POR = std::string(name.substr(i, n));
     parts.PSK = std::string(name.substr(i + n));
   }

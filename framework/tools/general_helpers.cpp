@@ -20,23 +20,11 @@
 namespace lhp {
 namespace {
 
-// The length in bytes of the character at s[i] (a byte that starts no
-// valid sequence stands alone).
-std::size_t utf8CharLength(std::string_view s, std::size_t i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-  if (i + len > s.size()) return 1;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  }
-  return len;
-}
-
 // The characters of a UTF-8 text, each as its bytes.
 std::vector<std::string> utf8Chars(std::string_view s) {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = utf8CharLength(s, i);
+    const std::size_t len = Utf8CharLength(s, i);
     out.emplace_back(s.substr(i, len));
     i += len;
   }
@@ -46,14 +34,14 @@ std::vector<std::string> utf8Chars(std::string_view s) {
 // Counted in place: the key setters pad every code they are given.
 int utf8Length(std::string_view s) {
   int n = 0;
-  for (std::size_t i = 0; i < s.size(); i += utf8CharLength(s, i)) ++n;
+  for (std::size_t i = 0; i < s.size(); i += Utf8CharLength(s, i)) ++n;
   return n;
 }
 
 // The byte offset of character position p (from 1); the size when beyond.
 std::size_t byteOffsetOfChar(std::string_view s, int p) {
   std::size_t off = 0;
-  for (; p > 1 && off < s.size(); --p) off += utf8CharLength(s, off);
+  for (; p > 1 && off < s.size(); --p) off += Utf8CharLength(s, off);
   return p <= 1 ? off : s.size();
 }
 
