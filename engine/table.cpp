@@ -514,20 +514,9 @@ void Table::coerceKeyInto(std::vector<Value>& k, std::size_t n, ValueAt valueAt)
   }
 }
 
-template <class ValueAt>
-std::vector<Value> Table::coerceKeyOf(std::size_t n, ValueAt valueAt) const {
-  std::vector<Value> k;
-  coerceKeyInto(k, n, valueAt);
-  return k;
-}
-
 std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
-  return coerceKeyOf(key.size(), [&](std::size_t i) -> const Value& { return key[i]; });
-}
-
-std::vector<Value> Table::masterKey() {
   std::vector<Value> k;
-  masterKeyInto(k);
+  coerceKeyInto(k, key.size(), [&](std::size_t i) -> const Value& { return key[i]; });
   return k;
 }
 

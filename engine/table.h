@@ -224,9 +224,8 @@ class Table {
     chainMoved_ = true;
     for (Table* d : details_) d->noteMasterMoved();
   }
-  // The first index fields' values of the master's current record, coerced
-  // (into k: its room is kept from one master row to the next).
-  std::vector<Value> masterKey();
+  // The first index fields' values of the master's current record, coerced,
+  // into k (its room is kept from one master row to the next).
   void masterKeyInto(std::vector<Value>& k);
   void applyChanges();
   // Follows one change of the table in order_ (the driver holds the table
@@ -264,9 +263,8 @@ class Table {
   bool explicitOrder() const { return ordered_ && !ownOrder_; }
   std::int64_t positionOfIndex(std::int64_t index) const;
   std::vector<Value> coerceKey(const std::vector<Value>& key) const;
-  // The first n key values, valueAt(i) converted to the type of the i-th index field.
-  template <class ValueAt>
-  std::vector<Value> coerceKeyOf(std::size_t n, ValueAt valueAt) const;
+  // The first n key values, valueAt(i) converted to the type of the i-th
+  // index field, into k.
   template <class ValueAt>
   void coerceKeyInto(std::vector<Value>& k, std::size_t n, ValueAt valueAt) const;
   bool hasCurrent() const { return pos_ >= lo_ && pos_ < hi_; }

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <exception>
-#include <initializer_list>
 #include <variant>
 
 #include "base/string_helpers.h"
@@ -32,6 +31,16 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
 }
 
 Sloupec::Sloupec(engine::Table& t, const char* column) : name(column), no(t.active() ? t.fieldIndex(column) : -1) {}
+
+Sloupec::Sloupec(SloupceTabulky& set, engine::Table& t, const char* column) : Sloupec(t, column) {
+  set.sloupce_.push_back(this);
+}
+
+bool SloupceTabulky::platiPro(const engine::Table& t) const {
+  for (const Sloupec* c : sloupce_)
+    if (!c->platiPro(t)) return false;
+  return true;
+}
 
 bool Sloupec::platiPro(const engine::Table& t) const {
   if (no < 0) return !t.active() || t.fieldIndex(name) < 0;
@@ -73,17 +82,20 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, const Sloupec& c) {
 
 namespace {
 
-// The value lists of rows read, kept with their room for the next rows: a
-// list of a species row is too large for the allocator's quick lists.
-std::vector<std::vector<engine::Value>>& spareValues() {
-  thread_local std::vector<std::vector<engine::Value>> spare;
+// The lists of finished rows (their items, their values read whole), kept
+// with their room for the next rows: a compartment reads thousands of rows,
+// each into a list of some thirty values, and a species row's values are too
+// many for the allocator's quick lists.
+template <class Items>
+std::vector<Items>& spareItems() {
+  thread_local std::vector<Items> spare;
   return spare;
 }
 
 }  // namespace
 
 Radek::Radek(engine::Table& t) : t_(t) {
-  auto& spare = spareValues();
+  auto& spare = spareItems<std::vector<engine::Value>>();
   if (!spare.empty()) {
     values_ = std::move(spare.back());
     spare.pop_back();
@@ -98,7 +110,7 @@ Radek::Radek(engine::Table& t) : t_(t) {
 }
 
 Radek::~Radek() {
-  auto& spare = spareValues();
+  auto& spare = spareItems<std::vector<engine::Value>>();
   if (values_.capacity() > 0 && spare.size() < 8) spare.push_back(std::move(values_));
 }
 
@@ -138,19 +150,6 @@ std::optional<std::int64_t> Radek::IntOrBlank(const Sloupec& c) const {
   if (engine::isNull(*v)) return std::nullopt;
   return Int(c);
 }
-
-namespace {
-
-// The item lists of finished rows, kept with their room for the next rows:
-// a compartment reads thousands of rows, each into a list of some thirty
-// values.
-template <class Items>
-std::vector<Items>& spareItems() {
-  thread_local std::vector<Items> spare;
-  return spare;
-}
-
-}  // namespace
 
 RowValues::RowValues() {
   auto& spare = spareItems<std::vector<Item>>();
@@ -295,99 +294,60 @@ void PodrzJmeno(TElement& e, const std::string& name) {
 }
 
 SloupceEtaze::SloupceEtaze(engine::Table& t)
-    : id(t, "ID"),
-      vazba(t, "VAZBA"),
-      etaz(t, "Etaz"),
-      etazPP(t, "ETAZ_PP"),
-      etazPS(t, "ETAZ_PS"),
-      metoda(t, "Metoda_zjisteni_zasoby"),
-      rok(t, "Rok_zjisteni_zasoby"),
-      mzd(t, "MZD"),
-      cela{{t, "HS"}, {t, "OBMYTI"}, {t, "OBN_DOBA"}, {t, "POC_OBNOVY"}, {t, "VEK"}, {t, "ZAKM"}},
-      texty{{t, "HOSP_TV"}, {t, "TO_ZPUSOB"}, {t, "EKOL_HOD"}} {}
-
-namespace {
-
-bool platiPro(const engine::Table& t, std::initializer_list<const Sloupec*> columns) {
-  for (const Sloupec* c : columns)
-    if (!c->platiPro(t)) return false;
-  return true;
-}
-
-template <std::size_t N>
-bool platiPro(const engine::Table& t, const Sloupec (&columns)[N]) {
-  for (const Sloupec& c : columns)
-    if (!c.platiPro(t)) return false;
-  return true;
-}
-
-}  // namespace
-
-bool SloupceEtaze::platiPro(const engine::Table& t) const {
-  return loader98::platiPro(t, {&id, &vazba, &etaz, &etazPP, &etazPS, &metoda, &rok, &mzd}) &&
-         loader98::platiPro(t, cela) && loader98::platiPro(t, texty);
-}
+    : id(*this, t, "ID"),
+      vazba(*this, t, "VAZBA"),
+      etaz(*this, t, "Etaz"),
+      etazPP(*this, t, "ETAZ_PP"),
+      etazPS(*this, t, "ETAZ_PS"),
+      metoda(*this, t, "Metoda_zjisteni_zasoby"),
+      rok(*this, t, "Rok_zjisteni_zasoby"),
+      mzd(*this, t, "MZD"),
+      cela{{*this, t, "HS"},         {*this, t, "OBMYTI"}, {*this, t, "OBN_DOBA"},
+           {*this, t, "POC_OBNOVY"}, {*this, t, "VEK"},    {*this, t, "ZAKM"}},
+      texty{{*this, t, "HOSP_TV"}, {*this, t, "TO_ZPUSOB"}, {*this, t, "EKOL_HOD"}} {}
 
 SloupceNavrhu::SloupceNavrhu(engine::Table& t)
-    : plocha(t, "N_Plocha"),
-      nalehavost(t, "N_Nalehavost"),
-      pocet(t, "Pocet_Zasahu"),
-      duvod(t, "Duvod"),
-      stav(t, "STAV_ZPRAC"),
-      objem(t, "N_Objem"),
-      procento(t, "N_Procento"),
-      objemHa(t, "N_ObjemHa"),
-      zpZad(t, "ZpZadTV"),
-      zkratka(t, "N_ZKRATKA_DREVINY"),
-      druh(t, "N_DRUH_VYKONU") {}
-
-bool SloupceNavrhu::platiPro(const engine::Table& t) const {
-  return loader98::platiPro(
-      t, {&plocha, &nalehavost, &pocet, &duvod, &stav, &objem, &procento, &objemHa, &zpZad, &zkratka, &druh});
-}
+    : plocha(*this, t, "N_Plocha"),
+      nalehavost(*this, t, "N_Nalehavost"),
+      pocet(*this, t, "Pocet_Zasahu"),
+      duvod(*this, t, "Duvod"),
+      stav(*this, t, "STAV_ZPRAC"),
+      objem(*this, t, "N_Objem"),
+      procento(*this, t, "N_Procento"),
+      objemHa(*this, t, "N_ObjemHa"),
+      zpZad(*this, t, "ZpZadTV"),
+      zkratka(*this, t, "N_ZKRATKA_DREVINY"),
+      druh(*this, t, "N_DRUH_VYKONU") {}
 
 SloupceZalesneni::SloupceZalesneni(engine::Table& t)
-    : zkratka(t, "N_Zkratka_Dreviny"),
-      druh(t, "N_Druh_Vykonu"),
-      id(t, "ID"),
-      vazba(t, "Vazba"),
-      plocha(t, "N_Plocha"),
-      procento(t, "N_Procento"),
-      zpZad(t, "ZpZadTV") {}
-
-bool SloupceZalesneni::platiPro(const engine::Table& t) const {
-  return loader98::platiPro(t, {&zkratka, &druh, &id, &vazba, &plocha, &procento, &zpZad});
-}
+    : zkratka(*this, t, "N_Zkratka_Dreviny"),
+      druh(*this, t, "N_Druh_Vykonu"),
+      id(*this, t, "ID"),
+      vazba(*this, t, "Vazba"),
+      plocha(*this, t, "N_Plocha"),
+      procento(*this, t, "N_Procento"),
+      zpZad(*this, t, "ZpZadTV") {}
 
 SloupceDreviny::SloupceDreviny(engine::Table& t)
-    : id(t, "ID"),
-      vazba(t, "VAZBA"),
-      drZkr(t, "DR_ZKR"),
-      bonA(t, "BON_A"),
-      zasTabHa(t, "ZAS_TAB_HA"),
-      zasHa(t, "DR_ZAS_HA"),
-      zasCelk(t, "DR_ZAS_CELK"),
-      puvod(t, "PUVOD_DR"),
-      imise(t, "IMISE"),
-      stav(t, "STAV_ZPRAC"),
-      procSous(t, "PROC_SOUS"),
-      cela{{t, "ZAST"},   {t, "TLOUSTKA"}, {t, "VYSKA"}, {t, "POCET_KMENU"}, {t, "PROC_SOUS"},
-           {t, "BON_R"},  {t, "METODA_ZJISTENI_PRIRUSTU"}, {t, "DR_CBP"}, {t, "POC_JEHL"}},
-      cisla{{t, "VYCETNI_ZAKLADNA"}, {t, "Vi"}, {t, "PLOCHA_DREVINY"}},
-      texty{{t, "GEN_KLAS"}, {t, "VYB_STR"}, {t, "DR_KVAL"}, {t, "ZPZADZAS"}} {}
-
-bool SloupceDreviny::platiPro(const engine::Table& t) const {
-  return loader98::platiPro(t, {&id, &vazba, &drZkr, &bonA, &zasTabHa, &zasHa, &zasCelk, &puvod, &imise, &stav,
-                                &procSous}) &&
-         loader98::platiPro(t, cela) && loader98::platiPro(t, cisla) && loader98::platiPro(t, texty);
-}
+    : id(*this, t, "ID"),
+      vazba(*this, t, "VAZBA"),
+      drZkr(*this, t, "DR_ZKR"),
+      bonA(*this, t, "BON_A"),
+      zasTabHa(*this, t, "ZAS_TAB_HA"),
+      zasHa(*this, t, "DR_ZAS_HA"),
+      zasCelk(*this, t, "DR_ZAS_CELK"),
+      puvod(*this, t, "PUVOD_DR"),
+      imise(*this, t, "IMISE"),
+      stav(*this, t, "STAV_ZPRAC"),
+      procSous(*this, t, "PROC_SOUS"),
+      cela{{*this, t, "ZAST"},        {*this, t, "TLOUSTKA"},  {*this, t, "VYSKA"},
+           {*this, t, "POCET_KMENU"}, {*this, t, "PROC_SOUS"}, {*this, t, "BON_R"},
+           {*this, t, "METODA_ZJISTENI_PRIRUSTU"}, {*this, t, "DR_CBP"}, {*this, t, "POC_JEHL"}},
+      cisla{{*this, t, "VYCETNI_ZAKLADNA"}, {*this, t, "Vi"}, {*this, t, "PLOCHA_DREVINY"}},
+      texty{{*this, t, "GEN_KLAS"}, {*this, t, "VYB_STR"}, {*this, t, "DR_KVAL"}, {*this, t, "ZPZADZAS"}} {}
 
 SloupcePoskozeni::SloupcePoskozeni(engine::Table& t)
-    : druh(t, "Druh_poskozeni"), stupen(t, "Stupen_poskozeni"), vazba(t, "Vazba") {}
-
-bool SloupcePoskozeni::platiPro(const engine::Table& t) const {
-  return loader98::platiPro(t, {&druh, &stupen, &vazba});
-}
+    : druh(*this, t, "Druh_poskozeni"), stupen(*this, t, "Stupen_poskozeni"), vazba(*this, t, "Vazba") {}
 
 SloupcePodSkupinou::SloupcePodSkupinou(TOvr98& f)
     : etaz(f.TB_ETAZ),

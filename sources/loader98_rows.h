@@ -48,10 +48,29 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
 // same columns of the same tables at every row. A column the table lacks
 // (or a closed table) keeps -1 and is then read by name, which fails as
 // the name readers do.
+struct Sloupec;
+
+// The columns of one table that a walk reads: a column made for a set is
+// listed in it, so that the set checks every one of them against the table.
+class SloupceTabulky {
+ public:
+  SloupceTabulky() = default;
+  SloupceTabulky(const SloupceTabulky&) = delete;
+  SloupceTabulky& operator=(const SloupceTabulky&) = delete;
+  // Each column still the table's field of its name (or still missing).
+  bool platiPro(const engine::Table& t) const;
+
+ private:
+  friend struct Sloupec;
+  std::vector<const Sloupec*> sloupce_;
+};
+
 struct Sloupec {
   const char* name;
   int no;
   Sloupec(engine::Table& t, const char* column);
+  // A column of the set, listed in it.
+  Sloupec(SloupceTabulky& set, engine::Table& t, const char* column);
   // Still the table's field of that name (or still missing).
   bool platiPro(const engine::Table& t) const;
 };
@@ -146,35 +165,30 @@ void PodrzJmeno(TElement& e, const std::string& name);
 // ---- the walk of one compartment ----
 
 // The columns below a stand group that the walk reads at every row.
-struct SloupceEtaze {
+struct SloupceEtaze : SloupceTabulky {
   explicit SloupceEtaze(engine::Table& t);
-  bool platiPro(const engine::Table& t) const;
   Sloupec id, vazba, etaz, etazPP, etazPS, metoda, rok, mzd;
   Sloupec cela[6];  // HS, OBMYTI, ... : each into the property of its name
   Sloupec texty[3];
 };
 // One view of NAVRH.DB: the layer's values and those of a felling row.
-struct SloupceNavrhu {
+struct SloupceNavrhu : SloupceTabulky {
   explicit SloupceNavrhu(engine::Table& t);
-  bool platiPro(const engine::Table& t) const;
   Sloupec plocha, nalehavost, pocet, duvod, stav, objem, procento, objemHa, zpZad, zkratka, druh;
 };
-struct SloupceZalesneni {
+struct SloupceZalesneni : SloupceTabulky {
   explicit SloupceZalesneni(engine::Table& t);
-  bool platiPro(const engine::Table& t) const;
   Sloupec zkratka, druh, id, vazba, plocha, procento, zpZad;
 };
-struct SloupceDreviny {
+struct SloupceDreviny : SloupceTabulky {
   explicit SloupceDreviny(engine::Table& t);
-  bool platiPro(const engine::Table& t) const;
   Sloupec id, vazba, drZkr, bonA, zasTabHa, zasHa, zasCelk, puvod, imise, stav, procSous;
   Sloupec cela[9];  // ZAST, TLOUSTKA, ... PROC_SOUS among them
   Sloupec cisla[3];
   Sloupec texty[4];
 };
-struct SloupcePoskozeni {
+struct SloupcePoskozeni : SloupceTabulky {
   explicit SloupcePoskozeni(engine::Table& t);
-  bool platiPro(const engine::Table& t) const;
   Sloupec druh, stupen, vazba;
 };
 struct SloupcePodSkupinou {

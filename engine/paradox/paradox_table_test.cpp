@@ -157,14 +157,16 @@ TEST(ParadoxTable, CompareFieldsOrdersAsTheValuesRead) {
     for (int f = 0; f < 12; ++f) {  // the memo kinds are never index fields
       for (std::size_t k = 0; k < keys.size(); ++k) {
         const int fields[] = {f};
-        EXPECT_EQ(sign(t->compareFields(r, fields, &keys[k], 1)), sign(compareValues(row[static_cast<std::size_t>(f)], keys[k])))
+        EXPECT_EQ(sign(t->compareFields(r, fields, &keys[k], 1)),
+                  sign(compareValues(row[static_cast<std::size_t>(f)], keys[k])))
             << "record " << r << " field " << f << " key " << k;
       }
       // Two fields: the second decides where the first is equal.
       const int pair[] = {f, 0};
       for (const Value& k : keys) {
         const Value key[] = {row[static_cast<std::size_t>(f)], k};
-        EXPECT_EQ(sign(t->compareFields(r, pair, key, 2)), sign(compareValues(row[0], k))) << "record " << r << " field " << f;
+        EXPECT_EQ(sign(t->compareFields(r, pair, key, 2)), sign(compareValues(row[0], k)))
+            << "record " << r << " field " << f;
       }
     }
   }

@@ -416,8 +416,10 @@ std::string PadLeft(std::string_view text, int width, char c) {
 }
 
 std::string PadRight(std::string_view text, int width, char c) {
-  int n = width - utf8Length(text);
-  return n > 0 ? std::string(text) + std::string(static_cast<std::size_t>(n), c) : std::string(text);
+  const int n = width - utf8Length(text);
+  std::string out(text);
+  if (n > 0) out.append(static_cast<std::size_t>(n), c);
+  return out;
 }
 
 std::string RemoveSpaces(std::string_view text) {
@@ -485,9 +487,7 @@ std::string NormalizeNumberLetterCodeNoZero(std::string_view text) {
 std::string NormalizeCodeUpper(std::string_view text) {
   std::string s = UpperCaseCz(text);
   std::erase(s, ' ');
-  const int n = 3 - utf8Length(s);
-  if (n > 0) s.append(static_cast<std::size_t>(n), ' ');
-  return s;
+  return PadRight(s, 3, ' ');
 }
 
 std::string NormalizeShortCode(std::string_view text) {
