@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -282,6 +283,14 @@ class Object {
   // factory, so that work which Delphi's constructors did with virtual calls
   // reaches the most derived class.
   virtual void afterConstruction() {}
+
+  // Objects of a size come and go by the thousand (a compartment's tree is
+  // built and freed for every compartment checked): their memory is kept for
+  // the next object of that size (object_memory.cpp).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t align);
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept;
 
  private:
   friend class ObjectHandles;

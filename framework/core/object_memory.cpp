@@ -1,0 +1,121 @@
+// The memory of objects with class information, kept by size for the next
+// object of the same size.
+//
+// A check run builds a compartment's tree, checks it and frees it before the
+// next: thousands of elements, sets and their parts of a few sizes each, too
+// large for the heap's quick lists. Each thread keeps the blocks of the sizes
+// up to 2 KiB that its objects gave back, up to a bound per size, and hands
+// them to the next objects of that size. An object may be freed on another
+// thread than the one that made it: its block then joins that thread's list.
+//
+// Builds with AddressSanitizer take every object from the heap, so that a
+// use after free is still caught.
+#include <cstddef>
+#include <new>
+
+#include "framework/core/class_info.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LHP_OBJECT_MEMORY_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LHP_OBJECT_MEMORY_FROM_HEAP 1
+#endif
+#endif
+
+namespace lhp {
+
+namespace {
+
+// Sizes in steps of 16 bytes (the heap's own alignment) below 2 KiB.
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kSizes = 128;
+// At most this much is kept for one size.
+constexpr std::size_t kKeptPerSize = std::size_t{4} << 20;
+
+constexpr std::size_t sizeClass(std::size_t size) { return (size + kStep - 1) / kStep; }
+
+#ifndef LHP_OBJECT_MEMORY_FROM_HEAP
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+struct Kept {
+  FreeBlock* heads[kSizes] = {};
+  std::size_t bytes[kSizes] = {};
+  Kept() = default;
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+  ~Kept();
+};
+
+// Set when the thread's list is gone (its thread ends, or the program): what
+// is freed later goes straight back to the heap.
+thread_local bool keptGone = false;
+
+Kept& kept() {
+  thread_local Kept k;
+  return k;
+}
+
+Kept::~Kept() {
+  keptGone = true;
+  for (std::size_t c = 0; c < kSizes; ++c) {
+    while (FreeBlock* b = heads[c]) {
+      heads[c] = b->next;
+      ::operator delete(b, c * kStep);
+    }
+  }
+}
+
+#endif
+
+}  // namespace
+
+void* Object::operator new(std::size_t size) {
+  const std::size_t c = sizeClass(size);
+  if (c >= kSizes) return ::operator new(size);
+#ifndef LHP_OBJECT_MEMORY_FROM_HEAP
+  if (!keptGone) {
+    Kept& k = kept();
+    if (FreeBlock* b = k.heads[c]) {
+      k.heads[c] = b->next;
+      k.bytes[c] -= c * kStep;
+      return b;
+    }
+  }
+#endif
+  // Taken at the size of its class, whichever list it later joins.
+  return ::operator new(c * kStep);
+}
+
+void Object::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  const std::size_t c = sizeClass(size);
+  if (c >= kSizes) {
+    ::operator delete(p, size);
+    return;
+  }
+#ifndef LHP_OBJECT_MEMORY_FROM_HEAP
+  if (!keptGone) {
+    Kept& k = kept();
+    if (k.bytes[c] + c * kStep <= kKeptPerSize) {
+      auto* b = static_cast<FreeBlock*>(p);
+      b->next = k.heads[c];
+      k.heads[c] = b;
+      k.bytes[c] += c * kStep;
+      return;
+    }
+  }
+#endif
+  ::operator delete(p, c * kStep);
+}
+
+void* Object::operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+
+void Object::operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+  ::operator delete(p, size, align);
+}
+
+}  // namespace lhp
