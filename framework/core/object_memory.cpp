@@ -30,12 +30,12 @@ namespace {
 // Sizes in steps of 16 bytes (the heap's own alignment) below 2 KiB.
 constexpr std::size_t kStep = 16;
 constexpr std::size_t kSizes = 128;
-// At most this much is kept for one size.
-constexpr std::size_t kKeptPerSize = std::size_t{4} << 20;
-
 constexpr std::size_t sizeClass(std::size_t size) { return (size + kStep - 1) / kStep; }
 
 #ifndef LHP_OBJECT_MEMORY_FROM_HEAP
+
+// At most this much is kept for one size.
+constexpr std::size_t kKeptPerSize = std::size_t{4} << 20;
 
 struct FreeBlock {
   FreeBlock* next;
@@ -64,7 +64,7 @@ Kept::~Kept() {
   for (std::size_t c = 0; c < kSizes; ++c) {
     while (FreeBlock* b = heads[c]) {
       heads[c] = b->next;
-      ::operator delete(b, c * kStep);
+      ::operator delete(b);
     }
   }
 }
@@ -86,7 +86,8 @@ void* Object::operator new(std::size_t size) {
     }
   }
 #endif
-  // Taken at the size of its class, whichever list it later joins.
+  // Taken at the size of its class, whichever list it later joins. (Blocks go
+// back to the heap unsized: not every compiler here declares the sized form.)
   return ::operator new(c * kStep);
 }
 
@@ -94,7 +95,7 @@ void Object::operator delete(void* p, std::size_t size) noexcept {
   if (!p) return;
   const std::size_t c = sizeClass(size);
   if (c >= kSizes) {
-    ::operator delete(p, size);
+    ::operator delete(p);
     return;
   }
 #ifndef LHP_OBJECT_MEMORY_FROM_HEAP
@@ -109,13 +110,11 @@ void Object::operator delete(void* p, std::size_t size) noexcept {
     }
   }
 #endif
-  ::operator delete(p, c * kStep);
+  ::operator delete(p);
 }
 
 void* Object::operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
 
-void Object::operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-  ::operator delete(p, size, align);
-}
+void Object::operator delete(void* p, std::size_t, std::align_val_t align) noexcept { ::operator delete(p, align); }
 
 }  // namespace lhp
