@@ -99,8 +99,8 @@ void BM_OpenForm(benchmark::State& state) {
 }
 
 // What a check run does over the open form: the header and every
-// compartment, each freed when the next one comes. Answers the species
-// rows loaded.
+// compartment, each put into the unit's set and freed once walked, before
+// the next is read. Answers the species rows loaded.
 std::int64_t loadPlan(TOvr98& form) {
   lhp::TLHC lhc;
   lhp::sources::NactiLHC98(lhc, form);
@@ -108,6 +108,7 @@ std::int64_t loadPlan(TOvr98& form) {
   for (form.TB_ODD.first(); !form.TB_ODD.eof();) {
     lhc.OddeleniMN()->SetNextElement(lhp::sources::NactiOddeleni98(form).release());
     lhp::TOddeleni* odd = lhc.Oddeleni();
+    if (!odd) std::abort();
     for (int d = 0; d < odd->DilecMN()->Count(); ++d) {
       lhp::TDilec* dil = odd->DilecPodlePoradi(d);
       for (int p = 0; p < dil->PorostMN()->Count(); ++p) {
@@ -118,6 +119,7 @@ std::int64_t loadPlan(TOvr98& form) {
         }
       }
     }
+    lhc.OddeleniMN()->FreeElement(odd);
   }
   return species;
 }
