@@ -40,9 +40,10 @@ int utf8Length(std::string_view s) {
 
 // The byte offset of character position p (from 1); the size when beyond.
 std::size_t byteOffsetOfChar(std::string_view s, int p) {
+  // A character never reaches past the end, so off stops at the size.
   std::size_t off = 0;
   for (; p > 1 && off < s.size(); --p) off += Utf8CharLength(s, off);
-  return p <= 1 ? off : s.size();
+  return off;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
