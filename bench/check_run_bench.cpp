@@ -43,7 +43,7 @@
 #include "checker/error_table.h"
 #include "engine/table.h"
 #include "forest/forest_classes.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/ui_services.h"
 #include "sources/forest_unit.h"
 #include "sources/loader98.h"

@@ -9,8 +9,8 @@
 
 #include "bench/bench_support.h"
 #include "forest/forest_classes.h"
-#include "forest/plan_tree.h"
-#include "forest/presentation_facade.h"
+#include "forest/tree/plan_tree.h"
+#include "forest/facade/presentation_facade.h"
 #include "framework/core/property_access.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "bench/bench_support.h"
 #include "forest/forest_classes.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/property_access.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "engine/session.h"
 #include "engine/table.h"
 #include "forest/forest_classes.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/ui_services.h"
 #include "sources/loader98.h"
 #include "sources/ovr98.h"

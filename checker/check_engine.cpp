@@ -4,9 +4,9 @@
 #include "checker/built_checks.h"
 #include "checker/error_table.h"
 #include "checker/gis_tables.h"
-#include "forest/exchange_forms.h"
-#include "forest/forest_element.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/exchange_forms.h"
+#include "forest/base/forest_element.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp::checker {

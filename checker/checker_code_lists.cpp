@@ -3,7 +3,7 @@
 
 #include "engine/session.h"
 #include "engine/table.h"
-#include "forest/code_list_container.h"
+#include "forest/management/code_list_container.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/cadastral_tables.h"
 

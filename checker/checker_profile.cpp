@@ -2,8 +2,8 @@
 
 #include "checker/checker_profile.h"
 
-#include "forest/areas.h"
-#include "forest/exchange_forms.h"
+#include "forest/tree/areas.h"
+#include "forest/tree/exchange_forms.h"
 
 namespace lhp::checker {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "forest/areas.h"
-#include "forest/exchange_forms.h"
+#include "forest/tree/areas.h"
+#include "forest/tree/exchange_forms.h"
 
 namespace lhp::checker {
 namespace {

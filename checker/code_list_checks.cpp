@@ -14,8 +14,8 @@
 
 #include "engine/table.h"
 #include "engine/value_util.h"
-#include "forest/code_list.h"
-#include "forest/plan_tree.h"
+#include "forest/code_lists/code_list.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/class_info.h"
 #include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"

@@ -9,8 +9,8 @@
 #include "checker/built_checks.h"
 #include "checker/check_catalog.h"
 #include "checker/plan_fixture_test.h"
-#include "forest/code_list.h"
-#include "forest/code_list_fixture_test.h"
+#include "forest/code_lists/code_list.h"
+#include "forest/code_lists/code_list_fixture_test.h"
 #include "framework/core/property_access.h"
 
 namespace lhp::checker {

@@ -12,8 +12,8 @@
 #include "checker/built_checks.h"
 #include "checker/check_engine.h"
 #include "checker/model_additions.h"
-#include "forest/exchange_forms.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/exchange_forms.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
 

@@ -12,8 +12,8 @@
 
 #include "checker/check_catalog.h"
 #include "checker/check_group_fixture_test.h"
-#include "forest/code_list.h"
-#include "forest/code_list_fixture_test.h"
+#include "forest/code_lists/code_list.h"
+#include "forest/code_lists/code_list_fixture_test.h"
 
 namespace lhp::checker {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/session.h"
 #include "engine/table.h"
 #include "engine/table_files.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/plan_tree.h"
 
 namespace lhp::checker {
 

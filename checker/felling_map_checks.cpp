@@ -12,8 +12,8 @@
 #include "engine/engine_error.h"
 #include "engine/table.h"
 #include "engine/value_util.h"
-#include "forest/forest_rounding.h"
-#include "forest/plan_tree.h"
+#include "forest/base/forest_rounding.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp::checker {

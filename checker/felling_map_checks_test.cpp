@@ -11,7 +11,7 @@
 #include "checker/gis_fixture_test.h"
 #include "checker/gis_tables.h"
 #include "checker/plan_fixture_test.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/questions.h"
 #include "sources/chooser.h"
 

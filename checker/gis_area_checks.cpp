@@ -11,7 +11,7 @@
 #include "checker/plot_comparisons.h"
 #include "engine/table.h"
 #include "engine/value_util.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "checker/gis_plan_fixture_test.h"
-#include "forest/code_list.h"
-#include "forest/code_list_fixture_test.h"
+#include "forest/code_lists/code_list.h"
+#include "forest/code_lists/code_list_fixture_test.h"
 
 namespace lhp::checker {
 namespace {

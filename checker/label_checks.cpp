@@ -2,7 +2,7 @@
 #include "checker/label_checks.h"
 
 #include "base/codepage.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
 

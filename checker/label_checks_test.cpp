@@ -7,8 +7,8 @@
 #include <tuple>
 
 #include "checker/plan_fixture_test.h"
-#include "forest/code_list.h"
-#include "forest/code_list_fixture_test.h"
+#include "forest/code_lists/code_list.h"
+#include "forest/code_lists/code_list_fixture_test.h"
 #include "framework/core/ui_services.h"
 
 namespace lhp::checker {

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "base/number_format.h"
-#include "forest/exchange_forms.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/exchange_forms.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
 

@@ -9,8 +9,8 @@
 #include "engine/engine_error.h"
 #include "engine/session.h"
 #include "engine/table.h"
-#include "forest/code_list_container.h"
-#include "forest/management_sets.h"
+#include "forest/management/code_list_container.h"
+#include "forest/management/management_sets.h"
 #include "framework/core/ui_services.h"
 #include "sources/ovr98.h"
 

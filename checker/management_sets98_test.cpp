@@ -7,10 +7,10 @@
 
 #include <set>
 
-#include "forest/code_list_container.h"
+#include "forest/management/code_list_container.h"
 #include "forest/forest_classes.h"
-#include "forest/forest_messages.h"
-#include "forest/management_sets.h"
+#include "forest/base/forest_messages.h"
+#include "forest/management/management_sets.h"
 #include "framework/core/ui_services.h"
 #include "engine/session.h"
 #include "engine/table.h"

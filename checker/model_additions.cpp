@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "checker/check_engine.h"
-#include "forest/code_list_container.h"
-#include "forest/plan_tree.h"
+#include "forest/management/code_list_container.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp::checker {

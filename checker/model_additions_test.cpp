@@ -8,7 +8,7 @@
 
 #include "checker/check_engine.h"
 #include "checker/plan_fixture_test.h"
-#include "forest/forest_set.h"
+#include "forest/base/forest_set.h"
 #include "framework/core/class_builder.h"
 #include "framework/core/property_access.h"
 

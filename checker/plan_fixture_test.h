@@ -11,8 +11,8 @@
 #include "engine/table.h"
 #include "engine/test_support.h"
 #include "forest/forest_classes.h"
-#include "forest/forest_messages.h"
-#include "forest/plan_tree.h"
+#include "forest/base/forest_messages.h"
+#include "forest/tree/plan_tree.h"
 
 namespace lhp::checker::testing {
 

@@ -6,7 +6,7 @@
 
 #include "base/number_format.h"
 #include "checker/check_engine.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
 

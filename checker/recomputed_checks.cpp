@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "forest/facade_rules.h"
-#include "forest/plan_tree.h"
-#include "forest/presentation_facade.h"
+#include "forest/facade/facade_rules.h"
+#include "forest/tree/plan_tree.h"
+#include "forest/facade/presentation_facade.h"
 
 namespace lhp::checker {
 

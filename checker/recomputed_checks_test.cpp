@@ -7,9 +7,9 @@
 
 #include "checker/built_checks.h"
 #include "checker/plan_fixture_test.h"
-#include "forest/code_list_container.h"
-#include "forest/field_states.h"
-#include "forest/management_sets.h"
+#include "forest/management/code_list_container.h"
+#include "forest/base/field_states.h"
+#include "forest/management/management_sets.h"
 #include "framework/core/questions.h"
 
 namespace lhp::checker {

@@ -3,15 +3,15 @@
 
 #include "forest/forest_classes.h"
 
-#include "forest/code_list.h"
-#include "forest/code_list_container.h"
-#include "forest/column_descriptors.h"
-#include "forest/field_states.h"
-#include "forest/forest_lists.h"
-#include "forest/forest_unit_list.h"
-#include "forest/management_records.h"
-#include "forest/plan_tree.h"
-#include "forest/query_columns.h"
+#include "forest/code_lists/code_list.h"
+#include "forest/management/code_list_container.h"
+#include "forest/base/column_descriptors.h"
+#include "forest/base/field_states.h"
+#include "forest/base/forest_lists.h"
+#include "forest/facade/forest_unit_list.h"
+#include "forest/management/management_records.h"
+#include "forest/tree/plan_tree.h"
+#include "forest/base/query_columns.h"
 #include "framework/core/class_registry.h"
 
 namespace lhp {

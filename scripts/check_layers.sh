@@ -10,13 +10,15 @@
 #        -> checker | seteditor | transfer | mapping -> apps
 # framework in its own order: core -> tools -> streams -> geometry -> data
 #   -> conditions -> (files directly in framework/) -> ui
+# forest in its own order: base -> code_lists -> growth -> management -> tree
+#   -> facade -> (files directly in forest/) -> ui
 # checker, seteditor, transfer and mapping are siblings: none includes another.
 # A ui/ folder belongs to its layer and may include that layer, the layers
 # below and their ui/ folders; code outside ui/ includes no ui/ header (its
 # library does not link the ui library), except in apps/, which assembles
-# the programs. A *_test.cpp may also include anything of its own library
-# and of the libraries named after TEST_DEPS in its folder's CMakeLists.txt,
-# and tests/. bench/, fuzz/, tests/ and samples/ (the sample generators) may
+# the programs. A *_test.cpp (or a test-support *_test.h) may also include
+# anything of its own library and of the libraries named after TEST_DEPS in
+# its folder's CMakeLists.txt, and tests/. bench/, fuzz/, tests/ and samples/ (the sample generators) may
 # include anything.
 set -euo pipefail
 shopt -s nullglob
@@ -28,7 +30,9 @@ declare -A rank=(
   [base]=10 [engine]=20
   [framework/core]=30 [framework/tools]=31 [framework/streams]=32 [framework/geometry]=33
   [framework/data]=34 [framework/conditions]=35 [framework]=36 [framework/ui]=37
-  [forest]=40 [sources]=50
+  [forest/base]=40 [forest/code_lists]=41 [forest/growth]=42 [forest/management]=43
+  [forest/tree]=44 [forest/facade]=45 [forest]=46 [forest/ui]=47
+  [sources]=50
   [checker]=60 [seteditor]=60 [transfer]=60 [mapping]=60
   [apps]=70
 )
@@ -92,13 +96,14 @@ place() {
   p_ui=0
   case "/$path" in */ui/*) p_ui=1 ;; esac
   p_layer=""
-  if [ "$p_top" = framework ]; then
-    local rest=${path#framework/}
+  if [ "$p_top" = framework ] || [ "$p_top" = forest ]; then
+    # Layers with ordered sub-folders.
+    local rest=${path#"$p_top"/}
     if [[ $rest != */* ]]; then
-      p_layer=framework
+      p_layer=$p_top
     else
       local sub=${rest%%/*}
-      if [ -n "${rank[framework/$sub]:-}" ]; then p_layer=framework/$sub; fi
+      if [ -n "${rank[$p_top/$sub]:-}" ]; then p_layer=$p_top/$sub; fi
     fi
   elif [ -n "${rank[$p_top]:-}" ]; then
     p_layer=$p_top
@@ -191,7 +196,7 @@ if [ ${#files[@]} -gt 0 ]; then
     fi
 
     is_test=0
-    if [[ $file == *_test.cpp ]]; then is_test=1; fi
+    if [[ $file == *_test.cpp || $file == *_test.h ]]; then is_test=1; fi
     if [[ $exempt == *" $first "* ]]; then
       if [ $is_test = 0 ] || [ "$first" != tests ]; then
         report "$file" "$line" "includes \"$name\": $first/ is above every layer"

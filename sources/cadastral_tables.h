@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "forest/plan_data_sources.h"
+#include "forest/base/plan_data_sources.h"
 
 namespace lhp::engine {
 class Table;

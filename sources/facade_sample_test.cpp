@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "forest/code_list.h"
+#include "forest/code_lists/code_list.h"
 #include "forest/forest_classes.h"
-#include "forest/forest_messages.h"
-#include "forest/plan_tree.h"
-#include "forest/presentation_facade.h"
+#include "forest/base/forest_messages.h"
+#include "forest/tree/plan_tree.h"
+#include "forest/facade/presentation_facade.h"
 #include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
 #include "sources/loader98.h"

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "forest/forest_element.h"
-#include "forest/plan_data_sources.h"
+#include "forest/base/forest_element.h"
+#include "forest/base/plan_data_sources.h"
 #include "sources/ovr98.h"
 
 namespace lhp {

@@ -7,12 +7,12 @@
 #include <fstream>
 
 #include "engine/session.h"
-#include "forest/code_list.h"
+#include "forest/code_lists/code_list.h"
 #include "framework/tools/general_helpers.h"
-#include "forest/code_list_container.h"
+#include "forest/management/code_list_container.h"
 #include "forest/forest_classes.h"
-#include "forest/forest_lists.h"
-#include "forest/plan_tree.h"
+#include "forest/base/forest_lists.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/string_list_element.h"
 #include "framework/core/ui_services.h"
 #include "sources/chooser.h"

@@ -6,8 +6,8 @@
 
 #include "base/string_helpers.h"
 #include "engine/table.h"
-#include "forest/code_list.h"
-#include "forest/plan_tree.h"
+#include "forest/code_lists/code_list.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/loader98_rows.h"

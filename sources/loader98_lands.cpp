@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/table.h"
-#include "forest/plan_tree.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/ui_services.h"
 #include "sources/ovr98.h"
 

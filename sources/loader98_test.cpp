@@ -13,10 +13,10 @@
 
 #include "engine/session.h"
 #include "engine/table.h"
-#include "forest/code_list.h"
+#include "forest/code_lists/code_list.h"
 #include "forest/forest_classes.h"
-#include "forest/forest_messages.h"
-#include "forest/plan_tree.h"
+#include "forest/base/forest_messages.h"
+#include "forest/tree/plan_tree.h"
 #include "framework/core/ui_services.h"
 #include "sources/ovr98.h"
 #include "sources/test_support.h"

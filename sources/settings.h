@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "forest/enterprise_lookups.h"
+#include "forest/code_lists/enterprise_lookups.h"
 
 namespace lhp {
 class IniFile;

@@ -212,6 +212,12 @@ struct MemberFnTraits<void (C::*)(A)> {
 class PropBuilder {
  public:
   explicit PropBuilder(PropInfo& p) : p_(p) {}
+  // The class a class-typed property names, for a getter that answers a
+  // base of it (a class declared in a layer above the publishing one).
+  PropBuilder& ofClass(const ClassInfo& (*resolver)()) {
+    p_.classType.setResolver(resolver);
+    return *this;
+  }
   PropBuilder& neverStored() {
     p_.stored = StoredKind::Never;
     return *this;

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "forest/code_list_container.h"
+#include "forest/management/code_list_container.h"
 #include "forest/forest_classes.h"
-#include "forest/management_sets.h"
+#include "forest/management/management_sets.h"
 #include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
 #include "sample_tables.h"

@@ -1,0 +1,531 @@
+// The keyed set of forest elements: naming by prefix and key, the current element, searches and aggregates.
+
+#include "forest/base/forest_set.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <unordered_set>
+#include <utility>
+
+#include "base/codepage.h"
+#include "base/number_format.h"
+#include "base/string_helpers.h"
+#include "forest/base/element_files.h"
+#include "framework/core/property_access.h"
+#include "framework/core/ui_services.h"
+#include "framework/tools/general_helpers.h"
+
+namespace lhp {
+
+namespace {
+
+constexpr const char* kNoElement = "PrvekNeni";
+
+std::string folded(std::string_view text) { return UpperCaseCz(TrimBlanks(text)); }
+
+std::string valueOf(const TElement* e, std::string_view property) { return ReadPropAsText(e, property); }
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The pieces of text between separators (a separator of several characters is one separator).
+std::vector<std::string> splitAt(std::string_view text, std::string_view separator) {
+  std::vector<std::string> pieces;
+  if (separator.empty()) {
+    pieces.emplace_back(text);
+    return pieces;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(separator, start);
+    if (at == std::string_view::npos) {
+      pieces.emplace_back(text.substr(start));
+      return pieces;
+    }
+    pieces.emplace_back(text.substr(start, at - start));
+    start = at + separator.size();
+  }
+}
+
+}  // namespace
+
+LHP_DEFINE_CLASS(TLesniMnozina, [](ClassBuilder<TLesniMnozina>& b) {
+  // The current element is a link into the children: it travels by key
+  // (JmenoAktualnihoPrvku), never as a reference that copies would share.
+  b.computed<TElement*>(
+       "AktualniPrvek", [](const TLesniMnozina& s) { return s.AktualniPrvek(); },
+       [](TLesniMnozina& s, TElement* e) { s.SetAktualniPrvek(e); })
+      .neverStored();
+  b.computed<TElement*>(
+       "AktualniPrvekVzdy", [](const TLesniMnozina& s) { return const_cast<TLesniMnozina&>(s).AktualniPrvekVzdy(); },
+       nullptr)
+      .neverStored();
+  b.computed<TElement*>(
+       "AktualniPrvekVzdyN",
+       [](const TLesniMnozina& s) { return const_cast<TLesniMnozina&>(s).AktualniPrvekVzdyN(); }, nullptr)
+      .neverStored();
+  b.computed<TElement*>(
+       "AktualniPrvekKdyzJe",
+       [](const TLesniMnozina& s) { return const_cast<TLesniMnozina&>(s).AktualniPrvekKdyzJe(); }, nullptr)
+      .neverStored();
+  b.prop("JmenoAktualnihoPrvku", &TLesniMnozina::JmenoAktualnihoPrvku, &TLesniMnozina::SetJmenoAktualnihoPrvku);
+  b.prop("JmenoStarehoPrvku", &TLesniMnozina::JmenoStarehoPrvku, &TLesniMnozina::SetJmenoStarehoPrvku);
+  b.writeOnly("NovyPrvek", &TLesniMnozina::SetNovyPrvek);
+  b.writeOnly("NovyPrvekVzdy", &TLesniMnozina::SetNovyPrvekVzdy);
+  b.writeOnly("NovyNeboAktualniPrvek", &TLesniMnozina::SetNovyNeboAktualniPrvek);
+  b.readOnly("PoradiAktualnihoPrvku", &TLesniMnozina::PoradiAktualnihoPrvku).neverStored();
+  b.readOnly("PocetPrvku", &TLesniMnozina::PocetPrvku).neverStored();
+  b.prop("NechavatJenJedenPrvek", &TLesniMnozina::NechavatJenJedenPrvek, &TLesniMnozina::SetNechavatJenJedenPrvek);
+  b.prop("PredponaName", &TLesniMnozina::PredponaName, &TLesniMnozina::SetPredponaName);
+  b.prop("AdresaGremu", &TLesniMnozina::AdresaGremu, &TLesniMnozina::SetAdresaGremu);
+  b.prop("KontrolovatSdileni", &TLesniMnozina::KontrolovatSdileni, &TLesniMnozina::SetKontrolovatSdileni);
+  b.prop("PouzeCteni", &TLesniMnozina::PouzeCteni, &TLesniMnozina::SetPouzeCteni);
+})
+
+TLesniMnozina::TLesniMnozina() : elementClass_(&TObecnyLesniPrvek::staticClass()) { SetHistorie("h"); }
+
+std::string TLesniMnozina::NameForKey(std::string_view key) const {
+  std::string name = predpona_;
+  name += ' ';
+  name += key;
+  return name;
+}
+
+std::string TLesniMnozina::KeyOfName(std::string_view name) const {
+  if (hasPrefix(name)) return std::string(name.substr(predpona_.size() + 1));
+  return std::string(name);
+}
+
+bool TLesniMnozina::hasPrefix(std::string_view name) const {
+  return name.size() > predpona_.size() && startsWith(name, predpona_) && name[predpona_.size()] == ' ';
+}
+
+// ---- the current element -------------------------------------------------------
+
+TElement* TLesniMnozina::AktualniPrvek() const {
+  if (currentListed_) return currentListed_;
+  TElement* e = current_.get();
+  if (!e) return nullptr;
+  if (currentWasChild_ && currentStamp_ != ChangeCount()) {
+    if (IndexOf(e) < 0) {
+      // It left the set (freed, removed or moved elsewhere): no current element.
+      current_.reset();
+      currentWasChild_ = false;
+      return nullptr;
+    }
+    currentStamp_ = ChangeCount();
+  }
+  return e;
+}
+
+void TLesniMnozina::SetAktualniPrvek(TElement* e) {
+  jmenoStareho_ = JmenoAktualnihoPrvku();
+  currentListed_ = nullptr;
+  current_ = e;
+  currentWasChild_ = e && IndexOf(e) >= 0;
+  currentStamp_ = ChangeCount();
+}
+
+TElement* TLesniMnozina::AktualniPrvekVzdy() {
+  if (!AktualniPrvek()) SetNovyNeboAktualniPrvek("Vzdy");
+  return AktualniPrvek();
+}
+
+TElement* TLesniMnozina::AktualniPrvekVzdyN() {
+  if (AktualniPrvek()) return AktualniPrvek();
+  if (Count() == 0) return AktualniPrvekVzdy();
+  currentListed_ = nullptr;
+  current_ = GetElement(0);
+  currentWasChild_ = true;
+  currentStamp_ = ChangeCount();
+  return AktualniPrvek();
+}
+
+TElement* TLesniMnozina::AktualniPrvekKdyzJe() {
+  if (Count() == 0) {
+    currentListed_ = nullptr;
+    current_.reset();
+    currentWasChild_ = false;
+    return nullptr;
+  }
+  if (!AktualniPrvek()) {
+    currentListed_ = nullptr;
+    current_ = GetElement(Count() - 1);
+    currentWasChild_ = true;
+    currentStamp_ = ChangeCount();
+  }
+  return AktualniPrvek();
+}
+
+std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
+  TElement* e = AktualniPrvek();
+  if (!e || IndexOf(e) < 0) return kNoElement;
+  return KeyOfName(e->Name());
+}
+
+TElement* TLesniMnozina::childWithKey(std::string_view key) const {
+  if (TElement* e = FindElementByName(NameForKey(key))) return e;
+  // Files written before names were always prefixed hold elements named by
+  // a key that itself begins with the prefix ("PORT"): still found by it.
+  if (!predpona_.empty() && startsWith(key, predpona_)) {
+    TElement* e = FindElementByName(key);
+    if (e && !hasPrefix(e->Name())) return e;
+  }
+  return nullptr;
+}
+
+void TLesniMnozina::SetJmenoAktualnihoPrvku(std::string key) { SetAktualniPrvek(childWithKey(key)); }
+
+std::int32_t TLesniMnozina::PoradiAktualnihoPrvku() const {
+  TElement* e = AktualniPrvek();
+  int i = e ? IndexOf(e) : -1;
+  return i < 0 ? 0 : i;
+}
+
+std::int32_t TLesniMnozina::PocetPrvku() const { return CountOfClass(*elementClass_); }
+
+bool TLesniMnozina::AktualniJeVMnozine() const {
+  TElement* e = AktualniPrvek();
+  return e && IndexOf(e) >= 0;
+}
+
+void TLesniMnozina::AktualniNaDalsi() {
+  if (Count() == 0) return;
+  TElement* e = AktualniPrvek();
+  int i = e ? IndexOf(e) : -1;
+  if (i < 0) {
+    SetAktualniPrvek(GetElement(0));
+  } else if (i + 1 < Count()) {
+    SetAktualniPrvek(GetElement(i + 1));
+  }
+}
+
+void TLesniMnozina::NastavPrvniAktualniRekurz() {
+  // Every set below, through any forest element, each once (shared children).
+  std::unordered_set<const TElement*> done;
+  std::vector<WeakRef<TObecnyLesniPrvek>> pending{WeakRef<TObecnyLesniPrvek>(this)};
+  while (!pending.empty()) {
+    TObecnyLesniPrvek* at = pending.back().get();
+    pending.pop_back();
+    if (!at || !done.insert(at).second) continue;
+    if (auto* set = As<TLesniMnozina>(at); set && set->Count() > 0) set->SetAktualniPrvek(set->GetElement(0));
+    if (!at->Children()) continue;
+    for (TElement* c : *at->Children()) {
+      if (auto* f = As<TObecnyLesniPrvek>(c)) pending.emplace_back(f);
+    }
+  }
+}
+
+bool TLesniMnozina::ObsahujePrvek(const TElement* e) const { return e && IndexOf(e) >= 0; }
+
+std::int32_t TLesniMnozina::PocetZobrazovanych() const {
+  const auto* children = Children();
+  if (!children) return 0;
+  return static_cast<std::int32_t>(std::count_if(children->begin(), children->end(), [](TElement* c) {
+    auto* f = As<TObecnyLesniPrvek>(c);
+    return f && f->Zobrazeny();
+  }));
+}
+
+// ---- insertion by key -----------------------------------------------------------
+
+TElement* TLesniMnozina::newElementOfClass() const {
+  Object* o = elementClass_->create();
+  auto* e = As<TElement>(o);
+  if (!e) delete o;
+  return e;
+}
+
+void TLesniMnozina::SetNextElement(TElement* e) {
+  if (!e) return;
+  if (!e->InheritsFrom(*elementClass_)) {
+    ShowMessage("Prvek \"" + e->Name() + "\" neni typem pro mnozinu \"" + Name() + "\"");
+    return;
+  }
+  SetAktualniPrvek(e);
+  givePrefix(*e);
+  if (jenJeden_) freeOthersOfClass(e);
+  if (IndexOf(e) < 0) TEntity::SetNextElement(e);
+  SetAktualniPrvek(e);
+}
+
+void TLesniMnozina::givePrefix(TElement& e) const {
+  // The prefix counts with its blank: a key that merely begins with the
+  // prefix letters ("PORT" in a set of "POR") still gets it.
+  std::string own = e.IsNameStored() ? e.Name() : std::string();
+  if (!hasPrefix(own)) e.SetName(NameForKey(own));
+}
+
+void TLesniMnozina::freeOthersOfClass(const TElement* keep) {
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (i >= Count()) continue;
+    TElement* c = GetElement(i);
+    if (c && c != keep && c->InheritsFrom(*elementClass_)) FreeElement(c);
+  }
+}
+
+void TLesniMnozina::SetNovyPrvek(std::string key) {
+  std::string name = NameForKey(key);
+  if (FindElementByName(name)) {
+    SetAktualniPrvek(nullptr);
+    return;
+  }
+  TElement* e = newElementOfClass();
+  if (!e) return;
+  e->SetName(name);
+  addNew(e, name);
+}
+
+void TLesniMnozina::addNew(TElement* e, const std::string& name) {
+  // What SetNextElement does for an element it cannot yet hold, whose class
+  // is the element class and whose name is already prefixed: it ends
+  // current, and the remembered key is its own.
+  if (jenJeden_) freeOthersOfClass(e);
+  try {
+    TEntity::SetNextElement(e);
+  } catch (...) {
+    delete e;
+    throw;
+  }
+  if (e->HasOwner(this)) {
+    // Listed and owner-keeping: it cannot die or leave without the list
+    // telling us first (beforeChildLeaves), so no weak link is needed yet.
+    currentListed_ = e;
+    current_.reset();
+  } else {
+    currentListed_ = nullptr;
+    current_ = e;
+  }
+  currentWasChild_ = true;
+  currentStamp_ = ChangeCount();
+  jmenoStareho_ = KeyOfName(name);
+}
+
+void TLesniMnozina::beforeChildLeaves() {
+  if (!currentListed_) return;
+  current_ = currentListed_;
+  currentListed_ = nullptr;
+  currentWasChild_ = true;
+  currentStamp_ = ChangeCount();
+}
+
+void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {
+  TElement* e = newElementOfClass();
+  if (!e) return;
+  e->SetName(key);
+  givePrefix(*e);
+  addNew(e, e->Name());
+}
+
+void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {
+  SetJmenoAktualnihoPrvku(key);
+  if (!AktualniPrvek()) SetNovyPrvek(key);
+}
+
+// ---- searches ---------------------------------------------------------------------
+
+TElement* TLesniMnozina::PrvekPodleHodnotyProperty(std::string_view property, std::string_view value) const {
+  std::string wanted = folded(value);
+  TElement* current = AktualniPrvek();
+  if (current && folded(valueOf(current, property)) == wanted) return current;
+  TElement* found = nullptr;
+  if (const auto* children = Children()) {
+    for (TElement* c : *children) {
+      if (c && folded(valueOf(c, property)) == wanted) found = c;
+    }
+  }
+  return found;
+}
+
+bool TLesniMnozina::ExistujePrvekSHodnotou(std::string_view property, std::string_view value) const {
+  return PrvekPodleHodnotyProperty(property, value) != nullptr;
+}
+
+std::int32_t TLesniMnozina::PocetPrvkuSHodnotou(std::string_view property, std::string_view value) const {
+  std::string wanted = folded(value);
+  std::int32_t n = 0;
+  if (const auto* children = Children()) {
+    for (TElement* c : *children) {
+      if (c && folded(valueOf(c, property)) == wanted) ++n;
+    }
+  }
+  return n;
+}
+
+std::string TLesniMnozina::HodnotaPodleHodnoty(std::string_view keyProperty, std::string_view keyValue,
+                                               std::string_view resultProperty) const {
+  if (Count() == 0) return "*0";
+  std::string wanted = folded(keyValue);
+  std::string answer = "*";
+  for (TElement* c : *Children()) {
+    if (c && folded(valueOf(c, keyProperty)) == wanted) answer = valueOf(c, resultProperty);
+  }
+  return answer;
+}
+
+TElement* TLesniMnozina::PrvekSNejvetsiHodnotou(std::string_view property) const {
+  TElement* best = nullptr;
+  double max = -1E21;
+  if (const auto* children = Children()) {
+    for (TElement* c : *children) {
+      if (!c) continue;
+      double v = StrToFloatAny(valueOf(c, property));
+      if (v > max) {
+        max = v;
+        best = c;
+      }
+    }
+  }
+  return best;
+}
+
+int TLesniMnozina::IndexPodleTextuBinarne(std::string_view property, std::string_view key) const {
+  int n = Count();
+  if (n == 0) return -1;
+  std::string wanted = RemoveDiacritics(TrimBlanks(key));
+  auto textAt = [&](int i) { return RemoveDiacritics(TrimBlanks(valueOf(GetElement(i), property))); };
+  // The first index whose text is greater than the key, less one.
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (textAt(mid) > wanted) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo > 0 ? lo - 1 : 0;
+}
+
+void TLesniMnozina::PrvkySTextemDoMnoziny(std::string_view property, std::string_view key,
+                                          TLesniMnozina& target) const {
+  int i = IndexPodleTextuBinarne(property, key);
+  if (i < 0) return;
+  while (i > 0 && valueOf(GetElement(i - 1), property) == key) --i;
+  std::vector<WeakRef<TElement>> run;
+  for (; i < Count() && valueOf(GetElement(i), property) == key; ++i) run.emplace_back(GetElement(i));
+  for (auto& r : run) {
+    if (TElement* e = r.get()) target.SetNextElement(e);
+  }
+}
+
+TLesniMnozina::Range TLesniMnozina::RozsahPodleCislaBinarne(std::string_view property, std::int32_t value) const {
+  Range r;
+  int n = Count();
+  auto valueAt = [&](int i) { return GetElement(i)->ReadPropertyAsInteger(property); };
+  int lo = 0, hi = n;
+  while (lo < hi) {  // the first element not less than value
+    int mid = lo + (hi - lo) / 2;
+    if (valueAt(mid) < value) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  r.first = lo;
+  while (lo < n && valueAt(lo) == value) ++lo;
+  r.count = lo - r.first;
+  return r;
+}
+
+// ---- aggregates ----------------------------------------------------------------------
+
+double TLesniMnozina::SoucetProperty(std::string_view property) const {
+  double sum = 0;
+  if (const auto* children = Children()) {
+    for (TElement* c : *children) {
+      if (c && c->HasProperty(property)) sum += StrToFloatAny(valueOf(c, property));
+    }
+  }
+  return sum;
+}
+
+std::string TLesniMnozina::SpojHodnotyProperty(std::string_view property, std::string_view separator) const {
+  std::string joined;
+  bool any = false;
+  if (const auto* children = Children()) {
+    for (TElement* c : *children) {
+      if (!c || !c->HasProperty(property)) continue;
+      if (any) joined += separator;
+      joined += valueOf(c, property);
+      any = true;
+    }
+  }
+  return joined;
+}
+
+void TLesniMnozina::NastavPropertuVsem(std::string_view property, const std::string& value) {
+  std::vector<WeakRef<TElement>> all;
+  if (const auto* children = Children()) {
+    for (TElement* c : *children) all.emplace_back(c);
+  }
+  for (auto& r : all) {
+    if (TElement* e = r.get()) WritePropByName(e, property, value);
+  }
+}
+
+void TLesniMnozina::RozlozDoProperty(std::string_view property, std::string_view text, std::string_view separator) {
+  std::vector<std::string> pieces = splitAt(text, separator);
+  if (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
+  bool names = UpperCaseAscii(property) == "NAME";
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    while (Count() <= static_cast<int>(i)) {
+      TElement* e = newElementOfClass();
+      if (!e) return;
+      int before = Count();
+      SetNextElement(e);
+      if (Count() == before) {  // refused or merged away: nothing to write into
+        delete e;
+        return;
+      }
+    }
+    TElement* c = GetElement(static_cast<int>(i));
+    if (!c) continue;
+    if (names) {
+      c->SetName(NameForKey(pieces[i]));
+    } else {
+      WritePropByName(c, property, pieces[i]);
+    }
+  }
+}
+
+void TLesniMnozina::RozlozDoJmen(std::string_view text, std::string_view separator) {
+  RozlozDoProperty("NAME", text, separator);
+}
+
+void TLesniMnozina::SetridPodleProperty(std::string_view property, bool ascending) {
+  if (Count() == 0) return;
+  TElement* first = GetElement(0);
+  if (!first || !first->HasProperty(property)) {
+    ShowMessage("V prvcích množiny " + Name() + " není properta \"" + std::string(property) + "\"");
+    return;
+  }
+  // Descending by value, equal values in their order: what repeatedly taking
+  // out the first greatest element gives.
+  std::vector<std::pair<std::int32_t, TElement*>> order;
+  for (TElement* c : *Children()) order.emplace_back(c ? c->ReadPropertyAsInteger(property) : 0, c);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  // Empty the list without freeing (the elements still record the set as
+  // their holder, so nothing frees them meanwhile), then put them back in
+  // the new order, each forgetting its old record first.
+  std::vector<TElement*> sorted;
+  sorted.reserve(order.size());
+  for (auto& o : order) sorted.push_back(o.second);
+  if (ascending) std::reverse(sorted.begin(), sorted.end());
+  Clear();
+  for (TElement* e : sorted) {
+    if (!e) continue;
+    forgetHolder(e);
+    if (e->InheritsFrom(*elementClass_)) {
+      SetNextElement(e);
+    } else {
+      TEntity::SetNextElement(e);
+    }
+  }
+}
+
+void TLesniMnozina::SetPouzeCteni(bool readOnly) { RunSharingProtocol(*this, readOnly); }
+
+}  // namespace lhp

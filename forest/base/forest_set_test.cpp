@@ -1,0 +1,359 @@
+// Tests of forest element sets: insertion by key, naming, current element, search, sort and sums.
+#include "forest/base/forest_set.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forest/base/forest_lists.h"
+#include "forest/base/test_classes_test.h"
+#include "framework/core/property_access.h"
+#include "framework/core/ui_services.h"
+
+namespace lhp {
+namespace {
+
+using forest_test::TCompartmentSetT;
+using forest_test::TCompartmentT;
+using forest_test::TStandSetT;
+using forest_test::TStandT;
+
+class ForestSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override { forest_test::RegisterTestClasses(); }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < set.Count(); ++i) out.push_back(set.GetElement(i)->Name());
+    return out;
+  }
+  TStandT* add(const std::string& key, std::int32_t value, const std::string& text = "") {
+    set.SetNovyPrvekVzdy(key);
+    auto* e = static_cast<TStandT*>(set.AktualniPrvek());
+    e->Hodnota = value;
+    e->Text = text;
+    return e;
+  }
+
+  ScopedRecordingUi ui;
+  TStandSetT set;
+};
+
+struct Step {
+  const char* command;  // a published property of the set, written by name
+  const char* value;
+};
+struct InsertCase {
+  const char* what;
+  std::vector<Step> steps;
+  std::vector<std::string> names;
+  const char* currentKey;  // JmenoAktualnihoPrvku afterwards
+};
+
+TEST_F(ForestSetTest, InsertionAndSelectionByKey) {
+  const std::vector<InsertCase> cases = {
+      {"new key", {{"NovyPrvek", "A"}}, {"POR A"}, "A"},
+      {"existing key leaves no current", {{"NovyPrvek", "A"}, {"NovyPrvek", "A"}}, {"POR A"}, "PrvekNeni"},
+      {"existing key selected, not created",
+       {{"NovyPrvek", "A"}, {"NovyPrvek", "B"}, {"NovyNeboAktualniPrvek", "A"}},
+       {"POR A", "POR B"},
+       "A"},
+      {"missing key created", {{"NovyNeboAktualniPrvek", "X"}}, {"POR X"}, "X"},
+      {"keys ignore case", {{"NovyPrvek", "A"}, {"NovyPrvek", "B"}, {"JmenoAktualnihoPrvku", "a"}},
+       {"POR A", "POR B"}, "A"},
+      {"Czech letters fold too", {{"NovyPrvek", "Č1"}, {"NovyPrvek", "B"}, {"JmenoAktualnihoPrvku", "č1"}},
+       {"POR Č1", "POR B"}, "Č1"},
+      {"unknown key selects nothing", {{"NovyPrvek", "A"}, {"JmenoAktualnihoPrvku", "Z"}}, {"POR A"}, "PrvekNeni"},
+      {"always creates", {{"NovyPrvekVzdy", "A"}, {"NovyPrvekVzdy", "A"}}, {"POR A", "POR A"}, "A"},
+      {"a key beginning with the prefix letters is prefixed",
+       {{"NovyPrvekVzdy", "PORT"}, {"NovyPrvek", "B"}, {"JmenoAktualnihoPrvku", "PORT"}},
+       {"POR PORT", "POR B"},
+       "PORT"},
+      {"a name already prefixed stays", {{"NovyPrvekVzdy", "POR Q"}}, {"POR Q"}, "Q"},
+      {"an empty key gets the prefix alone", {{"NovyPrvekVzdy", ""}}, {"POR "}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStandSetT s;
+    for (const auto& step : c.steps) ASSERT_TRUE(WritePropByName(&s, step.command, step.value));
+    std::vector<std::string> got;
+    for (int i = 0; i < s.Count(); ++i) got.push_back(s.GetElement(i)->Name());
+    EXPECT_EQ(got, c.names);
+    EXPECT_EQ(ReadPropAsText(&s, "JmenoAktualnihoPrvku"), c.currentKey);
+  }
+}
+
+TEST_F(ForestSetTest, AddingRemembersTheKeyAndRefusesOtherClasses) {
+  set.SetNovyPrvek("A");
+  set.SetNovyPrvek("B");
+  EXPECT_EQ(set.JmenoStarehoPrvku(), "B");  // the add sets the new element current twice
+  set.SetJmenoAktualnihoPrvku("A");
+  EXPECT_EQ(set.JmenoStarehoPrvku(), "B");
+
+  auto* other = new TCompartmentT();
+  other->SetName("ODD 1");
+  set.SetNextElement(other);
+  EXPECT_EQ(ui.ui.messages, std::vector<std::string>{"Prvek \"ODD 1\" neni typem pro mnozinu \"PorostMN\""});
+  EXPECT_EQ(names(), (std::vector<std::string>{"POR A", "POR B"}));
+  EXPECT_EQ(set.JmenoAktualnihoPrvku(), "A");
+  delete other;
+}
+
+TEST_F(ForestSetTest, KeepingOneElementFreesTheOthersButNeverTheOneAdded) {
+  TCompartmentSetT odd;
+  odd.SetNechavatJenJedenPrvek(true);
+  odd.SetNovyPrvek("1");
+  WeakRef<TElement> first = odd.AktualniPrvek();
+  odd.SetNovyPrvek("2");
+  EXPECT_EQ(first.get(), nullptr);
+  ASSERT_EQ(odd.Count(), 1);
+  EXPECT_EQ(odd.GetElement(0)->Name(), "ODD 2");
+  EXPECT_EQ(odd.JmenoAktualnihoPrvku(), "2");
+  EXPECT_EQ(odd.JmenoStarehoPrvku(), "2");
+
+  // Adding the element the set already holds must not free it.
+  TElement* kept = odd.GetElement(0);
+  odd.SetNextElement(kept);
+  ASSERT_EQ(odd.Count(), 1);
+  EXPECT_EQ(odd.GetElement(0), kept);
+  EXPECT_EQ(kept->Name(), "ODD 2");
+}
+
+TEST_F(ForestSetTest, CurrentElementAccessors) {
+  EXPECT_EQ(set.AktualniPrvekKdyzJe(), nullptr);
+  TElement* vzdy = set.AktualniPrvekVzdy();
+  ASSERT_NE(vzdy, nullptr);
+  EXPECT_EQ(vzdy->Name(), "POR Vzdy");
+  set.SetNovyPrvek("B");
+  set.SetAktualniPrvek(nullptr);
+  EXPECT_EQ(set.AktualniPrvekKdyzJe()->Name(), "POR B");  // the last child
+  set.SetAktualniPrvek(nullptr);
+  set.SetJmenoStarehoPrvku("x");
+  EXPECT_EQ(set.AktualniPrvekVzdyN()->Name(), "POR Vzdy");  // the first child, stored directly
+  EXPECT_EQ(set.JmenoStarehoPrvku(), "x");
+  EXPECT_EQ(set.PoradiAktualnihoPrvku(), 0);
+  set.AktualniNaDalsi();
+  EXPECT_EQ(set.JmenoAktualnihoPrvku(), "B");
+  set.AktualniNaDalsi();
+  EXPECT_EQ(set.JmenoAktualnihoPrvku(), "B");  // the last stays
+  EXPECT_EQ(set.PoradiAktualnihoPrvku(), 1);
+  EXPECT_EQ(set.PocetPrvku(), 2);
+}
+
+TEST_F(ForestSetTest, CurrentElementNeverOutlivesItsPlaceInTheSet) {
+  struct LossCase {
+    const char* what;
+    std::function<void(TStandSetT&, TElement*, TStandSetT&)> lose;
+  };
+  const std::vector<LossCase> cases = {
+      {"freed by the set", [](TStandSetT& s, TElement* e, TStandSetT&) { s.FreeElement(e); }},
+      {"destroyed directly", [](TStandSetT&, TElement* e, TStandSetT&) { delete e; }},
+      {"moved to a set of deleted elements",
+       [](TStandSetT& s, TElement* e, TStandSetT& deleted) {
+         deleted.SetNextElement(e);
+         s.SetElementToRemove(e);
+       }},
+      {"all freed", [](TStandSetT& s, TElement*, TStandSetT&) { s.FreeAll(); }},
+      {"freed by class", [](TStandSetT& s, TElement*, TStandSetT&) { s.UvolniPrvkyTridy(TStandT::staticClass()); }},
+      {"all children freed one by one", [](TStandSetT& s, TElement*, TStandSetT&) { UvolniVsechnyPrvky(&s); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStandSetT deleted;
+    TStandSetT s;
+    s.SetNovyPrvek("A");
+    s.SetNovyPrvek("B");
+    TElement* current = s.AktualniPrvek();
+    c.lose(s, current, deleted);
+    EXPECT_EQ(s.AktualniPrvek(), nullptr);
+    EXPECT_EQ(s.JmenoAktualnihoPrvku(), "PrvekNeni");
+    EXPECT_FALSE(s.AktualniJeVMnozine());
+    EXPECT_EQ(ReadPropAsText(&s, "AktualniPrvek"), "0");
+    // Selecting again works on what is left.
+    s.SetNovyNeboAktualniPrvek("A");
+    EXPECT_EQ(s.JmenoAktualnihoPrvku(), "A");
+  }
+}
+
+TEST_F(ForestSetTest, CurrentElementStaysWhileOnlyOthersComeAndGo) {
+  struct KeepCase {
+    const char* what;
+    std::function<void(TStandSetT&, TElement* other, TStandSetT& elsewhere)> change;
+  };
+  const std::vector<KeepCase> cases = {
+      {"another child freed", [](TStandSetT& s, TElement* other, TStandSetT&) { s.FreeElement(other); }},
+      {"another child destroyed directly", [](TStandSetT&, TElement* other, TStandSetT&) { delete other; }},
+      {"another child inserted in front",
+       [](TStandSetT& s, TElement*, TStandSetT&) {
+         auto* e = new TStandT();
+         e->SetName("POR C");
+         s.Insert(0, e);
+       }},
+      {"another child replaced in place",
+       [](TStandSetT& s, TElement* other, TStandSetT&) {
+         auto* e = new TStandT();
+         e->SetName("POR D");
+         s.PutElement(s.IndexOf(other), e);
+       }},
+      {"the current one also added elsewhere",
+       [](TStandSetT& s, TElement*, TStandSetT& elsewhere) { elsewhere.SetNextElement(s.AktualniPrvek()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TStandSetT elsewhere;
+    TStandSetT s;
+    s.SetNovyPrvek("A");
+    TElement* other = s.AktualniPrvek();
+    s.SetNovyPrvek("B");
+    TElement* current = s.AktualniPrvek();
+    c.change(s, other, elsewhere);
+    EXPECT_EQ(s.AktualniPrvek(), current);
+    EXPECT_EQ(s.JmenoAktualnihoPrvku(), "B");
+  }
+}
+
+TEST_F(ForestSetTest, ANewChildWhereTheCurrentOneDiedIsNotCurrent) {
+  // An element of the same class freed and another made at once often takes
+  // the same memory; only the set's own adding makes an element current.
+  TStandSetT s;
+  s.SetNovyPrvek("A");
+  s.SetNovyPrvek("B");
+  s.FreeElement(s.AktualniPrvek());
+  auto* e = new TStandT();
+  e->SetName("POR C");
+  s.Insert(1, e);
+  EXPECT_EQ(s.AktualniPrvek(), nullptr);
+  EXPECT_EQ(s.JmenoAktualnihoPrvku(), "PrvekNeni");
+}
+
+TEST_F(ForestSetTest, ClearedListLeavesNoCurrentElement) {
+  TStandSetT s;
+  s.SetNovyPrvek("A");
+  TElement* a = s.AktualniPrvek();
+  s.Clear();
+  EXPECT_EQ(s.AktualniPrvek(), nullptr);
+  delete a;  // still recorded with the set, which no longer lists it
+  EXPECT_EQ(s.Count(), 0);
+}
+
+TEST_F(ForestSetTest, FirstElementsBecomeCurrentInEverySetBelow) {
+  set.SetNovyPrvek("A");
+  set.SetNovyPrvek("B");
+  auto* inner = new TStandSetT();  // a set inside a stand
+  inner->SetNovyPrvek("X");
+  inner->SetNovyPrvek("Y");
+  static_cast<TEntity*>(set.GetElement(1))->SetNextElement(inner);
+  set.NastavPrvniAktualniRekurz();
+  EXPECT_EQ(set.JmenoAktualnihoPrvku(), "A");
+  EXPECT_EQ(inner->JmenoAktualnihoPrvku(), "X");
+}
+
+TEST_F(ForestSetTest, OldNamesThatBeginWithThePrefixStayReachable) {
+  auto* old = new TStandT();
+  old->SetName("PORT");  // as files written before the blank was tested hold it
+  set.TEntity::SetNextElement(old);
+  set.SetJmenoAktualnihoPrvku("PORT");
+  EXPECT_EQ(set.AktualniPrvek(), old);
+  EXPECT_EQ(set.JmenoAktualnihoPrvku(), "PORT");
+}
+
+TEST_F(ForestSetTest, SortByIntegerProperty) {
+  struct SortCase {
+    bool ascending;
+    std::vector<std::string> order;
+  };
+  for (const SortCase& c : {SortCase{false, {"POR a", "POR c", "POR d", "POR b"}},
+                            SortCase{true, {"POR b", "POR d", "POR c", "POR a"}}}) {
+    SCOPED_TRACE(c.ascending ? "ascending" : "descending");
+    TStandSetT s;
+    for (auto [key, v] : std::vector<std::pair<const char*, int>>{{"a", 3}, {"b", 1}, {"c", 3}, {"d", 2}}) {
+      s.SetNovyPrvek(key);
+      static_cast<TStandT*>(s.AktualniPrvek())->Hodnota = v;
+    }
+    s.SetridPodleProperty("Hodnota", c.ascending);
+    std::vector<std::string> got;
+    for (int i = 0; i < s.Count(); ++i) {
+      got.push_back(s.GetElement(i)->Name());
+      EXPECT_EQ(s.GetElement(i)->OwnersCount(), 1);
+    }
+    EXPECT_EQ(got, c.order);
+    EXPECT_EQ(s.AktualniPrvek()->Name(), c.order.back());
+  }
+  add("x", 1);
+  set.SetridPodleProperty("Neni", true);
+  EXPECT_EQ(ui.ui.messages, std::vector<std::string>{"V prvcích množiny PorostMN není properta \"Neni\""});
+}
+
+TEST_F(ForestSetTest, SearchesByPropertyValue) {
+  EXPECT_EQ(set.HodnotaPodleHodnoty("Text", "x", "Hodnota"), "*0");
+  EXPECT_EQ(set.PrvekSNejvetsiHodnotou("Hodnota"), nullptr);
+  EXPECT_EQ(set.IndexPodleTextuBinarne("Text", "x"), -1);
+  TStandT* a = add("a", 5, "Jedle");
+  TStandT* b = add("b", 9, " jedle ");
+  TStandT* c = add("c", 9, "Buk");
+  EXPECT_EQ(set.HodnotaPodleHodnoty("Text", "nic", "Hodnota"), "*");
+  EXPECT_EQ(set.HodnotaPodleHodnoty("Text", "JEDLE", "Hodnota"), "9");  // the last equal one
+  EXPECT_EQ(set.PrvekSNejvetsiHodnotou("Hodnota"), b);                 // the first of equal maxima
+  EXPECT_EQ(set.PocetPrvkuSHodnotou("Text", "jedle"), 2);
+  set.SetAktualniPrvek(a);
+  EXPECT_EQ(set.PrvekPodleHodnotyProperty("Text", "jedle"), a);  // the current one first
+  set.SetAktualniPrvek(c);
+  EXPECT_EQ(set.PrvekPodleHodnotyProperty("Text", "jedle"), b);
+  EXPECT_TRUE(set.ExistujePrvekSHodnotou("Text", "BUK"));
+  EXPECT_FALSE(set.ExistujePrvekSHodnotou("Text", "Dub"));
+  EXPECT_DOUBLE_EQ(set.SoucetProperty("Hodnota"), 23);
+  EXPECT_EQ(set.SpojHodnotyProperty("Hodnota", "/"), "5/9/9");
+}
+
+TEST_F(ForestSetTest, JoinSplitAndSetAll) {
+  EXPECT_EQ(set.SpojHodnotyProperty("Text", "/"), "");
+  set.RozlozDoJmen("A/B/", "/");
+  EXPECT_EQ(names(), (std::vector<std::string>{"POR A", "POR B"}));
+  set.RozlozDoProperty("Text", "10::21a", "::");  // a separator of two characters
+  EXPECT_EQ(set.SpojHodnotyProperty("Text", "/"), "10/21a");
+  set.NastavPropertuVsem("Hodnota", "7");
+  EXPECT_DOUBLE_EQ(set.SoucetProperty("Hodnota"), 14);
+  EXPECT_EQ(SeznamRuznychHodnot(&set), "A,B");
+}
+
+TEST_F(ForestSetTest, BinarySearchesOverSortedSets) {
+  for (auto [key, text] : std::vector<std::pair<const char*, const char*>>{
+           {"1", "Buk"}, {"2", "Jedle"}, {"3", "Jedle"}, {"4", "Jedle"}, {"5", "Smrk"}}) {
+    add(key, 0, text);
+  }
+  EXPECT_EQ(set.IndexPodleTextuBinarne("Text", "Jedle"), 3);
+  EXPECT_EQ(set.IndexPodleTextuBinarne("Text", "Ánis"), 0);  // before all
+  EXPECT_EQ(set.IndexPodleTextuBinarne("Text", "Žito"), 4);
+  TStandSetT run;
+  set.PrvkySTextemDoMnoziny("Text", "Jedle", run);
+  ASSERT_EQ(run.Count(), 3);
+  EXPECT_EQ(run.GetElement(0)->Name(), "POR 2");  // the run from its start
+  EXPECT_EQ(run.GetElement(0)->OwnersCount(), 2);  // in both sets
+  EXPECT_EQ(set.Count(), 5);
+
+  TStandSetT numbers;
+  for (int v : {2, 4, 4, 4, 7}) {
+    numbers.SetNovyPrvekVzdy(std::to_string(v));
+    static_cast<TStandT*>(numbers.AktualniPrvek())->Hodnota = v;
+  }
+  struct RangeCase {
+    int value, first, count;
+  };
+  for (const RangeCase& c : {RangeCase{4, 1, 3}, RangeCase{1, 0, 0}, RangeCase{3, 1, 0}, RangeCase{7, 4, 1},
+                             RangeCase{9, 5, 0}}) {
+    SCOPED_TRACE(c.value);
+    auto r = numbers.RozsahPodleCislaBinarne("Hodnota", c.value);
+    EXPECT_EQ(r.first, c.first);
+    EXPECT_EQ(r.count, c.count);
+  }
+  TStandSetT empty;
+  auto r = empty.RozsahPodleCislaBinarne("Hodnota", 1);
+  EXPECT_EQ(r.first, 0);
+  EXPECT_EQ(r.count, 0);
+}
+
+}  // namespace
+}  // namespace lhp
