@@ -1,0 +1,19 @@
+// Registration of the spatial model's classes in their fixed order.
+#include "mapping/mapping_classes.h"
+
+#include "framework/core/class_registry.h"
+#include "mapping/border_buffer.h"
+#include "mapping/projections.h"
+
+namespace lhp {
+
+void RegisterMappingClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterFrameworkClasses();
+  RegisterProjectionClasses();    // T_Page, TProjection, TPageProjection
+  RegisterBorderBufferClasses();  // TBorderBuffer
+}
+
+}  // namespace lhp
