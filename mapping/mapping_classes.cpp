@@ -4,6 +4,8 @@
 #include "framework/core/class_registry.h"
 #include "mapping/border_buffer.h"
 #include "mapping/projections.h"
+#include "mapping/registers.h"
+#include "mapping/space_entities.h"
 
 namespace lhp {
 
@@ -14,6 +16,8 @@ void RegisterMappingClasses() {
   RegisterFrameworkClasses();
   RegisterProjectionClasses();    // T_Page, TProjection, TPageProjection
   RegisterBorderBufferClasses();  // TBorderBuffer
+  RegisterSpaceEntityClasses();   // TSpaceEntity ... THolesEntity
+  RegisterRegisterClasses();      // TBlockRegister, TRegister, TRegisterObjectSelector, TDynamicProperties
 }
 
 }  // namespace lhp
