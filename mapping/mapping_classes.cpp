@@ -3,6 +3,8 @@
 
 #include "framework/core/class_registry.h"
 #include "mapping/border_buffer.h"
+#include "mapping/device_tool.h"
+#include "mapping/memory_time_elements.h"
 #include "mapping/projections.h"
 #include "mapping/registers.h"
 #include "mapping/space_entities.h"
@@ -18,6 +20,8 @@ void RegisterMappingClasses() {
   RegisterBorderBufferClasses();  // TBorderBuffer
   RegisterSpaceEntityClasses();   // TSpaceEntity ... THolesEntity
   RegisterRegisterClasses();      // TBlockRegister, TRegister, TRegisterObjectSelector, TDynamicProperties
+  RegisterMemoryTimeClasses();    // TMemoryElement, TTimeElement
+  RegisterDeviceToolClasses();    // TDeviceTool
 }
 
 }  // namespace lhp
