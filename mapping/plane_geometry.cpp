@@ -249,12 +249,4 @@ void ClipLine(const PixelRect& r, std::int32_t ix1, std::int32_t iy1, std::int32
   oy2 = RoundSaturated(y2);
 }
 
-std::int32_t RoundSaturated(long double v) {
-  if (std::isnan(v)) return 0;
-  long double r = std::nearbyint(v);
-  if (r > 2147483647.0L) return 2147483647;
-  if (r < -2147483647.0L) return -2147483647;
-  return static_cast<std::int32_t>(r);
-}
-
 }  // namespace lhp

@@ -8,7 +8,10 @@
 // of the ring clipper are computed in long double, so that a drawing does
 // not shift by a pixel between runs or machines.
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <span>
 
 namespace lhp {
@@ -75,7 +78,40 @@ void ClassifySegment(const PixelRect& r, std::int32_t x1, std::int32_t y1, std::
 // draw from (ox1, oy1) to (ox2, oy2).
 void ClipLine(const PixelRect& r, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
               std::int32_t& ox1, std::int32_t& oy1, std::int32_t& ox2, std::int32_t& oy2, bool& visible);
+namespace detail {
+// 2^(digits-1) of long double: every value below it plus this is an integer.
+constexpr long double roundingShift() {
+  long double p = 1;
+  for (int i = 1; i < std::numeric_limits<long double>::digits; ++i) p *= 2;
+  return p;
+}
+}  // namespace detail
+
 // Nearest integer, halves to even, saturated to +-2147483647; NaN gives 0.
-std::int32_t RoundSaturated(long double v);
+// Adding 2^(digits-1) to the magnitude leaves it rounded by the hardware's
+// rounding, to nearest with halves to even: the answer of nearbyint without
+// saving and restoring the floating-point environment on every call (the
+// clippers round millions of points a drawing). With the x87 80-bit format
+// the integer is then read from the low bits of the mantissa, which spares
+// the slow switch of the rounding mode that a conversion to int needs there.
+// Rounding is symmetric, so the sign is put back afterwards.
+inline std::int32_t RoundSaturated(long double v) {
+  if (v != v) return 0;  // NaN
+  if (v >= 2147483647.0L) return 2147483647;
+  if (v <= -2147483647.0L) return -2147483647;
+  constexpr long double kShift = detail::roundingShift();
+  const bool negative = v < 0;
+  const long double magnitude = negative ? -v : v;
+  std::int32_t n = 0;
+  if constexpr (std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10) {
+    const long double shifted = magnitude + kShift;  // 1 bit of 2^63, then round(magnitude)
+    std::uint64_t mantissa = 0;
+    std::memcpy(&mantissa, &shifted, sizeof mantissa);
+    n = static_cast<std::int32_t>(mantissa & 0x7FFFFFFFFFFFFFFFull);
+  } else {
+    n = static_cast<std::int32_t>((magnitude + kShift) - kShift);
+  }
+  return negative ? -n : n;
+}
 
 }  // namespace lhp

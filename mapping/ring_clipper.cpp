@@ -22,20 +22,21 @@ TOrezavacPloch::TOrezavacPloch(const PixelRect& clipRect, std::int32_t pointCoun
   }
   out_.points = std::move(points);
   out_.byteSize = std::max(bufferSize, 0);
-  out_.capacity = out_.byteSize / 8;
+  out_.room = out_.byteSize / 8;
   // A count beyond the buffer would read past its end.
-  out_.count = std::clamp(pointCount, 0, out_.capacity);
+  out_.count = std::clamp(pointCount, 0, out_.room);
   for (std::int32_t i = 0; i < out_.count; ++i) {
     const PixelPoint& p = out_.points[static_cast<std::size_t>(i)];
-    if (p.x < rect_.Left) left_ = true;
-    if (p.y < rect_.Top) top_ = true;
-    if (p.x > rect_.Right) right_ = true;
-    if (p.y > rect_.Bottom) bottom_ = true;
+    left_ |= p.x < rect_.Left;
+    top_ |= p.y < rect_.Top;
+    right_ |= p.x > rect_.Right;
+    bottom_ |= p.y > rect_.Bottom;
   }
 }
 
 void TOrezavacPloch::swapBuffers() {
   if (error_) return;
+  spare_ = std::move(in_);
   in_ = std::move(out_);
   out_ = Buffer{};
   hasInput_ = in_.count > 0;
@@ -43,65 +44,79 @@ void TOrezavacPloch::swapBuffers() {
     in_ = Buffer{};
     return;
   }
-  out_.capacity = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{in_.count} * 2,
-                                                                   std::numeric_limits<std::int32_t>::max() / 8));
-  out_.byteSize = clampedBytes(out_.capacity);
-  out_.points = std::make_unique_for_overwrite<PixelPoint[]>(static_cast<std::size_t>(out_.capacity));
-}
-
-void TOrezavacPloch::append(PixelPoint p) {
-  if (error_) return;
-  if (out_.count >= out_.capacity) {
-    std::int32_t grown = std::max<std::int32_t>(out_.capacity * 2, 4);
-    auto bigger = std::make_unique_for_overwrite<PixelPoint[]>(static_cast<std::size_t>(grown));
-    if (out_.count > 0) std::memcpy(bigger.get(), out_.points.get(), sizeof(PixelPoint) * out_.count);
-    out_.points = std::move(bigger);
-    out_.capacity = grown;
-    out_.byteSize = clampedBytes(grown);
+  const std::int64_t twice = std::int64_t{in_.count} * 2;
+  out_.byteSize = clampedBytes(twice);
+  // Room for the closing point too, so that a side never has to grow.
+  const auto need = static_cast<std::int32_t>(std::min<std::int64_t>(twice + 1, std::numeric_limits<std::int32_t>::max() / 8));
+  if (spare_.points && spare_.room >= need) {
+    out_.points = std::move(spare_.points);
+    out_.room = spare_.room;
+  } else {
+    out_.points = std::make_unique_for_overwrite<PixelPoint[]>(static_cast<std::size_t>(need));
+    out_.room = need;
   }
-  out_.points[static_cast<std::size_t>(out_.count++)] = p;
+  spare_ = Buffer{};
 }
 
-void TOrezavacPloch::clipSide(SideKind side) {
+void TOrezavacPloch::grow() {
+  const std::int32_t grown = std::max<std::int32_t>(out_.room * 2, 4);
+  auto bigger = std::make_unique_for_overwrite<PixelPoint[]>(static_cast<std::size_t>(grown));
+  if (out_.count > 0) std::memcpy(bigger.get(), out_.points.get(), sizeof(PixelPoint) * out_.count);
+  out_.points = std::move(bigger);
+  out_.room = grown;
+  out_.byteSize = std::max(out_.byteSize, clampedBytes(grown));
+}
+
+namespace {
+// One side's test and intersection, chosen at compile time so that the walk
+// over the ring carries no switch.
+template <int kSide>
+bool insideOf(const PixelRect& r, const PixelPoint& p) {
+  if constexpr (kSide == 0) return p.x >= r.Left;
+  if constexpr (kSide == 1) return p.y >= r.Top;
+  if constexpr (kSide == 2) return p.x <= r.Right;
+  if constexpr (kSide == 3) return p.y <= r.Bottom;
+}
+
+template <int kSide>
+PixelPoint crossingOf(const PixelRect& r, const PixelPoint& prev, const PixelPoint& cur) {
+  const long double px = prev.x, py = prev.y, cx = cur.x, cy = cur.y;
+  if constexpr (kSide == 0) return {r.Left, RoundSaturated(py + (r.Left - px) * (cy - py) / (cx - px))};
+  if constexpr (kSide == 1) return {RoundSaturated(px + (r.Top - py) * (cx - px) / (cy - py)), r.Top};
+  if constexpr (kSide == 2) return {r.Right, RoundSaturated(py + (r.Right - px) * (cy - py) / (cx - px))};
+  if constexpr (kSide == 3) {
+    return {RoundSaturated(px + (r.Bottom - py) * (cx - px) / (cy - py)),
+            RoundSaturated(static_cast<long double>(r.Bottom) + 1)};
+  }
+}
+}  // namespace
+
+template <int kSide>
+void TOrezavacPloch::clipAgainst() {
   const std::int32_t n = in_.count;
   const PixelPoint* pts = in_.points.get();
-  auto inside = [&](const PixelPoint& p) {
-    switch (side) {
-      case SideKind::Left: return p.x >= rect_.Left;
-      case SideKind::Top: return p.y >= rect_.Top;
-      case SideKind::Right: return p.x <= rect_.Right;
-      case SideKind::Bottom: return p.y <= rect_.Bottom;
-    }
-    return false;
-  };
-  auto cross = [&](const PixelPoint& prev, const PixelPoint& cur) {
-    const long double px = prev.x, py = prev.y, cx = cur.x, cy = cur.y;
-    switch (side) {
-      case SideKind::Left:
-        return PixelPoint{rect_.Left, RoundSaturated(py + (rect_.Left - px) * (cy - py) / (cx - px))};
-      case SideKind::Top:
-        return PixelPoint{RoundSaturated(px + (rect_.Top - py) * (cx - px) / (cy - py)), rect_.Top};
-      case SideKind::Right:
-        return PixelPoint{rect_.Right, RoundSaturated(py + (rect_.Right - px) * (cy - py) / (cx - px))};
-      case SideKind::Bottom:
-        return PixelPoint{RoundSaturated(px + (rect_.Bottom - py) * (cx - px) / (cy - py)),
-                          RoundSaturated(static_cast<long double>(rect_.Bottom) + 1)};
-    }
-    return PixelPoint{};
-  };
   PixelPoint prev = pts[n - 1];
-  bool prevIn = inside(prev);
+  bool prevIn = insideOf<kSide>(rect_, prev);
   for (std::int32_t i = 0; i < n; ++i) {
     const PixelPoint cur = pts[i];
-    const bool curIn = inside(cur);
+    const bool curIn = insideOf<kSide>(rect_, cur);
     if (curIn) {
-      if (!prevIn) append(cross(prev, cur));
+      if (!prevIn) append(crossingOf<kSide>(rect_, prev, cur));
       append(cur);
     } else if (prevIn) {
-      append(cross(prev, cur));
+      append(crossingOf<kSide>(rect_, prev, cur));
     }
     prev = cur;
     prevIn = curIn;
+  }
+}
+
+void TOrezavacPloch::clipSide(SideKind side) {
+  switch (side) {
+    case SideKind::Left: return clipAgainst<0>();
+    case SideKind::Top: return clipAgainst<1>();
+    case SideKind::Right: return clipAgainst<2>();
+    case SideKind::Bottom: return clipAgainst<3>();
   }
 }
 
@@ -112,6 +127,14 @@ void TOrezavacPloch::closeRing() {
 }
 
 void TOrezavacPloch::Clip() {
+  if (!error_ && !left_ && !top_ && !right_ && !bottom_) {
+    // Nothing to clip: the ring is the result, without an output to fill.
+    in_ = std::move(out_);
+    out_ = Buffer{};
+    hasInput_ = in_.count > 0;
+    if (!hasInput_) in_ = Buffer{};
+    return;
+  }
   swapBuffers();
   const std::pair<bool, SideKind> sides[] = {
       {left_, SideKind::Left}, {top_, SideKind::Top}, {right_, SideKind::Right}, {bottom_, SideKind::Bottom}};
@@ -122,6 +145,7 @@ void TOrezavacPloch::Clip() {
     swapBuffers();
   }
   out_ = Buffer{};
+  spare_ = Buffer{};
 }
 
 void TOrezavacPloch::TakeResult(std::unique_ptr<PixelPoint[]>& points, std::int32_t& bufferSize,
@@ -135,7 +159,7 @@ void TOrezavacPloch::TakeResult(std::unique_ptr<PixelPoint[]>& points, std::int3
     return;
   }
   const std::int32_t room = std::max(in_.byteSize / 8, in_.count);
-  points = std::make_unique<PixelPoint[]>(static_cast<std::size_t>(room));
+  points = std::make_unique_for_overwrite<PixelPoint[]>(static_cast<std::size_t>(room));
   std::memcpy(points.get(), in_.points.get(), sizeof(PixelPoint) * in_.count);
   bufferSize = in_.byteSize;
   pointCount = in_.count;

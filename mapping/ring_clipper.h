@@ -13,9 +13,10 @@
 //     fill needs to reach the side.
 //  3. After each side a ring of three or more points whose last point
 //     differs from its first is closed by repeating the first.
-//  4. Each side's output buffer starts with room for twice its input's
-//     points (the byte size handed back with the result is that room); when
-//     a ring needs more, the buffer grows: no ring is ever dropped for it.
+//  4. Each side's output carries the byte size of room for twice its
+//     input's points (handed back with the result). One side never needs
+//     more than one and a half times its points and the closing one; the
+//     memory grows should it ever need more, so no ring is dropped for it.
 //  5. The error flag means no result: a missing buffer at creation, or a
 //     ring that clipped away to nothing.
 
@@ -48,20 +49,27 @@ class TOrezavacPloch {
   struct Buffer {
     std::unique_ptr<PixelPoint[]> points;
     std::int32_t count = 0;
-    std::int32_t byteSize = 0;
-    std::int32_t capacity = 0;  // in points
+    std::int32_t byteSize = 0;  // the size carried with the points (rule 4)
+    std::int32_t room = 0;      // points the memory holds
   };
   enum class SideKind : std::uint8_t { Left, Top, Right, Bottom };
 
   void swapBuffers();
-  void append(PixelPoint p);
+  void append(PixelPoint p) {
+    if (out_.count >= out_.room) grow();
+    out_.points[static_cast<std::size_t>(out_.count++)] = p;
+  }
+  void grow();
   void clipSide(SideKind side);
+  template <int kSide>
+  void clipAgainst();
   void closeRing();
 
   PixelRect rect_;
   bool left_ = false, top_ = false, right_ = false, bottom_ = false;
   Buffer in_;
   Buffer out_;
+  Buffer spare_;  // the memory of an earlier side, used again for the next one
   bool hasInput_ = false;
   bool error_ = false;
 };
