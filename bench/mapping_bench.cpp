@@ -138,37 +138,45 @@ void BM_PointInArea(benchmark::State& state) {
 }
 BENCHMARK(BM_PointInArea)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// 10^6 points with random identifiers registered, then looked up.
+// Points with random identifiers registered, then looked up: the memory the
+// register adds per entity (beyond the entities themselves) and the time of
+// a look-up at 10^4, 10^5 and 10^6 entities.
 void BM_ObjectRegister(benchmark::State& state) {
   RegisterMappingClasses();
-  constexpr int kEntities = 1000000;
+  const auto n = static_cast<std::size_t>(state.range(0));
   std::mt19937 rng(4);
   std::uniform_int_distribution<std::int32_t> id(1, kMaxSpaceID);
-  std::vector<std::int32_t> ids(kEntities);
+  std::vector<std::int32_t> ids(n);
   for (auto& i : ids) i = id(rng);
   for (auto _ : state) {
-    lhp::bench::Memory memory;
-    auto reg = std::make_unique<TObjectRegister>();
-    for (std::int32_t i : ids) {
-      auto* p = new TPointElement();
-      p->SetX(i);
-      p->SetY(i);
-      reg->PutEntity(i, p);
-    }
-    const double built = lhp::bench::StatusMiB("VmRSS") - memory.base;
-    const double t0 = lhp::bench::ThreadSeconds();
-    std::int64_t found = 0;
-    for (int k = 0; k < kEntities; ++k) found += reg->FindEntity(ids[static_cast<std::size_t>(k)]) != nullptr;
-    const double lookup = lhp::bench::ThreadSeconds() - t0;
-    benchmark::DoNotOptimize(found);
-    state.counters["bytes_per_entity"] = built * 1024 * 1024 / kEntities;
-    state.counters["ns_per_lookup"] = lookup * 1e9 / kEntities;
     state.PauseTiming();
+    lhp::bench::Memory memory;
+    std::vector<TPointElement*> points(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      points[k] = new TPointElement();
+      points[k]->SetX(ids[k]);
+      points[k]->SetY(ids[k]);
+    }
+    const double entitiesOnly = lhp::bench::StatusMiB("VmRSS");
+    auto reg = std::make_unique<TObjectRegister>();
+    for (std::size_t k = 0; k < n; ++k) reg->PutEntity(ids[k], points[k]);
+    const double registered = lhp::bench::StatusMiB("VmRSS");
+    state.ResumeTiming();
+    std::int64_t found = 0;
+    for (int round = 0; round < 10; ++round) {
+      for (std::int32_t i : ids) found += reg->FindEntity(i) != nullptr;
+    }
+    benchmark::DoNotOptimize(found);
+    state.PauseTiming();
+    state.counters["entity_bytes"] = (entitiesOnly - memory.base) * 1024 * 1024 / static_cast<double>(n);
+    state.counters["register_bytes_per_entity"] = (registered - entitiesOnly) * 1024 * 1024 / static_cast<double>(n);
     reg.reset();
     state.ResumeTiming();
   }
+  state.counters["per_lookup"] = benchmark::Counter(static_cast<double>(n) * 10 * state.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ObjectRegister)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ObjectRegister)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

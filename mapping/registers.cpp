@@ -65,12 +65,21 @@ void TObjectOwner::HandleMessage(TGremoMessage*& message, bool& handled) {
 
 // ---- TObjectRegister ----
 
+void TObjectRegister::validateIndex() const {
+  if (indexedChanges_ == ChangeCount()) return;
+  buckets_.clear();
+  if (const auto* c = Children()) {
+    for (TElement* e : *c) {
+      if (auto* b = As<TObjectOwner>(e)) buckets_.emplace(b->BucketID, b);
+    }
+  }
+  indexedChanges_ = ChangeCount();
+}
+
 TObjectOwner* TObjectRegister::Bucket(std::int32_t id) const {
+  validateIndex();
   auto it = buckets_.find(id);
-  if (it == buckets_.end()) return nullptr;
-  TObjectOwner* b = it->second.get();
-  // A bucket taken out of the register elsewhere is no longer its bucket.
-  return b && b->HasOwner(this) ? b : nullptr;
+  return it == buckets_.end() ? nullptr : it->second;
 }
 
 void TObjectRegister::RegisterEntity(TSpaceEntity* e) {
@@ -87,6 +96,7 @@ void TObjectRegister::PutEntity(std::int32_t id, TSpaceEntity* e) {
     b->BucketID = id;
     SetNextElement(b);
     buckets_[id] = b;
+    indexedChanges_ = ChangeCount();
   }
   if (id >= bucketCount_) bucketCount_ = id + 1;
   b->SetNextElement(e);

@@ -62,7 +62,11 @@ class TObjectRegister : public TSpaceEntity {
   std::string BlockName() const;
 
  private:
-  std::unordered_map<std::int32_t, WeakRef<TObjectOwner>> buckets_;
+  // Rebuilds the index from the children when the child list changed
+  // other than by PutEntity (a bucket taken out or freed elsewhere).
+  void validateIndex() const;
+  mutable std::unordered_map<std::int32_t, TObjectOwner*> buckets_;
+  mutable std::uint32_t indexedChanges_ = 0;  // ChangeCount when the index was last right
   std::int32_t bucketCount_ = 0;
 };
 

@@ -65,6 +65,22 @@ TEST_F(RegisterTest, HighIdentifierMakesOneBucket) {
   EXPECT_EQ(reg.FindEntity(500000), nullptr);
 }
 
+TEST_F(RegisterTest, BucketFreedElsewhereIsForgotten) {
+  TObjectRegister reg;
+  reg.PutEntity(5, area(5));
+  reg.PutEntity(9, area(9));
+  TObjectOwner* five = reg.Bucket(5);
+  ASSERT_NE(five, nullptr);
+  reg.FreeElement(five);
+  EXPECT_EQ(reg.Bucket(5), nullptr);
+  EXPECT_EQ(reg.FindEntity(5), nullptr);
+  EXPECT_NE(reg.FindEntity(9), nullptr);
+  reg.PutEntity(5, area(5));  // a new bucket under the same identifier
+  EXPECT_NE(reg.FindEntity(5), nullptr);
+  reg.FreeAll();
+  EXPECT_EQ(reg.FindEntity(9), nullptr);
+}
+
 TEST_F(RegisterTest, BlockRegistersByKindLetter) {
   TRegister all;
   TBlockRegister* block = all.FindOrCreateBlock("Lesy", "TBlockRegister");
