@@ -151,14 +151,16 @@ TEST(RingClipper, MatchesPlainReferenceOnRandomRings) {
   std::mt19937 rng(4600);
   std::uniform_int_distribution<std::int32_t> near(-300, 1300);
   std::uniform_int_distribution<std::int32_t> far(-40000, 40000);
+  // Beyond +-2^20 the clipper computes in long double throughout.
+  std::uniform_int_distribution<std::int32_t> huge(-2000000000, 2000000000);
   std::uniform_int_distribution<int> sizes(3, 40);
   const PixelRect r{0, 0, 1000, 700};
   const int n = testsupport::RandomisedRuns(10000);
   int differences = 0;
   for (int i = 0; i < n; ++i) {
     Ring ring(static_cast<std::size_t>(sizes(rng)));
-    const bool wide = i % 10 == 0;
-    for (auto& p : ring) p = wide ? PixelPoint{far(rng), far(rng)} : PixelPoint{near(rng), near(rng)};
+    auto& coord = i % 10 == 0 ? far : i % 10 == 5 ? huge : near;
+    for (auto& p : ring) p = {coord(rng), coord(rng)};
     Ring expected = referenceClip(r, ring);
     Result got = clip(r, ring);
     if (got.error != expected.empty() || got.points != expected) ++differences;
