@@ -47,13 +47,17 @@ void TOrezavacPloch::swapBuffers() {
   const std::int64_t twice = std::int64_t{in_.count} * 2;
   out_.byteSize = clampedBytes(twice);
   // Room for the closing point too, so that a side never has to grow.
-  const auto need = static_cast<std::int32_t>(std::min<std::int64_t>(twice + 1, std::numeric_limits<std::int32_t>::max() / 8));
+  const auto need =
+      static_cast<std::int32_t>(std::min<std::int64_t>(twice + 1, std::numeric_limits<std::int32_t>::max() / 8));
   if (spare_.points && spare_.room >= need) {
     out_.points = std::move(spare_.points);
     out_.room = spare_.room;
   } else {
-    out_.points = std::make_unique_for_overwrite<PixelPoint[]>(static_cast<std::size_t>(need));
-    out_.room = need;
+    // Twice the need, so that the sides after the next one find it spare.
+    const auto room = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{need} * 2, std::numeric_limits<std::int32_t>::max() / 8));
+    out_.points = std::make_unique_for_overwrite<PixelPoint[]>(static_cast<std::size_t>(room));
+    out_.room = room;
   }
   spare_ = Buffer{};
 }
