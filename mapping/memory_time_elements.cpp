@@ -30,14 +30,18 @@ LHP_DEFINE_CLASS(TMemoryElement, [](auto& b) {
 
 LHP_DEFINE_CLASS(TTickElement, [](auto& b) {
   b.field("Interval", &TTickElement::Interval);
-  b.template computed<bool>("Alarm", [](const TTickElement& t) { return const_cast<TTickElement&>(t).Alarm(); }, nullptr)
+  // Reading the alarm moves its clock on, as a read of the property does.
+  b.template computed<bool>(
+       "Alarm", [](const TTickElement& t) { return const_cast<TTickElement&>(t).Alarm(); }, nullptr)
       .neverStored();
   b.field("Pause", &TTickElement::Pause);
 })
 
 LHP_DEFINE_CLASS(TTimeElement, [](auto& b) {
   b.prop("Interval", &TTimeElement::Interval, &TTimeElement::SetInterval);
-  b.template computed<bool>("Alarm", [](const TTimeElement& t) { return const_cast<TTimeElement&>(t).Alarm(); }, nullptr)
+  // Reading the alarm moves its clock on, as a read of the property does.
+  b.template computed<bool>(
+       "Alarm", [](const TTimeElement& t) { return const_cast<TTimeElement&>(t).Alarm(); }, nullptr)
       .neverStored();
   b.readOnlyField("AlarmCount", &TTimeElement::AlarmCount);
   b.field("MultiAlarm", &TTimeElement::MultiAlarm);
