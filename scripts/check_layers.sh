@@ -13,6 +13,7 @@
 # forest in its own order: base -> code_lists -> growth -> management -> tree
 #   -> facade -> (files directly in forest/) -> ui
 # checker, seteditor, transfer and mapping are siblings: none includes another.
+# mapping builds on the framework only: it includes nothing of forest or sources.
 # A ui/ folder belongs to its layer and may include that layer, the layers
 # below and their ui/ folders; code outside ui/ includes no ui/ header (its
 # library does not link the ui library), except in apps/, which assembles
@@ -37,6 +38,10 @@ declare -A rank=(
   [apps]=70
 )
 exempt=" bench fuzz tests samples "
+# Layers that skip some of the layers below them: the folders they may not include.
+declare -A skips=(
+  [mapping]=" forest sources "
+)
 # Top-level folders that hold no code of a layer.
 ignored=" scripts cmake docs "
 
@@ -222,6 +227,8 @@ if [ ${#files[@]} -gt 0 ]; then
       report "$file" "$line" "includes \"$name\": $f_layer/ may not include $p_layer/, which is above it"
     elif [ "$rt" -eq "$rf" ] && [ "$p_top" != "$f_top" ]; then
       report "$file" "$line" "includes \"$name\": $f_top/ and $p_top/ are siblings and include nothing of each other"
+    elif [[ ${skips[$f_top]:-} == *" $p_top "* ]]; then
+      report "$file" "$line" "includes \"$name\": $f_top/ builds on the framework only and includes nothing of $p_top/"
     fi
   done < <(grep -nHE "$include_re" "${files[@]}" || true)
 fi
