@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,14 @@ TEST_F(RslFilesTest, AFailedWriteKeepsTheOldFile) {
   EXPECT_TRUE(UlozRslTxt(*gremo, dir.path().string()));
   EXPECT_EQ(fileBytes(dir / "RSL.TXT"), RslTxtBytes(*gremo));
   EXPECT_TRUE(ui.ui.messages.empty());
+  // What a killed writer left is removed once it is old.
+  const fs::path oldLeftover = dir / "rsl.pom~1-2.new", youngLeftover = dir / "rsl.pom~3-4.new";
+  std::ofstream(oldLeftover) << "half";
+  std::ofstream(youngLeftover) << "half";
+  fs::last_write_time(oldLeftover, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_TRUE(UlozRslPom(*gremo, dir.path().string()));
+  EXPECT_FALSE(fs::exists(oldLeftover));
+  EXPECT_TRUE(fs::exists(youngLeftover));
   // A directory that is not there: nothing written, the message shown.
   EXPECT_FALSE(UlozRslTxt(*gremo, (dir / "missing").string()));
   EXPECT_EQ(ui.ui.messages, std::vector<std::string>{kRslTxtKept});

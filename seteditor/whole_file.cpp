@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -16,6 +17,8 @@ namespace lhp::seteditor {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kNewSuffix = ".new";
 
 std::function<void(std::string_view)>& stepHook() {
   static std::function<void(std::string_view)> hook;
@@ -53,8 +56,25 @@ class Fd {
 fs::path tempNameFor(const fs::path& target) {
   static std::mt19937_64 random{std::random_device{}()};
   fs::path temp = target;
-  temp += "~" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000000ULL) + ".new";
+  temp += "~" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000000ULL) + kNewSuffix;
   return temp;
+}
+
+// New files of the target that a killed writer left: older than any write
+// takes (a younger one may belong to a writer still at work).
+void removeLeftovers(const fs::path& target) {
+  const std::string prefix = target.filename().string() + "~";
+  const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, kNewSuffix) != 0)
+      continue;
+    std::error_code ignored;
+    if (fs::last_write_time(it->path(), ignored) < cutoff && !ignored) fs::remove(it->path(), ignored);
+  }
 }
 
 }  // namespace
@@ -98,6 +118,7 @@ void WriteFileWhole(const fs::path& path, std::string_view bytes) {
     fs::remove(temp, ec);
     throw;
   }
+  removeLeftovers(path);
   // The rename itself reaches the disk with the directory.
   Fd dir(::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());

@@ -15,7 +15,9 @@ namespace lhp::seteditor {
 std::filesystem::path EntryInDirectory(const std::filesystem::path& directory, std::string_view name);
 
 // Writes bytes to path whole; throws std::runtime_error (the step and the
-// system's reason) with the old file untouched and no leftovers.
+// system's reason) with the old file untouched and no leftovers. The new
+// files of the target that killed writers left (path~*.new) are removed
+// after a successful write once they are ten minutes old.
 void WriteFileWhole(const std::filesystem::path& path, std::string_view bytes);
 
 // Called before each step ("create", "write", "sync", "rename"); a test
