@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -70,7 +72,12 @@ void killWriter(const char* file, bool (*write)(const TCiselGremo&, const std::s
   for (int i = 0; i < 200; ++i) addSpeciesRow(*larger, i + 3, "10:a,21,22,23,24,25,26,27:bc,31,32", "SM,BK,JD");
   const std::string a = bytes(*small), b = bytes(*larger);
   TempDir dir;
+  // Kills spread over about two writes, however fast this disk writes.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(write(*larger, dir.path().string()));
   ASSERT_TRUE(write(*small, dir.path().string()));
+  const auto twice = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  const unsigned spread = static_cast<unsigned>(std::max<std::int64_t>(twice.count(), 1000)) * 3 / 2;
   std::mt19937 random(4321);
   int sawA = 0, sawB = 0;
   for (int kill = 0; kill < 50; ++kill) {
@@ -79,7 +86,7 @@ void killWriter(const char* file, bool (*write)(const TCiselGremo&, const std::s
     if (child == 0) {
       for (bool first = false;; first = !first) write(first ? *small : *larger, dir.path().string());
     }
-    ::usleep(std::uniform_int_distribution<unsigned>(200, 150000)(random));
+    ::usleep(std::uniform_int_distribution<unsigned>(100, spread)(random));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);

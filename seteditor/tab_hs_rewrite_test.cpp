@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,6 +146,15 @@ TEST_F(TabHsRewriteTest, AKilledRewriteLeavesTheOldRowsOrTheNew) {
     }
     return s;
   };
+  // Kills spread over about two rewrites, however fast this build writes.
+  const auto start = std::chrono::steady_clock::now();
+  {
+    engine::Session s;
+    std::unique_ptr<TCisHsMN> rows(set(1));
+    PrepisTabulkuHS(rows.get(), s, tab.directory().string(), "TAB_HS.DB");
+  }
+  const auto once = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  const unsigned spread = static_cast<unsigned>(std::max<std::int64_t>(once.count(), 1000)) * 5 / 2;
   std::mt19937 random(12345);
   int whole = 0, old = 0;
   std::vector<std::string> last = rowsOf(tab.directory());
@@ -157,7 +168,7 @@ TEST_F(TabHsRewriteTest, AKilledRewriteLeavesTheOldRowsOrTheNew) {
         PrepisTabulkuHS(rows.get(), s, tab.directory().string(), "TAB_HS.DB");
       }
     }
-    ::usleep(std::uniform_int_distribution<unsigned>(1000, 120000)(random));
+    ::usleep(std::uniform_int_distribution<unsigned>(100, spread)(random));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
