@@ -172,6 +172,29 @@ TEST_F(RslFilesTest, LongListsContinueAtACommaAndComeBackWhole) {
   EXPECT_EQ(read->ZkrDrev, row->ZkrDrev);
 }
 
+TEST_F(RslFilesTest, AListWithoutAnEarlyCommaIsNeverCutInsideAnItem) {
+  const struct {
+    std::string ktg;
+    std::size_t lines;  // of the row
+  } cases[] = {
+      {std::string(35, 'k'), 1},                   // no comma at all: one overflowing line
+      {std::string(31, 'k') + ",10:a,21", 2},      // continues after its first comma
+      {"10," + std::string(26, 'k') + ",21", 2},   // comma at character 3: the usual split
+  };
+  for (const auto& c : cases) {
+    auto* row = As<TDrKtgRsl>(gremo->DrKtgRslMN()->GetElement(0));
+    row->Ktg_ZvlSt = c.ktg;
+    const std::string bytes = RslPomBytes(*gremo);
+    const auto lines = linesOf(bytes);
+    std::size_t first = 0, count = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].rfind(std::string("\xB3") + " 1" + "\xB3", 0) == 0) first = i;
+    while (first + count < lines.size() && lines[first + count][0] == '\xB3') ++count;
+    EXPECT_EQ(count, c.lines) << c.ktg;
+    EXPECT_EQ(As<TDrKtgRsl>(ParseRslPom(bytes).drevinyKategorie->GetElement(0))->Ktg_ZvlSt, c.ktg);
+  }
+}
+
 TEST_F(RslFilesTest, AValueLongerThanItsColumnPushesItsLine) {
   As<TLesTypRsl>(gremo->LesTypRslMN()->GetElement(0))->SlLesTyp[0] = "1A1DX";
   const auto lines = linesOf(RslPomBytes(*gremo));
