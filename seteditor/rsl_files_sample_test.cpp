@@ -15,6 +15,7 @@
 #include "forest/code_list_container.h"
 #include "forest/management_sets.h"
 #include "framework/core/ui_services.h"
+#include "seteditor/definition_checks.h"
 #include "seteditor/rsl_files.h"
 #include "seteditor/seteditor_fixture_test.h"
 #include "sources/forest_unit.h"
@@ -61,6 +62,29 @@ TEST(RslFilesSample, TheSampleDefinitionsComeBackFromTheFile) {
   EXPECT_EQ(dumpDefinitions(gremo), before);
   // Not in the file: the supporting species.
   EXPECT_EQ(As<TDrKtgRsl>(gremo.DrKtgRslMN()->GetElement(0))->DrevPodpur, "");
+}
+
+TEST(DefinitionChecksSample, TheSampleDefinitionsAreCheckedAgainstItsCodeLists) {
+  RegisterForestClasses();
+  ScopedRecordingUi ui;
+  sources::testing::SampleCopy sample;
+  sources::TLesniCelek unit;
+  const fs::path zrk = sample.zrkIni(), program = sample.root() / "program";
+  unit.Ovr98Factory = [zrk, program] {
+    sources::Ovr98Options o;
+    o.zrkIni = zrk;
+    o.programDirectory = program;
+    return std::make_unique<sources::TOvr98>(o);
+  };
+  unit.PripravMorvik98();  // the form's code lists go to the code-list object
+  TCiselGremo& gremo = *CiselGremoOf(&unit);
+  NactiTabulkyHS(gremo, unit.RSLNazev(), true);
+  ui.ui.messages.clear();
+  KontrolaDefinic(unit);
+  // Row 2 of the sample names the category "3", which its code list does not hold (10a, 32a, 21c).
+  EXPECT_EQ(ui.ui.messages,
+            (std::vector<std::string>{"V tabulce kateg. a dřeviny pro HS na řádku 2 kategorie \"3\" není v číselníku kategorií.",
+                                      "kontrola provedena"}));
 }
 
 // Forks a writer that writes two contents in turn until it is killed at a

@@ -1,9 +1,8 @@
 // The import of tables 2 and 3 of an RSL.POM and of the interventions of tab_HS.
-#include <cctype>
 #include <cstdint>
+#include <map>
 #include <exception>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
