@@ -1,8 +1,10 @@
 // The import of tables 2 and 3 of an RSL.POM and of the interventions of tab_HS.
+#include "seteditor/rsl_files.h"
+
 #include <cstdint>
-#include <map>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +15,6 @@
 #include "forest/management_sets.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
-#include "seteditor/rsl_files.h"
 #include "seteditor/rsl_layout.h"
 #include "seteditor/whole_file.h"
 #include "sources/forest_unit.h"
