@@ -103,9 +103,9 @@ class NavigationControl {
   // the current cell.
   virtual const TLesniMnozina* BoundSet() const { return nullptr; }
   virtual int RowCount() const { return 0; }
-  virtual const TElement* RowElement(int row) const { return nullptr; }
-  virtual int SloupecProperty(std::string_view property) const { return -1; }
-  virtual void SetCurrentCell(int row, int column) {}
+  virtual const TElement* RowElement(int /*row*/) const { return nullptr; }
+  virtual int SloupecProperty(std::string_view /*property*/) const { return -1; }
+  virtual void SetCurrentCell(int /*row*/, int /*column*/) {}
   // A combo box: drops its list down.
   virtual void DropDown() {}
 };
