@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "forest/code_list_container.h"
+#include "forest/management/code_list_container.h"
 #include "forest/forest_classes.h"
-#include "forest/management_sets.h"
+#include "forest/management/management_sets.h"
 #include "framework/core/ui_services.h"
 #include "seteditor/rsl_files.h"
 

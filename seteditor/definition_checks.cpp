@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/codepage.h"
-#include "forest/code_list.h"
-#include "forest/code_list_container.h"
-#include "forest/management_sets.h"
-#include "forest/species_tables.h"
+#include "forest/code_lists/code_list.h"
+#include "forest/management/code_list_container.h"
+#include "forest/management/management_sets.h"
+#include "forest/growth/species_tables.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/forest_unit.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/codepage.h"
-#include "forest/forest_set.h"
-#include "forest/plan_tree.h"
-#include "forest/presentation_facade.h"
+#include "forest/base/forest_set.h"
+#include "forest/tree/plan_tree.h"
+#include "forest/facade/presentation_facade.h"
 #include "framework/conditions/condition.h"
 #include "framework/core/class_builder.h"
 #include "framework/core/class_registry.h"

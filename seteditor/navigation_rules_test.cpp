@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/codepage.h"
-#include "forest/code_list_container.h"
+#include "forest/management/code_list_container.h"
 #include "forest/forest_classes.h"
-#include "forest/management_sets.h"
-#include "forest/plan_tree.h"
-#include "forest/presentation_facade.h"
+#include "forest/management/management_sets.h"
+#include "forest/tree/plan_tree.h"
+#include "forest/facade/presentation_facade.h"
 #include "framework/core/class_registry.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/world.h"

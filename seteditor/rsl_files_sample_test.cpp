@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "forest/code_list_container.h"
-#include "forest/management_sets.h"
+#include "forest/management/code_list_container.h"
+#include "forest/management/management_sets.h"
 #include "framework/core/ui_services.h"
 #include "seteditor/definition_checks.h"
 #include "seteditor/rsl_files.h"

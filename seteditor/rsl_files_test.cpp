@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/codepage.h"
-#include "forest/code_list_container.h"
-#include "forest/management_sets.h"
+#include "forest/management/code_list_container.h"
+#include "forest/management/management_sets.h"
 #include "framework/core/ui_services.h"
 #include "seteditor/rsl_layout.h"
 #include "seteditor/seteditor_fixture_test.h"

@@ -11,8 +11,8 @@
 
 #include "base/codepage.h"
 #include "engine/table.h"
-#include "forest/code_list_container.h"
-#include "forest/management_sets.h"
+#include "forest/management/code_list_container.h"
+#include "forest/management/management_sets.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "seteditor/rsl_layout.h"

@@ -11,9 +11,9 @@
 
 #include "engine/session.h"
 #include "engine/table.h"
-#include "forest/code_list_container.h"
+#include "forest/management/code_list_container.h"
 #include "forest/forest_classes.h"
-#include "forest/management_sets.h"
+#include "forest/management/management_sets.h"
 #include "sources/test_support.h"
 
 namespace lhp::seteditor::testing {

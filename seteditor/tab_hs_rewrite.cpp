@@ -13,9 +13,9 @@
 #include "engine/shared_table.h"
 #include "engine/table.h"
 #include "engine/value_util.h"
-#include "forest/code_list.h"
-#include "forest/code_list_container.h"
-#include "forest/management_sets.h"
+#include "forest/code_lists/code_list.h"
+#include "forest/management/code_list_container.h"
+#include "forest/management/management_sets.h"
 #include "sources/forest_unit.h"
 
 namespace lhp::seteditor {

@@ -15,8 +15,8 @@
 
 #include "engine/session.h"
 #include "engine/table.h"
-#include "forest/code_list_container.h"
-#include "forest/management_sets.h"
+#include "forest/management/code_list_container.h"
+#include "forest/management/management_sets.h"
 #include "framework/core/ui_services.h"
 #include "seteditor/seteditor_fixture_test.h"
 #include "sources/forest_unit.h"
