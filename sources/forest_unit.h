@@ -25,11 +25,14 @@
 namespace lhp {
 
 class TLHC;
+class TOddeleni;
 class tciselnik;
 class TLesniStringListElement;
 class TTransforDleMajiteleMN;
 
 namespace sources {
+
+class ExchangeSource;
 
 // The data-origin tags of JakBylNacten.
 inline constexpr const char* kTagParadox1997 = "Morvik97-Paradox";
@@ -141,7 +144,31 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   TLesniMnozina* TransforDleMajiteleMN() override;
   PlanDataSources* OwnPlanSources() override { return this; }
 
+  // Loads the recognised source: the exchange standard's first compartment
+  // (kinds 3, 4 and 8), then the owner transformation.
+  void NactiLesniCelek();
+
+  // ---- the exchange standard (exchange_source.cpp) ----
+  bool OtevriStandard97() { return OtevriStandard(false); }
+  bool OtevriStandard98() { return OtevriStandard(true); }
+  void NactiZeStandardu97() { NactiZeStandardu(false); }
+  void NactiZeStandardu98() { NactiZeStandardu(true); }
+  // The compartment of that number, or nil when no row file has rows of it;
+  // the caller adds it to the compartment set.
+  std::unique_ptr<TOddeleni> NactiOddeleniStandardu97(std::int32_t odd) { return NactiOddeleniStandardu(odd); }
+  std::unique_ptr<TOddeleni> NactiOddeleniStandardu98(std::int32_t odd) { return NactiOddeleniStandardu(odd); }
+  // Kinds 3, 4 and 8: the three row readers are at their ends; false for
+  // the kinds whose loaders answer it elsewhere.
+  bool KonecZdroje();
+  std::int32_t NejmensiCisloOddeleni() const;
+  // The open exchange-standard source; nil before one is opened.
+  ExchangeSource* Standard() const { return standard_.get(); }
+
  private:
+  bool OtevriStandard(bool layout1998);
+  void NactiZeStandardu(bool layout1998);
+  std::unique_ptr<TOddeleni> NactiOddeleniStandardu(std::int32_t odd);
+
   enum ListKind { kExport, kPP, kCPP, kCPJ, kCPB, kBZL, kJP, kOST, kLHC, kListCount };
   TLesniStringListElement* itemList(ListKind kind) const;
   std::string exportIniFile() const;
@@ -157,6 +184,7 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   TOvr98* lent98_ = nullptr;
   std::unique_ptr<CadastralTables> cadastre_;
   std::unique_ptr<TTransforDleMajiteleMN> transfor_;
+  std::unique_ptr<ExchangeSource> standard_;
 
   mutable WeakRef<TLHC> lhc_;
   mutable WeakRef<tciselnik> ciselnik_;
