@@ -29,7 +29,6 @@ using P = PrevodKind;
 constexpr bool kNast = true;   // the placing walk
 constexpr bool kPln = false;   // the filling walk
 constexpr std::uint8_t kPPaBZL = kBitPP | kBitBZL;
-constexpr std::uint8_t kRadky = kBitPP | kBitJP | kBitBZL | kBitJP97;
 
 // Columns that a file may hold but that nothing takes (ETAT, KU_NAZ,
 // MAJ_NAZ, HMOT, DR_KOD, ...) have no row.
@@ -271,13 +270,16 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic) {
 
 void TImportStandardPP_FST::Visit(TElement* e) {
   if (!e || !lhc_) return;
-  if (As<TStringListElement>(e)) {
-    pripravPlan(*e);
-    sloupec_ = 0;
+  // The items are plain TStringElements: the exact class is the quick test.
+  TStringElement* item = &e->classInfo() == &TStringElement::staticClass() ? static_cast<TStringElement*>(e) : nullptr;
+  if (!item) {
+    if (As<TStringListElement>(e)) {
+      pripravPlan(*e);
+      sloupec_ = 0;
+      std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
+    }
     return;
   }
-  auto* item = As<TStringElement>(e);
-  if (!item) return;
   std::size_t i = sloupec_++;
   const auto& pass = plan_[Nastavuj ? 0 : 1];
   if (i >= pass.size() || pass[i].empty()) return;
@@ -286,6 +288,19 @@ void TImportStandardPP_FST::Visit(TElement* e) {
 }
 
 TElement* TImportStandardPP_FST::cil(UrovenKind u) {
+  // The filling walk changes no path: each level's element is found once a row.
+  const auto level = static_cast<std::size_t>(u);
+  if (!Nastavuj && level < std::size(cile_)) {
+    if (!cileZnamy_[level]) {
+      cile_[level] = najdiCil(u);
+      cileZnamy_[level] = true;
+    }
+    return cile_[level];
+  }
+  return najdiCil(u);
+}
+
+TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
   switch (u) {
     case U::Hlavicka: return lhc_;
     case U::Porost: return lhc_->AktualniPorostVzdy();

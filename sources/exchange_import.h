@@ -104,6 +104,7 @@ class TImportStandardPP_FST : public TRecursor {
   void proved(const PravidloSloupce& p, const std::string& value);
   void special(const PravidloSloupce& p, const std::string& value);
   TElement* cil(UrovenKind u);
+  TElement* najdiCil(UrovenKind u);
   void poznamkaSkupiny(TPorostniSkupina& g);
 
   TLHC* lhc_ = nullptr;
@@ -116,6 +117,9 @@ class TImportStandardPP_FST : public TRecursor {
   std::size_t planSloupcu_ = 0;
   std::vector<std::vector<const PravidloSloupce*>> plan_[2];
   std::size_t sloupec_ = 0;  // the column of the next item
+  // The element of each level in the filling walk of the current row.
+  TElement* cile_[7] = {};
+  bool cileZnamy_[7] = {};
   // The note of the stand group being read: its own text and one text per
   // layer, so that every layer is named once whatever the column order.
   std::uint32_t skupina_ = 0;

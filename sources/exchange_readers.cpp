@@ -134,6 +134,13 @@ BlokovySoubor::~BlokovySoubor() {
 }
 
 void BlokovySoubor::nactiBlok() {
+  // A position inside the block in the buffer needs no read: the bytes
+  // there are the file's, and the next block follows as it would.
+  if (len_ > 0 && filePos_ >= blockStart_ && filePos_ < blockStart_ + static_cast<std::int64_t>(len_)) {
+    pos_ = static_cast<std::size_t>(filePos_ - blockStart_);
+    filePos_ = blockStart_ + static_cast<std::int64_t>(len_);
+    return;
+  }
   blockStart_ = filePos_;
   pos_ = 0;
   len_ = 0;
