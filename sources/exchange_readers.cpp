@@ -309,6 +309,13 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     return;
   }
   const std::size_t n = names_.size();
+  if (n == 0) {
+    // A header without columns: each row is still one line, so that the
+    // announced count never keeps the reader on one byte.
+    preskocZbytekRadku();
+    ctenyStr_.clear();
+    return;
+  }
   bool konecRadku = false;  // the line's CR LF (or the file's end) was met
   std::size_t filled = 0;
   bool overlong = false;

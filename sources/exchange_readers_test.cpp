@@ -195,6 +195,17 @@ TEST_F(ExchangeReaders, DamagedDataFilesAreReportedAndNeverShiftColumns) {
   }
 }
 
+TEST_F(ExchangeReaders, HeaderWithoutColumnsEndsWithTheFile) {
+  TPrenasecZeStandarduData r(file("PP.FST", "|\r\n,\r\n0\r\n999999999\r\nx\r\ny\r\n"));
+  int rows = 0;
+  for (int guard = 0; guard < 100 && !r.Konec(); ++guard) {
+    r.NactiDalsiRadek();
+    if (!r.Konec()) ++rows;
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_TRUE(r.Konec());
+}
+
 TEST_F(ExchangeReaders, CodeListRowOfTheWrongLengthIsReportedAndReadingResynchronises) {
   std::string name = file("Cis_054.FST", CodeListFileBytes("Lesníci", {"KOD", "JMENO"},
                                                            {"1|Novák", "2|Dvořák|navíc", "3", "4|Svoboda"}));
