@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +155,51 @@ TEST_F(ExchangeSourceTest, MissingRowFileIsReported) {
   ASSERT_EQ(ui_.ui.messages.size(), 1u);
   EXPECT_EQ(ui_.ui.messages[0], "Soubor \"" + (dir_ / "BZL.FST").string() + "\" nejde otevřít; jeho řádky se nenačtou.");
   EXPECT_EQ(dilce(*unit.LHC()->Oddeleni()), std::vector<std::string>{"a"});
+}
+
+TEST_F(ExchangeSourceTest, MissingPPFileIsReportedAndTheRestIsRead) {
+  adresar({}, {"1|e|1|1|1"}, {});
+  std::filesystem::remove(dir_ / "PP.FST");
+  unit_->SetOwnDruhZdroje(kSourceStandard2000);
+  unit_->SetAdresarStandardu(dir_.path().string());
+  unit_->NactiLesniCelek();
+  ASSERT_EQ(ui_.ui.messages.size(), 1u);
+  EXPECT_EQ(ui_.ui.messages[0], "Soubor \"" + (dir_ / "PP.FST").string() + "\" nejde otevřít; jeho řádky se nenačtou.");
+  EXPECT_EQ(dilce(*unit_->LHC()->Oddeleni()), std::vector<std::string>{"e"});
+}
+
+// Control characters and box-drawing bytes are no letters, but every byte
+// of cp852 is a character: they arrive converted, and the file stays as it was.
+TEST_F(ExchangeSourceTest, BytesThatAreNoLettersArriveConverted) {
+  adresar({"123|1|a|1|1|1|SM|100|50"}, {}, {});
+  WriteBytes(dir_ / "jp.fst", DataFileBytes({"ODD", "DIL", "POR", "JP", "JP_VYUZ"}, {}, 1) +
+                                  "1|a|1|4|x\x01\xC5\xFF\xFD\r\n");
+  const std::string before = ReadBytes(dir_ / "jp.fst");
+  TLesniCelek& unit = otevri();
+  TElement* j = unit.LHC()->Oddeleni()->DilecPodlePoradi(0)->PorostPodlePoradi(0)->JinyPozemekPodlePoradi(0);
+  EXPECT_EQ(j->ReadPropertyAsText("JP_VYUZ"), "x\x01┼\u00A0ř");
+  EXPECT_EQ(ReadBytes(dir_ / "jp.fst"), before);
+  EXPECT_TRUE(ui_.ui.messages.empty());
+}
+
+// A PP.FST of 100 MB whose row holds one endless value: the value is cut,
+// the reader keeps its block, and the row's compartment still loads.
+TEST_F(ExchangeSourceTest, HundredMegabytePPFileIsReadInOnePass) {
+  adresar({}, {}, {});
+  {
+    std::ofstream f(dir_ / "PP.FST", std::ios::binary | std::ios::trunc);
+    f << DataFileBytes(kPPColumns, {}, 1) << "123|1|a|1|1|1|SM|100|";
+    std::string chunk(1 << 20, '7');
+    for (int i = 0; i < 100; ++i) f.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    f << "\r\n";
+  }
+  TLesniCelek& unit = otevri();
+  // The cut value is reported, and as no number it fails its column only.
+  ASSERT_EQ(ui_.ui.messages.size(), 2u);
+  EXPECT_NE(ui_.ui.messages[0].find("hodnota delší než 2000 znaků je zkrácena."), std::string::npos);
+  EXPECT_NE(ui_.ui.messages[1].find("\"VEK\""), std::string::npos);
+  EXPECT_EQ(dilce(*unit.LHC()->Oddeleni()), std::vector<std::string>{"a"});
+  EXPECT_EQ(unit.LHC()->AktualniEtazKdyzJe()->DrevinaPodlePoradi(0)->ReadPropertyAsInteger("ZAST"), 100);
 }
 
 TEST_F(ExchangeSourceTest, OlderLayoutTagsItsOrigin) {
