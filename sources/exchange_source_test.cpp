@@ -15,6 +15,7 @@
 #include "forest/plan_tree.h"
 #include "framework/core/progress_window.h"
 #include "framework/core/ui_services.h"
+#include "sources/chooser.h"
 #include "sources/exchange_readers.h"
 #include "sources/exchange_test_support.h"
 #include "sources/forest_unit.h"
@@ -146,6 +147,23 @@ TEST_F(ExchangeSourceTest, MissingDirectoryIsReportedAndLoadsNothing) {
   EXPECT_EQ(ui_.ui.messages.back(), "Adresář ISHÚL \"" + missing + "\" neexistuje.");
   EXPECT_EQ(unit_->Standard(), nullptr);
   EXPECT_EQ(unit_->LHC()->Oddeleni()->DilecMN()->PocetPrvku(), 0);
+}
+
+TEST_F(ExchangeSourceTest, DirectoryChosenByTheUserWhenAsked) {
+  TempDir plan;
+  WriteBytes(plan / "PP.FST", DataFileBytes(kPPColumns, {"123|8|a|1|1|1|SM|100|50"}));
+  WriteBytes(plan / "BZL.FST", DataFileBytes(kBZLColumns, {}));
+  WriteBytes(plan / "JP.FST", DataFileBytes(kJPColumns, {}));
+  ScriptedChooser chooser;
+  chooser.answers = {plan.path().string()};
+  DirectoryChooser* before = SetChooser(&chooser);
+  unit_->SetOwnDruhZdroje(kSourceStandard);
+  unit_->SetAdresarStandardu(kVyberSiSam);
+  unit_->NactiLesniCelek();
+  SetChooser(before);
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(unit_->AdresarStandardu(), plan.path().string());
+  EXPECT_EQ(unit_->LHC()->Oddeleni()->ODD(), 8);
 }
 
 TEST_F(ExchangeSourceTest, MissingRowFileIsReported) {
