@@ -314,10 +314,14 @@ void TLesniCelek::NactiZeStandardu(bool layout1998) {
   if (std::unique_ptr<TOddeleni> o = standard_->nactiOddeleni(first)) LHC()->OddeleniMN()->SetNextElement(o.release());
 }
 
-std::unique_ptr<TOddeleni> TLesniCelek::NactiOddeleniStandardu(std::int32_t odd) {
+std::unique_ptr<TOddeleni> TLesniCelek::NactiOddeleniStandardu97(std::int32_t odd) {
   if (!standard_) return nullptr;
   standard_->vytvorSeznamOddeleni();
   return standard_->nactiOddeleni(odd);
+}
+
+std::unique_ptr<TOddeleni> TLesniCelek::NactiOddeleniStandardu98(std::int32_t odd) {
+  return NactiOddeleniStandardu97(odd);
 }
 
 bool TLesniCelek::KonecZdroje() {

@@ -155,8 +155,8 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   void NactiZeStandardu98() { NactiZeStandardu(true); }
   // The compartment of that number, or nil when no row file has rows of it;
   // the caller adds it to the compartment set.
-  std::unique_ptr<TOddeleni> NactiOddeleniStandardu97(std::int32_t odd) { return NactiOddeleniStandardu(odd); }
-  std::unique_ptr<TOddeleni> NactiOddeleniStandardu98(std::int32_t odd) { return NactiOddeleniStandardu(odd); }
+  std::unique_ptr<TOddeleni> NactiOddeleniStandardu97(std::int32_t odd);
+  std::unique_ptr<TOddeleni> NactiOddeleniStandardu98(std::int32_t odd);
   // Kinds 3, 4 and 8: the three row readers are at their ends; false for
   // the kinds whose loaders answer it elsewhere.
   bool KonecZdroje();
@@ -167,7 +167,6 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
  private:
   bool OtevriStandard(bool layout1998);
   void NactiZeStandardu(bool layout1998);
-  std::unique_ptr<TOddeleni> NactiOddeleniStandardu(std::int32_t odd);
 
   enum ListKind { kExport, kPP, kCPP, kCPJ, kCPB, kBZL, kJP, kOST, kLHC, kListCount };
   TLesniStringListElement* itemList(ListKind kind) const;
