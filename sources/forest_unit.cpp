@@ -281,6 +281,7 @@ std::uint8_t TLesniCelek::ZjistiDruhZdroje(const std::string& chosen) {
       t.open();
       kind = t.hasField("LHC_PN_PRO") ? kSourceParadox1998 : kSourceParadox1997;
     } catch (const std::exception&) {
+      // An LHC.DB that cannot be read leaves the kind the other files gave.
     }
   }
   SetOwnDruhZdroje(kind);

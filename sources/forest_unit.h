@@ -131,9 +131,10 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   std::int32_t stareOddeleni() const;
 
   // ---- the services the forest model asks for ----
-  // Recognises the 1998 and 1997 Paradox data sets of a directory by their
-  // LHC.DB (with and without LHC_PN_PRO), stores the kind and answers it;
-  // 7 when nothing is recognised.
+  // Recognises an exchange-standard directory (PP.FST; kinds 3, 4 and 8,
+  // AdresarStandardu := the directory) and, over it, the 1998 and 1997
+  // Paradox data sets by their LHC.DB (with and without LHC_PN_PRO); stores
+  // the kind and answers it; 7 when nothing is recognised.
   std::uint8_t ZjistiDruhZdroje(const std::string& chosen) override;
   std::string Katastr6mist9Mist() const override;
   CadastralTables* KatastryAObce() override;
