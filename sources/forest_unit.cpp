@@ -18,6 +18,7 @@
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/cadastral_tables.h"
+#include "sources/exchange_source.h"
 #include "sources/loader98.h"
 
 namespace lhp::sources {
@@ -104,6 +105,8 @@ TLesniCelek::TLesniCelek() : programDir_(ProgramDirectory()) {
 }
 
 TLesniCelek::~TLesniCelek() {
+  // The exchange-standard importers write into the unit record: they go first.
+  standard_.reset();
   // The forms go before the children: the cadastral tables read the form.
   cadastre_.reset();
   lent98_ = nullptr;
@@ -266,7 +269,9 @@ std::int32_t TLesniCelek::stareOddeleni() const {
 // ---- services of the forest model ------------------------------------------------------
 
 std::uint8_t TLesniCelek::ZjistiDruhZdroje(const std::string& chosen) {
-  std::uint8_t kind = kSourceUnknown;
+  // The exchange standard, then a Paradox data set over it.
+  std::uint8_t kind = DruhStandarduVAdresari(chosen);
+  if (kind != kSourceUnknown) adresarStandardu_ = chosen;
   if (fs::path lhcDb = FindEntryIgnoringCase(chosen, "LHC.DB"); !lhcDb.empty()) {
     try {
       engine::Session session;
@@ -276,12 +281,22 @@ std::uint8_t TLesniCelek::ZjistiDruhZdroje(const std::string& chosen) {
       t.open();
       kind = t.hasField("LHC_PN_PRO") ? kSourceParadox1998 : kSourceParadox1997;
     } catch (const std::exception&) {
-      kind = kSourceUnknown;
+      // An LHC.DB that cannot be read leaves the kind the other files gave.
     }
   }
   SetOwnDruhZdroje(kind);
   if (kind != kSourceUnknown) adresarObecnychDat_ = chosen;
   return kind;
+}
+
+void TLesniCelek::NactiLesniCelek() {
+  switch (DruhZdroje() & 0x7F) {
+    case kSourceStandardOlder: NactiZeStandardu97(); break;
+    case kSourceStandard:
+    case kSourceStandard2000: NactiZeStandardu98(); break;
+    default: break;
+  }
+  LHC()->AktualniOddeleniVzdy()->ProvedTransforDleMajitele(TransforDleMajiteleMN());
 }
 
 std::string TLesniCelek::Katastr6mist9Mist() const {

@@ -25,11 +25,14 @@
 namespace lhp {
 
 class TLHC;
+class TOddeleni;
 class tciselnik;
 class TLesniStringListElement;
 class TTransforDleMajiteleMN;
 
 namespace sources {
+
+class ExchangeSource;
 
 // The data-origin tags of JakBylNacten.
 inline constexpr const char* kTagParadox1997 = "Morvik97-Paradox";
@@ -128,9 +131,10 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   std::int32_t stareOddeleni() const;
 
   // ---- the services the forest model asks for ----
-  // Recognises the 1998 and 1997 Paradox data sets of a directory by their
-  // LHC.DB (with and without LHC_PN_PRO), stores the kind and answers it;
-  // 7 when nothing is recognised.
+  // Recognises an exchange-standard directory (PP.FST; kinds 3, 4 and 8,
+  // AdresarStandardu := the directory) and, over it, the 1998 and 1997
+  // Paradox data sets by their LHC.DB (with and without LHC_PN_PRO); stores
+  // the kind and answers it; 7 when nothing is recognised.
   std::uint8_t ZjistiDruhZdroje(const std::string& chosen) override;
   std::string Katastr6mist9Mist() const override;
   CadastralTables* KatastryAObce() override;
@@ -141,7 +145,30 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   TLesniMnozina* TransforDleMajiteleMN() override;
   PlanDataSources* OwnPlanSources() override { return this; }
 
+  // Loads the recognised source: the exchange standard's first compartment
+  // (kinds 3, 4 and 8), then the owner transformation.
+  void NactiLesniCelek();
+
+  // ---- the exchange standard (exchange_source.cpp) ----
+  bool OtevriStandard97() { return OtevriStandard(false); }
+  bool OtevriStandard98() { return OtevriStandard(true); }
+  void NactiZeStandardu97() { NactiZeStandardu(false); }
+  void NactiZeStandardu98() { NactiZeStandardu(true); }
+  // The compartment of that number, or nil when no row file has rows of it;
+  // the caller adds it to the compartment set.
+  std::unique_ptr<TOddeleni> NactiOddeleniStandardu97(std::int32_t odd);
+  std::unique_ptr<TOddeleni> NactiOddeleniStandardu98(std::int32_t odd);
+  // Kinds 3, 4 and 8: the three row readers are at their ends; false for
+  // the kinds whose loaders answer it elsewhere.
+  bool KonecZdroje();
+  std::int32_t NejmensiCisloOddeleni() const;
+  // The open exchange-standard source; nil before one is opened.
+  ExchangeSource* Standard() const { return standard_.get(); }
+
  private:
+  bool OtevriStandard(bool layout1998);
+  void NactiZeStandardu(bool layout1998);
+
   enum ListKind { kExport, kPP, kCPP, kCPJ, kCPB, kBZL, kJP, kOST, kLHC, kListCount };
   TLesniStringListElement* itemList(ListKind kind) const;
   std::string exportIniFile() const;
@@ -157,6 +184,7 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   TOvr98* lent98_ = nullptr;
   std::unique_ptr<CadastralTables> cadastre_;
   std::unique_ptr<TTransforDleMajiteleMN> transfor_;
+  std::unique_ptr<ExchangeSource> standard_;
 
   mutable WeakRef<TLHC> lhc_;
   mutable WeakRef<tciselnik> ciselnik_;

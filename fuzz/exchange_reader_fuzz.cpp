@@ -1,0 +1,88 @@
+// Exchange-standard files come from other programs: reading any bytes as a
+// data file or a code-list file must end, stay inside the file and never
+// give a row more values than the header has columns. Every input is read
+// by the code-list reader and by the data reader with the scan switches off
+// and on.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/core/ui_services.h"
+#include "fuzz/fuzz_scratch.h"
+#include "sources/exchange_readers.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+namespace {
+
+void readCodeList(const std::string& file, std::size_t size) {
+  lhp::sources::TPrenasecZeStandarduCiselnik r(file);
+  const int bound = static_cast<int>(size) + 2;  // a row takes a byte at least
+  int rows = 0;
+  while (!r.Konec()) {
+    r.NactiDalsiRadek();
+    check(++rows <= bound);
+    check(r.Hodnoty().size() == static_cast<std::size_t>(r.PocetHodnotHlavicky()));
+  }
+}
+
+void readData(const std::string& file, std::size_t size, bool switches) {
+  lhp::sources::TPrenasecZeStandarduData r(file);
+  r.konecJenDleRadku = switches;
+  r.cistJenPoODD = switches;
+  const int bound = static_cast<int>(size) + 2;
+  int rows = 0;
+  std::int64_t first = -1;
+  std::vector<std::string> firstValues;
+  while (!r.Konec()) {
+    r.NactiDalsiRadek();
+    check(++rows <= bound);
+    check(r.Hodnoty().size() == static_cast<std::size_t>(r.PocetHodnotHlavicky()));
+    for (const std::string& v : r.Hodnoty()) check(v.size() <= lhp::sources::kMaxDelkaHodnoty);
+    check(r.SeekRadku64() >= 0 && r.SeekRadku64() <= static_cast<std::int64_t>(size));
+    if (first < 0 && !r.Konec()) {
+      first = r.SeekRadku64();
+      firstValues = r.Hodnoty();
+    }
+  }
+  // Going back to the first row reads it again.
+  if (first >= 0 && !switches) {
+    r.Presun(first);
+    r.SetCisloNactenehoRadku(0);
+    r.NactiBlok();
+    r.NactiDalsiRadek();
+    check(r.Hodnoty() == firstValues);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static lhp::fuzz::ScratchDirectory dir("lhp-fst-fuzz-");
+  static lhp::RecordingUi quiet;
+  if (size > 200000) return 0;
+  lhp::UiServices* before = lhp::SetUi(&quiet);
+  const std::string file = (dir.path() / "IN.FST").string();
+  {
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  quiet.messages.clear();
+  readCodeList(file, size);
+  readData(file, size, false);
+  readData(file, size, true);
+  // At most ten messages a file, and three readers.
+  check(quiet.messages.size() <= 30);
+  lhp::SetUi(before);
+  return 0;
+}

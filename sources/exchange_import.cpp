@@ -1,0 +1,493 @@
+// The row importer of the exchange standard: the column table and the two
+// walks over a row.
+
+#include "sources/exchange_import.h"
+
+#include <algorithm>
+
+#include "base/codepage.h"
+#include "base/exceptions.h"
+#include "base/number_format.h"
+#include "base/string_helpers.h"
+#include "forest/tree/plan_tree.h"
+#include "forest/tree/plan_tree_base.h"
+#include "framework/core/class_builder.h"
+#include "framework/core/object_handles.h"
+#include "framework/core/property_access.h"
+#include "framework/core/string_list_element.h"
+#include "framework/core/typed_values.h"
+#include "framework/core/ui_services.h"
+#include "framework/tools/general_helpers.h"
+#include "sources/exchange_readers.h"
+
+namespace lhp::sources {
+
+namespace {
+
+using U = UrovenKind;
+using P = PrevodKind;
+constexpr bool kNast = true;   // the placing walk
+constexpr bool kPln = false;   // the filling walk
+constexpr std::uint8_t kPPaBZL = kBitPP | kBitBZL;
+
+// Columns that a file may hold but that nothing takes (ETAT, KU_NAZ,
+// MAJ_NAZ, HMOT, DR_KOD, ...) have no row.
+const std::vector<PravidloSloupce> kPravidla = {
+    // ---- the placing walk: the unit record ----
+    {"LHC_KOD", kNast, U::Hlavicka, "LHC_KOD", P::Special, kBitVse},
+    {"LHC_NAZ", kNast, U::Hlavicka, "LHC_NAZ", P::Cp852, kBitVse},
+    {"LHP_OD", kNast, U::Hlavicka, "LHP_OD", P::Text, kBitVse},
+    {"LHP_DO", kNast, U::Hlavicka, "LHP_DO", P::Text, kBitVse},
+    {"LHP_Z_OD", kNast, U::Hlavicka, "LHP_Z_OD", P::Text, kBitVse},
+    {"LHP_Z_DO", kNast, U::Hlavicka, "LHP_Z_DO", P::Text, kBitVse},
+    {"LHP_Z_TAX", kNast, U::Hlavicka, "LHP_Z_TAX", P::Text, kBitVse},
+    {"LHP_TAX", kNast, U::Hlavicka, "LHP_TAX", P::Text, kBitVse},
+    {"LHP_LIC", kNast, U::Hlavicka, "LHP_LIC", P::Text, kBitVse},
+    {"LHP_Z_LIC", kNast, U::Hlavicka, "LHP_Z_LIC", P::Text, kBitVse},
+    {"ETAT_TV", kNast, U::Hlavicka, "ETAT_TV", P::DInt, kBitVse},
+    {"ETAT_TO", kNast, U::Hlavicka, "ETAT_TO", P::DInt, kBitVse},
+    {"ETAT_TVYB", kNast, U::Hlavicka, "ETAT_TVYB", P::DInt, kBitVse},
+    {"TEZ_PROC", kNast, U::Hlavicka, "TEZ_PROC", P::Int, kBitVse},
+    {"NOR_PAS", kNast, U::Hlavicka, "NOR_PAS", P::Int, kBitVse},
+    {"LHC_PN_PRO", kNast, U::Hlavicka, "LHC_PN_PRO", P::Int, kBitVse},
+    {"LHC_IND", kNast, U::Hlavicka, "LHC_IND", P::Int, kBitVse},
+    {"LHC_MAX", kNast, U::Hlavicka, "LHC_MAX", P::Int, kBitVse},
+    {"MVYCH_DO40", kNast, U::Hlavicka, "MVYCH_DO40", P::Real, kBitVse},
+    // ---- the placing walk: the keys, in the order the file lists them ----
+    {"ODD", kNast, U::Hlavicka, "ODD", P::Special, kBitVse},
+    {"DIL", kNast, U::Hlavicka, "DIL", P::Special, kBitVse},
+    {"POR", kNast, U::Hlavicka, "POR", P::Special, kBitVse},
+    {"PSK", kNast, U::Hlavicka, "PSK", P::Special, kBitVse},
+    {"ETAZ", kNast, U::Hlavicka, "ETAZ", P::Special, kBitVse},
+    {"DR_ZKR", kNast, U::Hlavicka, "DR_ZKR", P::Special, kBitVse},
+    {"BZL", kNast, U::Hlavicka, "BZL", P::Special, kBitVse},
+    {"JP", kNast, U::Hlavicka, "JP", P::Special, kBitVse},
+    // ---- the filling walk: the stand ----
+    {"SDR_POR", kPln, U::Porost, "SDR_POR", P::Text, kBitVse},
+    {"PAS_OHR", kPln, U::Porost, "PAS_OHR", P::Text, kBitVse},
+    {"OLH", kPln, U::Porost, "OLH_98", P::Text, kBitVse},
+    {"KAT_SPEC", kPln, U::Porost, "KAT_SPEC", P::Int, kBitVse},
+    {"LES_OBL", kPln, U::Porost, "LES_OBL", P::Text, kBitVse},
+    {"ZVL_STATUT", kPln, U::Porost, "ZVL_STATUT", P::Text, kBitVse},
+    {"POR_TEXT", kPln, U::Porost, "POR_TEXT", P::Special, kBitVse},
+    {"MAJ_KOD", kPln, U::JinyPozemek, "MAJ_KOD_JP", P::Int, kBitJP},
+    {"MAJ_DRUH", kPln, U::JinyPozemek, "MAJ_DRUH_JP", P::Int, kBitJP},
+    {"MAJ_KOD", kPln, U::Porost, "MAJ_KOD", P::Int, kPPaBZL | kBitJP97},
+    {"MAJ_DRUH", kPln, U::Porost, "MAJ_DRUH", P::Int, kPPaBZL | kBitJP97},
+    {"MAJ_KOD", kPln, U::Bezlesi, "MAJ_KOD_BZL", P::Int, kBitBZL},
+    {"MAJ_DRUH", kPln, U::Bezlesi, "MAJ_DRUH_BZL", P::Int, kBitBZL},
+    {"KATEGORIE", kPln, U::Porost, "KATEGORIE", P::Special, kBitVse},
+    {"ORG_UROVEN", kPln, U::Porost, "ORG_UROVEN", P::Special, kBitVse},
+    // ---- the stand group ----
+    {"PSK_P0", kPln, U::Skupina, "PSK_P0", P::Real, kBitVse},
+    {"PSK_V", kPln, U::Skupina, "PSK_V", P::Real, kBitVse},
+    {"PSK_P", kPln, U::Skupina, "PSK_P", P::Real, kBitVse},
+    {"SLT", kPln, U::Skupina, "SLT", P::Text, kBitVse},
+    {"TER_TYP", kPln, U::Skupina, "TER_TYP", P::Text, kBitVse},
+    {"LT", kPln, U::Skupina, "LT", P::Text, kBitVse},
+    {"DAN", kPln, U::Skupina, "DAN", P::Text, kBitVse},
+    {"PRIB_VZD", kPln, U::Skupina, "PRIB_VZD", P::Int, kBitVse},
+    {"HOSP_ZP", kPln, U::Skupina, "HOSP_ZP", P::Int, kBitVse},
+    {"PSK_TEXT", kPln, U::Skupina, "PSK_TEXT", P::Special, kBitVse},
+    {"ETAZ_TEXT", kPln, U::Skupina, "ETAZ_TEXT", P::Special, kBitVse},
+    // ---- the areas' codes, by file ----
+    {"KVAL_P", kPln, U::JinyPozemek, "KVAL_P_JP", P::Digits, kBitJP | kBitJP97},
+    {"KVAL_P", kPln, U::Skupina, "KVAL_P", P::Digits, kBitPP},
+    {"KVAL_P", kPln, U::Bezlesi, "KVAL_P_BZL", P::Digits, kBitBZL},
+    {"KAT_PAR_KOD", kPln, U::JinyPozemek, "KAT_PAR_KOD_JP", P::Int, kBitJP | kBitJP97},
+    {"KAT_PAR_KOD", kPln, U::Skupina, "KAT_PAR_KOD", P::Int, kBitPP},
+    {"KAT_PAR_KOD", kPln, U::Bezlesi, "KAT_PAR_KOD_BZL", P::Int, kBitBZL},
+    {"KU_KOD", kPln, U::JinyPozemek, "KU_KOD_JP", P::Int, kBitJP | kBitJP97},
+    {"KU_KOD", kPln, U::Skupina, "KU_KOD", P::Int, kBitPP},
+    {"KU_KOD", kPln, U::Bezlesi, "KU_KOD_BZL", P::Int, kBitBZL},
+    {"LES_URAD", kPln, U::JinyPozemek, "LES_URAD_JP", P::Int, kBitJP | kBitJP97},
+    {"LES_URAD", kPln, U::Skupina, "LES_URAD", P::Int, kBitPP},
+    {"LES_URAD", kPln, U::Bezlesi, "LES_URAD_BZL", P::Int, kBitBZL},
+    // ---- other land and unstocked land ----
+    {"DRUH_POZ", kPln, U::JinyPozemek, "DRUH_POZ", P::Text, kBitJP | kBitJP97},
+    {"JP_PUPFL", kPln, U::JinyPozemek, "JP_PUPFL", P::Text, kBitVse},
+    {"JP_P0", kPln, U::JinyPozemek, "JP_P0", P::Real, kBitVse},
+    {"JP_P", kPln, U::JinyPozemek, "JP_P", P::Real, kBitVse},
+    {"JP_V", kPln, U::JinyPozemek, "JP_V", P::Real, kBitVse},
+    {"JP_VYUZ", kPln, U::JinyPozemek, "JP_VYUZ", P::Cp852, kBitVse},
+    {"JP_DRUH", kPln, U::JinyPozemek, "JP_DRUH", P::Cp852, kBitVse},
+    {"BZL_P0", kPln, U::Bezlesi, "BZL_P0", P::Real, kBitVse},
+    {"BZL_P", kPln, U::Bezlesi, "BZL_P", P::Real, kBitVse},
+    {"BZL_V", kPln, U::Bezlesi, "BZL_V", P::Real, kBitVse},
+    {"BZL_VYUZ", kPln, U::Bezlesi, "BZL_VYUZ", P::Cp852, kBitVse},
+    {"BZL_DRUH", kPln, U::Bezlesi, "BZL_DRUH", P::Cp852, kBitVse},
+    // ---- the layer ----
+    {"ETAZ_PS", kPln, U::Etaz, "ETAZ_PS", P::Real, kBitVse},
+    {"ETAZ_PP", kPln, U::Etaz, "ETAZ_PP", P::Real, kBitVse},
+    {"HS", kPln, U::Etaz, "HS", P::Int, kBitVse},
+    {"OBMYTI", kPln, U::Etaz, "OBMYTI", P::Int, kBitVse},
+    {"OBN_DOBA", kPln, U::Etaz, "OBN_DOBA", P::Int, kBitVse},
+    {"POC_OBNOVY", kPln, U::Etaz, "POC_OBNOVY", P::Int, kBitVse},
+    {"VEK", kPln, U::Etaz, "VEK", P::Int, kBitVse},
+    {"ZAKM", kPln, U::Etaz, "ZAKM", P::Int, kBitVse},
+    {"M_Z_ZASOBY", kPln, U::Etaz, "M_Z_ZASOBY", P::Int, kBitVse},
+    {"M_TEZ_PROC", kPln, U::Etaz, "M_TEZ_PROC", P::Int, kBitVse},
+    {"MZD", kPln, U::Etaz, "MZDs", P::Special, kBitVse},
+    {"ODVOZ_TEZ", kPln, U::Etaz, "ODVOZ_TEZ", P::Text, kBitVse},
+    {"HOSP_TV", kPln, U::Etaz, "HOSP_TV", P::Text, kBitVse},
+    {"PRO_NAL", kPln, U::Etaz, "PRO_NAL", P::Text, kBitVse},
+    {"TV_NAL", kPln, U::Etaz, "TV_NAL", P::Text, kBitVse},
+    {"TO_NAL", kPln, U::Etaz, "TO_NAL", P::Text, kBitVse},
+    {"TO_DUVOD", kPln, U::Etaz, "TO_DUVOD", P::Text, kBitVse},
+    {"TO_ZPUSOB", kPln, U::Etaz, "TO_ZPUSOB", P::Text, kBitVse},
+    {"TVYB_NAL", kPln, U::Etaz, "TVYB_NAL", P::Text, kBitVse},
+    {"PRO_P", kPln, U::Etaz, "PRO_P", P::Real, kBitVse},
+    {"TV_P", kPln, U::Etaz, "TV_P", P::Real, kBitVse},
+    {"TO_P", kPln, U::Etaz, "TO_P", P::Real, kBitVse},
+    {"TVYB_P", kPln, U::Etaz, "TVYB_P", P::Real, kBitVse},
+    {"PRO_POC", kPln, U::Etaz, "PRO_POC", P::Digits, kBitVse},
+    {"TV_POC", kPln, U::Etaz, "TV_POC", P::Digits, kBitVse},
+    {"ZAL_DR", kPln, U::Etaz, "ZAL_DR", P::Special, kBitVse},
+    {"ZAL_DRUH", kPln, U::Etaz, "ZAL_DRUH", P::Special, kBitVse},
+    {"ZAL_P", kPln, U::Etaz, "ZAL_P", P::Special, kBitVse},
+    {"ZAL_DR_P", kPln, U::Etaz, "ZAL_DR_P", P::Special, kBitVse},
+    // ---- the species row ----
+    {"DR_PUVOD", kPln, U::Drevina, "DR_PUVOD", P::Text, kBitVse},
+    {"GEN_KLAS", kPln, U::Drevina, "GEN_KLAS", P::Text, kBitVse},
+    {"VYB_STR", kPln, U::Drevina, "VYB_STR", P::Text, kBitVse},
+    {"DR_KVAL", kPln, U::Drevina, "DR_KVAL", P::Text, kBitVse},
+    {"ZAST", kPln, U::Drevina, "ZAST", P::Digits, kBitVse},
+    {"VYSKA", kPln, U::Drevina, "VYSKA", P::Digits, kBitVse},
+    {"TLOUSTKA", kPln, U::Drevina, "TLOUSTKA", P::Digits, kBitVse},
+    {"PROC_SOUS", kPln, U::Drevina, "PROC_SOUS", P::Digits, kBitVse},
+    {"BON_A", kPln, U::Drevina, "BON_A", P::Int, kBitVse},
+    {"BON_R", kPln, U::Drevina, "BON_R", P::Int, kBitVse},
+    {"DR_TVYB", kPln, U::Drevina, "DR_TVYB", P::Int, kBitVse},
+    {"DR_ZAS_TAB", kPln, U::Drevina, "ZAS_TAB_HA", P::Int, kBitVse},
+    {"DR_ZAS_HA", kPln, U::Drevina, "DR_ZAS_HA", P::Int, kBitVse},
+    {"DR_ZAS_CEL", kPln, U::Drevina, "DR_ZAS_CEL", P::Int, kBitVse},
+    {"IMISE", kPln, U::Drevina, "IMISE", P::Text, kBitVse},
+    {"DR_TV", kPln, U::Drevina, "DR_TV", P::Digits, kBitVse},
+    {"DR_TO", kPln, U::Drevina, "DR_TO", P::Digits, kBitVse},
+    {"POSKOZ_D", kPln, U::Drevina, "POSKOZ_D", P::Special, kBitVse},
+    {"POSKOZ_R", kPln, U::Drevina, "POSKOZ_R10", P::Special, kBitVse},
+};
+
+// The integer of a blank-free value, "0" for nothing; anything but an
+// optional sign and digits is an error for that column only.
+std::int32_t celeCislo(const std::string& value, const char* column) {
+  std::string t = RemoveSpacesOrZero(value);
+  std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  bool ok = i < t.size() && t.size() - i <= 10;
+  for (std::size_t j = i; ok && j < t.size(); ++j) ok = t[j] >= '0' && t[j] <= '9';
+  long long v = ok ? std::stoll(t) : 0;
+  if (!ok || v < INT32_MIN || v > INT32_MAX)
+    throw Exception("\"" + Cp852ToUtf8(value) + "\" ve sloupci " + column + " není celé číslo");
+  return static_cast<std::int32_t>(v);
+}
+
+void zapisText(TElement& e, const char* property, const std::string& text) {
+  if (const PropInfo* p = e.classInfo().find(property)) WritePropFromText(&e, p, text);
+}
+
+void zapisCislo(TElement& e, const char* property, std::int32_t v) {
+  if (const PropInfo* p = e.classInfo().find(property)) WritePropFromInteger(&e, p, v);
+}
+
+void zapisReal(TElement& e, const char* property, double v) {
+  const PropInfo* p = e.classInfo().find(property);
+  if (!p) return;
+  if (p->setFloat)
+    p->setFloat(e, v);
+  else
+    WritePropFromText(&e, p, FloatToStr(v));
+}
+
+// The value split at the multi-value separator, for the set writers.
+std::string bezMezer(const std::string& v) { return RemoveSpaces(v); }
+
+}  // namespace
+
+const std::vector<PravidloSloupce>& PravidlaSloupcu() { return kPravidla; }
+
+SouborStandarduKind SouborStandarduPodleJmena(const std::string& fileName) {
+  std::string n = UpperCaseAscii(TextAfterLastChar(TextAfterLastChar(fileName, '/'), '\\'));
+  if (n == "JP.FST") return SouborStandarduKind::JP;
+  if (n == "BZL.FST") return SouborStandarduKind::BZL;
+  if (n == "LHC.FST") return SouborStandarduKind::LHC;
+  return SouborStandarduKind::PP;
+}
+
+LHP_DEFINE_CLASS(TImportStandardPP_FST, [](ClassBuilder<TImportStandardPP_FST>& b) {
+  using C = TImportStandardPP_FST;
+  b.field("Nastavuj", &C::Nastavuj);
+  b.field("NevytvaretNoveOddeleni", &C::NevytvaretNoveOddeleni);
+  b.prop("Oddelovac", &C::Oddelovac, &C::SetOddelovac);
+  b.prop("JmenoTextFile", &C::JmenoTextFile, &C::SetJmenoTextFile);
+  b.field("PUVOD_DAT_PP", &C::PUVOD_DAT_PP);
+})
+
+TImportStandardPP_FST::TImportStandardPP_FST() = default;
+
+void TImportStandardPP_FST::SetJmenoTextFile(std::string v) {
+  jmeno_ = std::move(v);
+  SetDruhZdroje(druh_);
+}
+
+void TImportStandardPP_FST::SetDruhZdroje(std::uint8_t kind) {
+  druh_ = kind;
+  switch (SouborStandarduPodleJmena(jmeno_)) {
+    case SouborStandarduKind::PP: bity_ = kBitPP; break;
+    case SouborStandarduKind::JP: bity_ = kind == 3 ? (kBitJP97 | kBitJP) : kBitJP; break;
+    case SouborStandarduKind::BZL: bity_ = kBitBZL; break;
+    case SouborStandarduKind::LHC: bity_ = kBitLHC; break;
+  }
+  // JP.FST of a 1997 directory takes MAJ_KOD to the stand as well as to the
+  // other land; the rows marked kBitJP97 only.
+  planPro_ = 0;
+}
+
+void TImportStandardPP_FST::ImportujRadek(TPrenasecZeStandarduData& reader) {
+  SetInput(&reader);
+  Nastavuj = true;
+  Execute();
+  Nastavuj = false;
+  Execute();
+}
+
+void TImportStandardPP_FST::pripravPlan(const TElement& nosic) {
+  const auto* list = As<TStringListElement>(&nosic);
+  const auto* items = list ? list->Children() : nullptr;
+  std::size_t n = items ? items->size() : 0;
+  std::uint32_t handle = ObjectHandles::handleOf(&nosic);
+  if (planPro_ == handle && planSloupcu_ == n) return;
+  for (auto& pass : plan_) pass.assign(n, {});
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string name = UpperCaseAscii((*items)[i]->Name());
+    for (const PravidloSloupce& p : kPravidla) {
+      if (name != p.sloupec || !(p.soubory & bity_)) continue;
+      plan_[p.nastavovaci ? 0 : 1][i].push_back(&p);
+    }
+  }
+  planPro_ = handle;
+  planSloupcu_ = n;
+}
+
+void TImportStandardPP_FST::Visit(TElement* e) {
+  if (!e || !lhc_) return;
+  // The items are plain TStringElements: the exact class is the quick test.
+  TStringElement* item = &e->classInfo() == &TStringElement::staticClass() ? static_cast<TStringElement*>(e) : nullptr;
+  if (!item) {
+    if (As<TStringListElement>(e)) {
+      pripravPlan(*e);
+      sloupec_ = 0;
+      std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
+    }
+    return;
+  }
+  std::size_t i = sloupec_++;
+  const auto& pass = plan_[Nastavuj ? 0 : 1];
+  if (i >= pass.size() || pass[i].empty()) return;
+  const std::string value = item->AsString();
+  for (const PravidloSloupce* p : pass[i]) proved(*p, value);
+}
+
+TElement* TImportStandardPP_FST::cil(UrovenKind u) {
+  // The filling walk changes no path: each level's element is found once a row.
+  const auto level = static_cast<std::size_t>(u);
+  if (!Nastavuj && level < std::size(cile_)) {
+    if (!cileZnamy_[level]) {
+      cile_[level] = najdiCil(u);
+      cileZnamy_[level] = true;
+    }
+    return cile_[level];
+  }
+  return najdiCil(u);
+}
+
+TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
+  switch (u) {
+    case U::Hlavicka: return lhc_;
+    case U::Porost: return lhc_->AktualniPorostVzdy();
+    case U::Skupina: return lhc_->AktualniPorostniSkupinaVzdy();
+    case U::Etaz: return lhc_->AktualniEtazVzdy();
+    case U::Drevina: return lhc_->AktualniEtazVzdy()->Drevina();
+    case U::JinyPozemek: return lhc_->AktualniJinyPozemekVzdy();
+    case U::Bezlesi: return lhc_->AktualniBezlesiVzdy();
+  }
+  return nullptr;
+}
+
+void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& value) {
+  if (p.prevod == P::Special) {
+    special(p, value);
+    return;
+  }
+  // The value is read before its element is reached: a value that cannot be
+  // read creates nothing.
+  switch (p.prevod) {
+    case P::Text: {
+      if (TElement* e = cil(p.uroven)) zapisText(*e, p.vlastnost, value);
+      break;
+    }
+    case P::Cp852: {
+      std::string text = Cp852ToUtf8(value);
+      if (TElement* e = cil(p.uroven)) zapisText(*e, p.vlastnost, text);
+      break;
+    }
+    case P::Int: {
+      std::int32_t v = celeCislo(value, p.sloupec);
+      if (TElement* e = cil(p.uroven)) zapisCislo(*e, p.vlastnost, v);
+      break;
+    }
+    case P::Digits:
+    case P::DInt: {
+      std::int32_t v = DigitsToInt(p.prevod == P::Digits ? value : bezMezer(value));
+      if (TElement* e = cil(p.uroven)) zapisCislo(*e, p.vlastnost, v);
+      break;
+    }
+    case P::Real: {
+      double v = StrToFloatAny(bezMezer(value));
+      if (TElement* e = cil(p.uroven)) zapisReal(*e, p.vlastnost, v);
+      break;
+    }
+    case P::Special: break;
+  }
+}
+
+void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
+  std::string text = textSkupiny_;
+  for (const auto& [layer, t] : textyEtazi_) text += " ETÁŽ: " + t;
+  zapisText(g, "PSK_TEXT", text);
+}
+
+void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
+  const std::string column = p.sloupec;
+  const std::string key = TrimBlanks(value);
+  TLHC& h = *lhc_;
+  if (column == "LHC_KOD") {
+    h.SetLHC_KOD(DigitsToInt(bezMezer(value)));
+    h.SetPUVOD_DAT(PUVOD_DAT_PP);
+  } else if (column == "ODD") {
+    std::int32_t odd = celeCislo(value, "ODD");
+    if (!NevytvaretNoveOddeleni) {
+      TOddeleniMN* set = h.OddeleniMN();
+      // An existing compartment of the key is selected, never left without
+      // a current one.
+      if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(key);
+    }
+    h.AktualniOddeleniVzdy()->SetODD(odd);
+  } else if (column == "DIL") {
+    TOddeleni* o = h.AktualniOddeleniVzdy();
+    o->DilecMN()->SetNovyNeboAktualniPrvek(value);
+    h.AktualniDilecVzdy()->SetDIL(value);
+  } else if (column == "POR") {
+    TDilec* d = h.AktualniDilecVzdy();
+    d->PorostMN()->SetNovyNeboAktualniPrvek(value);
+    h.AktualniPorostVzdy()->SetPOR(value);
+  } else if (column == "PSK") {
+    std::string psk = NormalizeCodePath(value);
+    TPorost* s = h.AktualniPorostVzdy();
+    s->PorostniSkupinaMN()->SetNovyNeboAktualniPrvek(psk);
+    TPorostniSkupina* g = h.AktualniPorostniSkupinaVzdy();
+    if (g->PSK() != psk) g->SetPSK(psk);
+  } else if (column == "ETAZ") {
+    TPorostniSkupina* g = h.AktualniPorostniSkupinaVzdy();
+    g->EtazMN()->SetNovyNeboAktualniPrvek(NormalizeNumberLetterCode(value));
+    h.AktualniEtazVzdy()->SetETAZ(value);
+  } else if (column == "DR_ZKR") {
+    TEtaz* l = h.AktualniEtazVzdy();
+    if (key.empty()) {
+      // No species row: this row's species columns are passed over.
+      l->DrevinaMN()->SetAktualniPrvek(nullptr);
+    } else {
+      l->DrevinaMN()->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
+      if (auto* d = l->Drevina()) d->SetDR_ZKR(value);
+    }
+  } else if (column == "BZL") {
+    std::int32_t bzl = celeCislo(value, "BZL");
+    TPorost* s = h.AktualniPorostVzdy();
+    s->BezlesiMN()->SetNovyPrvekVzdy(std::to_string(bzl));
+    h.AktualniBezlesiVzdy()->SetBZL(bzl);
+  } else if (column == "JP") {
+    std::int32_t jp = celeCislo(value, "JP");
+    TPorost* s = h.AktualniPorostVzdy();
+    if (TrimBlanks(s->POR()).empty()) s->SetPOR("-");
+    if (TDilec* d = s->OwnerDilec(); d && TrimBlanks(d->DIL()).empty()) d->SetDIL("-");
+    s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));
+    h.AktualniJinyPozemekVzdy()->SetJP(jp);
+  } else if (column == "POR_TEXT") {
+    TPorost* s = h.AktualniPorostVzdy();
+    if (s->POR_TEXT().empty() && !key.empty()) s->POR_TEXT().push_back(Cp852ToUtf8(value));
+  } else if (column == "KATEGORIE" || column == "ORG_UROVEN") {
+    if (key.empty()) return;
+    TPorost* s = h.AktualniPorostVzdy();
+    TLesniMnozina* set = column == "KATEGORIE" ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
+                                               : static_cast<TLesniMnozina*>(s->Org_UrovenMN());
+    set->RozlozDoJmen(key, oddelovac_);
+    set->RozlozDoProperty(column, key, oddelovac_);
+  } else if (column == "PSK_TEXT" || column == "ETAZ_TEXT") {
+    TPorostniSkupina* g = h.AktualniPorostniSkupinaVzdy();
+    std::uint32_t gh = ObjectHandles::handleOf(g);
+    if (gh != skupina_) {
+      skupina_ = gh;
+      textSkupiny_ = g->ReadPropertyAsText("PSK_TEXT");
+      textyEtazi_.clear();
+    }
+    if (column == "PSK_TEXT") {
+      textSkupiny_ = Cp852ToUtf8(value);
+    } else if (!key.empty()) {
+      std::uint32_t lh = ObjectHandles::handleOf(h.AktualniEtazVzdy());
+      auto it = std::find_if(textyEtazi_.begin(), textyEtazi_.end(), [&](const auto& t) { return t.first == lh; });
+      if (it == textyEtazi_.end())
+        textyEtazi_.emplace_back(lh, Cp852ToUtf8(value));
+      else
+        it->second = Cp852ToUtf8(value);
+    }
+    poznamkaSkupiny(*g);
+  } else if (column == "MZD") {
+    h.AktualniEtazVzdy()->SetMZDs(RemoveSpaces(value));
+  } else if (column == "ZAL_DR") {
+    if (key.empty()) return;
+    TEtaz* l = h.AktualniEtazVzdy();
+    TZalesneniMN* z = l->ZalesneniMN();
+    z->RozlozDoJmen(key, oddelovac_);
+    z->RozlozDoProperty("ZAL_DR", key, oddelovac_);
+    if (z->PocetPrvku() > 0) {
+      std::string first = TrimBlanks(z->GetElement(0)->ReadPropertyAsText("ZAL_DRUH"));
+      std::string druh = first.empty() ? l->ZAL_DRUH() : first;
+      z->NastavPropertuVsem("ZAL_DRUH", druh);
+    }
+  } else if (column == "ZAL_DRUH") {
+    if (key.empty()) return;
+    TEtaz* l = h.AktualniEtazVzdy();
+    TZalesneniMN* z = l->ZalesneniMN();
+    if (z->PocetPrvku() == 0)
+      zapisText(*l, "ZAL_DRUH", key);
+    else
+      z->RozlozDoProperty("ZAL_DRUH", key, oddelovac_);
+  } else if (column == "ZAL_P") {
+    double area = StrToFloatAny(bezMezer(value));
+    TZalesneniMN* z = h.AktualniEtazVzdy()->ZalesneniMN();
+    if (area > 0.001) z->RozlozDoProperty("ZAL_P", key, oddelovac_);
+    if (!key.empty() && key.find(oddelovac_) == std::string::npos && z->PocetPrvku() > 1 && area > 0.001)
+      z->SetPlochaZalesneni(area);
+  } else if (column == "ZAL_DR_P") {
+    if (RemoveSpaces(value) == "0" || key.empty()) return;
+    TZalesneniMN* z = h.AktualniEtazVzdy()->ZalesneniMN();
+    z->RozlozDoProperty("ZAL_DR_P", key, oddelovac_);
+    z->SetPlochaZalesneni(z->PlochaZalesneni());
+  } else if (column == "POSKOZ_D" || column == "POSKOZ_R") {
+    if (key.empty()) return;
+    TDrevina* d = h.AktualniEtazVzdy()->Drevina();
+    if (!d) return;
+    TPoskozeniMN* set = d->PoskozeniMN();
+    if (column == "POSKOZ_D") {
+      set->RozlozDoJmen(key, oddelovac_);
+      set->RozlozDoProperty("POSKOZ_D", key, oddelovac_);
+    } else {
+      try {
+        set->RozlozDoProperty("POSKOZ_R10", key, oddelovac_);
+      } catch (const std::exception&) {
+        ShowMessage("Chyba při načítání POSKOZ_R10.=\"" + key + "\"");
+      }
+    }
+  }
+}
+
+}  // namespace lhp::sources

@@ -1,0 +1,130 @@
+#pragma once
+// The row importer of the exchange standard: a walker over a data reader's
+// "NosicHlavicka" that puts the values of the current row into the plan
+// tree of a unit record. Each row is walked twice: with Nastavuj on, the
+// key columns select or create the path from the compartment down to the
+// species row, other land or unstocked land (and the header columns fill
+// the unit record); with Nastavuj off every other known column is written
+// to the element of its level that the first walk made current.
+//
+// What each column does is one row of a table (exchange_import.cpp):
+// the column, the walk, the level, the property, the conversion and the
+// files it is taken from. A value that its conversion cannot read (an
+// integer column holding "4x") fails that column only: the walker reports
+// it and goes on with the next column.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/conditions/recursor.h"
+
+namespace lhp {
+class TLHC;
+class TPorostniSkupina;
+}  // namespace lhp
+
+namespace lhp::sources {
+
+class TPrenasecZeStandarduData;
+
+// The files an importer serves.
+enum class SouborStandarduKind : std::uint8_t { PP, JP, BZL, LHC };
+// "PP.FST" (and "PSK.FST") -> PP, "JP.FST", "BZL.FST", "LHC.FST"; letter case ignored.
+SouborStandarduKind SouborStandarduPodleJmena(const std::string& fileName);
+
+// Where a column's value goes.
+enum class UrovenKind : std::uint8_t {
+  Hlavicka,        // the unit record (H)
+  Porost,          // the current stand (S)
+  Skupina,         // the current stand group (G)
+  Etaz,            // the current layer (L)
+  Drevina,         // the current species row of the layer, when it has one (D)
+  JinyPozemek,     // the current other land (J)
+  Bezlesi,         // the current unstocked land (B)
+};
+
+// How a value is read.
+enum class PrevodKind : std::uint8_t {
+  Text,    // as it stands (the property's setter may normalise it)
+  Cp852,   // converted from code page 852
+  Int,     // blanks removed ("0" for none), a whole number or an error
+  Digits,  // only the digits ("0" for none)
+  DInt,    // the number the digits of the blank-free value form
+  Real,    // blanks removed, a decimal point or comma, 0 when no number
+  Special, // a handler of its own (keys, splits, notes)
+};
+
+// One row of the column table.
+struct PravidloSloupce {
+  const char* sloupec;    // the column name (upper case)
+  bool nastavovaci;       // true: the placing walk; false: the filling walk
+  UrovenKind uroven;
+  const char* vlastnost;  // the property written; for Special the handler's name
+  PrevodKind prevod;
+  std::uint8_t soubory;   // the files it is taken from (bits of SouborBit)
+};
+enum SouborBit : std::uint8_t {
+  kBitPP = 1,
+  kBitJP = 2,
+  kBitBZL = 4,
+  kBitLHC = 8,
+  kBitJP97 = 16,  // JP.FST of a 1997 directory (source kind 3)
+  kBitVse = kBitPP | kBitJP | kBitBZL | kBitLHC | kBitJP97,
+};
+// The whole table, in the order the rules of one column are applied.
+const std::vector<PravidloSloupce>& PravidlaSloupcu();
+
+class TImportStandardPP_FST : public TRecursor {
+  LHP_CLASS(TImportStandardPP_FST, TRecursor)
+ public:
+  TImportStandardPP_FST();
+
+  bool Nastavuj = true;
+  bool NevytvaretNoveOddeleni = false;
+  const std::string& Oddelovac() const { return oddelovac_; }
+  void SetOddelovac(std::string v) { oddelovac_ = std::move(v); }
+  const std::string& JmenoTextFile() const { return jmeno_; }
+  void SetJmenoTextFile(std::string v);
+  std::string PUVOD_DAT_PP;
+
+  // The unit record it fills and the unit's source kind (3: a 1997 directory).
+  void SetLHC(TLHC* lhc) { lhc_ = lhc; }
+  TLHC* LHC() const { return lhc_; }
+  void SetDruhZdroje(std::uint8_t kind);
+
+  // Both walks over the reader's current row (placing, then filling).
+  void ImportujRadek(TPrenasecZeStandarduData& reader);
+
+  bool WantBefore(TElement*) override { return true; }
+  void Visit(TElement* e) override;
+
+ private:
+  void pripravPlan(const TElement& nosic);
+  void proved(const PravidloSloupce& p, const std::string& value);
+  void special(const PravidloSloupce& p, const std::string& value);
+  TElement* cil(UrovenKind u);
+  TElement* najdiCil(UrovenKind u);
+  void poznamkaSkupiny(TPorostniSkupina& g);
+
+  TLHC* lhc_ = nullptr;
+  std::string oddelovac_ = ",";
+  std::string jmeno_ = "PP.FST";
+  std::uint8_t bity_ = kBitPP;
+  std::uint8_t druh_ = 4;
+  // The rules of each column of the walked header, for either walk.
+  std::uint32_t planPro_ = 0;  // the handle of the header the plan is for
+  std::size_t planSloupcu_ = 0;
+  std::vector<std::vector<const PravidloSloupce*>> plan_[2];
+  std::size_t sloupec_ = 0;  // the column of the next item
+  // The element of each level in the filling walk of the current row.
+  TElement* cile_[7] = {};
+  bool cileZnamy_[7] = {};
+  // The note of the stand group being read: its own text and one text per
+  // layer, so that every layer is named once whatever the column order.
+  std::uint32_t skupina_ = 0;
+  std::string textSkupiny_;
+  std::vector<std::pair<std::uint32_t, std::string>> textyEtazi_;
+};
+
+}  // namespace lhp::sources

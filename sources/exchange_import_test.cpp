@@ -1,0 +1,207 @@
+// The row importer of the exchange standard: the column table against the
+// model, the placing of rows in the tree and the conversions of values.
+#include "sources/exchange_import.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/string_helpers.h"
+#include "forest/tree/plan_tree.h"
+#include "forest/tree/plan_tree_base.h"
+#include "framework/core/ui_services.h"
+#include "sources/exchange_readers.h"
+#include "sources/exchange_test_support.h"
+#include "sources/test_support.h"
+
+namespace lhp::sources {
+namespace {
+
+using testing::DataFileBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+class ExchangeImport : public ::testing::Test {
+ protected:
+  // Every row of the file walked twice by an importer of that file.
+  void importuj(const std::string& name, const std::vector<std::string>& columns, const std::vector<std::string>& rows,
+                std::uint8_t kind = 4, const std::string& rawRows = {}) {
+    std::string bytes = DataFileBytes(columns, rows);
+    if (!rawRows.empty()) bytes = DataFileBytes(columns, {}, 1) + rawRows;
+    WriteBytes(dir_ / name, bytes);
+    TPrenasecZeStandarduData reader((dir_ / name).string());
+    auto* imp = new TImportStandardPP_FST();
+    imp->SetLHC(&lhc_);
+    imp->SetJmenoTextFile(name);
+    imp->SetDruhZdroje(kind);
+    imp->SetOddelovac(reader.OddelovacMeziNasobnymiHodnotami());
+    imp->PUVOD_DAT_PP = "IS 98";
+    for (reader.NactiDalsiRadek(); !reader.Konec(); reader.NactiDalsiRadek()) imp->ImportujRadek(reader);
+    delete imp;
+  }
+  TEtaz* etaz() { return lhc_.AktualniEtazKdyzJe(); }
+
+  TempDir dir_;
+  ScopedRecordingUi ui_;
+  TLHC lhc_;
+};
+
+TEST_F(ExchangeImport, EveryPropertyOfTheTableIsPublishedByItsLevel) {
+  TPorost s;
+  TPorostniSkupina g;
+  TEtaz l;
+  TDrevina d;
+  TJinyPozemek j;
+  TBezlesi b;
+  for (const PravidloSloupce& p : PravidlaSloupcu()) {
+    if (p.prevod == PrevodKind::Special && p.uroven != UrovenKind::Etaz) continue;
+    if (p.prevod == PrevodKind::Special && std::string(p.vlastnost) != "MZDs") continue;
+    const TElement* e = nullptr;
+    switch (p.uroven) {
+      case UrovenKind::Hlavicka: e = &lhc_; break;
+      case UrovenKind::Porost: e = &s; break;
+      case UrovenKind::Skupina: e = &g; break;
+      case UrovenKind::Etaz: e = &l; break;
+      case UrovenKind::Drevina: e = &d; break;
+      case UrovenKind::JinyPozemek: e = &j; break;
+      case UrovenKind::Bezlesi: e = &b; break;
+    }
+    EXPECT_TRUE(e->HasProperty(p.vlastnost)) << p.sloupec << " -> " << e->ClassName() << "." << p.vlastnost;
+  }
+  EXPECT_TRUE(TPoskozeni().HasProperty("POSKOZ_R10"));
+  EXPECT_TRUE(TZalesneni().HasProperty("ZAL_DR_P"));
+}
+
+TEST_F(ExchangeImport, OneLayerTwoSpeciesAndARowWithoutSpecies) {
+  importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "ZAST", "VEK"},
+           {"1|a|1|1|1|SM|60|80", "1|a|1|1|1|BK|40|80", "1|a|1|1|1||30|85"});
+  TEtaz* l = etaz();
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->DrevinaMN()->PocetPrvku(), 2);
+  EXPECT_EQ(l->DrevinaPodlePoradi(0)->ReadPropertyAsText("DR_ZKR"), "SM");
+  EXPECT_EQ(l->DrevinaPodlePoradi(0)->ReadPropertyAsInteger("ZAST"), 60);
+  EXPECT_EQ(l->DrevinaPodlePoradi(1)->ReadPropertyAsText("DR_ZKR"), "BK");
+  EXPECT_EQ(l->DrevinaPodlePoradi(1)->ReadPropertyAsInteger("ZAST"), 40);
+  // The layer's own columns are taken from the row without species.
+  EXPECT_EQ(l->VEK(), 85);
+  EXPECT_EQ(lhc_.OddeleniMN()->PocetPrvku(), 1);
+  EXPECT_TRUE(ui_.ui.messages.empty());
+}
+
+TEST_F(ExchangeImport, OtherLandWithoutStandDesignation) {
+  importuj("JP.FST", {"ODD", "DIL", "POR", "JP", "JP_VYUZ", "JP_P"}, {"3|||7|Cesta ř|0,5"});
+  TPorost* s = lhc_.AktualniPorostKdyzJe();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->POR(), "-");
+  EXPECT_EQ(s->OwnerDilec()->DIL(), "-");
+  ASSERT_EQ(s->JinyPozemekMN()->PocetPrvku(), 1);
+  TElement* j = s->JinyPozemekPodlePoradi(0);
+  EXPECT_EQ(j->ReadPropertyAsInteger("JP"), 7);
+  EXPECT_EQ(j->ReadPropertyAsText("JP_VYUZ"), "Cesta ř");
+  EXPECT_DOUBLE_EQ(StrToFloatAny(j->ReadPropertyAsText("JP_P")), 0.5);
+}
+
+TEST_F(ExchangeImport, AfforestationSpeciesSplitAtTheSeparator) {
+  importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "ZAL_DRUH", "ZAL_DR"}, {"1|a|1|1|1|P|SM,BK,JD"});
+  TZalesneniMN* z = etaz()->ZalesneniMN();
+  ASSERT_EQ(z->PocetPrvku(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(z->GetElement(i)->ReadPropertyAsText("ZAL_DRUH"), "P") << i;
+  EXPECT_EQ(TrimBlanks(z->GetElement(2)->ReadPropertyAsText("ZAL_DR")), "JD");
+  EXPECT_EQ(etaz()->ZAL_DRUH(), "P");
+}
+
+TEST_F(ExchangeImport, TinyAfforestationAreaSetsNoArea) {
+  importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "ZAL_DR", "ZAL_P"}, {"1|a|1|1|1|SM|0.001"});
+  TZalesneniMN* z = etaz()->ZalesneniMN();
+  ASSERT_EQ(z->PocetPrvku(), 1);
+  EXPECT_DOUBLE_EQ(z->PlochaZalesneni(), 0.0);
+}
+
+TEST_F(ExchangeImport, TextColumnsConvertedFromCp852) {
+  importuj("LHC.FST", {"LHC_KOD", "LHC_NAZ"}, {}, 4, "12 34|Ho\xFDice\r\n");
+  EXPECT_EQ(lhc_.LHC_KOD(), 1234);
+  EXPECT_EQ(lhc_.LHC_NAZ(), "Hořice");
+  EXPECT_EQ(lhc_.PUVOD_DAT(), "IS 98");
+}
+
+// The stand group's note names each layer once, whatever the column order
+// and however many species rows a layer has.
+TEST_F(ExchangeImport, GroupNoteBuiltOncePerLayer) {
+  struct Case {
+    std::vector<std::string> columns;
+    std::vector<std::string> rows;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {{"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "PSK_TEXT", "ETAZ_TEXT"}, {"1|a|1|1|1|SM|T|X"}, "T ETÁŽ: X"},
+      {{"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "ETAZ_TEXT", "PSK_TEXT"},
+       {"1|a|1|1|1|SM|X|T", "1|a|1|1|1|BK|X|T", "1|a|1|1|2|DB|Y|T"},
+       "T ETÁŽ: X ETÁŽ: Y"},
+      {{"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "ETAZ_TEXT"},
+       {"1|a|1|1|1|SM|X", "1|a|1|1|1|BK|X", "1|a|1|1|1|JD|X"},
+       " ETÁŽ: X"},
+  };
+  for (const Case& c : cases) {
+    lhc_.OddeleniMN()->Clear();
+    importuj("PP.FST", c.columns, c.rows);
+    EXPECT_EQ(lhc_.AktualniPorostniSkupinaKdyzJe()->ReadPropertyAsText("PSK_TEXT"), c.note) << c.rows.size();
+  }
+}
+
+TEST_F(ExchangeImport, BadValueFailsItsColumnOnly) {
+  importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK", "ZAKM", "HS"}, {"1|a|1|1|1|4x|7|23"});
+  TEtaz* l = etaz();
+  EXPECT_EQ(l->VEK(), 0);
+  EXPECT_EQ(l->ZAKM(), 7);
+  EXPECT_EQ(l->HS(), 23);
+  ASSERT_EQ(ui_.ui.messages.size(), 1u);
+  EXPECT_NE(ui_.ui.messages[0].find("\"VEK\""), std::string::npos) << ui_.ui.messages[0];
+}
+
+TEST_F(ExchangeImport, StandGroupKeyIsANormalisedCodePath) {
+  importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ"}, {"1|a|1|1a\\2|1"});
+  EXPECT_EQ(lhc_.AktualniPorostniSkupinaKdyzJe()->PSK(), " 1a/ 2 ");
+}
+
+TEST_F(ExchangeImport, ExistingCompartmentIsSelectedAgain) {
+  importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK"}, {"5|a|1|1|1|10", "5|b|1|1|1|20"});
+  TOddeleni* o = lhc_.Oddeleni();
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->ODD(), 5);
+  EXPECT_EQ(o->DilecMN()->PocetPrvku(), 2);
+}
+
+// MAJ_KOD goes to the stand, the other land or the unstocked land by file.
+TEST_F(ExchangeImport, OwnerColumnsRoutedByFile) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> columns;
+    std::string row;
+    std::uint8_t kind;
+    int stand, other, unstocked;
+  };
+  const std::vector<Case> cases = {
+      {"PP.FST", {"ODD", "DIL", "POR", "PSK", "MAJ_KOD"}, "1|a|1|1|11", 4, 11, -1, -1},
+      {"JP.FST", {"ODD", "DIL", "POR", "JP", "MAJ_KOD"}, "1|a|1|2|12", 4, 0, 12, -1},
+      {"JP.FST", {"ODD", "DIL", "POR", "JP", "MAJ_KOD"}, "1|a|1|2|13", 3, 13, 13, -1},
+      {"BZL.FST", {"ODD", "DIL", "POR", "BZL", "MAJ_KOD"}, "1|a|1|3|14", 4, 14, -1, 14},
+  };
+  for (const Case& c : cases) {
+    lhc_.OddeleniMN()->Clear();
+    importuj(c.file, c.columns, {c.row}, c.kind);
+    TPorost* s = lhc_.AktualniPorostKdyzJe();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->MAJ_KOD(), c.stand) << c.file << " kind " << int(c.kind);
+    if (c.other >= 0) {
+      EXPECT_EQ(s->JinyPozemekPodlePoradi(0)->ReadPropertyAsInteger("MAJ_KOD_JP"), c.other);
+    }
+    if (c.unstocked >= 0) {
+      EXPECT_EQ(s->BezlesiPodlePoradi(0)->ReadPropertyAsInteger("MAJ_KOD_BZL"), c.unstocked);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lhp::sources

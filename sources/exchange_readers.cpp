@@ -1,0 +1,541 @@
+// The readers of the exchange-standard files: the block reader of the data
+// files and the code-list reader.
+//
+// File layout (text, code page 852, lines ended by CR LF; a CR followed by
+// anything but LF is dropped with that character, a bare LF is an ordinary
+// character; no byte order matters, every number is decimal text):
+//
+//   data file (PP.FST, JP.FST, BZL.FST, LHC.FST, Maj.FST)
+//     line 1          column separator: the line's first byte
+//     line 2          multi-value separator: the line's first byte
+//     line 3          column count n: the digits of the line ("12 sloupců" -> 12)
+//     lines 4..3+n    column names (kept upper-cased)
+//     line 4+n        announced row count: the digits of the line
+//     then            rows of n values split by the column separator; the
+//                     last value ends at the CR of the line end; the final
+//                     line end may be missing
+//
+//   code-list file (Cis_051.FST .. Cis_055.FST)
+//     line 1          the list's name
+//     line 2          column count n (a decimal number)
+//     lines 3..2+n    column names (kept upper-cased)
+//     line 3+n        column separator: the line's first byte
+//     line 4+n        announced row count (a decimal number)
+//     then            rows as in a data file
+//
+// A value holds at most 2,000 bytes; the rest of an overlong value is
+// dropped up to its separator, so the later columns keep their places. A
+// row is one line: a line with fewer values than columns leaves the missing
+// ones empty, one with more drops the surplus, and both are reported with
+// the byte offset of the row. Offsets count from the first byte of the file.
+
+#include "sources/exchange_readers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "base/codepage.h"
+#include "base/string_helpers.h"
+#include "framework/core/class_builder.h"
+#include "framework/core/string_list_element.h"
+#include "framework/core/typed_values.h"
+#include "framework/core/ui_services.h"
+#include "framework/tools/general_helpers.h"
+
+namespace lhp::sources {
+
+namespace {
+
+constexpr const char* kSloty[kPocetZnamychSloupcu] = {
+    "LHC_KOD",    "LHC_NAZ",   "LHP_OD",     "LHP_DO",    "ETAT_TV",    "ETAT_TO",    "ETAT",      "ODD",
+    "DIL",        "POR",       "SDR_POR",    "MAJ_KOD",   "MAJ_NAZ",    "MAJ_DRUH",   "ORG_UROVEN", "KATEGORIE",
+    "KAT_SPEC",   "PAS_OHR",   "LES_OBL",    "ZVL_STATUT", "OLH",       "POR_TEXT",   "PSK",       "PSK_P0",
+    "PSK_V",      "PSK_P",     "KVAL_P",     "KU_KOD",    "KU_NAZ",     "LES_URAD",   "SLT",       "LT",
+    "TER_TYP",    "PRIB_VZD",  "HOSP_ZP",    "DAN",       "PSK_TEXT",   "ETAZ",       "ETAZ_PS",   "ETAZ_PP",
+    "HS",         "OBMYTI",    "OBN_DOBA",   "POC_OBNOVY", "MZD",       "VEK",        "ZAKM",      "M_Z_ZASOBY",
+    "HOSP_TV",    "PRO_P",     "PRO_NAL",    "PRO_POC",   "TV_P",       "TV_NAL",     "TV_POC",    "TO_P",
+    "TO_NAL",     "TO_DUVOD",  "ZAL_DRUH",   "ZAL_P",     "ZAL_DR",     "ZAL_DR_P",   "DR_ZKR",    "DR_KOD",
+    "DR_PUVOD",   "ZAST",      "VYSKA",      "TLOUSTKA",  "BON_A",      "BON_R",      "GEN_KLAS",  "VYB_STR",
+    "DR_ZAS_HA",  "DR_ZAS_CEL", "DR_KVAL",   "IMISE",     "HMOT",       "DR_TV",      "DR_TO",     "POSKOZ_D",
+    "POSKOZ_R",   "PROC_SOUS", "BZL",        "BZL_P0",    "BZL_V",      "BZL_P",      "BZL_VYUZ",  "JP",
+    "JP_PUPFL",   "JP_P0",     "JP_V",       "JP_P",      "DRUH_POZ",   "JP_VYUZ",    "JP_DRUH",   "BZL_DRUH",
+    "DR_TVYB",    "TO_ZPUSOB", "TVYB_P",     "TVYB_NAL",  "ETAT_TVYB",  "LHP_Z_OD",   "LHP_Z_DO",  "LHP_Z_TAX",
+    "LHP_TAX",    "TEZ_PROC",  "NOR_PAS",    "LHC_PN_PRO", "LHC_IND",   "LHC_MAX",    "KAT_PAR_KOD", "PROC_HS",
+    "LHC_LIC",    "LHP_Z_LIC", "M_TEZ_PROC", "ODVOZ_TEZ", "OLH_LIC",    "MVYCH_DO40", "DR_ZAS_TAB",
+};
+
+// More than this many messages about one file would bury the user: the
+// last one says that the rest are not shown.
+constexpr int kMaxZprav = 10;
+
+// The digits of a line as a number; nothing when the line has none or
+// they leave the 32-bit range.
+bool cislicePoctu(std::string_view line, std::int32_t& out) {
+  std::string digits = KeepDigits(line);
+  bool any = std::any_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!any) return false;
+  if (digits.size() > 9) return false;
+  out = static_cast<std::int32_t>(std::stol(digits));
+  return true;
+}
+
+// A decimal number, blanks around allowed; nothing otherwise.
+bool desitkoveCislo(std::string_view line, std::int32_t& out) {
+  std::string t = TrimBlanks(line);
+  if (t.empty() || t.size() > 9) return false;
+  for (char c : t)
+    if (c < '0' || c > '9') return false;
+  out = static_cast<std::int32_t>(std::stol(t));
+  return true;
+}
+
+// The file name as a message shows it: the bytes of a Linux name are UTF-8 already.
+std::string proZpravu(const std::string& fileName) { return "\"" + fileName + "\""; }
+
+TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string>& names) {
+  auto* n = new TStringListElement();
+  n->SetName("NosicHlavicka");
+  for (const std::string& name : names) n->AddNameValue(name, std::string());
+  owner.SetNextElement(n);
+  return n;
+}
+
+void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values) {
+  if (!n) return;
+  const auto* c = n->Children();
+  if (!c) return;
+  std::size_t count = std::min(c->size(), values.size());
+  for (std::size_t i = 0; i < count; ++i)
+    if (auto* item = As<TStringElement>((*c)[i])) item->SetAsString(values[i]);
+}
+
+}  // namespace
+
+const char* JmenoZnamehoSloupce(int slot) {
+  return slot >= 0 && slot < kPocetZnamychSloupcu ? kSloty[slot] : "";
+}
+
+// ---- the block buffer -------------------------------------------------------------
+
+BlokovySoubor::BlokovySoubor(const std::string& fileName) : buf_(kVelikostBloku) {
+  file_ = std::fopen(fileName.c_str(), "rb");
+  if (!file_) return;
+  if (std::fseek(file_, 0, SEEK_END) == 0) {
+    long end = std::ftell(file_);
+    size_ = end > 0 ? end : 0;
+  }
+  std::fseek(file_, 0, SEEK_SET);
+  nactiBlok();
+}
+
+BlokovySoubor::~BlokovySoubor() {
+  if (file_) std::fclose(file_);
+}
+
+void BlokovySoubor::nactiBlok() {
+  // A position inside the block in the buffer needs no read: the bytes
+  // there are the file's, and the next block follows as it would.
+  if (len_ > 0 && filePos_ >= blockStart_ && filePos_ < blockStart_ + static_cast<std::int64_t>(len_)) {
+    pos_ = static_cast<std::size_t>(filePos_ - blockStart_);
+    filePos_ = blockStart_ + static_cast<std::int64_t>(len_);
+    return;
+  }
+  blockStart_ = filePos_;
+  pos_ = 0;
+  len_ = 0;
+  if (!file_) return;
+  if (std::fseek(file_, static_cast<long>(filePos_), SEEK_SET) != 0) return;
+  len_ = std::fread(buf_.data(), 1, buf_.size(), file_);
+  filePos_ += static_cast<std::int64_t>(len_);
+}
+
+void BlokovySoubor::nastavPozici(std::int64_t offset) { filePos_ = std::clamp<std::int64_t>(offset, 0, size_); }
+
+char BlokovySoubor::ctiZnak() {
+  if (pos_ >= len_ && len_ == buf_.size()) nactiBlok();
+  if (pos_ >= len_) {
+    // Past the last byte: a blank, and the position goes on so that the
+    // end test sees it. It never wraps: the readers stop at the end.
+    ++pos_;
+    return ' ';
+  }
+  return buf_[pos_++];
+}
+
+// ---- the data reader ----------------------------------------------------------------
+
+LHP_DEFINE_CLASS(TPrenasecZeStandarduData, [](ClassBuilder<TPrenasecZeStandarduData>& b) {
+  using C = TPrenasecZeStandarduData;
+  b.readOnly("OddelovacPropert", &C::OddelovacPropert).neverStored();
+  b.readOnly("OddelovacMeziNasobnymiHodnotami", &C::OddelovacMeziNasobnymiHodnotami).neverStored();
+  b.readOnly("PocetHodnotHlavicky", &C::PocetHodnotHlavicky).neverStored();
+  b.readOnly("PocetDatovychRadku", &C::PocetDatovychRadku).neverStored();
+  b.prop("CisloNactenehoRadku", &C::CisloNactenehoRadku, &C::SetCisloNactenehoRadku).neverStored();
+  b.readOnly("NosicHlavicka", &C::NosicHlavicka).neverStored();
+  b.readOnly("CtenyStr", &C::CtenyStr).neverStored();
+  b.readOnly("SeekRadku", &C::SeekRadku).neverStored();
+  b.field("cistJenPoODD", &C::cistJenPoODD);
+  b.field("konecJenDleRadku", &C::konecJenDleRadku);
+  b.readOnly("Konec", &C::Konec).neverStored();
+  b.readOnly("CisloOddeleni", &C::CisloOddeleni).neverStored();
+})
+
+TPrenasecZeStandarduData::TPrenasecZeStandarduData() { std::fill(std::begin(indexy_), std::end(indexy_), -1); }
+
+TPrenasecZeStandarduData::TPrenasecZeStandarduData(const std::string& fileName) : TPrenasecZeStandarduData() {
+  fileName_ = fileName;
+  soubor_ = std::make_unique<BlokovySoubor>(fileName);
+  if (!soubor_->otevren())
+    soubor_.reset();
+  else
+    ctiHlavicku();
+  nosic_ = novyNosic(*this, names_);
+}
+
+TPrenasecZeStandarduData::~TPrenasecZeStandarduData() = default;
+
+TStringListElement* TPrenasecZeStandarduData::NosicHlavicka() const { return nosic_.get(); }
+
+void TPrenasecZeStandarduData::zprava(const std::string& text, std::int64_t offset) {
+  ++zprav_;
+  if (zprav_ > kMaxZprav) return;
+  std::string m = "Soubor " + proZpravu(fileName_) + ", pozice " + std::to_string(offset) + ": " + text;
+  if (zprav_ == kMaxZprav) m += " Další chyby tohoto souboru se nehlásí.";
+  ShowMessage(m);
+}
+
+void TPrenasecZeStandarduData::zahodHlavicku(const std::string& what, std::int64_t offset) {
+  zprava(what, offset);
+  names_.clear();
+  pocetHodnot_ = 0;
+  pocetRadku_ = -1;
+  oddIndex_ = -1;
+  std::fill(std::begin(indexy_), std::end(indexy_), -1);
+}
+
+bool TPrenasecZeStandarduData::Konec() const {
+  if (cisloRadku_ > pocetRadku_) return true;
+  if (!soubor_ || konecSouboru_) return true;
+  if (konecJenDleRadku) return false;
+  return soubor_->zaKoncem();
+}
+
+std::string TPrenasecZeStandarduData::ctiRadek() {
+  std::string line;
+  if (!soubor_ || soubor_->vycerpan()) return line;
+  while (!soubor_->vycerpan()) {
+    char c = soubor_->ctiZnak();
+    if (c == '\r') {
+      if (soubor_->vycerpan()) break;
+      char n = soubor_->ctiZnak();
+      if (n == '\n') break;
+      continue;  // a CR and the character after it are dropped
+    }
+    line += c;
+  }
+  return line;
+}
+
+void TPrenasecZeStandarduData::ctiHlavicku() {
+  std::int64_t at = soubor_->pozice();
+  std::string l1 = ctiRadek();
+  std::string l2 = ctiRadek();
+  if (l1.empty() || l2.empty()) {
+    zahodHlavicku("chybí oddělovače v hlavičce.", at);
+    return;
+  }
+  oddelovac_ = l1.substr(0, 1);
+  oddelovacNasobnych_ = l2.substr(0, 1);
+  sep_ = oddelovac_[0];
+  at = soubor_->pozice();
+  std::string l3 = ctiRadek();
+  std::int32_t n = 0;
+  if (!cislicePoctu(l3, n)) {
+    zahodHlavicku("počet sloupců \"" + Cp852ToUtf8(l3) + "\" není číslo.", at);
+    return;
+  }
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (soubor_->vycerpan()) {
+      zahodHlavicku("hlavička končí po " + std::to_string(i) + " z " + std::to_string(n) + " jmen sloupců.",
+                    soubor_->pozice());
+      return;
+    }
+    names_.push_back(UpperCaseAscii(TrimBlanks(ctiRadek())));
+  }
+  pocetHodnot_ = n;
+  at = soubor_->pozice();
+  std::string lr = ctiRadek();
+  std::int32_t rows = 0;
+  if (!cislicePoctu(lr, rows)) {
+    zahodHlavicku("počet řádků \"" + Cp852ToUtf8(lr) + "\" není číslo.", at);
+    return;
+  }
+  pocetRadku_ = rows;
+  values_.assign(names_.size(), std::string());
+  for (int k = 0; k < kPocetZnamychSloupcu; ++k) {
+    auto it = std::find(names_.begin(), names_.end(), kSloty[k]);
+    indexy_[k] = it == names_.end() ? -1 : static_cast<int>(it - names_.begin());
+  }
+  oddIndex_ = indexy_[kSlotODD];
+}
+
+int TPrenasecZeStandarduData::preskocZbytekRadku() {
+  int seps = 0;
+  while (!soubor_->vycerpan()) {
+    char c = soubor_->ctiZnak();
+    if (c == '\r') {
+      if (soubor_->vycerpan()) break;
+      if (soubor_->ctiZnak() == '\n') break;
+      continue;
+    }
+    if (c == sep_) ++seps;
+  }
+  return seps;
+}
+
+void TPrenasecZeStandarduData::NactiDalsiRadek() {
+  if (!soubor_) {
+    ++cisloRadku_;
+    return;
+  }
+  seekRadku_ = soubor_->pozice();
+  ++cisloRadku_;
+  if (Konec()) return;
+  // A row begins at a byte of the file: past the last one there is none,
+  // whatever the announced count says.
+  if (soubor_->vycerpan()) {
+    konecSouboru_ = true;
+    return;
+  }
+  const std::size_t n = names_.size();
+  if (n == 0) {
+    // A header without columns: each row is still one line, so that the
+    // announced count never keeps the reader on one byte.
+    preskocZbytekRadku();
+    ctenyStr_.clear();
+    return;
+  }
+  bool konecRadku = false;  // the line's CR LF (or the file's end) was met
+  std::size_t filled = 0;
+  bool overlong = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string& v = values_[i];
+    v.clear();
+    if (konecRadku) continue;  // a short row: the missing values stay empty
+    while (true) {
+      if (soubor_->vycerpan()) {
+        // The value ends with the file; no blank past the end is added to
+        // it, and the next row asked for finds the end.
+        konecRadku = true;
+        break;
+      }
+      char c = soubor_->ctiZnak();
+      if (c == sep_) break;
+      if (c == '\r') {
+        if (soubor_->vycerpan()) {
+          konecRadku = true;
+          break;
+        }
+        if (soubor_->ctiZnak() == '\n') {
+          konecRadku = true;
+          break;
+        }
+        continue;  // CR and the character after it are dropped
+      }
+      if (c == '\n') continue;
+      if (v.size() < kMaxDelkaHodnoty)
+        v += c;
+      else
+        overlong = true;
+    }
+    ++filled;
+    if (cistJenPoODD && static_cast<int>(i) == oddIndex_) {
+      // The rest of the line is not wanted; the later columns keep the
+      // values they had.
+      if (!konecRadku) preskocZbytekRadku();
+      ctenyStr_ = v;
+      zapisDoNosice(nosic_.get(), values_);
+      return;
+    }
+  }
+  if (overlong) zprava("hodnota delší než " + std::to_string(kMaxDelkaHodnoty) + " znaků je zkrácena.", seekRadku_);
+  if (!konecRadku && n > 0) {
+    int extra = preskocZbytekRadku() + 1;
+    zprava("řádek " + std::to_string(cisloRadku_) + " má " + std::to_string(n + extra) + " hodnot místo " +
+               std::to_string(n) + "; nadbytečné se vynechávají.",
+           seekRadku_);
+  } else if (filled < n) {
+    zprava("řádek " + std::to_string(cisloRadku_) + " má " + std::to_string(filled) + " hodnot místo " +
+               std::to_string(n) + "; chybějící jsou prázdné.",
+           seekRadku_);
+  }
+  ctenyStr_ = n ? values_[n - 1] : std::string();
+  zapisDoNosice(nosic_.get(), values_);
+}
+
+std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
+  int i = IndexZnamehoSloupce(slot);
+  return i >= 0 && static_cast<std::size_t>(i) < values_.size() ? values_[i] : std::string();
+}
+
+std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
+  if (Konec()) return kOddeleniNaKonci;
+  std::int32_t v = 0;
+  return desitkoveCislo(HodnotaZnamehoSloupce(kSlotODD), v) ? v : 0;
+}
+
+void TPrenasecZeStandarduData::Presun(std::int64_t offset) {
+  if (!soubor_) return;
+  konecSouboru_ = false;
+  soubor_->nastavPozici(offset < 0 ? soubor_->velikost() : offset);
+}
+
+void TPrenasecZeStandarduData::NactiBlok() {
+  if (soubor_) soubor_->nactiBlok();
+}
+
+// ---- the code-list reader -------------------------------------------------------------
+
+LHP_DEFINE_CLASS(TPrenasecZeStandarduCiselnik, [](ClassBuilder<TPrenasecZeStandarduCiselnik>& b) {
+  using C = TPrenasecZeStandarduCiselnik;
+  b.readOnly("JmenoCiselniku", &C::JmenoCiselniku).neverStored();
+  b.readOnly("OddelovacPropert", &C::OddelovacPropert).neverStored();
+  b.readOnly("PocetHodnotHlavicky", &C::PocetHodnotHlavicky).neverStored();
+  b.readOnly("PocetDatovychRadku", &C::PocetDatovychRadku).neverStored();
+  b.readOnly("CisloNactenehoRadku", &C::CisloNactenehoRadku).neverStored();
+  b.readOnly("NosicHlavicka", &C::NosicHlavicka).neverStored();
+  b.readOnly("CtenyStr", &C::CtenyStr).neverStored();
+  b.readOnly("CtenyChar", &C::CtenyChar).neverStored();
+  b.readOnly("Konec", &C::Konec).neverStored();
+})
+
+TPrenasecZeStandarduCiselnik::TPrenasecZeStandarduCiselnik() = default;
+
+TPrenasecZeStandarduCiselnik::TPrenasecZeStandarduCiselnik(const std::string& fileName) {
+  fileName_ = fileName;
+  soubor_ = std::make_unique<BlokovySoubor>(fileName);
+  auto bad = [&](const std::string& what, std::int64_t at) {
+    zprava(what, at);
+    names_.clear();
+    pocetHodnot_ = 0;
+    pocetRadku_ = -1;
+  };
+  if (!soubor_->otevren()) {
+    soubor_.reset();
+  } else {
+    jmeno_ = ctiRadek();
+    std::int64_t at = soubor_->pozice();
+    std::string l2 = ctiRadek();
+    std::int32_t n = 0;
+    if (!desitkoveCislo(l2, n)) {
+      bad("počet sloupců \"" + Cp852ToUtf8(l2) + "\" není číslo.", at);
+    } else {
+      for (std::int32_t i = 0; i < n && !soubor_->vycerpan(); ++i)
+        names_.push_back(UpperCaseAscii(TrimBlanks(ctiRadek())));
+      if (static_cast<std::int32_t>(names_.size()) < n) {
+        bad("hlavička končí po " + std::to_string(names_.size()) + " z " + std::to_string(n) + " jmen sloupců.",
+            soubor_->pozice());
+      } else {
+        pocetHodnot_ = n;
+        std::string ls = ctiRadek();
+        oddelovac_ = ls.substr(0, 1);
+        sep_ = ls.empty() ? '\0' : ls[0];
+        at = soubor_->pozice();
+        std::string lr = ctiRadek();
+        std::int32_t rows = 0;
+        if (ls.empty()) {
+          bad("chybí oddělovač sloupců.", at);
+        } else if (!desitkoveCislo(lr, rows)) {
+          bad("počet řádků \"" + Cp852ToUtf8(lr) + "\" není číslo.", at);
+        } else {
+          pocetRadku_ = rows;
+        }
+      }
+    }
+  }
+  values_.assign(names_.size(), std::string());
+  nosic_ = novyNosic(*this, names_);
+}
+
+TPrenasecZeStandarduCiselnik::~TPrenasecZeStandarduCiselnik() = default;
+
+TStringListElement* TPrenasecZeStandarduCiselnik::NosicHlavicka() const { return nosic_.get(); }
+
+void TPrenasecZeStandarduCiselnik::zprava(const std::string& text, std::int64_t offset) {
+  ++zprav_;
+  if (zprav_ > kMaxZprav) return;
+  std::string m = "Soubor " + proZpravu(fileName_) + ", pozice " + std::to_string(offset) + ": " + text;
+  if (zprav_ == kMaxZprav) m += " Další chyby tohoto souboru se nehlásí.";
+  ShowMessage(m);
+}
+
+bool TPrenasecZeStandarduCiselnik::Konec() const { return cisloRadku_ > pocetRadku_ || !soubor_ || vycerpan_; }
+
+std::string TPrenasecZeStandarduCiselnik::ctiRadek() {
+  std::string line;
+  while (!soubor_->vycerpan()) {
+    char c = soubor_->ctiZnak();
+    if (c == '\r') {
+      if (soubor_->vycerpan()) break;
+      if (soubor_->ctiZnak() == '\n') break;
+      continue;
+    }
+    line += c;
+  }
+  return line;
+}
+
+void TPrenasecZeStandarduCiselnik::NactiDalsiRadek() {
+  ++cisloRadku_;
+  if (Konec()) return;
+  if (soubor_->vycerpan()) {
+    // Fewer rows than announced: the list ends with the file.
+    vycerpan_ = true;
+    return;
+  }
+  const std::int64_t start = soubor_->pozice();
+  const std::size_t n = names_.size();
+  bool konecRadku = false;
+  bool delka = false;  // the row does not have n values
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string& v = values_[i];
+    v.clear();
+    if (konecRadku) {
+      delka = true;
+      continue;
+    }
+    while (!soubor_->vycerpan()) {
+      char c = soubor_->ctiZnak();
+      znak_ = c;
+      if (c == sep_) break;
+      if (c == '\r') {
+        if (!soubor_->vycerpan()) znak_ = soubor_->ctiZnak();
+        konecRadku = true;
+        break;
+      }
+      if (v.size() < kMaxDelkaHodnoty) v += c;
+    }
+    if (soubor_->vycerpan()) konecRadku = true;
+    ctenyStr_ = v;
+  }
+  if (!konecRadku) {
+    // More values than columns: the rest of the line is dropped, so that
+    // the next row starts at its own line.
+    delka = true;
+    while (!soubor_->vycerpan()) {
+      char c = soubor_->ctiZnak();
+      if (c == '\r' && !soubor_->vycerpan() && soubor_->ctiZnak() == '\n') break;
+    }
+    znak_ = '\n';
+  }
+  if (delka) {
+    ++zprav_;
+    if (zprav_ <= kMaxZprav)
+      ShowMessage(std::string(kChybnaDelkaRadku) + "\"" + Cp852ToUtf8(ctenyStr_) + "\" (soubor " +
+                  proZpravu(fileName_) + ", pozice " + std::to_string(start) + ")");
+  }
+  zapisDoNosice(nosic_.get(), values_);
+}
+
+}  // namespace lhp::sources

@@ -1,0 +1,210 @@
+#pragma once
+// The readers of the exchange-standard text files (*.FST): the data reader
+// over PP.FST, JP.FST, BZL.FST, LHC.FST and Maj.FST, read in 40,000-byte
+// blocks and able to go back to a remembered row, and the code-list reader
+// over Cis_051.FST .. Cis_055.FST. Both hand the current row out as the
+// items of their child "NosicHlavicka", one item per column named by the
+// upper-cased column name, in header order.
+//
+// The readers pass the bytes through unchanged (the files are cp852; their
+// users convert the text columns). The file layout is in exchange_readers.cpp.
+//
+// A damaged file is input like any other: every problem is reported once in
+// a message naming the file and the byte offset, the reader never reads
+// past the physical end of the file and never leaves a row's values shifted
+// into the next row.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/element.h"
+
+namespace lhp {
+class TStringListElement;
+}
+
+namespace lhp::sources {
+
+// The known-column slots of a data file, in slot order.
+enum ZnamySloupec : int {
+  kSlotODD = 7,
+  kSlotDIL = 8,
+  kSlotPOR = 9,
+  kSlotPSK = 22,
+  kSlotETAZ = 37,
+  kSlotDR_ZKR = 62,
+  kSlotBZL = 82,
+  kSlotJP = 87,
+  kPocetZnamychSloupcu = 119,
+};
+// The column name of a slot.
+const char* JmenoZnamehoSloupce(int slot);
+
+// A value stops at this many characters; the rest up to its separator is dropped.
+inline constexpr std::size_t kMaxDelkaHodnoty = 2000;
+// CisloOddeleni at the end of a file.
+inline constexpr std::int32_t kOddeleniNaKonci = 32000;
+// Shown for a code-list row of the wrong length, followed by the last value in quotes.
+inline constexpr const char* kChybnaDelkaRadku = "Chybná délka řádku ";
+
+// The byte source both readers share: one block buffer over a binary file,
+// with the file's size and the offset of the buffer's block.
+class BlokovySoubor {
+ public:
+  static constexpr std::size_t kVelikostBloku = 40000;
+  explicit BlokovySoubor(const std::string& fileName);
+  ~BlokovySoubor();
+  BlokovySoubor(const BlokovySoubor&) = delete;
+  BlokovySoubor& operator=(const BlokovySoubor&) = delete;
+
+  bool otevren() const { return file_ != nullptr; }
+  std::int64_t velikost() const { return size_; }
+  // The offset of the next character to be read.
+  std::int64_t pozice() const { return blockStart_ + static_cast<std::int64_t>(pos_); }
+  // A character was read past the last byte.
+  bool zaKoncem() const { return pozice() > size_; }
+  // No byte is left to read.
+  bool vycerpan() const { return pozice() >= size_; }
+  // The next byte; a blank past the last byte (the position still advances).
+  char ctiZnak();
+  // Positions the file at the offset (clipped to 0..size) without reading.
+  void nastavPozici(std::int64_t offset);
+  // Reads the block at the file's position.
+  void nactiBlok();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::int64_t size_ = 0;
+  std::int64_t blockStart_ = 0;
+  std::int64_t filePos_ = 0;  // where the next block is read from
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  std::vector<char> buf_;
+};
+
+// The data reader.
+class TPrenasecZeStandarduData : public TOwnerEntity {
+  LHP_CLASS(TPrenasecZeStandarduData, TOwnerEntity)
+ public:
+  TPrenasecZeStandarduData();
+  // Opens the file and reads its header. A file that cannot be opened (its
+  // user reports it: Otevren) or whose header is damaged (shown in a
+  // message) has no columns and PocetDatovychRadku -1, so that it is at its
+  // end at once.
+  explicit TPrenasecZeStandarduData(const std::string& fileName);
+  bool Otevren() const { return soubor_ != nullptr; }
+  ~TPrenasecZeStandarduData() override;
+
+  // Reads the next row into the items of NosicHlavicka. At the end the items
+  // keep the previous row's values.
+  void NactiDalsiRadek();
+  // The value of the current row in the column of slot k; empty when the
+  // file has no such column.
+  std::string HodnotaZnamehoSloupce(int slot) const;
+  // The column of slot k in the header, or -1.
+  int IndexZnamehoSloupce(int slot) const { return slot >= 0 && slot < kPocetZnamychSloupcu ? indexy_[slot] : -1; }
+  // Reads the block at the file's position (after Presun).
+  void NactiBlok();
+  // Positions the file at a byte offset (a SeekRadku) or, with a negative
+  // offset, at its end, so that a following NactiBlok and NactiDalsiRadek
+  // read from there.
+  void Presun(std::int64_t offset);
+
+  const std::string& JmenoSouboru() const { return fileName_; }
+  const std::string& OddelovacPropert() const { return oddelovac_; }
+  const std::string& OddelovacMeziNasobnymiHodnotami() const { return oddelovacNasobnych_; }
+  std::int32_t PocetHodnotHlavicky() const { return pocetHodnot_; }
+  std::int32_t PocetDatovychRadku() const { return pocetRadku_; }
+  std::int32_t CisloNactenehoRadku() const { return cisloRadku_; }
+  void SetCisloNactenehoRadku(std::int32_t v) { cisloRadku_ = v; }
+  std::int32_t SeekRadku() const { return static_cast<std::int32_t>(seekRadku_); }
+  std::int64_t SeekRadku64() const { return seekRadku_; }
+  const std::string& CtenyStr() const { return ctenyStr_; }
+  bool cistJenPoODD = false;
+  bool konecJenDleRadku = false;
+  bool Konec() const;
+  std::int32_t CisloOddeleni() const;
+  TStringListElement* NosicHlavicka() const;
+  // The column names, upper-cased, in header order.
+  const std::vector<std::string>& JmenaSloupcu() const { return names_; }
+  // The values of the current row, in header order (the items hold the same).
+  const std::vector<std::string>& Hodnoty() const { return values_; }
+
+ private:
+  void ctiHlavicku();
+  std::string ctiRadek();
+  void zahodHlavicku(const std::string& what, std::int64_t offset);
+  void zprava(const std::string& text, std::int64_t offset);
+  // The rest of the line up to and including its CR LF; answers the number
+  // of column separators met.
+  int preskocZbytekRadku();
+
+  std::string fileName_;
+  std::unique_ptr<BlokovySoubor> soubor_;
+  std::string oddelovac_, oddelovacNasobnych_;
+  char sep_ = '|';
+  std::int32_t pocetHodnot_ = 0;
+  std::int32_t pocetRadku_ = -1;
+  std::int32_t cisloRadku_ = 0;
+  std::int64_t seekRadku_ = 0;
+  std::string ctenyStr_;
+  char znak_ = 0;
+  int oddIndex_ = -1;
+  int indexy_[kPocetZnamychSloupcu];
+  std::vector<std::string> names_;
+  std::vector<std::string> values_;
+  int zprav_ = 0;  // messages shown about this file
+  bool konecSouboru_ = false;  // a row was asked for with no byte left
+  mutable WeakRef<TStringListElement> nosic_;
+};
+
+// The code-list reader.
+class TPrenasecZeStandarduCiselnik : public TOwnerEntity {
+  LHP_CLASS(TPrenasecZeStandarduCiselnik, TOwnerEntity)
+ public:
+  TPrenasecZeStandarduCiselnik();
+  // Opens the file and reads its header; a file that cannot be opened has
+  // no columns and PocetDatovychRadku -1 (no message: a missing list is
+  // no fault). A damaged header is shown in a message and gives the same.
+  explicit TPrenasecZeStandarduCiselnik(const std::string& fileName);
+  ~TPrenasecZeStandarduCiselnik() override;
+
+  void NactiDalsiRadek();
+  const std::string& JmenoCiselniku() const { return jmeno_; }
+  const std::string& OddelovacPropert() const { return oddelovac_; }
+  std::int32_t PocetHodnotHlavicky() const { return pocetHodnot_; }
+  std::int32_t PocetDatovychRadku() const { return pocetRadku_; }
+  std::int32_t CisloNactenehoRadku() const { return cisloRadku_; }
+  const std::string& CtenyStr() const { return ctenyStr_; }
+  std::string CtenyChar() const { return std::string(1, znak_); }
+  // CisloNactenehoRadku is past the announced rows, or the file has no
+  // byte left for the row just asked for.
+  bool Konec() const;
+  TStringListElement* NosicHlavicka() const;
+  const std::vector<std::string>& JmenaSloupcu() const { return names_; }
+  const std::vector<std::string>& Hodnoty() const { return values_; }
+
+ private:
+  std::string ctiRadek();
+  void zprava(const std::string& text, std::int64_t offset);
+
+  std::string fileName_;
+  std::unique_ptr<BlokovySoubor> soubor_;
+  std::string jmeno_, oddelovac_;
+  char sep_ = '|';
+  std::int32_t pocetHodnot_ = 0;
+  std::int32_t pocetRadku_ = -1;
+  std::int32_t cisloRadku_ = 0;
+  bool vycerpan_ = false;
+  std::string ctenyStr_;
+  char znak_ = 0;
+  std::vector<std::string> names_;
+  std::vector<std::string> values_;
+  int zprav_ = 0;
+  mutable WeakRef<TStringListElement> nosic_;
+};
+
+}  // namespace lhp::sources

@@ -1,0 +1,251 @@
+// The exchange-standard readers: header, rows, the end of a file, going back
+// to a remembered row across a block boundary, and damaged files.
+#include "sources/exchange_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/core/string_list_element.h"
+#include "framework/core/ui_services.h"
+#include "sources/exchange_test_support.h"
+#include "sources/test_support.h"
+
+namespace lhp::sources {
+namespace {
+
+using testing::CodeListFileBytes;
+using testing::DataFileBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::vector<std::string> itemValues(const TStringListElement* n) {
+  std::vector<std::string> out;
+  const auto* c = n->Children();
+  for (int i = 0; c && i < static_cast<int>(c->size()); ++i) out.push_back(n->GetValue(i));
+  return out;
+}
+
+class ExchangeReaders : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name, const std::string& bytes) {
+    WriteBytes(dir_ / name, bytes);
+    return (dir_ / name).string();
+  }
+  TempDir dir_;
+  ScopedRecordingUi ui_;
+};
+
+TEST_F(ExchangeReaders, FileWithoutFinalLineEndEndsAfterItsLastValue) {
+  TPrenasecZeStandarduData r(file("PP.FST", DataFileBytes({"ODD", "DIL", "POR"}, {"1|a|x", "2|b|y"}, -1, false)));
+  EXPECT_EQ(r.OddelovacPropert(), "|");
+  EXPECT_EQ(r.OddelovacMeziNasobnymiHodnotami(), ",");
+  ASSERT_EQ(r.PocetHodnotHlavicky(), 3);
+  EXPECT_EQ(r.PocetDatovychRadku(), 2);
+  EXPECT_EQ(r.NosicHlavicka()->GetItemName(2), "POR");
+  r.NactiDalsiRadek();
+  EXPECT_EQ(itemValues(r.NosicHlavicka()), (std::vector<std::string>{"1", "a", "x"}));
+  EXPECT_EQ(r.CisloOddeleni(), 1);
+  r.NactiDalsiRadek();
+  // The blank read past the last byte is not part of the value.
+  EXPECT_EQ(itemValues(r.NosicHlavicka()), (std::vector<std::string>{"2", "b", "y"}));
+  EXPECT_EQ(r.CisloOddeleni(), 2);
+  r.NactiDalsiRadek();
+  EXPECT_TRUE(r.Konec());
+  EXPECT_EQ(r.CisloOddeleni(), kOddeleniNaKonci);
+  EXPECT_EQ(itemValues(r.NosicHlavicka()), (std::vector<std::string>{"2", "b", "y"}));
+  EXPECT_TRUE(ui_.ui.messages.empty());
+}
+
+TEST_F(ExchangeReaders, RowFoundAgainFromItsOffsetAcrossTheBlockBoundary) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 1500; ++i)
+    rows.push_back(std::to_string(i / 10 + 1) + "|" + std::to_string(i % 7) + "|ř" + std::string(i % 53, 'x') + "|end" +
+                   std::to_string(i));
+  TPrenasecZeStandarduData r(file("PP.FST", DataFileBytes({"ODD", "DIL", "POR_TEXT", "Z"}, rows)));
+  std::vector<std::int64_t> seeks;
+  std::vector<std::vector<std::string>> values;
+  int straddling = -1;
+  for (int i = 0; i < 1500; ++i) {
+    r.NactiDalsiRadek();
+    ASSERT_FALSE(r.Konec());
+    seeks.push_back(r.SeekRadku64());
+    values.push_back(r.Hodnoty());
+    if (i > 0 && seeks[i - 1] < 40000 && seeks[i] > 40000) straddling = i - 1;
+  }
+  ASSERT_GE(straddling, 0);
+  for (int k : {straddling, 0, 1499, straddling + 1, 450}) {
+    r.Presun(seeks[k]);
+    r.SetCisloNactenehoRadku(0);
+    r.NactiBlok();
+    r.NactiDalsiRadek();
+    EXPECT_EQ(r.Hodnoty(), values[k]) << "row " << k;
+    EXPECT_EQ(itemValues(r.NosicHlavicka()), values[k]);
+    EXPECT_EQ(r.SeekRadku64(), seeks[k]);
+  }
+  // Positioned at the end, the reader has no row.
+  r.Presun(-1);
+  r.SetCisloNactenehoRadku(0);
+  r.NactiBlok();
+  r.NactiDalsiRadek();
+  EXPECT_TRUE(r.Konec());
+}
+
+struct CountCase {
+  int announced, held;
+  bool byCountOnly;
+  int rowsRead;
+};
+
+TEST_F(ExchangeReaders, AnnouncedRowCountAgainstTheFile) {
+  for (CountCase c : {CountCase{10, 12, true, 10}, CountCase{10, 12, false, 10}, CountCase{12, 10, false, 10},
+                      CountCase{12, 10, true, 10}}) {
+    std::vector<std::string> rows;
+    for (int i = 1; i <= c.held; ++i) rows.push_back(std::to_string(i) + "|v");
+    TPrenasecZeStandarduData r(file("BZL.FST", DataFileBytes({"ODD", "BZL"}, rows, c.announced)));
+    r.konecJenDleRadku = c.byCountOnly;
+    int read = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+      r.NactiDalsiRadek();
+      if (r.Konec()) break;
+      ++read;
+      EXPECT_EQ(r.CisloOddeleni(), read);
+    }
+    EXPECT_EQ(read, c.rowsRead) << c.announced << " announced, " << c.held << " held, by count " << c.byCountOnly;
+  }
+}
+
+TEST_F(ExchangeReaders, ReadingOnlyUpToOddLeavesTheLaterColumns) {
+  TPrenasecZeStandarduData r(
+      file("PP.FST", DataFileBytes({"A", "B", "ODD", "C"}, {"1|2|3|4", "5|6|7|8", "9|10|11|12"})));
+  r.NactiDalsiRadek();
+  r.cistJenPoODD = true;
+  r.NactiDalsiRadek();
+  EXPECT_EQ(itemValues(r.NosicHlavicka()), (std::vector<std::string>{"5", "6", "7", "4"}));
+  EXPECT_EQ(r.CisloOddeleni(), 7);
+  r.cistJenPoODD = false;
+  r.NactiDalsiRadek();
+  EXPECT_EQ(itemValues(r.NosicHlavicka()), (std::vector<std::string>{"9", "10", "11", "12"}));
+}
+
+TEST_F(ExchangeReaders, MissingFileIsAtItsEndAtOnce) {
+  TPrenasecZeStandarduData r((dir_ / "PP.FST").string());
+  EXPECT_FALSE(r.Otevren());
+  EXPECT_EQ(r.PocetHodnotHlavicky(), 0);
+  EXPECT_EQ(r.PocetDatovychRadku(), -1);
+  EXPECT_TRUE(r.Konec());
+  r.NactiDalsiRadek();
+  EXPECT_TRUE(r.Konec());
+  TPrenasecZeStandarduCiselnik c((dir_ / "Cis_054.FST").string());
+  EXPECT_EQ(c.PocetHodnotHlavicky(), 0);
+  EXPECT_EQ(c.PocetDatovychRadku(), -1);
+  EXPECT_TRUE(c.Konec());
+  EXPECT_TRUE(ui_.ui.messages.empty());
+}
+
+TEST_F(ExchangeReaders, ColumnCountIsTheDigitsOfItsLine) {
+  std::string bytes = "|\r\n,\r\n2 sloupce\r\nODD\r\nDIL\r\npočet 1\r\n3|a\r\n";
+  TPrenasecZeStandarduData r(file("PP.FST", bytes));
+  EXPECT_EQ(r.PocetHodnotHlavicky(), 2);
+  EXPECT_EQ(r.PocetDatovychRadku(), 1);
+  r.NactiDalsiRadek();
+  EXPECT_EQ(r.HodnotaZnamehoSloupce(kSlotDIL), "a");
+  EXPECT_EQ(r.HodnotaZnamehoSloupce(kSlotPOR), "");
+}
+
+// A damaged data file: the rows read, and the one message naming the file
+// and the offset of the row.
+struct DamagedCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::vector<std::string>> rows;
+  std::string message;  // after "Soubor "<file>", "
+};
+
+TEST_F(ExchangeReaders, DamagedDataFilesAreReportedAndNeverShiftColumns) {
+  const std::string head = "|\r\n,\r\n3\r\nODD\r\nDIL\r\nPOR\r\n";
+  const std::string longValue(2500, 'q');
+  const std::vector<DamagedCase> cases = {
+      {"column count not a number", "|\r\n,\r\n" + Utf8ToCp852("tři") + "\r\nODD\r\n1\r\n1\r\n", {},
+       "pozice 6: počet sloupců \"tři\" není číslo."},
+      {"too few values", head + "2\r\n1|a\r\n2|b|y\r\n", {{"1", "a", ""}, {"2", "b", "y"}},
+       "pozice 27: řádek 1 má 2 hodnot místo 3; chybějící jsou prázdné."},
+      {"too many values", head + "2\r\n1|a|x|z|w\r\n2|b|y\r\n", {{"1", "a", "x"}, {"2", "b", "y"}},
+       "pozice 27: řádek 1 má 5 hodnot místo 3; nadbytečné se vynechávají."},
+      {"cut inside a row", head + "2\r\n1|a|x\r\n2|b", {{"1", "a", "x"}, {"2", "b", ""}},
+       "pozice 34: řádek 2 má 2 hodnot místo 3; chybějící jsou prázdné."},
+      {"value over 2000 characters", head + "1\r\n1|" + longValue + "|x\r\n",
+       {{"1", std::string(kMaxDelkaHodnoty, 'q'), "x"}}, "pozice 27: hodnota delší než 2000 znaků je zkrácena."},
+      {"header cut short", "|\r\n,\r\n3\r\nODD\r\n", {}, "pozice 14: hlavička končí po 1 z 3 jmen sloupců."},
+  };
+  for (const DamagedCase& c : cases) {
+    ui_.ui.messages.clear();
+    std::string name = file("PP.FST", c.bytes);
+    TPrenasecZeStandarduData r(name);
+    std::vector<std::vector<std::string>> rows;
+    for (int guard = 0; guard < 10; ++guard) {
+      r.NactiDalsiRadek();
+      if (r.Konec()) break;
+      rows.push_back(r.Hodnoty());
+    }
+    EXPECT_EQ(rows, c.rows) << c.what;
+    ASSERT_EQ(ui_.ui.messages.size(), 1u) << c.what;
+    EXPECT_EQ(ui_.ui.messages[0], "Soubor \"" + name + "\", " + c.message) << c.what;
+  }
+}
+
+TEST_F(ExchangeReaders, HeaderWithoutColumnsEndsWithTheFile) {
+  TPrenasecZeStandarduData r(file("PP.FST", "|\r\n,\r\n0\r\n999999999\r\nx\r\ny\r\n"));
+  int rows = 0;
+  for (int guard = 0; guard < 100 && !r.Konec(); ++guard) {
+    r.NactiDalsiRadek();
+    if (!r.Konec()) ++rows;
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_TRUE(r.Konec());
+}
+
+TEST_F(ExchangeReaders, CodeListRowOfTheWrongLengthIsReportedAndReadingResynchronises) {
+  std::string name = file("Cis_054.FST", CodeListFileBytes("Lesníci", {"KOD", "JMENO"},
+                                                           {"1|Novák", "2|Dvořák|navíc", "3", "4|Svoboda"}));
+  TPrenasecZeStandarduCiselnik r(name);
+  EXPECT_EQ(r.JmenoCiselniku(), Utf8ToCp852("Lesníci"));
+  EXPECT_EQ(r.OddelovacPropert(), "|");
+  std::vector<std::vector<std::string>> rows;
+  for (int guard = 0; guard < 10; ++guard) {
+    r.NactiDalsiRadek();
+    if (r.Konec()) break;
+    rows.push_back(r.Hodnoty());
+  }
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"1", Utf8ToCp852("Novák")},
+                                                         {"2", Utf8ToCp852("Dvořák")},
+                                                         {"3", ""},
+                                                         {"4", "Svoboda"}}));
+  ASSERT_EQ(ui_.ui.messages.size(), 2u);
+  EXPECT_EQ(ui_.ui.messages[0], "Chybná délka řádku \"Dvořák\" (soubor \"" + name + "\", pozice 39)");
+  EXPECT_EQ(ui_.ui.messages[1], "Chybná délka řádku \"3\" (soubor \"" + name + "\", pozice 55)");
+}
+
+TEST_F(ExchangeReaders, ShortCodeListEndsWithTheFile) {
+  TPrenasecZeStandarduCiselnik r(file("Cis_055.FST", CodeListFileBytes("Katastry", {"KOD"}, {"1", "2"}, 1000)));
+  int rows = 0;
+  for (int guard = 0; guard < 2000 && !r.Konec(); ++guard) {
+    r.NactiDalsiRadek();
+    if (!r.Konec()) ++rows;
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_TRUE(r.Konec());
+}
+
+TEST_F(ExchangeReaders, CodeListHeaderThatIsNoNumberGivesAnEmptyList) {
+  std::string name = file("Cis_051.FST", "HS\r\ndva\r\nKOD\r\n");
+  TPrenasecZeStandarduCiselnik r(name);
+  EXPECT_TRUE(r.Konec());
+  EXPECT_EQ(r.PocetDatovychRadku(), -1);
+  ASSERT_EQ(ui_.ui.messages.size(), 1u);
+  EXPECT_EQ(ui_.ui.messages[0], "Soubor \"" + name + "\", pozice 4: počet sloupců \"dva\" není číslo.");
+}
+
+}  // namespace
+}  // namespace lhp::sources

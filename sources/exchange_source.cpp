@@ -1,0 +1,340 @@
+// The forest unit's exchange-standard source: opening an IS HÚL directory,
+// the compartment index and loading one compartment by seeking.
+
+#include "sources/exchange_source.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "base/codepage.h"
+#include "base/string_helpers.h"
+#include "forest/management/code_list_container.h"
+#include "forest/management/management_sets.h"
+#include "forest/management/owners.h"
+#include "forest/tree/plan_tree.h"
+#include "framework/core/progress_window.h"
+#include "framework/core/ui_services.h"
+#include "framework/tools/general_helpers.h"
+#include "sources/chooser.h"
+#include "sources/exchange_code_lists.h"
+#include "sources/exchange_import.h"
+#include "sources/exchange_readers.h"
+#include "sources/forest_unit.h"
+#include "sources/settings.h"
+
+namespace lhp::sources {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kJmenaSouboru[ExchangeSource::kPocetSouboru] = {"PP.FST", "BZL.FST", "JP.FST"};
+
+fs::path souborVAdresari(const std::string& dir, std::string_view name) {
+  fs::path found = FindEntryIgnoringCase(dir, name);
+  return found.empty() ? fs::path(dir) / std::string(name) : found;
+}
+
+// The progress window of a load. Whatever goes wrong with the window
+// (a display that went away, a factory that throws) never stops the load.
+class Prubeh {
+ public:
+  explicit Prubeh(std::int32_t max) {
+    try {
+      w_ = NewProgressWindow();
+      w_->SetMaxValue(max);
+      w_->Show();
+    } catch (...) {
+      w_.reset();
+    }
+  }
+  ~Prubeh() {
+    try {
+      if (w_) w_->Close();
+    } catch (...) {
+    }
+  }
+  Prubeh(const Prubeh&) = delete;
+  Prubeh& operator=(const Prubeh&) = delete;
+  void ukaz(std::int32_t value) {
+    try {
+      if (w_) w_->SetProgress(value);
+    } catch (...) {
+    }
+  }
+
+ private:
+  std::unique_ptr<ProgressWindow> w_;
+};
+
+std::string hodnota(const TPrenasecZeStandarduData& r, int slot) { return Cp852ToUtf8(r.HodnotaZnamehoSloupce(slot)); }
+
+}  // namespace
+
+std::string KlicOddeleni(std::int32_t odd) { return PadLeft(std::to_string(odd), 3, ' '); }
+
+std::uint8_t DruhStandarduVAdresari(const std::string& dir) {
+  if (FindEntryIgnoringCase(dir, "PP.FST").empty()) return kSourceUnknown;
+  fs::path jp = FindEntryIgnoringCase(dir, "JP.FST");
+  if (jp.empty()) return kSourceStandardOlder;
+  {
+    ScopedRecordingUi quiet;  // a damaged JP.FST is reported when it is loaded
+    TPrenasecZeStandarduData header(jp.string());
+    const auto& names = header.JmenaSloupcu();
+    if (std::find(names.begin(), names.end(), "POR") == names.end()) return kSourceStandardOlder;
+  }
+  fs::path katalog = FindEntryIgnoringCase(dir, "KATALOG.FST");
+  std::ifstream f(katalog.empty() ? fs::path(dir) / "KATALOG.FST" : katalog, std::ios::binary);
+  if (!f) {
+    ShowMessage("Soubor \"" + (fs::path(dir) / "KATALOG.FST").string() + "\" nejde otevřít.");
+    return kSourceStandard;
+  }
+  std::string line;
+  std::getline(f, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return TrimBlanks(line) == "2000" ? kSourceStandard2000 : kSourceStandard;
+}
+
+ExchangeSource::ExchangeSource(TLesniCelek& unit, std::string directory, bool layout1998)
+    : unit_(unit), dir_(std::move(directory)), layout1998_(layout1998) {}
+
+ExchangeSource::~ExchangeSource() = default;
+
+void ExchangeSource::status(const std::string& text) { ShowStatusInEdit(text, status_); }
+
+bool ExchangeSource::otevri() {
+  if (dir_ == kVyberSiSam) {
+    ZrkSettings settings = ZrkSettings::ForProgram(unit_.AdresarProgramu());
+    dir_ = VyberAdresarIsHul(settings);
+    unit_.SetAdresarStandardu(dir_);
+  }
+  std::error_code ec;
+  if (dir_.empty() || !fs::is_directory(dir_, ec)) {
+    ShowMessage(std::string(kChybiAdresarIshul) + "\"" + dir_ + "\"" + kNeexistuje);
+    return false;
+  }
+  const std::uint8_t kind = unit_.DruhZdroje();
+  if (layout1998_) {
+    if (auto* g = As<TCiselGremo>(unit_.CiselGremo())) {
+      const std::pair<TLesniMnozina*, const char*> lists[] = {
+          {g->CisHsMN(), "Cis_051.FST"}, {g->OrgUr1MN(), "Cis_052.FST"}, {g->OrgUr2MN(), "Cis_053.FST"},
+          {g->OLHMN(), "Cis_054.FST"},   {g->katastryMN(), "Cis_055.FST"},
+      };
+      for (const auto& [set, name] : lists)
+        if (set && set->PocetPrvku() == 0) NactiCiselnikZeStandardu(souborVAdresari(dir_, name).string(), *set);
+      fs::path maj = FindEntryIgnoringCase(dir_, "Maj.FST");
+      if (TmajetkyMN* owners = g->majetkyMN(); owners && !maj.empty() && owners->PocetPrvku() == 0)
+        NactiMajiteleZeStandardu(maj.string(), *owners);
+    }
+  }
+  auto otevriCtecku = [&](const char* name, std::unique_ptr<TPrenasecZeStandarduData>& reader,
+                          std::unique_ptr<TImportStandardPP_FST>& importer) {
+    const std::string file = souborVAdresari(dir_, name).string();
+    reader = std::make_unique<TPrenasecZeStandarduData>(file);
+    if (!reader->Otevren()) ShowMessage("Soubor \"" + file + "\" nejde otevřít; jeho řádky se nenačtou.");
+    importer = std::make_unique<TImportStandardPP_FST>();
+    importer->SetLHC(unit_.LHC());
+    importer->SetJmenoTextFile(name);
+    importer->SetDruhZdroje(kind);
+    importer->SetOddelovac(reader->OddelovacMeziNasobnymiHodnotami().empty()
+                               ? std::string(",")
+                               : reader->OddelovacMeziNasobnymiHodnotami());
+    importer->PUVOD_DAT_PP = layout1998_ ? kPuvodIs98 : kPuvodIs97;
+  };
+  for (int s = 0; s < kPocetSouboru; ++s) otevriCtecku(kJmenaSouboru[s], ctecky_[s], importery_[s]);
+  if (layout1998_) otevriCtecku("LHC.FST", lhcCtecka_, lhcImporter_);
+  return true;
+}
+
+void ExchangeSource::vytvorSeznamOddeleni() {
+  if (indexHotov_) return;
+  for (auto& index : indexy_) index.clear();
+  Prubeh prubeh(ctecky_[kPP] ? ctecky_[kPP]->PocetDatovychRadku() : 0);
+  for (int s = 0; s < kPocetSouboru; ++s) {
+    TPrenasecZeStandarduData* r = ctecky_[s].get();
+    if (!r) continue;
+    r->konecJenDleRadku = true;
+    r->cistJenPoODD = true;
+    std::int32_t last = -1;
+    for (r->NactiDalsiRadek(); !r->Konec(); r->NactiDalsiRadek()) {
+      std::int32_t odd = r->CisloOddeleni();
+      // Every run of a compartment is kept, so that a file that is not
+      // sorted by compartment still gives each compartment whole.
+      if (odd != last) {
+        last = odd;
+        indexy_[s][KlicOddeleni(odd)].push_back(r->SeekRadku64());
+      }
+      if (s == kPP && r->CisloNactenehoRadku() % 50 == 0) prubeh.ukaz(r->CisloNactenehoRadku());
+    }
+    r->konecJenDleRadku = false;
+    r->cistJenPoODD = false;
+  }
+  std::set<std::string> keys;
+  for (const auto& index : indexy_)
+    for (const auto& [key, runs] : index) keys.insert(key);
+  seznam_.assign(keys.begin(), keys.end());
+  indexHotov_ = true;
+}
+
+const std::vector<std::int64_t>& ExchangeSource::Behy(Soubor s, const std::string& key) const {
+  static const std::vector<std::int64_t> kZadne;
+  auto it = indexy_[s].find(key);
+  return it == indexy_[s].end() ? kZadne : it->second;
+}
+
+void ExchangeSource::nactiHlavicku() {
+  if (!lhcCtecka_ || !lhcImporter_) return;
+  if (lhcCtecka_->CisloNactenehoRadku() == 0) lhcCtecka_->NactiDalsiRadek();
+  if (lhcCtecka_->Konec()) return;
+  lhcImporter_->Nastavuj = true;
+  lhcImporter_->SetInput(lhcCtecka_.get());
+  lhcImporter_->Execute();
+}
+
+bool ExchangeSource::KonecZdroje() const {
+  for (const auto& r : ctecky_)
+    if (r && !r->Konec()) return false;
+  return true;
+}
+
+std::int32_t ExchangeSource::NejmensiCisloOddeleni() const {
+  std::int32_t least = kOddeleniCteckyNaKonci;
+  for (const auto& r : ctecky_)
+    if (r && !r->Konec()) least = std::min(least, r->CisloOddeleni());
+  return least;
+}
+
+void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
+  TPrenasecZeStandarduData& r = *ctecky_[s];
+  TImportStandardPP_FST& imp = *importery_[s];
+  r.Presun(offset);
+  r.NactiBlok();
+  r.SetCisloNactenehoRadku(0);
+  r.NactiDalsiRadek();
+  if (s == kPP && !r.Konec()) status("Z IS HÚL načítám oddělení " + std::to_string(r.CisloOddeleni()));
+  imp.SetInput(&r);
+  while (!r.Konec() && r.CisloOddeleni() == odd) {
+    std::string radek = hodnota(r, kSlotODD) + "," + hodnota(r, kSlotDIL) + "," + hodnota(r, kSlotPOR);
+    std::string nastav, nacti;
+    if (s == kPP) {
+      radek += "," + hodnota(r, kSlotPSK) + "," + hodnota(r, kSlotETAZ) + "," + hodnota(r, kSlotDR_ZKR) + "\"";
+      nastav = "Z IS HÚL nastavuju PP \"" + radek;
+      nacti = "Z IS HÚL načítám PP \"" + radek;
+    } else if (s == kBZL) {
+      radek += ",Bezlesi \"" + hodnota(r, kSlotBZL) + "\"";
+      nastav = "Z IS HÚL nastavuju BZL\"" + radek;
+      nacti = "Z IS HÚL načítám BZL\"" + radek;
+    } else {
+      radek += ",JINY \"" + hodnota(r, kSlotJP) + "\"";
+      nastav = "Z IS HÚL nastavuju JINY POZ \"" + radek;
+      nacti = "Z IS HÚL načítám JINY POZ \"" + radek;
+    }
+    status(nastav);
+    imp.Nastavuj = true;
+    imp.Execute();
+    status(nacti);
+    imp.Nastavuj = false;
+    imp.Execute();
+    r.NactiDalsiRadek();
+  }
+}
+
+std::unique_ptr<TOddeleni> ExchangeSource::nactiOddeleni(std::int32_t odd) {
+  const std::string key = KlicOddeleni(odd);
+  bool known = false;
+  for (int s = 0; s < kPocetSouboru; ++s) known = known || (ctecky_[s] && !Behy(Soubor(s), key).empty());
+  if (!known) {
+    // Every reader is put at its end: the source has nothing for it.
+    for (auto& r : ctecky_) {
+      if (!r) continue;
+      r->Presun(-1);
+      r->NactiBlok();
+      r->SetCisloNactenehoRadku(0);
+      r->NactiDalsiRadek();
+    }
+    return nullptr;
+  }
+  if (layout1998_) nactiHlavicku();
+
+  TLHC& lhc = *unit_.LHC();
+  TOddeleniMN& set = *lhc.OddeleniMN();
+  // The compartment in memory steps aside while the new one is built in the
+  // set, and comes back afterwards; the caller then replaces it.
+  TOddeleni* old = set.Oddeleni();
+  if (old) set.SetElementToRemove(old);
+  set.SetAktualniPrvek(nullptr);
+  set.SetNovyPrvekVzdy(std::to_string(odd));
+  std::unique_ptr<TOddeleni> built(set.Oddeleni());
+  built->SetODD(odd);
+  auto restore = [&] {
+    set.SetElementToRemove(built.get());
+    set.SetAktualniPrvek(nullptr);
+    if (old) set.SetNextElement(old);
+  };
+  try {
+    for (auto& imp : importery_) imp->NevytvaretNoveOddeleni = true;
+    Prubeh prubeh(1000);
+    std::int32_t rows = 0;
+    for (int s = 0; s < kPocetSouboru; ++s) {
+      if (!ctecky_[s]) continue;
+      for (std::int64_t offset : Behy(Soubor(s), key)) {
+        nactiBeh(Soubor(s), offset, odd);
+        rows += ctecky_[s]->CisloNactenehoRadku();
+        prubeh.ukaz(rows % 1000);
+      }
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  if (TDilecMN* d = built->DilecMN()) d->NastavPrvniAktualniRekurz();
+  return built;
+}
+
+// ---- the forest unit's side --------------------------------------------------------
+
+bool TLesniCelek::OtevriStandard(bool layout1998) {
+  standard_ = std::make_unique<ExchangeSource>(*this, AdresarStandardu(), layout1998);
+  if (standard_->otevri()) return true;
+  standard_.reset();
+  return false;
+}
+
+void TLesniCelek::NactiZeStandardu(bool layout1998) {
+  if (!OtevriStandard(layout1998)) return;
+  standard_->vytvorSeznamOddeleni();
+  if (layout1998) standard_->nactiHlavicku();
+  const auto& list = standard_->SeznamOddeleni();
+  if (list.empty()) return;
+  std::int32_t first = StrToIntLenient(TrimBlanks(list.front()));
+  if (std::unique_ptr<TOddeleni> o = standard_->nactiOddeleni(first)) LHC()->OddeleniMN()->SetNextElement(o.release());
+}
+
+std::unique_ptr<TOddeleni> TLesniCelek::NactiOddeleniStandardu97(std::int32_t odd) {
+  if (!standard_) return nullptr;
+  standard_->vytvorSeznamOddeleni();
+  return standard_->nactiOddeleni(odd);
+}
+
+std::unique_ptr<TOddeleni> TLesniCelek::NactiOddeleniStandardu98(std::int32_t odd) {
+  return NactiOddeleniStandardu97(odd);
+}
+
+bool TLesniCelek::KonecZdroje() {
+  switch (DruhZdroje() & 0x7F) {
+    case kSourceStandardOlder:
+    case kSourceStandard:
+    case kSourceStandard2000: return !standard_ || standard_->KonecZdroje();
+    default: return false;
+  }
+}
+
+std::int32_t TLesniCelek::NejmensiCisloOddeleni() const {
+  return standard_ ? standard_->NejmensiCisloOddeleni() : kOddeleniCteckyNaKonci;
+}
+
+}  // namespace lhp::sources

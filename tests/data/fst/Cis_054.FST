@@ -1,0 +1,8 @@
+Lesn¡ci
+2
+KOD
+JMENO
+|
+2
+1|Nov k
+2|Dvoý k

@@ -1,0 +1,15 @@
+|
+,
+8
+ODD
+DIL
+POR
+PSK
+ETAZ
+DR_ZKR
+ZAST
+ZAL_DR
+3
+1|a|1|1|1|SM|60|SM,BK
+1|a|1|1|1|BK|40|
+2|b|1|2|1|DB|100|

@@ -1,0 +1,6 @@
+Katastry
+1
+KOD
+|
+99
+1

@@ -1,0 +1,9 @@
+Katastry
+2
+KOD
+NAZEV
+|
+3
+1|A|B
+2
+3|C

@@ -1,0 +1,9 @@
+|
+,
+3
+ODD
+DIL
+POR
+2
+1|a|b|c|d
+2|b|c
