@@ -19,6 +19,8 @@
 #include "framework/tools/general_helpers.h"
 #include "sources/cadastral_tables.h"
 #include "sources/loader98.h"
+#include "sources/old_records.h"
+#include "sources/old_records_source.h"
 
 namespace lhp::sources {
 
@@ -104,6 +106,7 @@ TLesniCelek::TLesniCelek() : programDir_(ProgramDirectory()) {
 }
 
 TLesniCelek::~TLesniCelek() {
+  lhp160_.reset();
   // The forms go before the children: the cadastral tables read the form.
   cadastre_.reset();
   lent98_ = nullptr;
@@ -263,10 +266,33 @@ std::int32_t TLesniCelek::stareOddeleni() const {
   return static_cast<std::int32_t>(v);
 }
 
+// ---- loading by the source kind ------------------------------------------------------
+
+void TLesniCelek::NactiLesniCelek() {
+  switch (DruhZdroje() & 0x7F) {
+    case kSourceOldRecords:
+      NactiZLHP160();
+      break;
+    default:
+      break;
+  }
+  LHC()->AktualniOddeleniVzdy()->ProvedTransforDleMajitele(TransforDleMajiteleMN());
+}
+
+bool TLesniCelek::KonecZdroje() {
+  switch (DruhZdroje() & 0x7F) {
+    case kSourceOldRecords:
+      return !lhp160_ || (lhp160_->Eof() && JePosledniSouborLHP160());
+    default:
+      return false;
+  }
+}
+
 // ---- services of the forest model ------------------------------------------------------
 
 std::uint8_t TLesniCelek::ZjistiDruhZdroje(const std::string& chosen) {
   std::uint8_t kind = kSourceUnknown;
+  zjistiStareVety(chosen, kind);
   if (fs::path lhcDb = FindEntryIgnoringCase(chosen, "LHC.DB"); !lhcDb.empty()) {
     try {
       engine::Session session;

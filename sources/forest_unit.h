@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "forest/forest_element.h"
 #include "forest/plan_data_sources.h"
@@ -24,12 +26,20 @@
 
 namespace lhp {
 
+class StatusLine;
 class TLHC;
+class TOddeleni;
+class TOddDilPorSkABlokMapyMN;
+class TpolozkaSeznamuCelku;
+class TStringListElement;
 class tciselnik;
 class TLesniStringListElement;
 class TTransforDleMajiteleMN;
 
 namespace sources {
+
+class TUnivStareLHP;
+struct OldRecordFiles;
 
 // The data-origin tags of JakBylNacten.
 inline constexpr const char* kTagParadox1997 = "Morvik97-Paradox";
@@ -141,7 +151,62 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   TLesniMnozina* TransforDleMajiteleMN() override;
   PlanDataSources* OwnPlanSources() override { return this; }
 
+  // ---- loading by the source kind ----
+  // The kind's loader (kind 0: NactiZLHP160), then the owner transformation
+  // applied to the current compartment.
+  void NactiLesniCelek();
+  // The reader of the source stands at the end of the last file (kind 0).
+  bool KonecZdroje();
+  // Where status texts go; nil: none.
+  StatusLine* ProgressEdit() const { return progress_; }
+  void SetProgressEdit(StatusLine* status) { progress_ = status; }
+
+  // ---- old 160-column records (old_records_source.cpp) ----
+  // The origin tag "LHP160" and the three edition flags false.
+  void PripravLHP160();
+  // The file list, the header from the file of the smallest number and the
+  // first compartment added to the unit record.
+  void NactiZLHP160();
+  // Lists the compartments of every file <LHC_KOD>.<n>V of the plan
+  // directory; the first file that holds a compartment wins. A file whose
+  // extension is not digits and V is reported and skipped.
+  void VytvorSeznamOddeleniLHP160();
+  // The compartment, or nil when no file lists it (or its file no longer
+  // holds it); the reader then stands after it.
+  std::unique_ptr<TOddeleni> NactiOddeleniLHP160(std::int32_t number);
+  // 1000 / -1 without files.
+  std::int32_t NejmensiPriponaLHP160() const;
+  std::int32_t NejvetsiPriponaLHP160() const;
+  bool JePosledniSouborLHP160() const;
+  // The name (without directory) of the unit's file after the reader's one; "" after the last.
+  std::string DalsiSouborLHP160() const;
+  // The compartment keys ("  7", " 40", "105") in order, and the extension text of the file listing each.
+  std::vector<std::string> SeznamOddeleniLHP160() const;
+  std::string PriponaOddeleniLHP160(std::int32_t number) const;
+  TUnivStareLHP* StaraVeta() const { return lhp160_.get(); }
+
+  // ---- map blocks (map_blocks.cpp) ----
+  // The bound forest-unit list item (not owned); none of the programs binds one.
+  TpolozkaSeznamuCelku* PolozkaSeznamuCelku() const;
+  void SetPolozkaSeznamuCelku(TpolozkaSeznamuCelku* item);
+  // The map-block directory of a compartment; "" when unknown.
+  std::string MapovyBlokOddeleni(std::int32_t number);
+  // Compartment key (three characters) -> map-block directory; built once.
+  // Empty without a bound item.
+  const std::vector<std::pair<std::string, std::string>>& OddeleniABlokMapy();
+  // The stand-group -> map-block set, a child of the unit; nil without a bound item.
+  TOddDilPorSkABlokMapyMN* OddDilPorSkABlokMapy();
+  void VytvorOddBlMap();
+  void VytvorOddSkBlMap();
+  // Merges the compartment's stand groups by the GIS table's SKUPINA lists.
+  void SlouceniSkupinDleP0110(const std::string& gisTable, TOddeleni& oddeleni);
+
  private:
+  std::string adresarPomocnychDat() const;
+  bool nactiOddBlMap();
+  void nactiOddSkBlMap();
+  void zjistiStareVety(const std::string& dir, std::uint8_t& kind);
+
   enum ListKind { kExport, kPP, kCPP, kCPJ, kCPB, kBZL, kJP, kOST, kLHC, kListCount };
   TLesniStringListElement* itemList(ListKind kind) const;
   std::string exportIniFile() const;
@@ -157,12 +222,24 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   TOvr98* lent98_ = nullptr;
   std::unique_ptr<CadastralTables> cadastre_;
   std::unique_ptr<TTransforDleMajiteleMN> transfor_;
+  StatusLine* progress_ = nullptr;
+  std::unique_ptr<TUnivStareLHP> lhp160_;
+  std::unique_ptr<OldRecordFiles> lhp160Files_;
+  WeakRef<TpolozkaSeznamuCelku> polozka_;
+  std::unique_ptr<std::vector<std::pair<std::string, std::string>>> oddBlMap_;
+  WeakRef<TStringListElement> oddBlMapElem_;
+  WeakRef<TOddDilPorSkABlokMapyMN> oddSkBlMap_;
 
   mutable WeakRef<TLHC> lhc_;
   mutable WeakRef<tciselnik> ciselnik_;
   mutable WeakRef<TOwnerEntity> gremo_;
   mutable WeakRef<TLesniStringListElement> lists_[kListCount];
 };
+
+// Names each row "OddSkBlMap " + SOdd in four digits + SDil + SPor + SPsk and
+// folds each compartment whose rows all lie in one block into its first
+// row, with "*" for sub-compartment, stand and group.
+void SlouceniOddSkBlMap(TOddDilPorSkABlokMapyMN& set);
 
 }  // namespace sources
 }  // namespace lhp
