@@ -161,8 +161,14 @@ std::unique_ptr<TOddeleni> TLesniCelek::NactiOddeleniLHP160(std::int32_t number)
   if (!file) return nullptr;
   const fs::path dir(adresarObecnychDat_);
   TUnivStareLHP& r = *lhp160_;
-  r.SetJmenoSouboru((dir / file->name).string());
-  if (!r.Open()) return nullptr;
+  const std::string path = (dir / file->name).string();
+  // Compartments loaded in file order go on from where the last one ended;
+  // any other is searched from the start of its file.
+  const bool here = r.IsOpen() && !r.Eof() && r.JmenoSouboru() == path && r.Cislo(7) == number;
+  if (!here) {
+    r.SetJmenoSouboru(path);
+    if (!r.Open()) return nullptr;
+  }
   // The file may have changed since the listing: the search ends with it.
   while (!r.Eof() && r.Cislo(7) != number) r.Next();
   if (r.Eof()) return nullptr;
