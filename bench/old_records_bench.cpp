@@ -6,7 +6,8 @@
 //   - LoadToScan: both in turns within each iteration; load_to_scan is the
 //     ratio of their times (the goal is at most 3).
 //
-// 18 records a compartment (3 sub-compartments, 2 groups, 3 species), 500
+// 18 records a compartment (3 sub-compartments, 2 groups, 3 species; one
+// young group being afforested, damage on the first species of a group), 500
 // compartments a file. A unit holds at most 999 compartments (three
 // digits), so 5,000 are six units, loaded one after another. Counters:
 // peak_rss_MiB (the goal: within 1.2x between 500 and 5,000 compartments).
@@ -55,6 +56,9 @@ void writeUnit(const fs::path& dir, int n) {
     for (const char* dil : {"a", "b", "c"})
       for (const char* psk : {"1  ", "2  "})
         for (const char* dr : species) {
+          // The second group of "c" is young and is being afforested; the
+          // first species of a group has damage.
+          const bool young = dil[0] == 'c' && psk[0] == '2';
           std::string line(kOldRecordColumns, ' ');
           field(1, "BENCH", line);
           field(2, "1", line);
@@ -67,7 +71,7 @@ void writeUnit(const fs::path& dir, int n) {
           field(10, "101", line);
           field(16, psk, line);
           field(17, "0150", line);
-          field(18, "060", line);
+          field(18, young ? "000" : "060", line);
           field(19, "123", line);
           field(20, "11030", line);
           field(21, "5S1", line);
@@ -75,10 +79,14 @@ void writeUnit(const fs::path& dir, int n) {
           field(24, "033", line);
           field(32, "00450", line);
           field(47, "0010", line);
-          field(48, "01", line);
-          field(50, "0020", line);
-          field(33, "04", line);
-          field(34, "02", line);
+          if (young) {
+            field(48, "01", line);
+            field(50, "0020", line);
+          }
+          if (dr == species[0]) {
+            field(33, "04", line);
+            field(34, "02", line);
+          }
           out << line << "\r\n";
         }
   }

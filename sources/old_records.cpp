@@ -1,6 +1,7 @@
 // Old 160-column plan records: the reader, its description file, the header and the compartment builders.
 #include "sources/old_records.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -114,6 +115,7 @@ void TUnivStareLHP::openDescription() {
 
 bool TUnivStareLHP::Open() {
   Close();
+  ++openCount_;
   reportedLong_ = false;
   openDescription();
   descriptionKey_ = -1;
@@ -223,7 +225,20 @@ std::string_view TUnivStareLHP::RawD(int n) const {
 
 std::string TUnivStareLHP::D(int n) const { return toUtf8(RawD(n)); }
 
-std::int32_t TUnivStareLHP::Cislo(int n) const { return DigitsToInt(RawD(n)); }
+std::int32_t TUnivStareLHP::Cislo(int n) const {
+  // DigitsToInt without its copies: a field has at most five digits.
+  std::int32_t v = 0;
+  for (char c : RawD(n))
+    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+  return v;
+}
+
+bool TUnivStareLHP::JePole(int n, std::string_view utf8) const {
+  const std::string_view raw = RawD(n);
+  for (char c : raw)
+    if (static_cast<unsigned char>(c) >= 0x80) return D(n) == utf8;
+  return raw == utf8;
+}
 
 // ---- the header ---------------------------------------------------------------------
 
@@ -303,12 +318,20 @@ class Stavitel {
   }
 
  private:
-  bool tentyzDilec(const std::string& dil) const { return !r_.Eof() && r_.Cislo(7) == odd_ && r_.D(8) == dil; }
+  bool tentyzDilec(const std::string& dil) const { return !r_.Eof() && r_.Cislo(7) == odd_ && r_.JePole(8, dil); }
   std::int32_t vlastnik() const { return r_.Cislo(31) * 100 + r_.Cislo(10) % 100; }
   std::int32_t druhVlastnika() const { return r_.Cislo(10) / 100; }
-  static std::string skupinaKlic(std::string_view d16) { return RemoveSpaces(NormalizeNumberLetterCodeNoZero(d16)); }
-  bool tataSkupina(const std::string& dil, const std::string& psk) const {
-    return tentyzDilec(dil) && skupinaKlic(r_.D(16)) == RemoveSpaces(psk);
+  // The record's group designation normalised without blanks, made once a record.
+  const std::string& skupinaZaznamu() {
+    if (klicRadek_ != r_.CisloRadku() || klicOtevreni_ != r_.Otevreni()) {
+      klic_ = RemoveSpaces(NormalizeNumberLetterCodeNoZero(r_.D(16)));
+      klicRadek_ = r_.CisloRadku();
+      klicOtevreni_ = r_.Otevreni();
+    }
+    return klic_;
+  }
+  bool tataSkupina(const std::string& dil, const std::string& pskBezMezer) {
+    return tentyzDilec(dil) && skupinaZaznamu() == pskBezMezer;
   }
   // After a failure: the reader moves on unless the step already did, so
   // that no loop stands on one record.
@@ -329,7 +352,7 @@ class Stavitel {
       TPorostniSkupinaMN* groups = p->PorostniSkupinaMN();
       if (groups->Count() > 0) {
         auto* g = As<TPorostniSkupina>(groups->GetElement(groups->Count() - 1));
-        if (g && tataSkupina(d->DIL(), g->PSK())) {
+        if (g && tataSkupina(d->DIL(), RemoveSpaces(g->PSK()))) {
           groups->SetAktualniPrvek(g);
           if (TEtaz* e = g->Etaz()) {
             dreviny(*d, *g, *e);
@@ -407,7 +430,7 @@ class Stavitel {
 
   void naplnPorost(TPorost& p, const std::string& pismeno) {
     p.SetPOR(pismeno);
-    ShowStatusInEdit("Z lhp načítám porost   " + p.CeleOznaceni(), status_);
+    stav("Z lhp načítám porost   ", p);
     const std::int32_t druh = druhVlastnika();
     RowValues v;
     v.text("PAS_OHR", r_.D(14))
@@ -472,7 +495,7 @@ class Stavitel {
       }
       const std::string name = g->Name();
       g->SetPSK(psk);
-      ShowStatusInEdit("Z lhp načítám porSkup    " + g->ReadPropertyAsText("CeleOznaceni"), status_);
+      stav("Z lhp načítám porSkup    ", *g);
       g->SetLT(r_.D(21));
       const double plocha = r_.Cislo(17) / 100.0;
       RowValues v;
@@ -491,7 +514,7 @@ class Stavitel {
       TEtaz* e = etaze->Etaz();
       if (!e) return;
       e->SetETAZ(psk);
-      ShowStatusInEdit("Z lhp načítám etáž      " + e->ReadPropertyAsText("CeleOznaceni"), status_);
+      stav("Z lhp načítám etáž      ", *e);
       const std::int32_t d20 = r_.Cislo(20);
       RowValues ev;
       ev.integer("VEK", r_.Cislo(18))
@@ -516,7 +539,7 @@ class Stavitel {
   }
 
   void dreviny(TDilec& d, TPorostniSkupina& g, TEtaz& e) {
-    const std::string psk = g.PSK();
+    const std::string psk = RemoveSpaces(g.PSK());
     while (tataSkupina(d.DIL(), psk)) {
       const std::int64_t radek = r_.CisloRadku();
       drevinaZalesneni(e);
@@ -529,7 +552,8 @@ class Stavitel {
     const double sum = dosud + pridat;
     RowValues v;
     v.number(plochaProp, sum);
-    if (!SameRounded(3, sum, 0)) {
+    // Not 0 at three decimals (SameRounded(3, sum, 0), without its rounding work).
+    if (std::fabs(sum * 1000.0) > 0.5) {
       const std::string d46 = r_.D(46);
       if (poc) {
         const bool naleha = RemoveSpaces(d46) == "3";
@@ -561,7 +585,7 @@ class Stavitel {
         return;
       }
       d->SetDR_ZKR(d23);
-      ShowStatusInEdit("Z lhp načítám drevinu  " + d->ReadPropertyAsText("CeleOznaceni"), status_);
+      stav("Z lhp načítám drevinu  ", *d);
       krok = 3;
       const std::int32_t d17 = r_.Cislo(17), d32 = r_.Cislo(32);
       const std::int32_t zasHa = d17 <= 0 ? 0 : static_cast<std::int32_t>(podilNaCele(std::int64_t{d32} * 100, d17));
@@ -612,7 +636,7 @@ class Stavitel {
       TZalesneni* z = set->Zalesneni();
       if (!z) continue;
       z->SetZAL_DR(zkratka);
-      ShowStatusInEdit("Z lhp načítám zalesnění  " + z->ReadPropertyAsText("CeleOznaceni"), status_);
+      stav("Z lhp načítám zalesnění  ", *z);
       z->SetZAL_DRUH(r_.D(s[1]));
       z->SetZAL_P(r_.Cislo(s[2]) / 100.0);
       z->WritePropertyAsText("ZpZadZal", "2");
@@ -628,9 +652,7 @@ class Stavitel {
       set->SetNovyPrvekVzdy(r_.D(kSlots[i][0]));
       TPoskozeni* p = set->Poskozeni();
       if (!p) continue;
-      ShowStatusInEdit(std::string(i == 0 ? "Z lhp načítám 1.poskozeni  " : "Z lhp načítám 2.poskozeni  ") +
-                           p->ReadPropertyAsText("CeleOznaceni"),
-                       status_);
+      stav(i == 0 ? "Z lhp načítám 1.poskozeni  " : "Z lhp načítám 2.poskozeni  ", *p);
       p->SetPOSKOZ_D(kind);
       RowValues v;
       v.integer("POSKOZ_ST", kind).integer("POSKOZ_R", r_.Cislo(kSlots[i][1]) * 10);
@@ -638,9 +660,18 @@ class Stavitel {
     }
   }
 
+  // The status text with the element's designation; the designation is
+  // made only when there is a status line to show it.
+  void stav(const char* text, const TElement& e) {
+    ShowStatusInEdit(status_ ? text + e.ReadPropertyAsText("CeleOznaceni") : std::string(), status_);
+  }
+
   TUnivStareLHP& r_;
   StatusLine* status_;
   std::int32_t odd_ = 0;
+  std::string klic_;
+  std::int64_t klicRadek_ = -1;
+  std::int64_t klicOtevreni_ = -1;
 };
 
 }  // namespace

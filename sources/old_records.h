@@ -123,8 +123,12 @@ class TUnivStareLHP {
   std::string_view RawD(int n) const;
   // number(Dn).
   std::int32_t Cislo(int n) const;
+  // Field n reads as the UTF-8 text.
+  bool JePole(int n, std::string_view utf8) const;
   // The line number (from 1) of the current record; 0 before the first.
   std::int64_t CisloRadku() const { return line_; }
+  // How many times a file was opened: with CisloRadku it names a record.
+  std::int64_t Otevreni() const { return openCount_; }
   // The current record's bytes (at most 160).
   const std::string& Zaznam() const { return record_; }
 
@@ -147,6 +151,7 @@ class TUnivStareLHP {
   std::int64_t descriptionKey_ = -1;
   std::int64_t descriptionIndex_ = 0;
   std::int64_t line_ = 0;
+  std::int64_t openCount_ = 0;
   bool eof_ = true;
   bool reportedLong_ = false;
 };
