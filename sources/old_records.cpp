@@ -113,11 +113,11 @@ void TUnivStareLHP::openDescription() {
   hasDescription_ = true;
 }
 
-bool TUnivStareLHP::Open() {
+bool TUnivStareLHP::Open(bool withDescription) {
   Close();
   ++openCount_;
   reportedLong_ = false;
-  openDescription();
+  if (withDescription) openDescription();
   descriptionKey_ = -1;
   descriptionIndex_ = 0;
   std::error_code ec;

@@ -104,8 +104,9 @@ class TUnivStareLHP {
   // Opens the data file (and its description file when there is one) and
   // reads the first record. False, with "Nemohu otevřít soubor LHP160" and
   // the end flag set, when the data file cannot be opened. A description
-  // file that fails to open is reported and counts as absent.
-  bool Open();
+  // file that fails to open is reported and counts as absent. Without
+  // withDescription the description file is left alone (a listing).
+  bool Open(bool withDescription = true);
   // From the beginning again (data and description) and the first record.
   void First();
   // The next record; at the end of the file, or on a read error (reported

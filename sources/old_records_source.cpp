@@ -97,7 +97,7 @@ void TLesniCelek::VytvorSeznamOddeleniLHP160() {
   }
   for (const auto& [number, file] : list.files) {
     lhp160_->SetJmenoSouboru((dir / file.name).string());
-    if (!lhp160_->Open()) continue;
+    if (!lhp160_->Open(false)) continue;
     std::int32_t previous = -1;
     for (; !lhp160_->Eof(); lhp160_->Next()) {
       const std::int32_t odd = lhp160_->Cislo(7);

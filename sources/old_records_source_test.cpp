@@ -166,5 +166,19 @@ TEST_F(OldRecordsSourceTest, AUnitWhoseFilesCannotBeReadLoadsNothing) {
   EXPECT_TRUE(unit.KonecZdroje());
 }
 
+TEST_F(OldRecordsSourceTest, TheListingLeavesTheDescriptionToTheLoad) {
+  writeUnit("1234.01V", {Druh(1, "a", "1"), Druh(1, "b", "1")});
+  Zapis(dir / "plan" / "123401.tlh", Popis({"", "Jediný"}) + "cut");
+  detect();
+  unit.VytvorSeznamOddeleniLHP160();
+  EXPECT_TRUE(messages().empty());
+  std::unique_ptr<TOddeleni> o = unit.NactiOddeleniLHP160(1);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->DilecPodlePoradi(0)->PorostPodlePoradi(0)->POR_TEXT()[0], "Popis porostu: Jediný");
+  const std::vector<std::string> expected = {"Nešel načíst popis file \"" + (dir / "plan" / "123401.tlh").string() +
+                                             "\", věta 2 je neúplná."};
+  EXPECT_EQ(messages(), expected);
+}
+
 }  // namespace
 }  // namespace lhp::sources
