@@ -79,6 +79,7 @@ TEST_F(MapBlocksTest, CompartmentsInOneBlockFoldAndSplitOnesKeepTheirGroups) {
              {{5, "a", "1", "1"}, {5, "a", "1", "2"}, {5, "b", "1", "1"}, {6, "a", "1", "1"}, {6, "a", "1", "1"}});
   // Another letter case, and compartment 6 in rows of a second block.
   writeP0110(dir / "maps" / "B2" / "det.blk" / "p0110.dbf", {{6, "b", "1", " 1 "}, {6, "b", "1", "2"}, {6, "c", "1", "1"}});
+  const auto maps = treeBytes(dir / "maps");
   EXPECT_EQ(unit.MapovyBlokOddeleni(5), block("B1"));
   EXPECT_EQ(unit.MapovyBlokOddeleni(6), block("B1"));
   EXPECT_EQ(unit.MapovyBlokOddeleni(7), "");
@@ -91,6 +92,7 @@ TEST_F(MapBlocksTest, CompartmentsInOneBlockFoldAndSplitOnesKeepTheirGroups) {
       "OddSkBlMap 0006b12|b|1|2|B2",         "OddSkBlMap 0006c11|c|1|1|B2"};
   EXPECT_EQ(rows(unit.OddDilPorSkABlokMapy()), table);
   EXPECT_EQ(unit.OddDilPorSkABlokMapy()->Name(), "OddDilPorSkABlokMapy");
+  EXPECT_EQ(treeBytes(dir / "maps"), maps);
   // Nothing but the two caches is left in the auxiliary directory.
   std::vector<std::string> files;
   for (const auto& e : fs::directory_iterator(dir / "aux")) files.push_back(e.path().filename().string());

@@ -73,6 +73,7 @@ TEST_F(OldRecordsSourceTest, ACompartmentIsListedUnderItsFirstFileAndLoadsAcross
   second[1] = Druh(40, "c", "1");
   writeUnit("123456.01V", first);
   writeUnit("123456.02V", second);
+  const auto before = treeBytes(dir / "plan");
   detect();
   unit.NactiLesniCelek();
   EXPECT_EQ(unit.JakBylNacten(), "LHP160");
@@ -99,6 +100,7 @@ TEST_F(OldRecordsSourceTest, ACompartmentIsListedUnderItsFirstFileAndLoadsAcross
   EXPECT_EQ(unit.StaraVeta()->Cislo(7), 41);
   EXPECT_EQ(unit.NactiOddeleniLHP160(81), nullptr);
   EXPECT_TRUE(messages().empty()) << messages().front();
+  EXPECT_EQ(treeBytes(dir / "plan"), before);
 }
 
 TEST_F(OldRecordsSourceTest, FileOrderAndTheEndOfTheSource) {
