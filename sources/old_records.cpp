@@ -368,6 +368,10 @@ class Stavitel {
   void dilec(TOddeleni& o) {
     const std::string dil = r_.D(8);
     TDilecMN* set = o.DilecMN();
+    if (!set) {
+      r_.Next();
+      return;
+    }
     set->SetNovyPrvek(dil);
     TDilec* d = set->Dilec();
     if (!d) {
