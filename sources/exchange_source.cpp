@@ -324,15 +324,6 @@ std::unique_ptr<TOddeleni> TLesniCelek::NactiOddeleniStandardu98(std::int32_t od
   return NactiOddeleniStandardu97(odd);
 }
 
-bool TLesniCelek::KonecZdroje() {
-  switch (DruhZdroje() & 0x7F) {
-    case kSourceStandardOlder:
-    case kSourceStandard:
-    case kSourceStandard2000: return !standard_ || standard_->KonecZdroje();
-    default: return false;
-  }
-}
-
 std::int32_t TLesniCelek::NejmensiCisloOddeleni() const {
   return standard_ ? standard_->NejmensiCisloOddeleni() : kOddeleniCteckyNaKonci;
 }

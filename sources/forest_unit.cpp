@@ -20,6 +20,8 @@
 #include "sources/cadastral_tables.h"
 #include "sources/exchange_source.h"
 #include "sources/loader98.h"
+#include "sources/old_records.h"
+#include "sources/old_records_source.h"
 
 namespace lhp::sources {
 
@@ -107,6 +109,7 @@ TLesniCelek::TLesniCelek() : programDir_(ProgramDirectory()) {
 TLesniCelek::~TLesniCelek() {
   // The exchange-standard importers write into the unit record: they go first.
   standard_.reset();
+  lhp160_.reset();
   // The forms go before the children: the cadastral tables read the form.
   cadastre_.reset();
   lent98_ = nullptr;
@@ -266,12 +269,20 @@ std::int32_t TLesniCelek::stareOddeleni() const {
   return static_cast<std::int32_t>(v);
 }
 
+// ---- loading by the source kind ------------------------------------------------------
+
+
 // ---- services of the forest model ------------------------------------------------------
 
 std::uint8_t TLesniCelek::ZjistiDruhZdroje(const std::string& chosen) {
-  // The exchange standard, then a Paradox data set over it.
-  std::uint8_t kind = DruhStandarduVAdresari(chosen);
-  if (kind != kSourceUnknown) adresarStandardu_ = chosen;
+  // Old records, then the exchange standard, then a Paradox data set over
+  // either.
+  std::uint8_t kind = kSourceUnknown;
+  zjistiStareVety(chosen, kind);
+  if (kind == kSourceUnknown) {
+    kind = DruhStandarduVAdresari(chosen);
+    if (kind != kSourceUnknown) adresarStandardu_ = chosen;
+  }
   if (fs::path lhcDb = FindEntryIgnoringCase(chosen, "LHC.DB"); !lhcDb.empty()) {
     try {
       engine::Session session;
@@ -291,12 +302,23 @@ std::uint8_t TLesniCelek::ZjistiDruhZdroje(const std::string& chosen) {
 
 void TLesniCelek::NactiLesniCelek() {
   switch (DruhZdroje() & 0x7F) {
+    case kSourceOldRecords: NactiZLHP160(); break;
     case kSourceStandardOlder: NactiZeStandardu97(); break;
     case kSourceStandard:
     case kSourceStandard2000: NactiZeStandardu98(); break;
     default: break;
   }
   LHC()->AktualniOddeleniVzdy()->ProvedTransforDleMajitele(TransforDleMajiteleMN());
+}
+
+bool TLesniCelek::KonecZdroje() {
+  switch (DruhZdroje() & 0x7F) {
+    case kSourceStandardOlder:
+    case kSourceStandard:
+    case kSourceStandard2000: return !standard_ || standard_->KonecZdroje();
+    case kSourceOldRecords: return !lhp160_ || (lhp160_->Eof() && JePosledniSouborLHP160());
+    default: return false;
+  }
 }
 
 std::string TLesniCelek::Katastr6mist9Mist() const {

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "forest/base/forest_element.h"
 #include "forest/base/plan_data_sources.h"
@@ -24,8 +26,12 @@
 
 namespace lhp {
 
+class StatusLine;
 class TLHC;
 class TOddeleni;
+class TOddDilPorSkABlokMapyMN;
+class TpolozkaSeznamuCelku;
+class TStringListElement;
 class tciselnik;
 class TLesniStringListElement;
 class TTransforDleMajiteleMN;
@@ -33,6 +39,8 @@ class TTransforDleMajiteleMN;
 namespace sources {
 
 class ExchangeSource;
+class TUnivStareLHP;
+struct OldRecordFiles;
 
 // The data-origin tags of JakBylNacten.
 inline constexpr const char* kTagParadox1997 = "Morvik97-Paradox";
@@ -145,9 +153,18 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   TLesniMnozina* TransforDleMajiteleMN() override;
   PlanDataSources* OwnPlanSources() override { return this; }
 
-  // Loads the recognised source: the exchange standard's first compartment
-  // (kinds 3, 4 and 8), then the owner transformation.
+  // ---- loading by the source kind ----
+  // The kind's loader (kind 0: NactiZLHP160; kinds 3, 4 and 8: the exchange
+  // standard's first compartment), then the owner transformation applied to
+  // the current compartment.
   void NactiLesniCelek();
+  // The reader of the source stands at its end: kind 0 at the end of the last
+  // file, kinds 3, 4 and 8 with the three row readers at their ends; false for
+  // the kinds whose loaders answer it elsewhere.
+  bool KonecZdroje();
+  // Where status texts go; nil: none.
+  StatusLine* ProgressEdit() const { return progress_; }
+  void SetProgressEdit(StatusLine* status) { progress_ = status; }
 
   // ---- the exchange standard (exchange_source.cpp) ----
   bool OtevriStandard97() { return OtevriStandard(false); }
@@ -158,39 +175,54 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   // the caller adds it to the compartment set.
   std::unique_ptr<TOddeleni> NactiOddeleniStandardu97(std::int32_t odd);
   std::unique_ptr<TOddeleni> NactiOddeleniStandardu98(std::int32_t odd);
-  // Kinds 3, 4 and 8: the three row readers are at their ends; false for
-  // the kinds whose loaders answer it elsewhere.
-  bool KonecZdroje();
   std::int32_t NejmensiCisloOddeleni() const;
   // The open exchange-standard source; nil before one is opened.
   ExchangeSource* Standard() const { return standard_.get(); }
 
+  // ---- old 160-column records (old_records_source.cpp) ----
+  // The origin tag "LHP160" and the three edition flags false.
+  void PripravLHP160();
+  // The file list, the header from the file of the smallest number and the
+  // first compartment added to the unit record.
+  void NactiZLHP160();
+  // Lists the compartments of every file <LHC_KOD>.<n>V of the plan
+  // directory; the first file that holds a compartment wins. A file whose
+  // extension is not digits and V is reported and skipped.
+  void VytvorSeznamOddeleniLHP160();
+  // The compartment, or nil when no file lists it (or its file no longer
+  // holds it); the reader then stands after it.
+  std::unique_ptr<TOddeleni> NactiOddeleniLHP160(std::int32_t number);
+  // 1000 / -1 without files.
+  std::int32_t NejmensiPriponaLHP160() const;
+  std::int32_t NejvetsiPriponaLHP160() const;
+  bool JePosledniSouborLHP160() const;
+  // The name (without directory) of the unit's file after the reader's one; "" after the last.
+  std::string DalsiSouborLHP160() const;
+  // The compartment keys ("  7", " 40", "105") in order, and the extension text of the file listing each.
+  std::vector<std::string> SeznamOddeleniLHP160() const;
+  std::string PriponaOddeleniLHP160(std::int32_t number) const;
+  TUnivStareLHP* StaraVeta() const { return lhp160_.get(); }
+
+  // ---- map blocks (map_blocks.cpp) ----
+  // The bound forest-unit list item (not owned); none of the programs binds one.
+  TpolozkaSeznamuCelku* PolozkaSeznamuCelku() const;
+  void SetPolozkaSeznamuCelku(TpolozkaSeznamuCelku* item);
+  // The map-block directory of a compartment; "" when unknown.
+  std::string MapovyBlokOddeleni(std::int32_t number);
+  // Compartment key (three characters) -> map-block directory; built once.
+  // Empty without a bound item.
+  const std::vector<std::pair<std::string, std::string>>& OddeleniABlokMapy();
+  // The stand-group -> map-block set, a child of the unit; nil without a bound item.
+  TOddDilPorSkABlokMapyMN* OddDilPorSkABlokMapy();
+  void VytvorOddBlMap();
+  void VytvorOddSkBlMap();
+  // Merges the compartment's stand groups by the GIS table's SKUPINA lists.
+  void SlouceniSkupinDleP0110(const std::string& gisTable, TOddeleni& oddeleni);
+
  private:
+  std::string adresarPomocnychDat() const;
+  bool nactiOddBlMap();
+  void nactiOddSkBlMap();
+  void zjistiStareVety(const std::string& dir, std::uint8_t& kind);
   bool OtevriStandard(bool layout1998);
   void NactiZeStandardu(bool layout1998);
-
-  enum ListKind { kExport, kPP, kCPP, kCPJ, kCPB, kBZL, kJP, kOST, kLHC, kListCount };
-  TLesniStringListElement* itemList(ListKind kind) const;
-  std::string exportIniFile() const;
-
-  std::string jakBylNacten_;
-  std::string adresarObecnychDat_;
-  std::string adresarStandardu_;
-  std::string adrStandardIniFile_;
-  std::string adresarMapy_;
-  std::filesystem::path programDir_;
-
-  std::unique_ptr<TOvr98> own98_;
-  TOvr98* lent98_ = nullptr;
-  std::unique_ptr<CadastralTables> cadastre_;
-  std::unique_ptr<TTransforDleMajiteleMN> transfor_;
-  std::unique_ptr<ExchangeSource> standard_;
-
-  mutable WeakRef<TLHC> lhc_;
-  mutable WeakRef<tciselnik> ciselnik_;
-  mutable WeakRef<TOwnerEntity> gremo_;
-  mutable WeakRef<TLesniStringListElement> lists_[kListCount];
-};
-
-}  // namespace sources
-}  // namespace lhp
