@@ -589,6 +589,7 @@ void Table::refresh() {
   Bookmark here = bookmark();
   if (shared_->driver().reload()) {
     shared_->invalidate();
+    shared_->acceptReplacement();
     catchUp();
     if (!here.empty() && bookmarkValid(here)) gotoBookmark(here);
   }
