@@ -20,7 +20,11 @@
 //    record by its key (what the table's block cache lets it cost: the
 //    blocks of that record, not the whole file);
 //  - a reader's refresh() after another table object posted one row into
-//    the 10^6-row table, and its read of that row.
+//    the 10^6-row table, and its read of that row;
+//  - key look-ups in the keyed table of 10^6 rows held open (findKey and a
+//    read of the record) against SQLite's look-up by primary key in the same
+//    rows, the two in turns in one run: ours_us and sqlite_us a look-up, and
+//    ratio (ours / SQLite).
 // The tables live in a scratch directory under /tmp. peak_rss_MiB is the
 // process's peak resident memory during the benchmark, above_base_MiB that
 // peak less the resident memory when the benchmark began.
@@ -178,6 +182,81 @@ void BM_OpenFindKey(benchmark::State& state) {
   memory.report(state);
 }
 BENCHMARK(BM_OpenFindKey)->Arg(10000)->Arg(100000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The keyed table's rows in SQLite, with ID as the primary key, written once.
+const fs::path& keyedSqlite(int rows) {
+  static std::map<int, fs::path> made;
+  auto [it, fresh] = made.try_emplace(rows);
+  if (fresh) {
+    it->second = scratch() / ("keyed" + std::to_string(rows) + ".sqlite");
+    sqlite3* db = nullptr;
+    sqlite3_open(it->second.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE keyed(ID INTEGER PRIMARY KEY, VAZBA INTEGER, DRUH INTEGER, KOD TEXT, PLOCHA REAL)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO keyed VALUES(?, ?, ?, ?, ?)", -1, &ins, nullptr);
+    for (int i = 0; i < rows; ++i) {
+      const std::vector<Value> row = scanRow(i);
+      sqlite3_bind_int64(ins, 1, std::get<std::int64_t>(row[0]));
+      sqlite3_bind_int64(ins, 2, std::get<std::int64_t>(row[1]));
+      sqlite3_bind_int64(ins, 3, std::get<std::int64_t>(row[2]));
+      const std::string& kod = std::get<std::string>(row[3]);
+      sqlite3_bind_text(ins, 4, kod.c_str(), static_cast<int>(kod.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_double(ins, 5, std::get<double>(row[4]));
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  return it->second;
+}
+
+void BM_FindKeyAgainstSqlite(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  constexpr int kProbes = 20000;
+  const fs::path& path = keyedTable(rows);
+  const fs::path& lite = keyedSqlite(rows);
+  auto t = ParadoxTable::open(path, OpenMode::ReadOnly);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(lite.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    state.SkipWithError("SQLite cannot open the database");
+    return;
+  }
+  sqlite3_stmt* get = nullptr;
+  sqlite3_prepare_v2(db, "SELECT PLOCHA FROM keyed WHERE ID = ?", -1, &get, nullptr);
+  Memory memory;
+  double ours = 0, theirs = 0;
+  std::int64_t probe = 0;
+  for (auto _ : state) {
+    const double t0 = lhp::bench::ThreadSeconds();
+    for (int i = 0; i < kProbes; ++i) {
+      probe = (probe + 7919) % rows;
+      const std::int64_t at = t->findKey(scanRow(probe));
+      Value v = t->readField(at, 4);
+      benchmark::DoNotOptimize(v);
+    }
+    const double t1 = lhp::bench::ThreadSeconds();
+    for (int i = 0; i < kProbes; ++i) {
+      probe = (probe + 7919) % rows;
+      sqlite3_bind_int64(get, 1, probe + 1);
+      if (sqlite3_step(get) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_double(get, 0));
+      sqlite3_reset(get);
+    }
+    const double t2 = lhp::bench::ThreadSeconds();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  sqlite3_finalize(get);
+  sqlite3_close(db);
+  const double n = static_cast<double>(state.iterations()) * kProbes;
+  state.counters["ours_us"] = ours / n * 1e6;
+  state.counters["sqlite_us"] = theirs / n * 1e6;
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  memory.report(state);
+}
+BENCHMARK(BM_FindKeyAgainstSqlite)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RefreshAfterAnotherWrite(benchmark::State& state) {
   const fs::path path = scratch() / "REFRESH.DB";

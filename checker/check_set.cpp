@@ -1,6 +1,8 @@
 // The check set's bits and the *.VBK selection file.
 #include "checker/check_set.h"
 
+#include "base/file_mode.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,7 +97,9 @@ void writeSelectionFile(const fs::path& file, const TMnozinaKontrol& set) {
     }
     done += static_cast<std::size_t>(w);
   }
-  if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) {
+  // The temporary file is the owner's only: the set takes the permissions of
+  // the file it replaces, a new one those of the umask.
+  if ((!keepFileModeOf(fd, file) && ::fchmod(fd, static_cast<mode_t>(newFileMode())) != 0) || ::fsync(fd) != 0) {
     cleanup();
     fail("zápis");
   }

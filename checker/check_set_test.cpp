@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "checker/check_catalog.h"
@@ -202,6 +204,27 @@ TEST(CheckSelection, ZrkIniNamesTheFile) {
   EXPECT_EQ(storedSelectionFile(dir / "zrk.ini", dir.path()), dir / "Brevok.VBK");
   storeSelectionFile(dir / "zrk.ini", dir / "x" / "sel.VBK");
   EXPECT_EQ(storedSelectionFile(dir / "zrk.ini", dir.path()), dir / "x" / "sel.VBK");
+}
+
+// A new selection file follows the umask; one saved again keeps its permissions.
+TEST(CheckSelection, TheSelectionFileFollowsTheUmaskAndKeepsTheModeOfTheOneItReplaces) {
+  engine::testing::TempDir dir;
+  const mode_t oldMask = ::umask(002);
+  auto modeOf = [](const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  CheckSelection sel;
+  sel.UlozNastaveni(dir / "sel.VBK");
+  EXPECT_EQ(modeOf(dir / "sel.VBK"), 0664u);
+  for (mode_t mode : {mode_t{0600}, mode_t{0660}}) {
+    fs::permissions(dir / "sel.VBK", static_cast<fs::perms>(mode));
+    sel.setChecked(70, mode == 0600);
+    sel.UlozNastaveni(dir / "sel.VBK");
+    EXPECT_EQ(modeOf(dir / "sel.VBK"), mode);
+  }
+  ::umask(oldMask);
 }
 
 }  // namespace

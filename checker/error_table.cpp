@@ -2,10 +2,14 @@
 #include "checker/error_table.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 
 #include "base/codepage.h"
+#include "base/file_mode.h"
 #include "engine/engine_error.h"
 #include "engine/session.h"
 #include "engine/table.h"
@@ -41,6 +45,26 @@ std::string firstChars(std::string_view text, std::size_t count) {
   }
   return std::string(text.substr(0, i));
 }
+
+// An exclusive flock of a file or directory for as long as it lives (none
+// when it cannot be opened).
+class FileFlock {
+ public:
+  FileFlock(const fs::path& path, int flags) {
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FileFlock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileFlock(const FileFlock&) = delete;
+  FileFlock& operator=(const FileFlock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 void fsyncDirectory(const fs::path& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -112,6 +136,9 @@ void VytvorTabulkuChyb(engine::Table& table, engine::Session& session) {
   const fs::path target = engine::newTableFilePath(dir, kErrorTableName);
   if (session.isOpen(target)) throw engine::EngineError("Table is busy", kErrorTableName);
 
+  // Two runs on one plan make the table one after the other: the clean-up of
+  // leftovers never removes the other run's work in progress.
+  FileFlock dirLock(dir, O_RDONLY | O_DIRECTORY);
   // Leftovers of a run killed while it made its table.
   const std::string prefix = std::string(".") + kErrorTableName + ".";
   std::error_code ec;
@@ -123,6 +150,10 @@ void VytvorTabulkuChyb(engine::Table& table, engine::Session& session) {
   try {
     const fs::path fresh = work / kErrorTableName;
     engine::createTableFile(fresh, errorTableFields(), 0);
+    keepFileModeOf(fresh, target);
+    // Not in the middle of another run's write to the old table: that run
+    // finds the table replaced at its next write and is refused it.
+    FileFlock tableLock(target, O_RDONLY);
     fs::rename(fresh, target);
   } catch (...) {
     fs::remove_all(work, ec);

@@ -311,8 +311,9 @@ TEST(ConcurrentStress, ThreeWritersAndAReaderThroughCursorsAndLocalSql) {
 }
 
 // Restructures (the name field widened and narrowed again) replace the table
-// while a writer process posts through a cursor: every post lands in the
-// table that has the name.
+// while a writer process posts through a cursor: a post made against a table
+// that was replaced since is refused ("record changed by another user") and
+// posted again, and every post lands in the table that has the name.
 TEST(ConcurrentStress, RestructuresRacingAWriterLoseNoPost) {
   TempDir dir;
   const fs::path db = dir / "T.DB";
@@ -333,7 +334,15 @@ TEST(ConcurrentStress, RestructuresRacingAWriterLoseNoPost) {
         t.insert();
         t.setInteger("ID", i);
         t.setValue("NAME", Value{"p" + std::to_string(i)});
-        t.post();
+        for (int refused = 0;; ++refused) {
+          try {
+            t.post();
+            break;
+          } catch (const EngineError& e) {
+            // (once a restructure: the next may replace the table before the retry)
+            if (e.message() != kRecordChangedByAnotherUser || refused > 1000) throw;
+          }
+        }
         ack(fds[1], i);
       }
     } catch (const std::exception& e) {

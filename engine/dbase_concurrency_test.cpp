@@ -16,7 +16,12 @@ namespace {
 
 using testing::TempDir;
 
-TEST(DbaseConcurrencyTest, AppendsFromSeveralProcessesAreAllKept) {
+// Through the shared table, and through the driver called directly (which
+// takes the table's write lock itself).
+class DbaseConcurrencyTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DbaseConcurrencyTest, AppendsFromSeveralProcessesAreAllKept) {
+  const bool direct = GetParam();
   TempDir dir;
   const auto path = dir / "APPEND.DBF";
   DbaseTable::create(path, {{"WRITER", FieldType::Long, 0}, {"N", FieldType::Long, 0}});
@@ -28,9 +33,15 @@ TEST(DbaseConcurrencyTest, AppendsFromSeveralProcessesAreAllKept) {
     if (pid == 0) {
       int rc = 0;
       try {
-        SharedTable table(DbaseTable::open(path, false), path);
-        for (int n = 0; n < kRows; ++n) table.insert({std::int64_t{w}, std::int64_t{n}});
-        table.sync();
+        if (direct) {
+          auto table = DbaseTable::open(path, false);
+          for (int n = 0; n < kRows; ++n) table->insert({std::int64_t{w}, std::int64_t{n}});
+          table->sync();
+        } else {
+          SharedTable table(DbaseTable::open(path, false), path);
+          for (int n = 0; n < kRows; ++n) table.insert({std::int64_t{w}, std::int64_t{n}});
+          table.sync();
+        }
       } catch (...) {
         rc = 1;
       }
@@ -52,6 +63,9 @@ TEST(DbaseConcurrencyTest, AppendsFromSeveralProcessesAreAllKept) {
   }
   EXPECT_EQ(rows.size(), static_cast<std::size_t>(kWriters * kRows));
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedAndDirect, DbaseConcurrencyTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Direct" : "Shared"; });
 
 }  // namespace
 }  // namespace lhp::engine

@@ -1,10 +1,14 @@
 // The dBASE table driver over shapelib, with header counts checked before shapelib trusts them.
 #include "engine/dbase_table.h"
 
+#include "base/file_mode.h"
+
 #include <fcntl.h>
 #include <shapefil.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -121,7 +125,38 @@ std::filesystem::path scratchName(const std::filesystem::path& path, const char*
 
 }  // namespace
 
+// The table's write lock: an exclusive flock of the .dbf (as every program of
+// ours takes it for a write), nested while one is held.
+class DbaseTable::WriteLock {
+ public:
+  explicit WriteLock(DbaseTable& t) : t_(t) {
+    if (t_.lockDepth_++ > 0) return;
+    t_.lockFd_ = ::open(t_.path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (t_.lockFd_ < 0) {
+      --t_.lockDepth_;
+      throw EngineError("Cannot lock the table", t_.name_);
+    }
+    while (::flock(t_.lockFd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~WriteLock() {
+    if (--t_.lockDepth_ > 0) return;
+    ::close(t_.lockFd_);  // drops the flock
+    t_.lockFd_ = -1;
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+
+ private:
+  DbaseTable& t_;
+};
+
 DbaseTable::~DbaseTable() = default;
+
+std::shared_ptr<void> DbaseTable::holdWriteLock() {
+  if (readOnly_) return nullptr;
+  return std::make_shared<WriteLock>(*this);
+}
 
 std::unique_ptr<DbaseTable> DbaseTable::open(const std::filesystem::path& path, bool readOnly) {
   std::string name = path.filename().string();
@@ -314,6 +349,7 @@ void DbaseTable::writeRow(int rec, const std::vector<Value>& row) {
 
 std::int64_t DbaseTable::insert(const std::vector<Value>& row) {
   if (readOnly_) throw EngineError("Table is read only", name_);
+  WriteLock lock(*this);
   catchUp();
   int rec = DBFGetRecordCount(h_->dbf);
   writeRow(rec, row);
@@ -323,6 +359,7 @@ std::int64_t DbaseTable::insert(const std::vector<Value>& row) {
 
 std::int64_t DbaseTable::update(std::int64_t index, const std::vector<Value>& row) {
   if (readOnly_) throw EngineError("Table is read only", name_);
+  WriteLock lock(*this);
   catchUp();
   writeRow(recordAt(index), row);
   return index;
@@ -330,6 +367,7 @@ std::int64_t DbaseTable::update(std::int64_t index, const std::vector<Value>& ro
 
 void DbaseTable::remove(std::int64_t index) {
   if (readOnly_) throw EngineError("Table is read only", name_);
+  WriteLock lock(*this);
   catchUp();
   int rec = recordAt(index);
   if (!DBFMarkRecordDeleted(h_->dbf, rec, 1)) throw EngineError("Cannot delete record", name_);
@@ -361,6 +399,7 @@ void DbaseTable::create(const std::filesystem::path& path, const std::vector<Fie
     throw;
   }
   DBFClose(h);
+  keepFileModeOf(tmp, path);  // a table made anew keeps the permissions of the one it replaces
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
   if (ec) {
@@ -424,6 +463,7 @@ void DbaseTable::restructure(const std::filesystem::path& path, const std::vecto
     throw;
   }
   old.reset();
+  keepFileModeOf(tmp, path);
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
   if (ec) {

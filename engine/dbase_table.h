@@ -5,8 +5,9 @@
 // to UTF-8 on reading and back on writing; widths are bytes in that code
 // page. Records marked deleted are skipped. dBASE tables have no primary
 // key: records keep their file order, new ones are appended. Every write
-// first takes in the records other programs appended (the caller holds the
-// table's write lock) and stores the header at once, never later.
+// takes the table's write lock (a flock of the .dbf; nested in one held by
+// holdWriteLock), first takes in the records other programs appended, and
+// stores the header at once, never later.
 
 #include <filesystem>
 #include <memory>
@@ -40,8 +41,11 @@ class DbaseTable : public TableDriver {
   void sync() override;
   bool isReadOnly() const override { return readOnly_; }
   bool reload() override;
+  bool locksItself() const override { return true; }
+  std::shared_ptr<void> holdWriteLock() override;
 
  private:
+  class WriteLock;
   DbaseTable() = default;
   void writeRow(int record, const std::vector<Value>& row);
   int recordAt(std::int64_t index) const;
@@ -58,6 +62,8 @@ class DbaseTable : public TableDriver {
   std::vector<int> decimals_;
   std::vector<char> nativeTypes_;
   std::vector<int> live_;  // file record numbers of the records not marked deleted
+  int lockFd_ = -1;        // the descriptor whose flock is the write lock, while held
+  int lockDepth_ = 0;
 };
 
 }  // namespace lhp::engine

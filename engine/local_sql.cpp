@@ -536,6 +536,10 @@ std::unique_ptr<SqlCursor::Impl> prepareStatement(Session& session, Database& da
   // another program writes).
   std::string first = toUpperAscii(sql.substr(0, sql.find_first_of(" \t\r\n(")));
   bool readOnly = first == "SELECT" || first == "WITH";
+  // A query may read a table anywhere by its path; a statement that writes
+  // reaches the tables of the database's directory only.
+  if (!readOnly)
+    for (const auto& ref : refs) database.checkInside(ref.first);
   for (const auto& [name, sqlName] : refs) {
     MountedTable mt;
     mt.sqlName = sqlName;

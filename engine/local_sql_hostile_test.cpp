@@ -17,6 +17,7 @@
 namespace lhp::engine {
 namespace {
 
+using testing::readFile;
 using testing::TempDir;
 
 class LocalSqlHostileTest : public ::testing::Test {
@@ -138,6 +139,19 @@ TEST_F(LocalSqlHostileTest, TablesOutsideTheDirectoryAreReadNotRewritten) {
     EXPECT_THROW(db_->restructureTable(name, fields, {-1}), EngineError);
     EXPECT_NE(run("ALTER TABLE \"" + name + "\" ADD B INTEGER"), "");
   }
+  // Statements that write refuse a table outside, also one they only read from.
+  for (const std::string& name : {rel, abs, viaSub}) {
+    SCOPED_TRACE(name);
+    const std::string other = name.substr(0, name.rfind('/')) + "/P0110.DBF";
+    for (const std::string& sql : {"UPDATE \"" + other + "\" SET PLOCHA = 1", "DELETE FROM \"" + other + "\"",
+                                   "INSERT INTO \"" + other + "\" (CISLO, PLOCHA) VALUES ('9000', 2)",
+                                   "INSERT INTO P0110 SELECT * FROM \"" + other + "\""}) {
+      SCOPED_TRACE(sql);
+      EXPECT_NE(run(sql).find("Table outside the database directory"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(rows(), 3);
+  EXPECT_EQ(readFile(outside / "P0110.DBF"), readFile(dir_ / "P0110.DBF")) << "the table outside was changed";
   EXPECT_FALSE(std::filesystem::exists(outside / "NEW.DBF"));
   EXPECT_FALSE(std::filesystem::exists(outside / "NEW2.DBF"));
   auto kept = openTableFile(outside / "P0110.DBF", true, {});

@@ -41,6 +41,7 @@ class ParadoxDriver : public TableDriver {
     return true;
   }
   std::uint64_t loadCount() const override { return t_->loadCount(); }
+  std::uint64_t replaceCount() const override { return t_->replaceCount(); }
   std::int64_t findKey(const std::vector<Value>& row) const override { return t_->findKey(row); }
   std::string keyCodePage() const override { return "CP" + std::to_string(t_->codePage()); }
   std::shared_ptr<void> holdWriteLock() override { return std::make_shared<paradox::ParadoxTable::WriteLock>(*t_); }

@@ -189,6 +189,10 @@ std::filesystem::path Database::tablePath(std::string_view tableName) const {
   return *p;
 }
 
+void Database::checkInside(std::string_view tableName) const {
+  checkInsideDirectory(directory(), newTableFilePath(directory(), tableName), tableName);
+}
+
 bool Database::tableExists(std::string_view tableName) const {
   return kind() != DatabaseKind::Alias && findTableFile(directory(), tableName).has_value();
 }

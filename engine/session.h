@@ -80,6 +80,9 @@ class Database {
   // The file of a table, found whatever the letter case; throws
   // "Table does not exist" naming the table.
   std::filesystem::path tablePath(std::string_view tableName) const;
+  // Fails ("Table outside the database directory") when the name, a path
+  // with ".." or an absolute one, leads outside the database's directory.
+  void checkInside(std::string_view tableName) const;
   bool tableExists(std::string_view tableName) const;
   // Creating, emptying and restructuring stay inside the directory: a name
   // that leads out of it (".." parts, an absolute path elsewhere) is refused,

@@ -41,9 +41,17 @@ class SharedTable::WriteLock {
 SharedTable::SharedTable(std::unique_ptr<TableDriver> driver, std::filesystem::path path)
     : driver_(std::move(driver)), path_(std::move(path)) {
   loads_ = driver_->loadCount();
+  replaces_ = driver_->replaceCount();
 }
 
 SharedTable::~SharedTable() = default;
+
+void SharedTable::refuseIfReplaced() {
+  if (driver_->replaceCount() == replaces_) return;
+  replaces_ = driver_->replaceCount();
+  invalidate();
+  throw EngineError(kRecordChangedByAnotherUser, name());
+}
 
 bool SharedTable::changesSince(std::uint64_t since, std::vector<const TableChange*>& out) const {
   out.clear();
@@ -68,6 +76,7 @@ std::shared_ptr<void> SharedTable::lockWrite() {
     held = driver_->holdWriteLock();
   else if (*updateLocks_ == 0 && !path_.empty())
     held = std::make_shared<WriteLock>(path_);
+  refuseIfReplaced();
   noteReload();
   return held;
 }
@@ -125,8 +134,11 @@ void SharedTable::sync() { driver_->sync(); }
 
 std::shared_ptr<void> SharedTable::lockForUpdate() {
   if (driver_->locksItself()) {
+    // The caller reads what it writes under this lock, from the file as it
+    // now is.
     auto held = driver_->holdWriteLock();
     noteReload();
+    acceptReplacement();
     return held;
   }
   if (path_.empty()) return nullptr;
@@ -177,12 +189,17 @@ std::unique_ptr<TableDriver::BulkInsert> SharedTable::beginBulkInsert() {
     std::shared_ptr<void> lock;  // held first, released last
     std::unique_ptr<TableDriver::BulkInsert> bulk;
   };
+  // The rows were made for the table the caller opened, not for a new file
+  // another program put in its place.
+  const std::uint64_t replacedBefore = replaces_;
   auto lock = lockForUpdate();
+  if (driver_->replaceCount() != replacedBefore) throw EngineError(kRecordChangedByAnotherUser, name());
   return std::make_unique<Bulk>(*this, std::move(lock));
 }
 
 void SharedTable::replaceDriver(std::unique_ptr<TableDriver> driver) {
   driver_ = std::move(driver);
+  replaces_ = driver_->replaceCount();
   invalidate();
 }
 

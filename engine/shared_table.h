@@ -77,6 +77,9 @@ class SharedTable {
   void replaceDriver(std::unique_ptr<TableDriver> driver);
   // Forces every cursor to rebuild (the table was changed behind the journal).
   void invalidate();
+  // The caller re-read the table (a refresh): writes from now on are made
+  // against the file it found, also where that is a new one.
+  void acceptReplacement() { replaces_ = driver_->replaceCount(); }
   // Positions are void when the driver re-read its store (a read found the
   // table changed by another program, or a write did): cursors rebuild.
   void noteReload() {
@@ -97,6 +100,11 @@ class SharedTable {
   std::filesystem::path path_;
   std::uint64_t generation_ = 0;
   std::uint64_t loads_ = 0;  // driver's loadCount() the positions refer to
+  // Driver's replaceCount() the cursors' rows were read against: a single
+  // write or a bulk post that finds it moved (a new file renamed over the
+  // table) writes nothing and fails with kRecordChangedByAnotherUser.
+  std::uint64_t replaces_ = 0;
+  void refuseIfReplaced();
   std::uint64_t journalStart_ = 0;  // generation before the first journal entry
   std::deque<TableChange> journal_;
   std::shared_ptr<int> updateLocks_ = std::make_shared<int>(0);  // lockForUpdate() locks held

@@ -278,7 +278,6 @@ void Table::resetNames() const {
   const NamesFor now{&fields(), shared_->generation(), shared_->driver().loadCount()};
   if (now == namesFor_) return;
   namesFor_ = now;
-  if (nameSlots_) nameSlots_->fill(NameSlot{});
   namesHashed_ = false;
 }
 
@@ -312,45 +311,9 @@ int Table::findFieldName(std::string_view name) const {
 
 int Table::fieldIndex(std::string_view name) const { return shared_ ? lookUpName(name, false) : -1; }
 
-namespace {
-
-// Whether n bytes are the same, for the short texts of field names.
-bool sameBytes(const char* a, const char* b, std::size_t n) {
-  for (; n >= 8; a += 8, b += 8, n -= 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) return false;
-  }
-  for (; n > 0; --n)
-    if (*a++ != *b++) return false;
-  return true;
-}
-
-}  // namespace
-
 int Table::lookUpName(std::string_view name, bool loadsSeen) const {
   checkNames(loadsSeen);
-  if (name.size() > sizeof(NameSlot::text)) return findFieldName(name);
-  // A bucket of slots a place of the name: the names a loader asks for
-  // lie next to each other, and a few dozen of them share the buckets. The
-  // slot of the place is found by the place, and holds only if it holds
-  // the name's text (another name may lie there now).
-  const auto where = reinterpret_cast<std::uintptr_t>(name.data());
-  const std::uint64_t h = (static_cast<std::uint64_t>(where) ^ name.size()) * 0x9E3779B97F4A7C15ull;
-  if (!nameSlots_) nameSlots_ = std::make_unique<std::array<NameSlot, kNameSlots>>();
-  NameSlot* bucket = &(*nameSlots_)[((h >> 58) % (kNameSlots / kNameWays)) * kNameWays];
-  for (std::size_t k = 0; k < kNameWays; ++k) {
-    const NameSlot& s = bucket[k];
-    if (s.where == name.data() && s.size == name.size() && sameBytes(s.text, name.data(), name.size())) return s.index;
-  }
-  const int found = findFieldName(name);
-  std::move_backward(bucket, bucket + kNameWays - 1, bucket + kNameWays);
-  bucket[0].where = name.data();
-  bucket[0].index = found;
-  bucket[0].size = static_cast<std::uint8_t>(name.size());
-  std::memcpy(bucket[0].text, name.data(), name.size());
-  return found;
+  return findFieldName(name);
 }
 
 int Table::fieldNo(std::string_view name) const {
@@ -589,6 +552,7 @@ void Table::refresh() {
   Bookmark here = bookmark();
   if (shared_->driver().reload()) {
     shared_->invalidate();
+    shared_->acceptReplacement();
     catchUp();
     if (!here.empty() && bookmarkValid(here)) gotoBookmark(here);
   }

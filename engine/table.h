@@ -25,7 +25,6 @@
 //
 // Every failure is an EngineError carrying the table's name.
 
-#include <array>
 #include <compare>
 #include <cstdint>
 #include <filesystem>
@@ -324,25 +323,16 @@ class Table {
   std::vector<Value> original_;  // the record as edit() read it, found again by post()
   std::uint64_t stamp_ = 1;
 
-  // Field look-ups by name (found or not) remembered in slots chosen by
-  // where the caller's name lies, so that a loader asking for the same
-  // column at every row finds it at once; a name not in its slot is found
-  // through a hash of the field names, never by a walk of the fields. Both
-  // hold for one field list (which a write or a re-read of the table may
-  // change): namesFor_ says which.
-  struct NameSlot {
-    const char* where = nullptr;  // where the name lay when it was asked for
-    int index = -1;
-    std::uint8_t size = 0xff;  // none: longer names are not kept
-    char text[35] = {};
-  };
+  // Field look-ups by name go through a hash of the field names, never a
+  // walk of the fields; a caller reading a column at every row resolves it
+  // once (fieldNo) and reads by number. The hash holds for one field list
+  // (which a write or a re-read of the table may change): namesFor_ says which.
   struct NamesFor {
     const void* fields = nullptr;
     std::uint64_t generation = 0, loads = 0;
     bool operator==(const NamesFor&) const = default;
   };
-  static constexpr std::size_t kNameSlots = 128, kNameWays = 4;
-  // Makes the slots and the hash those of the table's current field list;
+  // Makes the hash the one of the table's current field list;
   // loadsSeen: the caller has just noted a re-read of the table (catchUp).
   void checkNames(bool loadsSeen) const {
     if (shared_->generation() != namesFor_.generation || !namesFor_.fields ||
@@ -358,8 +348,6 @@ class Table {
   Value currentValue(int field) const;
   mutable NamesFor namesFor_;
   mutable bool namesHashed_ = false;
-  // Made on the first look-up: most tables of a form are never asked.
-  mutable std::unique_ptr<std::array<NameSlot, kNameSlots>> nameSlots_;
   mutable std::vector<std::int16_t> nameHash_;  // field number + 1 a place; 0 empty
 };
 

@@ -64,6 +64,10 @@ class TableDriver {
   // Counts the driver's re-reads of its store (by reload() or by a write
   // that found the table changed): when it moved, earlier positions are void.
   virtual std::uint64_t loadCount() const { return 0; }
+  // Counts the times the driver found its table's name leading to a new
+  // file (another program renamed one over it) and opened that: a write
+  // prepared against the old file is refused (SharedTable).
+  virtual std::uint64_t replaceCount() const { return 0; }
   // The position of the record whose key fields hold the first
   // keyFieldCount() values of row; -1 when there is none (keyed drivers).
   virtual std::int64_t findKey(const std::vector<Value>& row) const {

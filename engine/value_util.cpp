@@ -147,6 +147,8 @@ Value coerceValue(const Value& v, const FieldDef& f) {
     case FieldType::Memo:
     case FieldType::FormattedMemo:
       if (auto* s = std::get_if<std::string>(&v)) return *s;
+      // A formatted memo is read as its stored bytes: they go back as they came.
+      if (f.type == FieldType::FormattedMemo && std::holds_alternative<Bytes>(v)) return v;
       if (isNumber(v) || std::holds_alternative<Date>(v)) {
         FieldType t = std::holds_alternative<std::int64_t>(v) ? FieldType::Long
                       : std::holds_alternative<double>(v)     ? FieldType::Number

@@ -195,7 +195,7 @@ std::uint8_t* ParadoxTable::State::fetch(std::size_t bi, int tries) {
   // it freed may hold other records by now: the header tells (every change
   // writes it), and the blocks read must still fit the chain.
   FileLock shared(fd, LOCK_SH);  // released on the new file after a reopen
-  if (changedOnDisk()) {
+  if (changedOnDisk() || replacedOnDisk()) {
     rollBackUnderSharedLock(*this);
     if (replacedOnDisk())
       reopen(LOCK_SH);
@@ -417,7 +417,18 @@ void ParadoxTable::State::load() {
   openMemo();
   mapHeader();
   countFloor = 0;
-  countStale = writable && FileHeader::read(header.data(), header.size()).records != static_cast<std::uint32_t>(total());
+  countCeiling = -1;
+  // The header may differ from the blocks by the one change a killed writer
+  // left half done (an insert counted before its block, a remove whose block
+  // went before its header); the next writer puts it right. A header that
+  // counts more records than that lost blocks: the table is damaged, and
+  // stays as it is for the user to mend.
+  const std::int64_t counted = FileHeader::read(header.data(), header.size()).records;
+  if (!allowSecondary && counted > total() + 1)
+    damaged(name, file(),
+            "the header counts " + std::to_string(counted) + " records, the blocks hold " + std::to_string(total()), -1,
+            offset::kRecords);
+  countStale = writable && counted != total();
   if (!allowSecondary) {
     loadSecondary();
     // A writer that ended before it brought the indexes up to date left the flag.
@@ -448,6 +459,7 @@ void ParadoxTable::State::reopen(int lockKind) {
     ::close(fd);  // drops the lock of the old file
     fd = nfd;
   } while (replacedOnDisk());
+  ++replacements;
   load();
 }
 
@@ -472,8 +484,10 @@ void ParadoxTable::State::beginWrite() {
   try {
     // A writer that ended in the middle of a group of writes left its journal.
     if (journalPresent(path)) rollBackHotJournal(path, name);
-    // A rewrite by another program also changes the old file's header.
-    if (changedOnDisk()) {
+    // A rewrite of ours also changes the old file's header; another
+    // program's save may rename a new file over the table and leave the old
+    // one as it was.
+    if (replacedOnDisk() || changedOnDisk()) {
       if (replacedOnDisk())
         reopen(LOCK_EX);
       else
@@ -539,7 +553,9 @@ void ParadoxTable::State::writeHeader() {
   if (syncBarrier()) ::fdatasync(fd);
   std::uint8_t* h = header.data();
   FileHeader head = FileHeader::read(h, header.size());
-  head.records = static_cast<std::uint32_t>(std::max(total(), countFloor));
+  std::int64_t records = std::max(total(), countFloor);
+  if (countCeiling >= 0) records = std::min(records, countCeiling);
+  head.records = static_cast<std::uint32_t>(records);
   countStale = false;
   head.usedBlocks = fileBlocks;
   head.fileBlocks = fileBlocks;
@@ -868,6 +884,9 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
 
 void ParadoxTable::State::removeRecord(std::int64_t index) {
   const std::size_t rs = static_cast<std::size_t>(recordSize);
+  // The header goes first with the count after the remove (see countCeiling).
+  countCeiling = total() - 1;
+  writeHeader();
   const std::size_t bi = blockOf(index);
   const std::size_t slot = static_cast<std::size_t>(index - lastStart);
   Block& b = chain[bi];
@@ -897,6 +916,7 @@ void ParadoxTable::State::removeRecord(std::int64_t index) {
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(slot * rs), records.begin() + static_cast<std::ptrdiff_t>((slot + 1) * rs));
     replaceBlocks(bi, {blockWith(d, records, recordSize, blockSize)});
   }
+  countCeiling = -1;
   writeHeader();
 }
 

@@ -133,10 +133,12 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
   return out;
 }
 
-void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table,
+                     const fs::path& modeOf) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) ioError(table, "cannot create index", file);
   try {
+    keepFileModeOf(fd, modeOf);
     pwriteAll(fd, data.data(), data.size(), 0, table, file);
     if (::fsync(fd) != 0) ioError(table, "cannot sync index", file);
   } catch (...) {
@@ -152,7 +154,8 @@ void ParadoxTable::State::writeIndex() {
   std::vector<std::uint8_t> out = indexBytes(1, file());
   const fs::path px = companionFile(path, ".PX");
   const fs::path tmp = px.parent_path() / (px.filename().string() + ".new~");
-  writeFileSynced(tmp, out, name);
+  std::error_code ec;
+  writeFileSynced(tmp, out, name, fs::exists(px, ec) ? px : path);
   if (::rename(tmp.c_str(), px.c_str()) != 0) {
     ::unlink(tmp.c_str());
     ioError(name, "cannot replace index", px);
@@ -386,7 +389,8 @@ void ParadoxTable::State::rebuildSecondary(const SecondaryFile& f) {
   h.write(out.data());
   const fs::path tmpX = f.xPath.parent_path() / (f.xPath.filename().string() + ".new~");
   const fs::path tmpY = f.yPath.parent_path() / (f.yPath.filename().string() + ".new~");
-  writeFileSynced(tmpX, out, name);
+  std::error_code ec;
+  writeFileSynced(tmpX, out, name, fs::exists(f.xPath, ec) ? f.xPath : path);
   try {
     State x;
     x.path = tmpX;
@@ -401,7 +405,7 @@ void ParadoxTable::State::rebuildSecondary(const SecondaryFile& f) {
     yh.changeCount = table.changeCount;
     yh.changeCount2 = table.changeCount2;
     yh.write(y.data());
-    writeFileSynced(tmpY, y, name);
+    writeFileSynced(tmpY, y, name, fs::exists(f.yPath, ec) ? f.yPath : path);
     if (::rename(tmpX.c_str(), f.xPath.c_str()) != 0) ioError(name, "cannot replace index", f.xPath);
     if (::rename(tmpY.c_str(), f.yPath.c_str()) != 0) ioError(name, "cannot replace index", f.yPath);
   } catch (...) {

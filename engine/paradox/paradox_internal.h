@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_mode.h"
 #include "engine/engine_error.h"
 #include "engine/paradox/paradox_format.h"
 #include "engine/paradox/paradox_table.h"
@@ -492,12 +493,21 @@ struct ParadoxTable::State {
   std::pair<std::int64_t, std::uint64_t> locate(const std::uint8_t* p, std::int64_t index) const;
   std::uint64_t writeCount = 0;
   std::uint64_t loads = 0;  // load() calls
+  // reopen() calls: the times the path was found to name another file than
+  // the one held (a new file renamed over it). A write prepared against the
+  // old file is refused (see guardedWrite).
+  std::uint64_t replacements = 0;
   // While a write is under way: the record count the header must show at
   // least (the count after an insert, written before its commit), and
   // whether the header's count disagreed with the blocks when a writer read
   // it (a killed writer's): the next header write or close repairs it.
   std::int64_t countFloor = 0;
   bool countStale = false;
+  // While a remove is under way: the count the header shows at most (the
+  // count after it, written before the block), so that a writer killed in
+  // between leaves a header that trails the blocks by one, never one that
+  // counts a record the blocks no longer hold (-1: none).
+  std::int64_t countCeiling = -1;
   // Before the write that commits a change: the header takes the "index
   // update required" flag the change needs and, for an insert (extra 1),
   // the count after it, so that a writer killed after the commit leaves
@@ -522,8 +532,10 @@ struct ParadoxTable::State {
   void beginWrite();
   void endWrite();
   bool changedOnDisk();
-  // After a restructure or empty by another program the path names a new
-  // file: switch to it (locked as the old one was) and read it.
+  // After a restructure or empty by another program, or another program's
+  // save that renamed a new file over the table, the path names a new file:
+  // switch to it (locked as the old one was) and read it. Checked whenever
+  // a lock is taken, with the header (changedOnDisk).
   bool replacedOnDisk() const;
   void reopen(int lockKind);
   void writeHeader();
@@ -578,8 +590,11 @@ void rollBackUnderSharedLock(ParadoxTable::State& s);
 
 // ---- indexes and rewrites (paradox_index.cpp, paradox_rewrite.cpp) ----------
 
-// Writes an index file whole and syncs it; a failure removes the partial file.
-void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table);
+// Writes an index file whole and syncs it, with the permissions of modeOf
+// (the file it is to replace, else the table's); a failure removes the
+// partial file.
+void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table,
+                     const fs::path& modeOf);
 // The extensions (upper case, without the dot) of a table's secondary index
 // files present in its directory, with the files.
 std::vector<std::pair<std::string, fs::path>> secondaryFilesOf(const fs::path& table);

@@ -103,8 +103,10 @@ Journal::~Journal() {
 }
 
 void Journal::create() {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) ioError(table_, "cannot create the journal", path_);
+  // It holds the table's bytes: no more readable than the table.
+  if (!files_.empty()) keepFileModeOf(fd_, files_.front().path);
   std::vector<std::uint8_t> head(kMagic, kMagic + sizeof kMagic);
   put32(head, static_cast<std::uint32_t>(files_.size()));
   for (const Tracked& t : files_) {

@@ -41,7 +41,7 @@ void MemoFile::open(bool writable) {
 }
 
 void MemoFile::create() {
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) ioError(table_, "cannot create memo file", path_);
   std::vector<std::uint8_t> head(kMbBlock, 0);
   static const std::uint8_t kHead[] = {0x00, 0x01, 0x00, 0x01, 0x00, 0x82, 0x73, 0x02, 0x00, 0x29,

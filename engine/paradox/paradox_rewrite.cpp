@@ -62,7 +62,11 @@ NewTable buildTable(const fs::path& path, const std::vector<FieldDef>& fields, c
       case kBlob:
       case kOle:
       case kGraphic:
-        if (f.size < 1 || f.size > 240) throw EngineError("field " + f.name + ": memo size " + std::to_string(f.size) + " not in 1..240", table);
+        // Only a plain memo keeps at least one byte in the record.
+        if (f.size < (code == kMemo ? 1 : 0) || f.size > 240)
+          throw EngineError("field " + f.name + ": memo size " + std::to_string(f.size) + " not in " +
+                                (code == kMemo ? "1" : "0") + "..240",
+                            table);
         sizeByte = f.size + 10;
         hasMemo = true;
         if (static_cast<int>(i) < o.keyFieldCount) throw EngineError("memo field " + f.name + " cannot be a key field", table);
@@ -145,7 +149,7 @@ NewTable buildTable(const fs::path& path, const std::vector<FieldDef>& fields, c
 // rather than emptied first, so that a program holding a table of that name
 // open (with its header page mapped) never finds the file shorter than a header.
 void writeNewFile(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) ioError(table, "cannot create", file);
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {  // not in the middle of another program's write
   }
@@ -322,6 +326,11 @@ void swapInNewTable(const RewriteFiles& f, const std::string& table, bool newHas
     writeNewFile(f.journal, std::vector<std::uint8_t>(j.begin(), j.end()), table);
   }
   fsyncDir(f.db.parent_path());
+  // Each new file takes the permissions of the one it replaces (of the data
+  // file where the table had none of its kind).
+  keepFileModeOf(f.newDb, f.db);
+  if (newHasMb) keepFileModeOf(f.newMb, hadMb ? f.mb : f.db);
+  if (newHasPx) keepFileModeOf(f.newPx, hadPx ? f.px : f.db);
   try {
     step("rename-memo");
     if (newHasMb) {

@@ -1,4 +1,4 @@
-// A writer that waits for a table's lock while rewrites replace the table writes the table's current file.
+// A writer that waits for a table's lock while rewrites replace the table ends on the table's current file.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -34,7 +34,7 @@ bool lockWaiterOn(ino_t ino) {
   return false;
 }
 
-TEST(ParadoxRewriteRace, AWriterWaitingThroughTwoRewritesWritesTheTablesCurrentFile) {
+TEST(ParadoxRewriteRace, AWriterWaitingThroughTwoRewritesEndsOnTheTablesCurrentFile) {
   TempDir dir;
   const fs::path path = dir / "T.DB";
   ParadoxTable::create(path, kFields);
@@ -49,11 +49,18 @@ TEST(ParadoxRewriteRace, AWriterWaitingThroughTwoRewritesWritesTheTablesCurrentF
   // waiting program's insert finds the first replacement and waits for it.
   std::thread writer;
   bool started = false, blocked = false;
+  std::string refused;
   lhp::engine::paradox::testing::setRewriteStepHook([&](std::string_view step) {
     if (step != "write" || started) return;
     started = true;
     const ino_t firstReplacement = inodeOf(path);
-    writer = std::thread([&] { waiting->insert({Value{std::int64_t{3}}, Value{std::string("c")}}); });
+    writer = std::thread([&] {
+      try {
+        waiting->insert({Value{std::int64_t{3}}, Value{std::string("c")}});
+      } catch (const EngineError& e) {
+        refused = e.message();
+      }
+    });
     for (int i = 0; i < 20000 && !blocked; ++i) {
       blocked = lockWaiterOn(firstReplacement);
       if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -64,6 +71,11 @@ TEST(ParadoxRewriteRace, AWriterWaitingThroughTwoRewritesWritesTheTablesCurrentF
   ASSERT_TRUE(started);
   writer.join();
   ASSERT_TRUE(blocked) << "the writer never waited for the first replacement's lock";
+  // The row was meant for the file the writer had read: refused, and the
+  // writer holds the current file, where its next insert goes.
+  EXPECT_EQ(refused, kRecordChangedByAnotherUser);
+  EXPECT_EQ(waiting->recordCount(), 0);
+  waiting->insert({Value{std::int64_t{3}}, Value{std::string("c")}});
   auto onDisk = ParadoxTable::open(path, OpenMode::ReadOnly);
   EXPECT_EQ(waiting->recordCount(), 1);
   ASSERT_EQ(onDisk->recordCount(), 1);

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "engine/paradox/find_file.h"
 #include "engine/paradox/paradox_codepage.h"
@@ -22,23 +24,36 @@ namespace lhp::engine::paradox {
 
 namespace {
 
-std::function<void(std::string_view)>& stepHook() {
-  static std::function<void(std::string_view)> hook;
-  return hook;
-}
+// The step hook of the tests: set by one thread while others write tables
+// (a hook taken away stays alive until the steps running it return).
+using StepHook = std::function<void(std::string_view)>;
+std::atomic<bool> hookSet{false};
+std::mutex hookMutex;
+std::shared_ptr<const StepHook> hook;
 
 std::atomic<bool> barrier{false};
 
 }  // namespace
 
 void step(std::string_view name) {
-  if (stepHook()) stepHook()(name);
+  if (!hookSet.load(std::memory_order_acquire)) return;
+  std::shared_ptr<const StepHook> h;
+  {
+    std::lock_guard<std::mutex> lock(hookMutex);
+    h = hook;
+  }
+  if (h && *h) (*h)(name);
 }
 
 bool syncBarrier() { return barrier.load(std::memory_order_relaxed); }
 
 namespace testing {
-void setRewriteStepHook(std::function<void(std::string_view step)> hook) { stepHook() = std::move(hook); }
+void setRewriteStepHook(std::function<void(std::string_view step)> f) {
+  auto h = std::make_shared<const StepHook>(std::move(f));
+  std::lock_guard<std::mutex> lock(hookMutex);
+  hookSet.store(static_cast<bool>(*h), std::memory_order_release);
+  hook = std::move(h);
+}
 void setSyncBarrier(bool on) { barrier.store(on, std::memory_order_relaxed); }
 }  // namespace testing
 
@@ -110,6 +125,12 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
     ::close(s->fd);
     s->fd = -1;
   }
+  // Texts are not written in a double-byte code page (see paradox_codepage.h):
+  // such a table is there to be read.
+  if (s->writable && s->codePage->doubleByte())
+    throw EngineError("its code page " + std::to_string(s->codePage->number()) +
+                          " is not one we write texts in; the table can only be opened read-only",
+                      s->name, EngineErrorKind::ReadableOnly);
   // Keys are written in byte order; a table whose header names another sort
   // order keeps text keys in that order, where an insert in byte order
   // would land where the Windows programs' search does not find it.
@@ -141,11 +162,26 @@ std::int32_t ParadoxTable::nextAutoIncrement() const {
 
 namespace {
 
+// What a write was prepared against: a record position of the table as it
+// was read (an update, a remove), the table's file (an insert), or nothing
+// (the indexes of sync(), made from the table as the lock finds it).
+enum class WriteBasisKind { Position, File, None };
+
 // Runs a write under the table's lock; after a failure the table is re-read
-// from the file so that memory and file agree again.
+// from the file so that memory and file agree again. A caller that did not
+// hold the lock before prepared the write against the table as it read it:
+// when taking the lock found the table changed (a position may now name
+// another record) or replaced by a new file (the write would go to a table
+// the caller never read), nothing is written and the write fails with
+// kRecordChangedByAnotherUser; the table is the new one meanwhile.
 template <typename F>
-auto guardedWrite(ParadoxTable::State& s, F&& body) {
+auto guardedWrite(ParadoxTable::State& s, WriteBasisKind basis, F&& body) {
+  const bool outermost = s.lockDepth == 0;
+  const std::uint64_t loadsBefore = s.loads, replacedBefore = s.replacements;
   ParadoxTable::WriteLock lock(s);
+  if (outermost && basis != WriteBasisKind::None &&
+      (s.replacements != replacedBefore || (basis == WriteBasisKind::Position && s.loads != loadsBefore)))
+    throw EngineError(kRecordChangedByAnotherUser, s.name);
   const std::uint64_t writesBefore = s.writeCount;
   try {
     return body();
@@ -192,7 +228,7 @@ void ParadoxTable::State::bumpAutoInc(const std::vector<std::uint8_t>& rec) {
 
 std::int64_t ParadoxTable::insert(const std::vector<Value>& row) {
   State& s = *s_;
-  return guardedWrite(s, [&] {
+  return guardedWrite(s, WriteBasisKind::File, [&] {
     std::vector<std::pair<int, Bytes>> pending;
     std::vector<std::uint8_t> rec = s.encode(row, pending, nullptr);
     std::int64_t pos = s.total();
@@ -214,7 +250,7 @@ std::int64_t ParadoxTable::insert(const std::vector<Value>& row) {
 
 std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& row) {
   State& s = *s_;
-  return guardedWrite(s, [&] {
+  return guardedWrite(s, WriteBasisKind::Position, [&] {
     const std::uint8_t* oldPtr = s.recordPtr(index);
     std::vector<std::uint8_t> old(oldPtr, oldPtr + s.recordSize);
     std::vector<std::pair<int, Bytes>> pending;
@@ -248,7 +284,7 @@ std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& 
 
 void ParadoxTable::remove(std::int64_t index) {
   State& s = *s_;
-  guardedWrite(s, [&] {
+  guardedWrite(s, WriteBasisKind::Position, [&] {
     const std::uint8_t* oldPtr = s.recordPtr(index);
     std::vector<std::uint8_t> old(oldPtr, oldPtr + s.recordSize);
     if (s.keyFields > 0) s.indexDirty = true;
@@ -265,7 +301,7 @@ void ParadoxTable::sync() {
   if (!s.writable) return;
   // (within a write group the indexes wait for its end: see paradox_journal.h)
   const bool indexes = !s.journal && (s.indexDirty || s.secondaryDirty || s.countStale);
-  if (indexes || s.stalePrevLinks) guardedWrite(s, [&] {
+  if (indexes || s.stalePrevLinks) guardedWrite(s, WriteBasisKind::None, [&] {
       if (s.stalePrevLinks) s.writePrevLinks();
       if (indexes) s.writeIndexes();
       return 0;
@@ -276,6 +312,7 @@ void ParadoxTable::sync() {
 }
 
 std::uint64_t ParadoxTable::loadCount() const { return s_->loads; }
+std::uint64_t ParadoxTable::replaceCount() const { return s_->replacements; }
 
 std::int64_t ParadoxTable::findKey(const std::vector<Value>& row) const {
   State& s = *s_;
@@ -299,7 +336,7 @@ void ParadoxTable::refresh() {
   // lock on the same descriptor here would release that write lock.
   if (s.lockDepth > 0) return;
   FileLock shared(s.fd, LOCK_SH);  // released on the new file after a reopen
-  if (s.changedOnDisk()) {
+  if (s.changedOnDisk() || s.replacedOnDisk()) {
     rollBackUnderSharedLock(s);
     if (s.replacedOnDisk())
       s.reopen(LOCK_SH);

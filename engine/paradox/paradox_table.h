@@ -162,6 +162,15 @@ class ParadoxTable {
   // Counts the reads of the whole table (open, refresh, a write that found
   // the table changed): when it moved, earlier record indexes are void.
   std::uint64_t loadCount() const;
+  // Counts the times the table's name was found to lead to a new file (a
+  // restructure, an empty, another program's save renamed over it) and the
+  // new file was opened: a write of this object prepared against the old
+  // file, without a WriteLock held from before it was read, is refused
+  // ("record changed by another user", nothing written). insert(), update()
+  // and remove() called without a WriteLock held are refused the same way
+  // when the lock finds the table changed since it was read (update and
+  // remove name a record by its position in the table as it was read).
+  std::uint64_t replaceCount() const;
   // The index of the record whose key is that of row (one value per field;
   // only the key fields are looked at); -1 when there is none or the table is unkeyed.
   std::int64_t findKey(const std::vector<Value>& row) const;

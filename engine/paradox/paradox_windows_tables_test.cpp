@@ -213,6 +213,9 @@ TEST(ParadoxWindowsTables, EmptyBlocksInTheChainAreSearchedPast) {
     if (empty) put16(s, headerSize + static_cast<std::size_t>(b - 1) * 1024 + 4, static_cast<unsigned>(0x10000 - recordSize));
     for (int r = 0; !empty && r < 23 && (b - 1) * 23 + r < 200; ++r) kept.push_back(((b - 1) * 23 + r) * 2);
   }
+  // The header counts the records the blocks hold, as the Windows engine keeps it.
+  put16(s, 6, static_cast<unsigned>(kept.size()));
+  put16(s, 8, 0);
   writeFile(db, s);
   fs::remove(dir / "LESY.PX");
   auto check = [&](const ParadoxTable& t) {
@@ -280,7 +283,7 @@ TEST(ParadoxWindowsTables, AnUnknownCodePageIsReportedWithTheTable) {
   }
 }
 
-TEST(ParadoxWindowsTables, NoTextIsWrittenInADoubleByteCodePage) {
+TEST(ParadoxWindowsTables, ATableInADoubleByteCodePageOpensForReadingOnly) {
   TempDir dir;
   const fs::path db = dir / "CJK.DB";
   ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"T", FieldType::Alpha, 8}, {"M", FieldType::Memo, 4}},
@@ -292,23 +295,17 @@ TEST(ParadoxWindowsTables, NoTextIsWrittenInADoubleByteCodePage) {
   std::string s = readFile(db);
   put16(s, 0x6A, 936);
   writeFile(db, s);
-  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  try {
+    ParadoxTable::open(db, OpenMode::ReadWrite);
+    FAIL() << "opened for writing";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.kind(), EngineErrorKind::ReadableOnly);
+    EXPECT_EQ(e.message(), "its code page 936 is not one we write texts in; the table can only be opened read-only");
+  }
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
   EXPECT_EQ(t->codePage(), 936);
   EXPECT_EQ(t->readField(0, 1), Value{std::string("abc")});
-  for (int field : {1, 2}) {
-    std::vector<Value> row{std::int64_t{2}, Value{}, Value{}};
-    row[static_cast<std::size_t>(field)] = std::string("abc");
-    try {
-      t->insert(row);
-      FAIL() << "no error for field " << field;
-    } catch (const EngineError& e) {
-      EXPECT_EQ(e.message(), std::string("cannot write text for field ") + (field == 1 ? "T" : "M") +
-                                 ": the table's code page 936 is a double-byte one");
-    }
-  }
-  t->insert({std::int64_t{3}, Value{}, Value{}});
-  t->refresh();
-  EXPECT_EQ(t->recordCount(), 2);
+  EXPECT_TRUE(readFile(db) == s);
 }
 
 }  // namespace
