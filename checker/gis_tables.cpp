@@ -227,8 +227,8 @@ int OpenGisRows(const fs::path& file, GisTableKind kind, int odd, std::unique_pt
   return kGisOk;
 }
 
-tHarvoNacti::tHarvoNacti(fs::path zrkIni, std::shared_ptr<GisRowIndex> index)
-    : zrkIni_(std::move(zrkIni)), index_(std::move(index)) {}
+tHarvoNacti::tHarvoNacti(fs::path zrkIni, std::shared_ptr<GisRowIndex> index, std::shared_ptr<GisRunAnswers> answers)
+    : zrkIni_(std::move(zrkIni)), index_(std::move(index)), answers_(std::move(answers)) {}
 
 tHarvoNacti::~tHarvoNacti() = default;
 
@@ -261,21 +261,42 @@ void tHarvoNacti::pokus(GisTableKind kind, int odd, bool ask) {
   }
   kandidat_ = (fs::path(directory) / GisFileName(kind)).string();
   vysledek_ = OpenGisRows(kandidat_, kind, odd, query, index_.get());
-  if (vysledek_ != kGisCannotOpen) settings.Write(kHarvoKey, kandidat_);
+  // HARVO names the plot table; the felling map is looked for beside it and
+  // never takes its place there.
+  if (kind == GisTableKind::P0110 && vysledek_ != kGisCannotOpen) settings.Write(kHarvoKey, kandidat_);
 }
 
 bool tHarvoNacti::vyhledej(GisTableKind kind, int odd, bool ask) {
+  GisRunAnswers::Answer* answer = answers_ ? &answers_->of(kind) : nullptr;
+  if (answer && answer->noTable) {
+    std::unique_ptr<engine::Table>& query = kind == GisTableKind::P0110 ? q0110_ : q0135_;
+    query.reset();
+    vysledek_ = kGisOk;
+    kandidat_.clear();
+    zruseno_ = true;
+    return false;
+  }
+  const bool quiet = answer && answer->quiet;
+  if (quiet) ask = false;
   for (;;) {
     zruseno_ = false;
     pokus(kind, odd, ask);
     if (!zruseno_ && vysledek_ == kGisOk) return true;
-    if (zruseno_) return false;
+    if (zruseno_) {
+      if (answer) answer->noTable = true;
+      return false;
+    }
+    if (quiet) {
+      zruseno_ = true;
+      return false;
+    }
     Question q;
     q.line1 = GisQuestionLine(vysledek_, kandidat_, odd);
     q.line2 = kGisQuestionLine2;
     q.yesFocused = true;
     if (!AskQuestion(q).yes) {
       zruseno_ = true;
+      if (answer) (vysledek_ == kGisNoCompartment ? answer->quiet : answer->noTable) = true;
       return false;
     }
     ask = true;

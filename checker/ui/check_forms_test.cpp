@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 #include "base/ini_file.h"
 #include "checker/check_catalog.h"
@@ -110,6 +113,11 @@ struct CheckForms : ::testing::Test {
   std::vector<ErrorRow> errorRows() { return readErrorTable(sample.targetData()); }
 };
 
+// The last status line of a finished run over the plan: the count is of its error table's rows.
+std::string doneStatus(const fs::path& plan) {
+  return kStatusDone + std::string(kFindingsCount) + std::to_string(readErrorTable(plan).size());
+}
+
 std::vector<int> checkedNumbers(const TSPX_Kont& f) {
   std::vector<int> out;
   for (const CheckBoxInfo& b : checkBoxes()) {
@@ -185,6 +193,42 @@ TEST_F(CheckForms, EveryBoxIsNumberedCheckedAndPlacedAndOnlyBuiltChecksAreOffere
   EXPECT_FALSE(p->main->Selection().NastaveniZmeneno());
 }
 
+// Answers every chooser with the directory it opens on, as a user accepting
+// the GIS tables zrk.ini names.
+class ConfirmingChooser : public sources::DirectoryChooser {
+ public:
+  std::string Choose(const sources::ChooserRequest& request) override { return request.startDirectory; }
+};
+
+TEST_F(CheckForms, EveryCheckARunRecordsOverTheFaultySampleHasItsBoxEnabled) {
+  SampleCopy faulty("sample98-faulty");
+  {
+    IniFile ini(faulty.zrkIni());
+    ini.WriteString("DATABASE", "DATA", "PATH=" + faulty.sourceData().string());
+    ini.Save();
+  }
+  ConfirmingChooser confirming;
+  sources::SetChooser(&confirming);
+  fs::create_directories(faulty.root() / "program");
+  Program p(faulty.zrkIni(), faulty.root() / "program");
+  QTest::mouseClick(p.main->ButVse, Qt::LeftButton);
+  EXPECT_EQ(p.main->Edit1->text().toStdString(), doneStatus(faulty.sourceData()));
+  std::set<int> recorded;
+  for (const ErrorRow& r : readErrorTable(faulty.sourceData())) {
+    ASSERT_TRUE(r.CisKont.has_value()) << r.Poznamka;
+    recorded.insert(*r.CisKont);
+  }
+  // The sample plants faults of the comparisons made in check 72's pass.
+  for (int n : {72, 73, 74, 75, 76, 77, 78, 79, 80, 81}) EXPECT_EQ(recorded.count(n), 1u) << n;
+  for (int n : recorded) {
+    if (n == kStructuralAnomaly) continue;
+    EXPECT_TRUE(isCheckBuilt(n)) << n;
+    ASSERT_NE(p.main->Box(n), nullptr) << n;
+    EXPECT_TRUE(p.main->Box(n)->isEnabled()) << n;
+  }
+  sources::SetChooser(&chooser);
+}
+
 bool isDuplicateRow(const ErrorRow& r) {
   return r.CisKont == kStructuralAnomaly && r.Odd == 2 && r.Dil == std::string("a") && !r.Por &&
          r.Poznamka.find("duplicitní") != std::string::npos;
@@ -194,7 +238,7 @@ TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) 
   auto p = start();
   QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
   EXPECT_TRUE(questions.script.asked.empty());
-  EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData()));
   ASSERT_TRUE(fs::exists(sample.targetData() / "TB_CHyby.DB"));
   // Every row is a structural anomaly or a finding of a built check, of the
   // sample's one compartment, and none is a duplicate.
@@ -218,7 +262,7 @@ TEST_F(CheckForms, TwoSubCompartmentsWithOneKeyBecomeAnAnomalyInTheTableTheListA
   QTest::mouseClick(p->main->ButOdpojVse, Qt::LeftButton);
   questions.script.answers.push_back(Answer{false, false});
   QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
-  EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData()));
 
   // After "Odpoj vše" the run writes structural anomalies only; the second
   // "a" is one of them, once.
@@ -287,12 +331,114 @@ TEST_F(CheckForms, ASecondClickWhileTheRunGoesOnIsRefusedAndTheUnitStays) {
   EXPECT_TRUE(controlsOff);
   EXPECT_FALSE(p->main->RunActive());
   EXPECT_TRUE(p->main->ButVse->isEnabled());
-  EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData()));
   // The rows of one run, not of two interleaved ones.
   p->main->OnStatus = nullptr;
   const std::size_t once = errorRows().size();
   p->main->ButVseClick();
   EXPECT_EQ(errorRows().size(), once);
+}
+
+TEST_F(CheckForms, RunsAgainInOneSessionEachRunReplacingTheRowsOfTheLast) {
+  addDuplicateSubCompartment();
+  std::size_t first = 0;
+  {
+    auto p = start();
+    for (int run = 0; run < 2; ++run) {
+      QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
+      EXPECT_TRUE(ui.ui.messages.empty()) << run << ": " << (ui.ui.messages.empty() ? "" : ui.ui.messages[0]);
+      EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData())) << run;
+      const std::vector<ErrorRow> rows = errorRows();
+      EXPECT_EQ(std::count_if(rows.begin(), rows.end(), isDuplicateRow), 1) << run;
+      if (run == 0) first = rows.size();
+      // The second run's rows replace the first run's.
+      EXPECT_EQ(rows.size(), first) << run;
+    }
+    EXPECT_TRUE(p->main->close());
+  }
+  // Another plan in the same session: the source plan has no duplicate key.
+  {
+    IniFile ini(sample.zrkIni());
+    ini.WriteString("DATABASE", "DATA", "PATH=" + sample.sourceData().string());
+    ini.Save();
+  }
+  auto p = start();
+  QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
+  EXPECT_TRUE(ui.ui.messages.empty()) << (ui.ui.messages.empty() ? "" : ui.ui.messages[0]);
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.sourceData()));
+  const std::vector<ErrorRow> rows = readErrorTable(sample.sourceData());
+  EXPECT_FALSE(rows.empty());
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), isDuplicateRow), 0);
+  // The first plan's table is the one its own runs left.
+  EXPECT_EQ(errorRows().size(), first);
+}
+
+// A click as the window system queues it: delivered when events are next processed.
+void queueClick(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  const QPointF global = w->mapToGlobal(at);
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                                                  Qt::NoModifier));
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                  Qt::NoButton, Qt::NoModifier));
+}
+
+TEST_F(CheckForms, ClicksQueuedDuringTheRunAreDroppedAndTheRunShowsItsProgress) {
+  auto p = start();
+  int runs = 0;
+  std::string progress;
+  p->main->OnStatus = [&](const std::string& text) {
+    if (text == kStatusUnit) ++runs;
+    if (text == kStatusChecking + std::string("2")) {
+      queueClick(p->main->ButVse);
+      queueClick(p->main->ButOdpojVse);
+    }
+    if (text.empty()) progress = p->main->LabelPrubeh->text().toStdString();
+  };
+  p->main->ButVseClick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(checkedNumbers(*p->main).size(), 113u);
+  EXPECT_EQ(progress, "oddělení 0 z 1");
+  EXPECT_EQ(p->main->LabelPrubeh->text().toStdString(), "oddělení 1 z 1");
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData()));
+  EXPECT_TRUE(p->main->ButVse->isEnabled());
+  EXPECT_FALSE(p->main->ButStop->isEnabled());
+}
+
+TEST_F(CheckForms, StopOrEscEndsTheRunBeforeTheNextCompartmentKeepingItsRows) {
+  struct Case {
+    std::string at;  // the status text at which the user stops
+    bool escape;
+    bool compartmentChecked;
+  };
+  std::size_t full = 0;
+  {
+    auto p = start();
+    p->main->ButVseClick();
+    full = errorRows().size();
+    ASSERT_GT(full, 0u);
+  }
+  for (const Case& c : {Case{kStatusLoading + std::string("2"), false, false},
+                        Case{kStatusLoading + std::string("2"), true, false},
+                        Case{kStatusChecking + std::string("2"), false, true}}) {
+    auto p = start();
+    p->main->OnStatus = [&](const std::string& text) {
+      if (text != c.at) return;
+      EXPECT_TRUE(p->main->ButStop->isEnabled());
+      if (c.escape) QTest::keyClick(p->main, Qt::Key_Escape);
+      else QTest::mouseClick(p->main->ButStop, Qt::LeftButton);
+    };
+    p->main->ButVseClick();
+    EXPECT_EQ(errorRows().size(), c.compartmentChecked ? full : 0u) << c.at;
+    // Stopped while the plan's last compartment was checked, the run had nothing left to skip.
+    EXPECT_EQ(p->main->Edit1->text().toStdString(),
+              c.compartmentChecked ? doneStatus(sample.targetData())
+                                   : kStatusStopped + std::string(kFindingsCount) + "0")
+        << c.at;
+    EXPECT_TRUE(p->main->ButVse->isEnabled());
+    EXPECT_FALSE(p->main->RunActive());
+  }
 }
 
 TEST_F(CheckForms, AFailedRunSaysWhyAndGivesTheControlsBack) {
