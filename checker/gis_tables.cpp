@@ -247,6 +247,21 @@ void tHarvoNacti::pokus(GisTableKind kind, int odd, bool ask) {
   // Both Windows defaults ("C:\", "C:\vkr") meant "somewhere on the user's drive".
   kandidat_ = settings.Read(kHarvoKey, "");
   std::string directory = GisStartDirectory(kandidat_);
+  if (ask && !kandidat_.empty()) {
+    // The table HARVO points at is taken without the chooser when it
+    // serves the compartment; the chooser opens when it does not.
+    const std::string named = (fs::path(directory) / GisFileName(kind)).string();
+    std::error_code ec;
+    if (fs::is_regular_file(resolveFile(named), ec)) {
+      const int code = OpenGisRows(named, kind, odd, query, index_.get());
+      if (code == kGisOk || (kind == GisTableKind::P0135 && code == kGisNoCompartment)) {
+        kandidat_ = named;
+        vysledek_ = code;
+        if (kind == GisTableKind::P0110) settings.Write(kHarvoKey, kandidat_);
+        return;
+      }
+    }
+  }
   if (ask) {
     sources::ChooserRequest request;
     request.startDirectory = directory;
@@ -282,6 +297,9 @@ bool tHarvoNacti::vyhledej(GisTableKind kind, int odd, bool ask) {
     zruseno_ = false;
     pokus(kind, odd, ask);
     if (!zruseno_ && vysledek_ == kGisOk) return true;
+    // A felling map that was read and has no hatch in the compartment means
+    // no mapped felling there: nothing to ask about.
+    if (!zruseno_ && kind == GisTableKind::P0135 && vysledek_ == kGisNoCompartment) return false;
     if (zruseno_) {
       if (answer) answer->noTable = true;
       return false;

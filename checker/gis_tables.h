@@ -119,8 +119,9 @@ class tHarvoNacti {
   // Finds the table and opens Q_P0110 (Q_P0135) on the compartment's rows,
   // positioned on the first; false when the user gave up (left the chooser
   // or answered the question with anything but "Ano"). ask: show the
-  // chooser on the first attempt (the run's first-lookup flag); a repeated
-  // attempt always shows it.
+  // chooser on the first attempt (the run's first-lookup flag) unless the
+  // table in HARVO's directory serves the compartment; a repeated attempt
+  // always shows it.
   bool VyhledejP0110(int odd, bool ask);
   bool VyhledejP0135(int odd, bool ask);
 

@@ -294,6 +294,8 @@ TEST_F(GisTablesTest, TheFellingMapFoundBesideThePlotTableLeavesHarvoOnThePlotTa
   tHarvoNacti reader(dir / "zrk.ini");
   ASSERT_TRUE(reader.VyhledejP0110(7, false));
   ASSERT_TRUE(reader.VyhledejP0135(7, true));
+  // Both tables in HARVO's directory serve the compartment: no chooser on the first lookup.
+  EXPECT_TRUE(chooser.asked.empty());
   EXPECT_EQ(harvo(), (gis / "P0110.dbf").string());
   // A later compartment still finds both.
   tHarvoNacti next(dir / "zrk.ini");

@@ -19,10 +19,13 @@
 #include "checker/ui/error_list_form.h"
 #include "checker/ui/error_report.h"
 #include "checker/ui/file_chooser.h"
+#include "engine/engine_error.h"
+#include "engine/table_files.h"
 #include "framework/core/questions.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/world.h"
 #include "sources/chooser.h"
+#include "sources/error_texts.h"
 #include "sources/forest_unit.h"
 #include "sources/ovr98.h"
 
@@ -264,7 +267,23 @@ bool TSPX_Kont::UlozNastaveniPoDotazu() {
   return true;
 }
 
-void TSPX_Kont::showMessageOf(const std::exception& e) { ShowMessage(e.what()); }
+void TSPX_Kont::showMessageOf(const std::exception& e) {
+  // The directory of the plan that holds the table, the plan data's when none does.
+  fs::path directory;
+  if (ovr98_) {
+    directory = ovr98_->PlanDirectory();
+    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&e)) {
+      const std::string table = fs::path(engineError->table()).filename().string();
+      for (const fs::path& dir : {ovr98_->PlanDirectory(), ovr98_->ManagementSetDirectory(), ovr98_->CodeListDirectory()}) {
+        if (!table.empty() && !dir.empty() && engine::findTableFile(dir, table)) {
+          directory = dir;
+          break;
+        }
+      }
+    }
+  }
+  ShowMessage(sources::CzechErrorText(e, directory));
+}
 
 void TSPX_Kont::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);

@@ -19,6 +19,7 @@
 #include "checker/check_catalog.h"
 #include "checker/check_run.h"
 #include "checker/error_table.h"
+#include "checker/gis_tables.h"
 #include "checker/ui/brevok_program.h"
 #include "checker/ui/error_list_form.h"
 #include "checker/ui/error_report.h"
@@ -238,7 +239,14 @@ TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) 
   auto p = start();
   QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
   EXPECT_TRUE(questions.script.asked.empty());
+  // zrk.ini names the sample's GIS tables: no chooser either, and both are read.
+  EXPECT_TRUE(chooser.asked.empty());
   EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData()));
+  for (const ErrorRow& r : errorRows()) {
+    EXPECT_NE(r.Poznamka, kP0110NotRead);
+    EXPECT_NE(r.Poznamka, kP0135NotRead);
+  }
+  EXPECT_EQ(zrkValue("HARVO"), (sample.gis() / "P0110.dbf").string());
   ASSERT_TRUE(fs::exists(sample.targetData() / "TB_CHyby.DB"));
   // Every row is a structural anomaly or a finding of a built check, of the
   // sample's one compartment, and none is a duplicate.
@@ -447,7 +455,14 @@ TEST_F(CheckForms, AFailedRunSaysWhyAndGivesTheControlsBack) {
   auto p = start();
   const std::string before = p->main->Edit1->text().toStdString();
   QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
-  EXPECT_FALSE(ui.ui.messages.empty());
+  ASSERT_FALSE(ui.ui.messages.empty());
+  // Czech, naming the plan directory, the engine's detail on the second line.
+  const std::string& said = ui.ui.messages[0];
+  EXPECT_EQ(said.substr(0, said.find('\n')),
+            "Tabulku TB_CHyby.DB nelze vytvořit v adresáři \"" + sample.targetData().string() +
+                "\"; zkontrolujte, že adresář existuje a lze do něj zapisovat.")
+      << said;
+  EXPECT_NE(said.find('\n'), std::string::npos);
   EXPECT_NE(p->main->Edit1->text().toStdString(), kStatusDone);
   EXPECT_NE(p->main->Edit1->text().toStdString(), before);
   EXPECT_FALSE(p->main->RunActive());
