@@ -463,6 +463,7 @@ void TSPX_Kont::ButNactKontClick() {
   }
   NastavSouborNastaveni(file);
   refreshBoxes();
+  selection_.markChanged();
   try {
     storeSelectionFile(options_.zrkIni, file);
   } catch (const std::exception& e) {

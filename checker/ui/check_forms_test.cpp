@@ -568,6 +568,12 @@ TEST_F(CheckForms, AnUnreadableSelectionFileIsReportedAndTheSelectionStays) {
   QTest::mouseClick(p->main->ButNactKont, Qt::LeftButton);
   EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{70, 72}));
   EXPECT_TRUE(ui.ui.messages.empty());
+  // A loaded selection counts as changed: the close offers to save it, once.
+  EXPECT_TRUE(p->main->Selection().NastaveniZmeneno());
+  questions.script.answers.push_back(Answer{false, false});
+  EXPECT_TRUE(p->main->close());
+  ASSERT_EQ(questions.script.asked.size(), 1u);
+  EXPECT_EQ(questions.script.asked[0].line1, "Bylo měněno nastavení kontrol.");
 }
 
 TEST_F(CheckForms, AnUnreadableFileAtStartIsReportedAndEveryBoxStaysChecked) {
