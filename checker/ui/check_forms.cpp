@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
 
 #include "base/codepage.h"
 #include "checker/check_catalog.h"
@@ -71,6 +72,16 @@ QCheckBox* checkBox(QWidget* parent, const CheckBoxInfo& info) {
   box->setPalette(p);
   box->setChecked(true);  // as designed; the selection file decides
   box->setEnabled(isCheckBuilt(info.number));
+  // A caption wider than its box ends in "…" and shows whole as the tooltip
+  // (the number before the dot stays, the layout reads it).
+  const QString caption = box->text();
+  const int room = kBoxWidth - box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) -
+                   box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box) - 4;
+  const QString shown = box->fontMetrics().elidedText(caption, Qt::ElideRight, room);
+  if (shown != caption) {
+    box->setText(shown);
+    box->setToolTip(caption);
+  }
   return box;
 }
 

@@ -171,7 +171,14 @@ TEST_F(CheckForms, EveryBoxIsNumberedCheckedAndPlacedAndOnlyBuiltChecksAreOffere
   for (const CheckBoxInfo& b : checkBoxes()) {
     QCheckBox* box = p->main->Box(b.number);
     ASSERT_NE(box, nullptr) << b.number;
-    EXPECT_EQ(box->text().toStdString(), numberedCaption(b));
+    // The whole caption, or its start ending in "…" with the whole as the tooltip.
+    const QString caption = QString::fromStdString(numberedCaption(b));
+    if (box->text() != caption) {
+      EXPECT_TRUE(box->text().endsWith(QChar(0x2026))) << b.number;
+      EXPECT_TRUE(caption.startsWith(box->text().chopped(1))) << b.number;
+      EXPECT_EQ(box->toolTip(), caption) << b.number;
+    }
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), kBoxWidth) << b.number;
     EXPECT_EQ(box->objectName().toStdString(), b.component);
     EXPECT_TRUE(box->isChecked()) << b.number;
     EXPECT_EQ(box->isEnabled(), isCheckBuilt(b.number)) << b.number;
@@ -259,7 +266,12 @@ TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) 
   }
   p->errors->Nacti();
   EXPECT_EQ(p->errors->Model()->rowCount(), static_cast<int>(rows.size()));
+  EXPECT_EQ(p->errors->LabelPocet->text().toStdString(), "Počet záznamů: " + std::to_string(rows.size()));
   EXPECT_EQ(p->errors->Model()->columnCount(), 7);
+  // Each remark is whole in its tooltip, however narrow the column.
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(p->errors->Model()->index(static_cast<int>(i), 6).data(Qt::ToolTipRole).toString().toStdString(),
+              ErrorRowTexts(rows[i])[6]);
   EXPECT_EQ(p->errors->Model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("Číslo kontroly"));
 }
