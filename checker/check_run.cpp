@@ -6,6 +6,7 @@
 #include "checker/management_sets98.h"
 #include "engine/table.h"
 #include "forest/code_list_container.h"
+#include "forest/forest_messages.h"
 #include "forest/management_sets.h"
 #include "forest/plan_tree.h"
 #include "sources/forest_unit.h"
@@ -41,6 +42,8 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
   status(kStatusPreparing);
   engine.PrvniHledaniP0110 = true;
   engine.ZacniBeh();
+  // What the computations said once in the last run is said again in this one.
+  ClearShownForestMessages();
   // HARVO lives in the data form's settings file unless the caller named one.
   if (engine.zrkIni.empty()) engine.zrkIni = form.Options().zrkIni;
 
