@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   using namespace lhp;
   WorldApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Brevok04"));
+  InstallQtTranslations(app);
   QtUiServices ui("Brevok04");
   SetUi(&ui);
   QtQuestionService questions;

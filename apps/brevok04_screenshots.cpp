@@ -4,7 +4,9 @@
 //
 //   brevok04_screenshots <sample98 dir> <output dir>
 //
-// Writes brevok04_main.png and brevok04_errors.png into the output directory.
+// Writes brevok04_running.png (the main form during the run, with its
+// progress), brevok04_main.png (after it, with the number of findings) and
+// brevok04_errors.png into the output directory.
 #include <QCoreApplication>
 #include <QPixmap>
 
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "base/ini_file.h"
+#include "checker/check_run.h"
 #include "checker/ui/brevok_program.h"
 #include "checker/ui/check_forms.h"
 #include "checker/ui/error_list_form.h"
@@ -40,6 +43,7 @@ fs::path copySample(const fs::path& sample) {
   zrk.WriteString("DATABASE", "DataNacist", "PATH=" + (root / "source" / "DATA").string());
   zrk.WriteString("DATABASE", "CISELNIK", (root / "CISELNIK").string());
   zrk.WriteString("DATABASE", "SORVEL", "NE");
+  zrk.WriteString("DATABASE", "HARVO", (root / "GIS" / "P0110.dbf").string());
   zrk.Save();
   return root;
 }
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   WorldApplication app(argc, argv);
+  InstallQtTranslations(app);
   ScopedRecordingUi ui;
   ScopedScriptedQuestions questions;
   RegisterFrameworkClasses();
@@ -93,7 +98,11 @@ int main(int argc, char** argv) {
     checker::BrevokProgram program(root / "zrk.ini", programDir);
     if (!program.Start()) return 1;
     checker::TSPX_Kont& mainForm = *program.Main();
+    mainForm.OnStatus = [&](const std::string& text) {
+      if (text == checker::kStatusChecking + std::string("2") && !save(mainForm, out / "brevok04_running.png")) rc = 1;
+    };
     mainForm.ButVseClick();
+    mainForm.OnStatus = nullptr;
     for (const std::string& m : ui.ui.messages) std::fprintf(stderr, "%s\n", m.c_str());
     if (!save(mainForm, out / "brevok04_main.png")) rc = 1;
     checker::TSpx_Chyby& errors = *program.Errors();

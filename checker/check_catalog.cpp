@@ -167,8 +167,13 @@ BoxPosition checkBoxPosition(CheckFormKind form, int number, int width, int heig
 
 bool isCheckBuilt(int number) {
   const CheckTable& table = builtChecks();
-  // 68, 69 and 98 are made by one routine, the area-quality group.
-  if (number == 68 || number == 69 || number == 98) return table.count(kAreaQualityGroup) != 0;
+  for (const EntryRecords& r : entryRecords()) {
+    if (std::find(r.numbers.begin(), r.numbers.end(), number) != r.numbers.end() && table.count(r.entry) != 0)
+      return true;
+  }
+  // An entry named in the list records only what the list says.
+  for (const EntryRecords& r : entryRecords())
+    if (r.entry == number) return false;
   return table.count(number) != 0;
 }
 

@@ -92,6 +92,20 @@ const CheckTable& builtChecks() {
   return table;
 }
 
+const std::vector<EntryRecords>& entryRecords() {
+  static const std::vector<EntryRecords> records = {
+      {72, {72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 115}},
+      {kAreaQualityGroup, {68, 69, 98}},
+  };
+  return records;
+}
+
+std::vector<int> recordedBy(int entry) {
+  for (const EntryRecords& r : entryRecords())
+    if (r.entry == entry) return r.numbers;
+  return {entry};
+}
+
 const std::vector<int>& checksOfLevel(CheckLevel level) {
   static const std::vector<int> compartment = {72, 103};
   static const std::vector<int> subCompartment = {1, 2, 5, 84};
@@ -205,6 +219,11 @@ void CheckEngine::zprava(const std::string& text) const {
   if (sink_) sink_(text);
 }
 
+void CheckEngine::ZacniBeh() {
+  jednouVBehu_.clear();
+  gisAnswers_ = std::make_shared<GisRunAnswers>();
+}
+
 tHarvoNacti& CheckEngine::HarvoNacti() const {
   if (!harvo_) throw CheckError("Čtečka tabulek GIS je k dispozici jen při kontrole oddělení.");
   return *harvo_;
@@ -246,7 +265,8 @@ void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& error
 void CheckEngine::walkCompartment(CheckContext& ctx, TOddeleni& compartment) {
   // One reader per compartment, freed however the walk ends.
   if (!gisIndex_) gisIndex_ = std::make_shared<GisRowIndex>();
-  harvo_ = std::make_shared<tHarvoNacti>(zrkIni, gisIndex_);
+  if (!gisAnswers_) gisAnswers_ = std::make_shared<GisRunAnswers>();
+  harvo_ = std::make_shared<tHarvoNacti>(zrkIni, gisIndex_, gisAnswers_);
   struct FreeReader {
     std::shared_ptr<tHarvoNacti>& reader;
     ~FreeReader() { reader.reset(); }

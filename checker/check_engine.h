@@ -48,6 +48,7 @@ namespace lhp::checker {
 
 class tHarvoNacti;
 class GisRowIndex;
+struct GisRunAnswers;
 
 // A missing element where a check needs one, or a check that failed.
 class CheckError : public Exception {
@@ -155,6 +156,19 @@ using CheckTable = std::map<int, CheckRoutine>;
 // The checks this build performs.
 const CheckTable& builtChecks();
 
+// Which numbers an entry of the table records: every entry its own number,
+// and these entries more (check 72's pass over the P0110 rows makes the
+// attribute comparisons with the plan; the area-quality group records 68,
+// 69 and 98 and not its own number). A check is built when an entry of the
+// built table records it.
+struct EntryRecords {
+  int entry;
+  std::vector<int> numbers;
+};
+const std::vector<EntryRecords>& entryRecords();
+// The numbers the entry records.
+std::vector<int> recordedBy(int entry);
+
 // The order of the walk: the entries called at each level, as data.
 const std::vector<int>& checksOfLevel(CheckLevel level);
 // The protected checks of a species row, in order (step marks "1".."4").
@@ -186,7 +200,7 @@ class CheckEngine {
   // check says once per run (a code list it cannot read) is keyed here.
   bool PoprveVBehu(const std::string& key) { return jednouVBehu_.insert(key).second; }
   // A new run: what was said once is said again.
-  void ZacniBeh() { jednouVBehu_.clear(); }
+  void ZacniBeh();
   // The GIS reader of the compartment being walked: made when the walk of
   // a compartment starts and freed when it ends (CheckError outside a walk).
   tHarvoNacti& HarvoNacti() const;
@@ -225,6 +239,7 @@ class CheckEngine {
   std::set<std::string> jednouVBehu_;
   std::shared_ptr<tHarvoNacti> harvo_;
   std::shared_ptr<GisRowIndex> gisIndex_;  // the GIS tables' records by compartment, for the engine's life
+  std::shared_ptr<GisRunAnswers> gisAnswers_;  // what the user answered about the GIS tables in this run
 };
 
 // KontrolujOddeleni with the built checks and no message sink.

@@ -247,11 +247,13 @@ TEST(CheckCatalog, EveryBuiltCheckHasItsBoxAndOnlyBuiltChecksCountAsBuilt) {
       EXPECT_NE(findCheckBox(number), nullptr) << number;
     }
   }
-  for (const auto& box : checkBoxes()) {
-    const bool areaQuality = box.number == 68 || box.number == 69 || box.number == 98;
-    const int entry = areaQuality ? kAreaQualityGroup : box.number;
-    EXPECT_EQ(isCheckBuilt(box.number), builtChecks().count(entry) == 1) << box.number;
-  }
+  std::set<int> recorded;
+  for (const auto& [entry, routine] : builtChecks())
+    for (int n : recordedBy(entry)) recorded.insert(n);
+  for (const auto& box : checkBoxes()) EXPECT_EQ(isCheckBuilt(box.number), recorded.count(box.number) == 1) << box.number;
+  // The comparisons made in check 72's pass and the area-quality group's numbers.
+  for (int n : {68, 69, 73, 74, 75, 76, 77, 78, 79, 80, 81, 98, 115}) EXPECT_TRUE(isCheckBuilt(n)) << n;
+  EXPECT_FALSE(isCheckBuilt(kAreaQualityGroup));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "checker/error_table.h"
 #include "checker/management_sets98.h"
 #include "engine/table.h"
+#include "forest/base/forest_messages.h"
 #include "forest/management/code_list_container.h"
 #include "forest/management/management_sets.h"
 #include "forest/tree/plan_tree.h"
@@ -41,6 +42,8 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
   status(kStatusPreparing);
   engine.PrvniHledaniP0110 = true;
   engine.ZacniBeh();
+  // What the computations said once in the last run is said again in this one.
+  ClearShownForestMessages();
   // HARVO lives in the data form's settings file unless the caller named one.
   if (engine.zrkIni.empty()) engine.zrkIni = form.Options().zrkIni;
 
@@ -63,13 +66,27 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
     NactiTabulkyHS98(*gremo, form);
   }
 
+  // The component is still open on the last run's table: it is closed
+  // before it is pointed at this plan's database again.
+  errorTable.close();
   errorTable.setDatabaseName(kErrorTableDatabase);
   VytvorTabulkuChyb(errorTable, form.Session());
 
   form.TB_ODD.first();
   engine.PrvniHledaniP0135 = true;
+  const int total = static_cast<int>(form.TB_ODD.recordCount());
+  auto stopRequested = [&] { return hooks.stopRequested && hooks.stopRequested(); };
+  if (hooks.progress) hooks.progress(0, total);
   while (!form.TB_ODD.eof()) {
+    if (stopRequested()) {
+      result.stopped = true;
+      break;
+    }
     status(kStatusLoading + form.TB_ODD.asString("ODD"));
+    if (stopRequested()) {
+      result.stopped = true;
+      break;
+    }
     lhc.OddeleniMN()->SetNextElement(sources::NactiOddeleni98(form).release());
     TOddeleni* compartment = lhc.Oddeleni();
     if (!compartment) throw CheckError("Načtené oddělení není v množině oddělení.");
@@ -80,9 +97,10 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
     status("");
     lhc.OddeleniMN()->FreeElement(compartment);
     ++result.compartments;
+    if (hooks.progress) hooks.progress(result.compartments, total);
   }
   errorTable.flushBuffers();
-  status(kStatusDone);
+  status(result.stopped ? kStatusStopped : kStatusDone);
   return result;
 }
 

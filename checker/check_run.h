@@ -4,6 +4,9 @@
 // re-created, then each compartment loaded, checked and freed in turn, with
 // the run's status texts reported as it goes.
 //
+// A run that is asked to stop ends before the next compartment is loaded,
+// with the status kStatusStopped.
+//
 // Errors of a loader, of the error table or of a check that the engine does
 // not catch end the run with their own message: they reach the caller, the
 // rows written so far stay in the error table, and the status line keeps
@@ -33,6 +36,7 @@ inline constexpr const char* kStatusManagementSets = "načítám RSL";
 inline constexpr const char* kStatusLoading = "Nact xx ";   // + ODD of the row
 inline constexpr const char* kStatusChecking = "Kont xx ";  // + ODD of the compartment
 inline constexpr const char* kStatusDone = "Kontroly provedeny";
+inline constexpr const char* kStatusStopped = "Kontroly zastaveny";
 
 struct CheckRunHooks {
   // The status line (ZobrazStav); cleared with "" after each compartment.
@@ -40,10 +44,16 @@ struct CheckRunHooks {
   // The set for the next compartment (built again from the boxes each time);
   // without one, the set given to ProvedKontroly.
   std::function<TMnozinaKontrol()> checkSet;
+  // After each compartment: how many are done of how many the plan has.
+  std::function<void(int done, int total)> progress;
+  // Asked before each compartment is loaded; true ends the run there, the
+  // rows written so far kept.
+  std::function<bool()> stopRequested;
 };
 
 struct CheckRunResult {
   int compartments = 0;  // compartments checked
+  bool stopped = false;  // ended by stopRequested
 };
 
 // ButVseClick without its widgets, from step 3 on: `unit` is a new forest

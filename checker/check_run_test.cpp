@@ -72,7 +72,7 @@ TEST_F(CheckRunTest, ChecksEveryCompartmentAndReportsItsProgress) {
   sources::TLesniCelek unit;
   const CheckRunResult r =
       ProvedKontroly(unit, *form, errors, TMnozinaKontrol::All(), engine,
-                     {[&](const std::string& s) { status.push_back(s); }, nullptr});
+                     {[&](const std::string& s) { status.push_back(s); }, nullptr, nullptr, nullptr});
 
   EXPECT_GT(r.compartments, 0);
   EXPECT_EQ(r.compartments, compartmentRows());
@@ -168,7 +168,7 @@ TEST_F(CheckRunTest, AnErrorEndsTheRunKeepsItsRowsAndGivesTheFormBack) {
   sources::TLesniCelek unit;
   std::string last;
   EXPECT_THROW(ProvedKontroly(unit, *form, errors, TMnozinaKontrol::All(), engine,
-                              {[&](const std::string& s) { last = s; }, nullptr}),
+                              {[&](const std::string& s) { last = s; }, nullptr, nullptr, nullptr}),
                CheckError);
   EXPECT_EQ(unit.Ovr98KdyzJe(), nullptr);
   EXPECT_THAT(last, ::testing::StartsWith(kStatusChecking));

@@ -52,6 +52,7 @@ bool CheckSelection::PouzijNastaveni(const fs::path& file) {
   const TMnozinaKontrol set = readSelectionFile(file);
   apply(set);
   baseline_ = VytvorMnozinuKontrol();
+  marked_ = false;
   file_ = file;
   return true;
 }
@@ -60,6 +61,7 @@ void CheckSelection::UlozNastaveni(const fs::path& file) {
   const TMnozinaKontrol set = VytvorMnozinuKontrol();
   writeSelectionFile(file, set);
   baseline_ = set;
+  marked_ = false;
   file_ = file;
 }
 

@@ -36,12 +36,20 @@ class CheckSelection {
   // Checks box n when CisloKontroly(n) is in the set.
   void apply(const TMnozinaKontrol& set);
 
-  // NastaveniZmeneno: the boxes give another set than the one last loaded or saved.
-  bool NastaveniZmeneno() const { return VytvorMnozinuKontrol() != baseline_; }
+  // NastaveniZmeneno: the boxes give another set than the one last loaded or
+  // saved, or a load by the user's command marked the selection changed.
+  bool NastaveniZmeneno() const { return marked_ || VytvorMnozinuKontrol() != baseline_; }
+  // "Načti nastavení kontrol" marks the loaded selection changed, so that
+  // the close (or the next run) offers to save it, as the user may have
+  // meant to keep it under the program's own selection file.
+  void markChanged() { marked_ = true; }
 
   // The question to save was answered no: the boxes' set counts as unchanged
   // until the next change (so the next run or the close does not ask again).
-  void acceptWithoutSaving() { baseline_ = VytvorMnozinuKontrol(); }
+  void acceptWithoutSaving() {
+    baseline_ = VytvorMnozinuKontrol();
+    marked_ = false;
+  }
 
   const std::filesystem::path& SouborNastaveni() const { return file_; }
   void NastavSouborNastaveni(std::filesystem::path file) { file_ = std::move(file); }
@@ -58,6 +66,7 @@ class CheckSelection {
  private:
   std::map<int, bool> boxes_;
   TMnozinaKontrol baseline_;
+  bool marked_ = false;
   std::filesystem::path file_;
 };
 

@@ -206,15 +206,19 @@ TEST_F(FellingMapTest, AMapThatIsNotReadGivesOneRow) {
 
 TEST_F(FellingMapTest, AMapWithoutTheCompartmentIsAnEmptyMap) {
   writeMap({{"8", "A", "a", "1", "17", "0.50", "31002"}});
-  questions.script.answers = {Answer{false, false}};
   EXPECT_EQ(lines(run()), lines({row("A", "a", psk->PSK(), "V zápisníku je těžba 0,500, ale v P0135 chybí.")}));
-  ASSERT_EQ(questions.script.asked.size(), 1u);
-  EXPECT_EQ(questions.script.asked[0].line1,
-            "V tabulce výměr z harvu \"" + (gis() / "P0135.dbf").string() + "\" není oddělení 7 .");
+  // No hatch in the compartment means no mapped felling there: nothing is asked.
+  EXPECT_TRUE(questions.script.asked.empty());
 }
 
 TEST_F(FellingMapTest, TheFirstLookupShowsTheChooserAndIsThenCleared) {
   writeMap({{"7", "A", "a", "1", "17", "0.50", "31002"}});
+  {
+    // HARVO names no table, so the first lookup cannot take one without asking.
+    IniFile zrk(dir / "zrk.ini");
+    zrk.WriteString("DATABASE", "HARVO", "");
+    zrk.Save();
+  }
   chooser.answers = {gis().string()};
   CheckTable t;
   addFellingMapChecks(t);

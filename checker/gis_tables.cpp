@@ -227,8 +227,8 @@ int OpenGisRows(const fs::path& file, GisTableKind kind, int odd, std::unique_pt
   return kGisOk;
 }
 
-tHarvoNacti::tHarvoNacti(fs::path zrkIni, std::shared_ptr<GisRowIndex> index)
-    : zrkIni_(std::move(zrkIni)), index_(std::move(index)) {}
+tHarvoNacti::tHarvoNacti(fs::path zrkIni, std::shared_ptr<GisRowIndex> index, std::shared_ptr<GisRunAnswers> answers)
+    : zrkIni_(std::move(zrkIni)), index_(std::move(index)), answers_(std::move(answers)) {}
 
 tHarvoNacti::~tHarvoNacti() = default;
 
@@ -247,6 +247,21 @@ void tHarvoNacti::pokus(GisTableKind kind, int odd, bool ask) {
   // Both Windows defaults ("C:\", "C:\vkr") meant "somewhere on the user's drive".
   kandidat_ = settings.Read(kHarvoKey, "");
   std::string directory = GisStartDirectory(kandidat_);
+  if (ask && !kandidat_.empty()) {
+    // The table HARVO points at is taken without the chooser when it
+    // serves the compartment; the chooser opens when it does not.
+    const std::string named = (fs::path(directory) / GisFileName(kind)).string();
+    std::error_code ec;
+    if (fs::is_regular_file(resolveFile(named), ec)) {
+      const int code = OpenGisRows(named, kind, odd, query, index_.get());
+      if (code == kGisOk || (kind == GisTableKind::P0135 && code == kGisNoCompartment)) {
+        kandidat_ = named;
+        vysledek_ = code;
+        if (kind == GisTableKind::P0110) settings.Write(kHarvoKey, kandidat_);
+        return;
+      }
+    }
+  }
   if (ask) {
     sources::ChooserRequest request;
     request.startDirectory = directory;
@@ -261,21 +276,45 @@ void tHarvoNacti::pokus(GisTableKind kind, int odd, bool ask) {
   }
   kandidat_ = (fs::path(directory) / GisFileName(kind)).string();
   vysledek_ = OpenGisRows(kandidat_, kind, odd, query, index_.get());
-  if (vysledek_ != kGisCannotOpen) settings.Write(kHarvoKey, kandidat_);
+  // HARVO names the plot table; the felling map is looked for beside it and
+  // never takes its place there.
+  if (kind == GisTableKind::P0110 && vysledek_ != kGisCannotOpen) settings.Write(kHarvoKey, kandidat_);
 }
 
 bool tHarvoNacti::vyhledej(GisTableKind kind, int odd, bool ask) {
+  GisRunAnswers::Answer* answer = answers_ ? &answers_->of(kind) : nullptr;
+  if (answer && answer->noTable) {
+    std::unique_ptr<engine::Table>& query = kind == GisTableKind::P0110 ? q0110_ : q0135_;
+    query.reset();
+    vysledek_ = kGisOk;
+    kandidat_.clear();
+    zruseno_ = true;
+    return false;
+  }
+  const bool quiet = answer && answer->quiet;
+  if (quiet) ask = false;
   for (;;) {
     zruseno_ = false;
     pokus(kind, odd, ask);
     if (!zruseno_ && vysledek_ == kGisOk) return true;
-    if (zruseno_) return false;
+    // A felling map that was read and has no hatch in the compartment means
+    // no mapped felling there: nothing to ask about.
+    if (!zruseno_ && kind == GisTableKind::P0135 && vysledek_ == kGisNoCompartment) return false;
+    if (zruseno_) {
+      if (answer) answer->noTable = true;
+      return false;
+    }
+    if (quiet) {
+      zruseno_ = true;
+      return false;
+    }
     Question q;
     q.line1 = GisQuestionLine(vysledek_, kandidat_, odd);
     q.line2 = kGisQuestionLine2;
     q.yesFocused = true;
     if (!AskQuestion(q).yes) {
       zruseno_ = true;
+      if (answer) (vysledek_ == kGisNoCompartment ? answer->quiet : answer->noTable) = true;
       return false;
     }
     ask = true;

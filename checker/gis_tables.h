@@ -3,7 +3,8 @@
 // (hatched fellings). It finds a table (file name in any letter case),
 // opens the rows of one compartment ordered by DILEC, POROST, SKUPINA,
 // validates them, asks for another table when an attempt fails and
-// remembers the last table in zrk.ini [DATABASE] HARVO.
+// remembers the last plot table in zrk.ini [DATABASE] HARVO (the felling
+// map is looked for in the same directory).
 //
 // The rows are handed out as an engine cursor over an in-memory copy, so
 // columns are found by name ignoring case (hasField) and asString gives the
@@ -88,12 +89,29 @@ int OpenGisRows(const std::filesystem::path& file, GisTableKind kind, int odd, s
 // else the home directory when that does not exist.
 std::string GisStartDirectory(std::string_view harvo);
 
+// What the user answered for each table in one check run, so that a plan
+// without GIS tables is asked about once per run, not once per compartment:
+// after the chooser was left or the question answered "Ne" for a table that
+// cannot be used, later searches of the run give up at once; after "Ne" for
+// a table that lacks a compartment, later searches still read that table
+// but ask nothing when it fails them.
+struct GisRunAnswers {
+  struct Answer {
+    bool noTable = false;  // give up without trying
+    bool quiet = false;    // try the table HARVO names, ask nothing
+  };
+  Answer p0110, p0135;
+  Answer& of(GisTableKind kind) { return kind == GisTableKind::P0110 ? p0110 : p0135; }
+};
+
 class tHarvoNacti {
  public:
   // zrkIni: the settings file holding HARVO; empty: the file in force for
   // the program (sources::ZrkSettings::ForProgram). index: the run's
   // record index of the tables (none: every search reads the whole table).
-  explicit tHarvoNacti(std::filesystem::path zrkIni = {}, std::shared_ptr<GisRowIndex> index = nullptr);
+  // answers: the run's answers (none: every search may ask).
+  explicit tHarvoNacti(std::filesystem::path zrkIni = {}, std::shared_ptr<GisRowIndex> index = nullptr,
+                       std::shared_ptr<GisRunAnswers> answers = nullptr);
   ~tHarvoNacti();
   tHarvoNacti(const tHarvoNacti&) = delete;
   tHarvoNacti& operator=(const tHarvoNacti&) = delete;
@@ -101,8 +119,9 @@ class tHarvoNacti {
   // Finds the table and opens Q_P0110 (Q_P0135) on the compartment's rows,
   // positioned on the first; false when the user gave up (left the chooser
   // or answered the question with anything but "Ano"). ask: show the
-  // chooser on the first attempt (the run's first-lookup flag); a repeated
-  // attempt always shows it.
+  // chooser on the first attempt (the run's first-lookup flag) unless the
+  // table in HARVO's directory serves the compartment; a repeated attempt
+  // always shows it.
   bool VyhledejP0110(int odd, bool ask);
   bool VyhledejP0135(int odd, bool ask);
 
@@ -124,6 +143,7 @@ class tHarvoNacti {
 
   std::filesystem::path zrkIni_;
   std::shared_ptr<GisRowIndex> index_;
+  std::shared_ptr<GisRunAnswers> answers_;
   std::unique_ptr<engine::Table> q0110_;
   std::unique_ptr<engine::Table> q0135_;
   int vysledek_ = kGisOk;

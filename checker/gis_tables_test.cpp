@@ -285,6 +285,66 @@ TEST_F(GisTablesTest, AnsweringYesShowsTheChooserAgain) {
   EXPECT_EQ(harvo(), (good / "P0110.dbf").string());
 }
 
+TEST_F(GisTablesTest, TheFellingMapFoundBesideThePlotTableLeavesHarvoOnThePlotTable) {
+  const fs::path gis = goodP0110("gis");
+  writeDbf(gis / "P0135.DBF", {kOdd, kDil, kPor, kSkup, kCislo, kPlocha, kKodSrf},
+           {{"7", "A", "a", "1", "17", "1.5", "1"}});
+  engine::testing::writeFile(dir / "zrk.ini", "[DATABASE]\nHARVO=" + (gis / "P0110.dbf").string() + "\n");
+  chooser.answers = {gis.string()};
+  tHarvoNacti reader(dir / "zrk.ini");
+  ASSERT_TRUE(reader.VyhledejP0110(7, false));
+  ASSERT_TRUE(reader.VyhledejP0135(7, true));
+  // Both tables in HARVO's directory serve the compartment: no chooser on the first lookup.
+  EXPECT_TRUE(chooser.asked.empty());
+  EXPECT_EQ(harvo(), (gis / "P0110.dbf").string());
+  // A later compartment still finds both.
+  tHarvoNacti next(dir / "zrk.ini");
+  EXPECT_TRUE(next.VyhledejP0110(7, false));
+  EXPECT_TRUE(next.VyhledejP0135(7, false));
+}
+
+// A plan without GIS tables: the first compartment asks, the answer holds
+// for the rest of the run, and a new run asks again.
+TEST_F(GisTablesTest, TheAnswerAboutAMissingTableHoldsForTheRun) {
+  fs::create_directories(dir / "empty");
+  const fs::path gis = goodP0110("gis");
+  struct Case {
+    std::string what;
+    std::vector<std::string> chosen;    // the chooser's answers at the first compartment
+    std::vector<Answer> answers;        // the question's
+    int code;                           // what later compartments' searches give
+  };
+  for (const Case& c : {Case{"chooser left", {"NicSeNavybralo"}, {}, kGisOk},
+                        Case{"no table, Ne", {(dir / "empty").string()}, {Answer{false, false}}, kGisOk},
+                        Case{"no compartment, Ne", {gis.string()}, {Answer{false, false}}, kGisNoCompartment}}) {
+    chooser.asked.clear();
+    questions.script.asked.clear();
+    chooser.answers = c.chosen;
+    questions.script.answers.assign(c.answers.begin(), c.answers.end());
+    auto answers = std::make_shared<GisRunAnswers>();
+    for (int compartment = 0; compartment < 5; ++compartment) {
+      tHarvoNacti reader(dir / "zrk.ini", nullptr, answers);
+      EXPECT_FALSE(reader.VyhledejP0110(5, compartment == 0)) << c.what;
+      EXPECT_TRUE(reader.Zruseno()) << c.what;
+      if (compartment > 0) {
+        EXPECT_EQ(reader.Vysledek(), c.code) << c.what;
+      }
+    }
+    EXPECT_EQ(chooser.asked.size(), 1u) << c.what;
+    EXPECT_EQ(questions.script.asked.size(), c.answers.size()) << c.what;
+    // The table that lacks one compartment still gives the others without a question.
+    if (c.code == kGisNoCompartment) {
+      tHarvoNacti reader(dir / "zrk.ini", nullptr, answers);
+      EXPECT_TRUE(reader.VyhledejP0110(7, false));
+    }
+    // The plot table's answer is not the felling map's.
+    chooser.answers = {"NicSeNavybralo"};
+    tHarvoNacti reader(dir / "zrk.ini", nullptr, answers);
+    EXPECT_FALSE(reader.VyhledejP0135(5, true));
+    EXPECT_EQ(chooser.asked.size(), 2u) << c.what;
+  }
+}
+
 TEST_F(GisTablesTest, StartDirectoryFromHarvo) {
   fs::create_directories(dir / "gis");
   struct Case {

@@ -142,5 +142,27 @@ TEST_F(SampleForm, LoadsTheSamplesTables) {
   EXPECT_TRUE(ui.ui.messages.empty());
 }
 
+// The definition files' management-set list and foresters stand: the
+// plan's TAB_HS.DB and OLH.DB are not read over them.
+TEST_F(SampleForm, TheListsTheDefinitionFilesGaveAreNotReadFromTheTables) {
+  auto form = open();
+  TCiselGremo gremo;
+  if (!gremo.CisHsMN()) gremo.SetCisHsMN(new TCisHsMN());
+  auto* hs = new TCisHs();
+  hs->CISLO_HS = 77;
+  hs->SetName("77");
+  gremo.CisHsMN()->SetNextElement(hs);
+  auto* olh = new TOLH();
+  olh->KOD = "9";
+  gremo.OLHMN()->SetNextElement(olh);
+  NactiTabulkyHS98(gremo, *form);
+  ASSERT_EQ(gremo.CisHsMN()->Count(), 1);
+  EXPECT_EQ(As<TCisHs>(gremo.CisHsMN()->GetElement(0))->CISLO_HS, 77);
+  ASSERT_EQ(gremo.OLHMN()->Count(), 1);
+  EXPECT_EQ(As<TOLH>(gremo.OLHMN()->GetElement(0))->KOD, "9");
+  // The tables the files do not cover are still read.
+  EXPECT_EQ(gremo.OrgUr1MN()->Count(), 1);
+}
+
 }  // namespace
 }  // namespace lhp::checker

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of Brevok04 (docs/brevok04_main.png and
-# docs/brevok04_errors.png) in a virtual X display, from a build tree
+# Takes the README's pictures of Brevok04 (docs/brevok04_running.png,
+# docs/brevok04_main.png and docs/brevok04_errors.png) in a virtual X display, from a build tree
 # (build/dev unless given).
 set -euo pipefail
 cd "$(dirname "$0")/.."

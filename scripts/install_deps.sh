@@ -11,7 +11,7 @@ PACKAGES=(
   libsoci-dev libboost-dev libsqlite3-dev libpq-dev postgresql
   libshp-dev libjpeg-dev libgif-dev pxlib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth poppler-utils fonts-dejavu-core
+  xvfb xauth poppler-utils fonts-dejavu-core qt6-translations-l10n
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

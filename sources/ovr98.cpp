@@ -11,6 +11,7 @@
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/chooser.h"
+#include "sources/error_texts.h"
 #include "sources/id_counter.h"
 
 namespace lhp::sources {
@@ -110,8 +111,11 @@ TOvr98::TOvr98(Ovr98Options options) : options_(std::move(options)) {
     create();
   } catch (const std::exception& e) {
     // The engine's error ends the creation; the form keeps what it opened.
+    // The user reads which table of which directory failed, in Czech.
     status_ = Ovr98Status::Failed;
-    ShowMessage(e.what());
+    const std::string text = CzechErrorText(e, directoryOfFailure(e));
+    creationError_ = text.substr(0, text.find('\n'));
+    ShowMessage(text);
   }
   if (status_ == Ovr98Status::Open && !NotOpenTables().empty()) status_ = Ovr98Status::Failed;
 }
@@ -470,10 +474,28 @@ void TOvr98::Require(const std::vector<std::string>& components) const {
     for (const ComponentInfo& c : components_) {
       if (!SameTextAscii(c.name, name) || c.table->active()) continue;
       auto f = failures_.find(c.table);
-      throw ETableNotOpen("Tabulka " + c.table->tableName() + " není otevřena" +
-                          (f == failures_.end() ? std::string(".") : ": " + f->second));
+      // A table left closed because the creation stopped earlier names the failure that stopped it.
+      const std::string why = f != failures_.end() ? ": " + f->second
+                              : creationError_.empty() ? std::string(".")
+                                                       : ", otevírání dat skončilo chybou: " + creationError_;
+      throw ETableNotOpen("Tabulka " + c.table->tableName() + " není otevřena" + why);
     }
   }
+}
+
+std::filesystem::path TOvr98::directoryOfFailure(const std::exception& e) const {
+  const auto* engineError = dynamic_cast<const EngineError*>(&e);
+  if (!engineError || engineError->table().empty()) return {};
+  const std::string table = std::filesystem::path(engineError->table()).filename().string();
+  for (const ComponentInfo& c : components_) {
+    if (!SameTextAscii(c.table->tableName(), table)) continue;
+    switch (c.db) {
+      case Db::Plan: return planDir_;
+      case Db::CodeList: return cisDir_;
+      case Db::ManagementSet: return rslDir_;
+    }
+  }
+  return {};
 }
 
 const TOvr98::ComponentInfo* TOvr98::info(const Table& t) const {

@@ -139,6 +139,9 @@ class TOvr98 {
  private:
   struct ComponentInfo;
   struct FinderSlot;
+  // The directory of the table an engine error names (plan, management sets
+  // or code lists); empty when no component has that table.
+  std::filesystem::path directoryOfFailure(const std::exception& e) const;
   void bindComponents();
   void create();
   bool askAndBind(ZrkSettings& settings);
@@ -162,6 +165,8 @@ class TOvr98 {
   std::vector<ComponentInfo> components_;
   std::vector<const engine::Table*> expected_;
   std::map<const engine::Table*, std::string> failures_;
+  // The first line of the message of the error that stopped the creation.
+  std::string creationError_;
   std::vector<std::unique_ptr<FinderSlot>> finders_;
 };
 

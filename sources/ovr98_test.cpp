@@ -341,6 +341,27 @@ TEST_F(FormTest, AFailedLayerTableStopsThePlanAndTheFormSaysWhatIsMissing) {
   }
 }
 
+TEST_F(FormTest, AMissingCodeListTableIsNamedWithItsDirectoryAndTheTablesLeftClosedSayWhy) {
+  SampleCopy s;
+  for (const auto& e : fs::directory_iterator(s.codeLists()))
+    if (e.path().filename().string() == "CIS_NALE.DB" || e.path().filename().string() == "Cis_nale.db")
+      fs::remove(e.path());
+  TOvr98 form(options(s));
+  EXPECT_EQ(form.Status(), Ovr98Status::Failed);
+  ASSERT_EQ(ui.ui.messages.size(), 1u);
+  const std::string& said = ui.ui.messages[0];
+  EXPECT_EQ(said.substr(0, said.find('\n')),
+            "Tabulka CIS_NALE.DB v adresáři \"" + form.CodeListDirectory().string() + "\" chybí.");
+  EXPECT_NE(said.find("Table does not exist"), std::string::npos);
+  // A table the stopped creation never reached names that failure.
+  try {
+    form.Require({"Tb_katastry"});
+    ADD_FAILURE() << "no error";
+  } catch (const ETableNotOpen& e) {
+    EXPECT_NE(std::string(e.what()).find("CIS_NALE.DB"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(FormTest, TheEncryptedSetOpensOnlyWithThePasswordFromTheSettings) {
   SampleCopy s("sample98-encrypted");
   {

@@ -3,10 +3,14 @@
 #include "checker/ui/check_forms.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QKeyEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QStyle>
 
 #include "base/codepage.h"
 #include "checker/check_catalog.h"
@@ -16,10 +20,13 @@
 #include "checker/ui/error_list_form.h"
 #include "checker/ui/error_report.h"
 #include "checker/ui/file_chooser.h"
+#include "engine/engine_error.h"
+#include "engine/table_files.h"
 #include "framework/core/questions.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/world.h"
 #include "sources/chooser.h"
+#include "sources/error_texts.h"
 #include "sources/forest_unit.h"
 #include "sources/ovr98.h"
 
@@ -34,7 +41,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // Where the boxes of each form sit: the forms' widths follow the four and
 // three columns of boxes.
 constexpr int kMainWidth = 840;
-constexpr int kMainHeight = 710;
+constexpr int kMainHeight = 740;
 constexpr int kVzqWidth = 627;
 constexpr int kVzqHeight = 300;
 
@@ -65,6 +72,16 @@ QCheckBox* checkBox(QWidget* parent, const CheckBoxInfo& info) {
   box->setPalette(p);
   box->setChecked(true);  // as designed; the selection file decides
   box->setEnabled(isCheckBuilt(info.number));
+  // A caption wider than its box ends in "…" and shows whole as the tooltip
+  // (the number before the dot stays, the layout reads it).
+  const QString caption = box->text();
+  const int room = kBoxWidth - box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) -
+                   box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box) - 4;
+  const QString shown = box->fontMetrics().elidedText(caption, Qt::ElideRight, room);
+  if (shown != caption) {
+    box->setText(shown);
+    box->setToolTip(caption);
+  }
   return box;
 }
 
@@ -100,8 +117,16 @@ TSPX_Kont::TSPX_Kont(CheckFormsOptions options, QWidget* parent) : QWidget(paren
   EdAdrKont->setReadOnly(true);
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setGeometry(426, 68, 401, 22);
+  Edit1->setGeometry(426, 68, 251, 22);
   Edit1->setReadOnly(true);
+  LabelPrubeh = new QLabel(this);
+  LabelPrubeh->setObjectName(QStringLiteral("LabelPrubeh"));
+  LabelPrubeh->setGeometry(683, 68, 144, 22);
+  ButStop = new QPushButton(QStringLiteral("Zastavit"), this);
+  ButStop->setObjectName(QStringLiteral("ButStop"));
+  ButStop->setGeometry(3 * (kBoxWidth + 5) + 8, kMainHeight - 33, kBoxWidth, 25);
+  ButStop->setToolTip(QStringLiteral("Ukončí kontroly před dalším oddělením (Esc); zapsané chyby zůstanou."));
+  ButStop->setEnabled(false);
 
   createBoxes();
   world_ = std::make_unique<TWorld>();
@@ -118,6 +143,7 @@ TSPX_Kont::TSPX_Kont(CheckFormsOptions options, QWidget* parent) : QWidget(paren
   connect(ButSest, &QPushButton::clicked, this, &TSPX_Kont::ButSestClick);
   connect(ButUlNast, &QPushButton::clicked, this, &TSPX_Kont::ButUlNastClick);
   connect(ButNactKont, &QPushButton::clicked, this, &TSPX_Kont::ButNactKontClick);
+  connect(ButStop, &QPushButton::clicked, this, &TSPX_Kont::ButStopClick);
 }
 
 TSPX_Kont::~TSPX_Kont() {
@@ -201,6 +227,28 @@ void TSPX_Kont::ZobrazStav(const std::string& text) {
   Edit1->setText(q(text));
   Edit1->repaint();
   if (OnStatus) OnStatus(text);
+  if (running_) pumpEvents();
+}
+
+void TSPX_Kont::pumpEvents(bool now) {
+  // A few times a second is enough to repaint and to see "Zastavit".
+  const std::int64_t ms = QDateTime::currentMSecsSinceEpoch();
+  if (!now && ms - lastPumpMs_ < 50) return;
+  lastPumpMs_ = ms;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TSPX_Kont::ButStopClick() {
+  if (running_) stopRequested_ = true;
+}
+
+void TSPX_Kont::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && running_) {
+    ButStopClick();
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 bool TSPX_Kont::UlozNastaveniPoDotazu() {
@@ -230,7 +278,23 @@ bool TSPX_Kont::UlozNastaveniPoDotazu() {
   return true;
 }
 
-void TSPX_Kont::showMessageOf(const std::exception& e) { ShowMessage(e.what()); }
+void TSPX_Kont::showMessageOf(const std::exception& e) {
+  // The directory of the plan that holds the table, the plan data's when none does.
+  fs::path directory;
+  if (ovr98_) {
+    directory = ovr98_->PlanDirectory();
+    if (const auto* engineError = dynamic_cast<const engine::EngineError*>(&e)) {
+      const std::string table = fs::path(engineError->table()).filename().string();
+      for (const fs::path& dir : {ovr98_->PlanDirectory(), ovr98_->ManagementSetDirectory(), ovr98_->CodeListDirectory()}) {
+        if (!table.empty() && !dir.empty() && engine::findTableFile(dir, table)) {
+          directory = dir;
+          break;
+        }
+      }
+    }
+  }
+  ShowMessage(sources::CzechErrorText(e, directory));
+}
 
 void TSPX_Kont::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
@@ -278,6 +342,7 @@ void TSPX_Kont::setControlsEnabled(bool enabled) {
   for (auto& [number, box] : boxes_) {
     if (box) box->setEnabled(enabled && isCheckBuilt(number));
   }
+  ButStop->setEnabled(!enabled);
 }
 
 // ---- buttons ---------------------------------------------------------------------
@@ -303,10 +368,16 @@ void TSPX_Kont::ButVseClick() {
   // must not free the unit that the first run is filling.
   if (running_) return;
   running_ = true;
+  stopRequested_ = false;
   setControlsEnabled(false);
+  LabelPrubeh->clear();
   struct Restore {
     TSPX_Kont& f;
     ~Restore() {
+      // What the user clicked while the controls were disabled (also what
+      // the loaders' own event pumps left queued) is dropped now, before
+      // the controls come back.
+      f.pumpEvents(true);
       f.running_ = false;
       f.setControlsEnabled(true);
     }
@@ -326,7 +397,17 @@ void TSPX_Kont::ButVseClick() {
     CheckRunHooks hooks;
     hooks.status = [this](const std::string& text) { ZobrazStav(text); };
     hooks.checkSet = [this] { return selection_.VytvorMnozinuKontrol(); };
-    ProvedKontroly(*unit_, *ovr98_, Tb_Chyb, set, engine, hooks);
+    hooks.progress = [this](int done, int total) {
+      LabelPrubeh->setText(q("oddělení " + std::to_string(done) + " z " + std::to_string(total)));
+      LabelPrubeh->repaint();
+    };
+    hooks.stopRequested = [this] {
+      pumpEvents();
+      return stopRequested_;
+    };
+    const CheckRunResult result = ProvedKontroly(*unit_, *ovr98_, Tb_Chyb, set, engine, hooks);
+    const std::int64_t findings = Tb_Chyb.active() ? Tb_Chyb.recordCount() : 0;
+    ZobrazStav(std::string(result.stopped ? kStatusStopped : kStatusDone) + kFindingsCount + std::to_string(findings));
   } catch (const std::exception& e) {
     showMessageOf(e);
   }
@@ -393,6 +474,7 @@ void TSPX_Kont::ButNactKontClick() {
   }
   NastavSouborNastaveni(file);
   refreshBoxes();
+  selection_.markChanged();
   try {
     storeSelectionFile(options_.zrkIni, file);
   } catch (const std::exception& e) {

@@ -8,13 +8,19 @@
 //
 // The run ("Kontrolovat") disables every control of both forms and refuses
 // to start again or to close the window until it has ended, since the
-// management-set loader lets pending events through while it works.
+// management-set loader lets pending events through while it works. The
+// window keeps repainting during the run: clicks made meanwhile reach the
+// disabled controls and are dropped, never fired after the run. Beside the
+// status line the run shows "oddělení n z N"; "Zastavit" (or Esc) ends it
+// before the next compartment, keeping the rows written so far; the last
+// status line gives the number of findings.
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,6 +31,7 @@
 #include "checker/check_set.h"
 #include "engine/table.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -46,6 +53,8 @@ class TQuickReport1;
 inline constexpr const char* kSaveChooserCaption = "Adresář a soubor kam chceš uložit nastavení kontrol";
 inline constexpr const char* kLoadChooserCaption = "Adresář a soubor ze kterého chceš načítat nastavení kontrol";
 inline constexpr const char* kSelectionMask = "*.VBK";
+// After the run's last status text: the number of rows in the error table.
+inline constexpr const char* kFindingsCount = ", nálezů: ";
 
 struct CheckFormsOptions {
   // zrk.ini of the program (Soubor_Nastaveni_Kontrol is kept there).
@@ -79,6 +88,9 @@ class TSPX_Kont : public QWidget {
   QLabel* Label1;
   QLineEdit* EdAdrKont;
   QLineEdit* Edit1;
+  // The run's progress beside the status line and the button that stops it.
+  QLabel* LabelPrubeh;
+  QPushButton* ButStop;
   engine::Table Tb_Chyb;
 
   // The box of a check number on either form; nullptr when it has none.
@@ -127,10 +139,13 @@ class TSPX_Kont : public QWidget {
   void ButSestClick();
   void ButUlNastClick();
   void ButNactKontClick();
+  // Asks the run in progress to end before its next compartment.
+  void ButStopClick();
 
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void createBoxes();
@@ -142,6 +157,9 @@ class TSPX_Kont : public QWidget {
   std::filesystem::path unitProgramDirectory() const;
   void setControlsEnabled(bool enabled);
   void showMessageOf(const std::exception& e);
+  // Lets the window repaint and take the events of the run's time (the
+  // controls are disabled then, so what the user clicked is dropped).
+  void pumpEvents(bool now = false);
 
   CheckFormsOptions options_;
   std::unique_ptr<TWorld> world_;
@@ -153,6 +171,8 @@ class TSPX_Kont : public QWidget {
   TSPXKoVZQ* vzq_ = nullptr;
   TQuickReport1* report_ = nullptr;
   bool running_ = false;
+  bool stopRequested_ = false;
+  std::int64_t lastPumpMs_ = 0;
   bool syncing_ = false;
   bool shown_ = false;
 };

@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 #include "base/ini_file.h"
 #include "checker/check_catalog.h"
 #include "checker/check_run.h"
 #include "checker/error_table.h"
+#include "checker/gis_tables.h"
 #include "checker/ui/brevok_program.h"
 #include "checker/ui/error_list_form.h"
 #include "checker/ui/error_report.h"
@@ -110,6 +114,11 @@ struct CheckForms : ::testing::Test {
   std::vector<ErrorRow> errorRows() { return readErrorTable(sample.targetData()); }
 };
 
+// The last status line of a finished run over the plan: the count is of its error table's rows.
+std::string doneStatus(const fs::path& plan) {
+  return kStatusDone + std::string(kFindingsCount) + std::to_string(readErrorTable(plan).size());
+}
+
 std::vector<int> checkedNumbers(const TSPX_Kont& f) {
   std::vector<int> out;
   for (const CheckBoxInfo& b : checkBoxes()) {
@@ -162,7 +171,14 @@ TEST_F(CheckForms, EveryBoxIsNumberedCheckedAndPlacedAndOnlyBuiltChecksAreOffere
   for (const CheckBoxInfo& b : checkBoxes()) {
     QCheckBox* box = p->main->Box(b.number);
     ASSERT_NE(box, nullptr) << b.number;
-    EXPECT_EQ(box->text().toStdString(), numberedCaption(b));
+    // The whole caption, or its start ending in "…" with the whole as the tooltip.
+    const QString caption = QString::fromStdString(numberedCaption(b));
+    if (box->text() != caption) {
+      EXPECT_TRUE(box->text().endsWith(QChar(0x2026))) << b.number;
+      EXPECT_TRUE(caption.startsWith(box->text().chopped(1))) << b.number;
+      EXPECT_EQ(box->toolTip(), caption) << b.number;
+    }
+    EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), kBoxWidth) << b.number;
     EXPECT_EQ(box->objectName().toStdString(), b.component);
     EXPECT_TRUE(box->isChecked()) << b.number;
     EXPECT_EQ(box->isEnabled(), isCheckBuilt(b.number)) << b.number;
@@ -185,6 +201,42 @@ TEST_F(CheckForms, EveryBoxIsNumberedCheckedAndPlacedAndOnlyBuiltChecksAreOffere
   EXPECT_FALSE(p->main->Selection().NastaveniZmeneno());
 }
 
+// Answers every chooser with the directory it opens on, as a user accepting
+// the GIS tables zrk.ini names.
+class ConfirmingChooser : public sources::DirectoryChooser {
+ public:
+  std::string Choose(const sources::ChooserRequest& request) override { return request.startDirectory; }
+};
+
+TEST_F(CheckForms, EveryCheckARunRecordsOverTheFaultySampleHasItsBoxEnabled) {
+  SampleCopy faulty("sample98-faulty");
+  {
+    IniFile ini(faulty.zrkIni());
+    ini.WriteString("DATABASE", "DATA", "PATH=" + faulty.sourceData().string());
+    ini.Save();
+  }
+  ConfirmingChooser confirming;
+  sources::SetChooser(&confirming);
+  fs::create_directories(faulty.root() / "program");
+  Program p(faulty.zrkIni(), faulty.root() / "program");
+  QTest::mouseClick(p.main->ButVse, Qt::LeftButton);
+  EXPECT_EQ(p.main->Edit1->text().toStdString(), doneStatus(faulty.sourceData()));
+  std::set<int> recorded;
+  for (const ErrorRow& r : readErrorTable(faulty.sourceData())) {
+    ASSERT_TRUE(r.CisKont.has_value()) << r.Poznamka;
+    recorded.insert(*r.CisKont);
+  }
+  // The sample plants faults of the comparisons made in check 72's pass.
+  for (int n : {72, 73, 74, 75, 76, 77, 78, 79, 80, 81}) EXPECT_EQ(recorded.count(n), 1u) << n;
+  for (int n : recorded) {
+    if (n == kStructuralAnomaly) continue;
+    EXPECT_TRUE(isCheckBuilt(n)) << n;
+    ASSERT_NE(p.main->Box(n), nullptr) << n;
+    EXPECT_TRUE(p.main->Box(n)->isEnabled()) << n;
+  }
+  sources::SetChooser(&chooser);
+}
+
 bool isDuplicateRow(const ErrorRow& r) {
   return r.CisKont == kStructuralAnomaly && r.Odd == 2 && r.Dil == std::string("a") && !r.Por &&
          r.Poznamka.find("duplicitní") != std::string::npos;
@@ -194,7 +246,14 @@ TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) 
   auto p = start();
   QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
   EXPECT_TRUE(questions.script.asked.empty());
-  EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
+  // zrk.ini names the sample's GIS tables: no chooser either, and both are read.
+  EXPECT_TRUE(chooser.asked.empty());
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData()));
+  for (const ErrorRow& r : errorRows()) {
+    EXPECT_NE(r.Poznamka, kP0110NotRead);
+    EXPECT_NE(r.Poznamka, kP0135NotRead);
+  }
+  EXPECT_EQ(zrkValue("HARVO"), (sample.gis() / "P0110.dbf").string());
   ASSERT_TRUE(fs::exists(sample.targetData() / "TB_CHyby.DB"));
   // Every row is a structural anomaly or a finding of a built check, of the
   // sample's one compartment, and none is a duplicate.
@@ -207,7 +266,12 @@ TEST_F(CheckForms, ARunOverTheSampleAsksNothingAndFillsTheErrorTableAndTheList) 
   }
   p->errors->Nacti();
   EXPECT_EQ(p->errors->Model()->rowCount(), static_cast<int>(rows.size()));
+  EXPECT_EQ(p->errors->LabelPocet->text().toStdString(), "Počet záznamů: " + std::to_string(rows.size()));
   EXPECT_EQ(p->errors->Model()->columnCount(), 7);
+  // Each remark is whole in its tooltip, however narrow the column.
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(p->errors->Model()->index(static_cast<int>(i), 6).data(Qt::ToolTipRole).toString().toStdString(),
+              ErrorRowTexts(rows[i])[6]);
   EXPECT_EQ(p->errors->Model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(),
             QStringLiteral("Číslo kontroly"));
 }
@@ -218,7 +282,7 @@ TEST_F(CheckForms, TwoSubCompartmentsWithOneKeyBecomeAnAnomalyInTheTableTheListA
   QTest::mouseClick(p->main->ButOdpojVse, Qt::LeftButton);
   questions.script.answers.push_back(Answer{false, false});
   QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
-  EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData()));
 
   // After "Odpoj vše" the run writes structural anomalies only; the second
   // "a" is one of them, once.
@@ -287,12 +351,114 @@ TEST_F(CheckForms, ASecondClickWhileTheRunGoesOnIsRefusedAndTheUnitStays) {
   EXPECT_TRUE(controlsOff);
   EXPECT_FALSE(p->main->RunActive());
   EXPECT_TRUE(p->main->ButVse->isEnabled());
-  EXPECT_EQ(p->main->Edit1->text().toStdString(), kStatusDone);
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData()));
   // The rows of one run, not of two interleaved ones.
   p->main->OnStatus = nullptr;
   const std::size_t once = errorRows().size();
   p->main->ButVseClick();
   EXPECT_EQ(errorRows().size(), once);
+}
+
+TEST_F(CheckForms, RunsAgainInOneSessionEachRunReplacingTheRowsOfTheLast) {
+  addDuplicateSubCompartment();
+  std::size_t first = 0;
+  {
+    auto p = start();
+    for (int run = 0; run < 2; ++run) {
+      QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
+      EXPECT_TRUE(ui.ui.messages.empty()) << run << ": " << (ui.ui.messages.empty() ? "" : ui.ui.messages[0]);
+      EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData())) << run;
+      const std::vector<ErrorRow> rows = errorRows();
+      EXPECT_EQ(std::count_if(rows.begin(), rows.end(), isDuplicateRow), 1) << run;
+      if (run == 0) first = rows.size();
+      // The second run's rows replace the first run's.
+      EXPECT_EQ(rows.size(), first) << run;
+    }
+    EXPECT_TRUE(p->main->close());
+  }
+  // Another plan in the same session: the source plan has no duplicate key.
+  {
+    IniFile ini(sample.zrkIni());
+    ini.WriteString("DATABASE", "DATA", "PATH=" + sample.sourceData().string());
+    ini.Save();
+  }
+  auto p = start();
+  QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
+  EXPECT_TRUE(ui.ui.messages.empty()) << (ui.ui.messages.empty() ? "" : ui.ui.messages[0]);
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.sourceData()));
+  const std::vector<ErrorRow> rows = readErrorTable(sample.sourceData());
+  EXPECT_FALSE(rows.empty());
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), isDuplicateRow), 0);
+  // The first plan's table is the one its own runs left.
+  EXPECT_EQ(errorRows().size(), first);
+}
+
+// A click as the window system queues it: delivered when events are next processed.
+void queueClick(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  const QPointF global = w->mapToGlobal(at);
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                                                  Qt::NoModifier));
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                  Qt::NoButton, Qt::NoModifier));
+}
+
+TEST_F(CheckForms, ClicksQueuedDuringTheRunAreDroppedAndTheRunShowsItsProgress) {
+  auto p = start();
+  int runs = 0;
+  std::string progress;
+  p->main->OnStatus = [&](const std::string& text) {
+    if (text == kStatusUnit) ++runs;
+    if (text == kStatusChecking + std::string("2")) {
+      queueClick(p->main->ButVse);
+      queueClick(p->main->ButOdpojVse);
+    }
+    if (text.empty()) progress = p->main->LabelPrubeh->text().toStdString();
+  };
+  p->main->ButVseClick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(checkedNumbers(*p->main).size(), 113u);
+  EXPECT_EQ(progress, "oddělení 0 z 1");
+  EXPECT_EQ(p->main->LabelPrubeh->text().toStdString(), "oddělení 1 z 1");
+  EXPECT_EQ(p->main->Edit1->text().toStdString(), doneStatus(sample.targetData()));
+  EXPECT_TRUE(p->main->ButVse->isEnabled());
+  EXPECT_FALSE(p->main->ButStop->isEnabled());
+}
+
+TEST_F(CheckForms, StopOrEscEndsTheRunBeforeTheNextCompartmentKeepingItsRows) {
+  struct Case {
+    std::string at;  // the status text at which the user stops
+    bool escape;
+    bool compartmentChecked;
+  };
+  std::size_t full = 0;
+  {
+    auto p = start();
+    p->main->ButVseClick();
+    full = errorRows().size();
+    ASSERT_GT(full, 0u);
+  }
+  for (const Case& c : {Case{kStatusLoading + std::string("2"), false, false},
+                        Case{kStatusLoading + std::string("2"), true, false},
+                        Case{kStatusChecking + std::string("2"), false, true}}) {
+    auto p = start();
+    p->main->OnStatus = [&](const std::string& text) {
+      if (text != c.at) return;
+      EXPECT_TRUE(p->main->ButStop->isEnabled());
+      if (c.escape) QTest::keyClick(p->main, Qt::Key_Escape);
+      else QTest::mouseClick(p->main->ButStop, Qt::LeftButton);
+    };
+    p->main->ButVseClick();
+    EXPECT_EQ(errorRows().size(), c.compartmentChecked ? full : 0u) << c.at;
+    // Stopped while the plan's last compartment was checked, the run had nothing left to skip.
+    EXPECT_EQ(p->main->Edit1->text().toStdString(),
+              c.compartmentChecked ? doneStatus(sample.targetData())
+                                   : kStatusStopped + std::string(kFindingsCount) + "0")
+        << c.at;
+    EXPECT_TRUE(p->main->ButVse->isEnabled());
+    EXPECT_FALSE(p->main->RunActive());
+  }
 }
 
 TEST_F(CheckForms, AFailedRunSaysWhyAndGivesTheControlsBack) {
@@ -301,7 +467,14 @@ TEST_F(CheckForms, AFailedRunSaysWhyAndGivesTheControlsBack) {
   auto p = start();
   const std::string before = p->main->Edit1->text().toStdString();
   QTest::mouseClick(p->main->ButVse, Qt::LeftButton);
-  EXPECT_FALSE(ui.ui.messages.empty());
+  ASSERT_FALSE(ui.ui.messages.empty());
+  // Czech, naming the plan directory, the engine's detail on the second line.
+  const std::string& said = ui.ui.messages[0];
+  EXPECT_EQ(said.substr(0, said.find('\n')),
+            "Tabulku TB_CHyby.DB nelze vytvořit v adresáři \"" + sample.targetData().string() +
+                "\"; zkontrolujte, že adresář existuje a lze do něj zapisovat.")
+      << said;
+  EXPECT_NE(said.find('\n'), std::string::npos);
   EXPECT_NE(p->main->Edit1->text().toStdString(), kStatusDone);
   EXPECT_NE(p->main->Edit1->text().toStdString(), before);
   EXPECT_FALSE(p->main->RunActive());
@@ -407,6 +580,12 @@ TEST_F(CheckForms, AnUnreadableSelectionFileIsReportedAndTheSelectionStays) {
   QTest::mouseClick(p->main->ButNactKont, Qt::LeftButton);
   EXPECT_EQ(checkedNumbers(*p->main), (std::vector<int>{70, 72}));
   EXPECT_TRUE(ui.ui.messages.empty());
+  // A loaded selection counts as changed: the close offers to save it, once.
+  EXPECT_TRUE(p->main->Selection().NastaveniZmeneno());
+  questions.script.answers.push_back(Answer{false, false});
+  EXPECT_TRUE(p->main->close());
+  ASSERT_EQ(questions.script.asked.size(), 1u);
+  EXPECT_EQ(questions.script.asked[0].line1, "Bylo měněno nastavení kontrol.");
 }
 
 TEST_F(CheckForms, AnUnreadableFileAtStartIsReportedAndEveryBoxStaysChecked) {

@@ -2,6 +2,7 @@
 #include "checker/ui/error_list_form.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -50,6 +51,9 @@ int ErrorTableModel::columnCount(const QModelIndex& parent) const {
 QVariant ErrorTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
   if (role == Qt::DisplayRole) return QString::fromStdString(texts_[index.row()][index.column()]);
+  // A remark the column cuts is read whole in its tooltip.
+  if (role == Qt::ToolTipRole && index.column() + 1 == columnCount())
+    return QString::fromStdString(texts_[index.row()][index.column()]);
   if (role == Qt::TextAlignmentRole) {
     // Numbers right-aligned, as a data grid shows integer fields.
     bool number = index.column() == 0 || index.column() == 5;
@@ -84,6 +88,10 @@ TSpx_Chyby::TSpx_Chyby(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(DBGrid1);
+  LabelPocet = new QLabel(this);
+  LabelPocet->setObjectName(QStringLiteral("LabelPocet"));
+  LabelPocet->setContentsMargins(6, 2, 6, 4);
+  layout->addWidget(LabelPocet);
 }
 
 void TSpx_Chyby::Nacti() {
@@ -96,6 +104,7 @@ void TSpx_Chyby::Nacti() {
     rows.clear();
   }
   model_->SetRows(std::move(rows));
+  LabelPocet->setText(QStringLiteral("Počet záznamů: %1").arg(model_->rowCount()));
 }
 
 void TSpx_Chyby::showEvent(QShowEvent* e) {

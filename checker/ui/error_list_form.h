@@ -15,6 +15,8 @@
 
 class QTableView;
 
+class QLabel;
+
 namespace lhp::checker {
 
 // The seven fields of a row as shown: numbers in decimal, empty fields blank.
@@ -51,6 +53,8 @@ class TSpx_Chyby : public QDialog {
   std::function<std::filesystem::path()> PlanDirectory;
 
   QTableView* DBGrid1;
+  // The number of rows listed, below the grid.
+  QLabel* LabelPocet;
   ErrorTableModel* Model() const { return model_; }
   // Reads the error table into the grid (FormShow does it).
   void Nacti();

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QTextOption>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -21,7 +22,8 @@ namespace {
 constexpr double kMarginMm = 15.0;
 // Column widths in millimetres, left to right; the remark takes the rest of
 // the 180 mm between the margins.
-constexpr std::array<double, 7> kColumnMm = {12.0, 10.0, 10.0, 26.0, 12.0, 20.0, 90.0};
+constexpr std::array<double, 7> kColumnMm = {12.0, 10.0, 10.0, 26.0, 12.0, 25.0, 85.0};
+constexpr double kFooterMm = 8.0;
 constexpr double kCellPadMm = 1.0;
 constexpr double kTitleGapMm = 4.0;
 
@@ -51,12 +53,29 @@ class Painter {
     title();
     headers();
     for (const ReportLine& line : lines) detail(line);
+    footer();
     p_.end();
     return pages_;
   }
 
+  // The remark wraps at blanks; only a word longer than the column is cut.
+  static QTextOption remarkOption() {
+    QTextOption o(Qt::AlignLeft | Qt::AlignTop);
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return o;
+  }
+
  private:
   double mm(double v) const { return v * dotsPerMm_; }
+
+  // "Strana n" at the foot of the page.
+  void footer() {
+    QFont f = reportFont(8, false);
+    p_.setFont(f);
+    const double h = QFontMetricsF(f, &printer_).height();
+    p_.drawText(QRectF(0, height_ - h, width_, h), Qt::AlignRight | Qt::AlignBottom,
+                QStringLiteral("Strana %1").arg(pages_));
+  }
 
   void title() {
     QFont f = reportFont(14, true);
@@ -88,9 +107,11 @@ class Painter {
     const double last = mm(kColumnMm.back()) - mm(kCellPadMm);
     // The remark wraps at word boundaries inside its column; the other
     // fields are short codes on one line.
-    QRectF remark = fm.boundingRect(QRectF(0, 0, last, 1e9), Qt::TextWordWrap | Qt::TextWrapAnywhere, q(line[6]));
+    p_.setFont(f);
+    QRectF remark = p_.boundingRect(QRectF(0, 0, last, 1e9), q(line[6]), remarkOption());
     double h = std::max(fm.height(), remark.height()) + mm(kCellPadMm);
-    if (y_ + h > height_ && y_ > 0) {
+    if (y_ + h > height_ - mm(kFooterMm) && y_ > 0) {
+      footer();
       printer_.newPage();
       ++pages_;
       y_ = 0;
@@ -100,9 +121,8 @@ class Painter {
     double x = 0;
     for (std::size_t c = 0; c < line.size(); ++c) {
       double w = mm(kColumnMm[c]) - mm(kCellPadMm);
-      int flags = c + 1 == line.size() ? Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere
-                                       : Qt::AlignLeft | Qt::AlignTop;
-      p_.drawText(QRectF(x, y_, w, h), flags, q(line[c]));
+      if (c + 1 == line.size()) p_.drawText(QRectF(x, y_, w, h), q(line[c]), remarkOption());
+      else p_.drawText(QRectF(x, y_, w, h), Qt::AlignLeft | Qt::AlignTop, q(line[c]));
       x += mm(kColumnMm[c]);
     }
     y_ += h;

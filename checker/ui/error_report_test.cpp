@@ -56,6 +56,29 @@ TEST(ErrorReport, ManyRowsRunOverPagesWithTheHeadersOnEveryPageAndTheTitleOnTheF
     EXPECT_NE(all.find("Žluťoučký kůň číslo " + std::to_string(i) + "\n"), std::string::npos) << i;
   }
   EXPECT_NE(all.find("ÚPLNÝ KONEC"), std::string::npos);
+  // Every page is numbered.
+  for (std::size_t p = 0; p < pages.size(); ++p)
+    EXPECT_NE(pages[p].find("Strana " + std::to_string(p + 1)), std::string::npos) << "page " << p + 1;
+}
+
+TEST(ErrorReport, ARemarkWrapsAtBlanksNotInsideItsWords) {
+  auto application = testing::app();
+  testing::TempDir dir;
+  std::string remark;
+  for (int i = 0; i < 12; ++i) remark += "Nejdelšíslovo" + std::to_string(i) + " ";
+  TQuickReport1 report;
+  report.SetLines({{"2", "a", "1", "1", "1", "72", remark}});
+  const std::string pdf = (dir / "wrap.pdf").string();
+  ASSERT_TRUE(report.ExportPdf(pdf));
+  const std::vector<std::string> pages = pdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("Strana 1"), std::string::npos);
+  // The remark took more than one line and every word stayed whole.
+  EXPECT_EQ(pages[0].find("Nejdelšíslovo0 Nejdelšíslovo1 Nejdelšíslovo2 Nejdelšíslovo3 Nejdelšíslovo4 "
+                          "Nejdelšíslovo5 Nejdelšíslovo6 Nejdelšíslovo7 Nejdelšíslovo8 Nejdelšíslovo9"),
+            std::string::npos);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_NE(pages[0].find("Nejdelšíslovo" + std::to_string(i)), std::string::npos) << i;
 }
 
 TEST(ErrorReport, ThePreviewPaintsTheReportAndReturnsWhenClosed) {

@@ -168,10 +168,12 @@ int RadekRelativniBonity(std::string_view abbreviation, std::int32_t age) {
     case 3: return age <= 50 ? 15 : 16;      // JD
     case 2: return age <= 50 ? 17 : (age <= 90 ? 18 : 19);  // MD
     case 12: return 20;                      // DG
-    // Beech and oak take the seven rows after Douglas-fir, one row per age
-    // class: every row of the table belongs to exactly one species and age.
-    case 5: return rowBySevenAges(21, age);  // BK
-    case 4: return rowBySevenAges(28, age);  // DB
+    // Beech starts one row after Douglas-fir and oak seven rows later, so
+    // row 21 serves no species and row 35 serves both ash and oak over 120
+    // years. It looks like a slip, but the stored plans' site classes were
+    // computed with exactly these rows.
+    case 5: return rowBySevenAges(22, age);  // BK
+    case 4: return rowBySevenAges(29, age);  // DB
     case 6: return 35;                       // JS
     case 8: return 36;                       // OL
     case 7: return 37;                       // BR, OS

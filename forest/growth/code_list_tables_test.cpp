@@ -31,8 +31,9 @@ TEST(RelativeSiteClass, RowsByAgeAndColumnsByHeight) {
            Case{"SM", 121, 26, 7, 5},   Case{"BO", 5, 41, 8, 1},     Case{"BO", 130, 28, 14, 2},
            Case{"JD", 50, 18, 15, 6},   Case{"JD", 51, 18, 16, 8},   Case{"MD", 50, 26, 17, 2},
            Case{"MD", 90, 22, 18, 4},   Case{"MD", 91, 22, 19, 5},   Case{"DG", 70, 40, 20, 3},
-           Case{"BK", 20, 10, 21, 9},   Case{"BK", 130, 20, 27, 7},  Case{"DB", 10, 12, 28, 8},
-           Case{"DB", 130, 10, 34, 9},  Case{"JS", 130, 10, 35, 3},  Case{"OL", 60, 22, 36, 4},
+           Case{"BK", 20, 10, 22, 9},   Case{"BK", 130, 20, 28, 5},  Case{"DB", 10, 12, 29, 8},
+           Case{"DB", 120, 10, 34, 9},  Case{"DB", 121, 10, 35, 3},  Case{"JS", 130, 10, 35, 3},
+           Case{"OL", 60, 22, 36, 4},
            Case{"BR", 60, 22, 37, 2},   Case{"OS", 10, 10, 37, 3},   Case{"OS", 150, 24, 37, 1},
            Case{"AK", 50, 24, 38, 5},   Case{"AK", 51, 24, 39, 4},   Case{"TP", 60, 30, 40, 6},
            Case{"HB", 50, 20, 41, 4},   Case{"HB", 51, 41, 42, 1},   Case{"KR", 60, 20, 0, 0},
@@ -44,7 +45,7 @@ TEST(RelativeSiteClass, RowsByAgeAndColumnsByHeight) {
   }
 }
 
-TEST(RelativeSiteClass, EveryRowBelongsToExactlyOneSpeciesAndAgeClass) {
+TEST(RelativeSiteClass, EveryRowButTwoBelongsToExactlyOneSpeciesAndAgeClass) {
   // One age from each age class of every model species with a growth model.
   std::map<int, std::set<std::string>> users;
   for (const char* s : {"SM", "BO", "MD", "JD", "DB", "BK", "JS", "BR", "OL", "TP", "HB", "AK", "DG"}) {
@@ -52,10 +53,16 @@ TEST(RelativeSiteClass, EveryRowBelongsToExactlyOneSpeciesAndAgeClass) {
     for (int age : {10, 30, 50, 70, 85, 95, 110, 150}) rows.insert(RadekRelativniBonity(s, age));
     for (int r : rows) users[r].insert(s);
   }
-  ASSERT_EQ(users.size(), 42u);
+  // Row 21 serves no species; row 35 serves ash and oak over 120 years.
+  ASSERT_EQ(users.size(), 41u);
+  EXPECT_EQ(users.count(21), 0u);
+  EXPECT_EQ(users[35], (std::set<std::string>{"DB", "JS"}));
   EXPECT_EQ(users.begin()->first, 1);
   EXPECT_EQ(users.rbegin()->first, 42);
-  for (const auto& [row, species] : users) EXPECT_EQ(species.size(), 1u) << "row " << row;
+  for (const auto& [row, species] : users) {
+    if (row == 35) continue;
+    EXPECT_EQ(species.size(), 1u) << "row " << row;
+  }
 }
 
 TEST(BarkFactor, ConifersAndBroadleavesBothWays) {

@@ -43,12 +43,6 @@ RustovaTabulkaHodnoty rustovaTabulka(const TDrevina& row) {
                                e ? e->OBMYTI() : 0);
 }
 
-// A stored code as a number: 0 when it is blank or not a number.
-std::int32_t codeNumber(const std::string& text) {
-  std::int32_t n = 0;
-  return TryStrToInt(RemoveSpaces(text), n) ? n : 0;
-}
-
 double tvP(const TDrevina& row) {
   TEtaz* e = row.OwnerEtaz();
   return e ? e->TV_P() : 0;
@@ -186,8 +180,23 @@ std::int32_t TEtaz::DruhVykonu() const {
   return 0;
 }
 
-std::int32_t TEtaz::PRO_NALi() const { return codeNumber(proNal_); }
-std::int32_t TEtaz::TV_NALi() const { return codeNumber(tvNal_); }
+namespace {
+
+// An urgency code as a number; a text that is no number is reported (once
+// per text and run, by the message sink) and counts as 0.
+std::int32_t urgencyNumber(const std::string& text, const char* column) {
+  const std::string digits = RemoveSpaces(text);
+  std::int32_t n = 0;
+  if (digits.empty()) return 0;
+  if (TryStrToInt(digits, n)) return n;
+  ReportForestMessage(std::string("Naléhavost ") + column + " \"" + text + "\" není číslo, počítá se s 0.");
+  return 0;
+}
+
+}  // namespace
+
+std::int32_t TEtaz::PRO_NALi() const { return urgencyNumber(proNal_, "PRO_NAL"); }
+std::int32_t TEtaz::TV_NALi() const { return urgencyNumber(tvNal_, "TV_NAL"); }
 
 std::string TEtaz::TO_ZPUSOB() const { return toZpusob_ == "0" ? std::string() : RemoveSpaces(toZpusob_); }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "forest/base/forest_messages.h"
 #include "forest/base/forest_rounding.h"
 #include "forest/growth/growth_regressions.h"
 #include "forest/growth/intervention_tables.h"
@@ -283,10 +284,20 @@ TEST_F(StandFixture, KindOfInterventionAndInterventionCodes) {
     int value;
   };
   for (const Code& c : {Code{" 12 ", 12}, Code{"1 2", 12}, Code{"", 0}, Code{"  ", 0}, Code{"x", 0}, Code{"3a", 0}}) {
+    ScopedForestMessages messages;
     set(layer, "PRO_NAL", c.text);
     set(layer, "TV_NAL", c.text);
     EXPECT_EQ(get(layer, "PRO_NALi"), std::to_string(c.value)) << c.text;
     EXPECT_EQ(layer->TV_NALi(), c.value) << c.text;
+    // A text that is no number reaches the caller as a message; blanks and numbers do not.
+    const bool noNumber = std::string(c.text) == "x" || std::string(c.text) == "3a";
+    if (noNumber) {
+      EXPECT_EQ(messages.texts(), (std::vector<std::string>{
+                                      "Naléhavost PRO_NAL \"" + std::string(c.text) + "\" není číslo, počítá se s 0.",
+                                      "Naléhavost TV_NAL \"" + std::string(c.text) + "\" není číslo, počítá se s 0."}));
+    } else {
+      EXPECT_TRUE(messages.texts().empty()) << c.text;
+    }
   }
 }
 

@@ -233,6 +233,31 @@ TEST_F(CommandScriptTest, BuildsATreeCallsAToolAndFreesIt) {
   EXPECT_NE(tool_.FindVar("loose")->Element(), nullptr);  // freed with the tool
 }
 
+TEST_F(CommandScriptTest, FindsByClassRunsAToolAndAddsToolsToATechnology) {
+  RegisterElementClass(TCodeRecorder::staticClass());
+  // The first child of the class.
+  run("FINDELEMENTBYCLASS(CmdProbe).X = 'first'");
+  EXPECT_EQ(a_->X, "first");
+  // A tool made by the script runs on DOIT.
+  run("k: TCmdCount");
+  run("k = CREATE(CmdCount, k1)");
+  run("k.Prefix = 'zz'");
+  run("k.DOIT()");
+  EXPECT_EQ(run("k.Result"), Lines{"0"});
+  // A technology gets a tool of the class and name given.
+  run("t: TCodeRecorder");
+  run("t = CREATE(CodeRecorder, tech)");
+  run("t.CREATETOOL(CmdCount, counter)");
+  auto* tech = As<TTechnology>(tool_.FindVar("t")->Element());
+  ASSERT_NE(tech, nullptr);
+  ASSERT_EQ(tech->ToolCount(), 1);
+  EXPECT_EQ(tech->GetTool(0)->Name(), "counter");
+  EXPECT_NE(As<TCmdCount>(tech->GetTool(0)), nullptr);
+  // Each refuses an object of the wrong kind.
+  EXPECT_NE(last(run("FINDELEMENTBYNAME(A).DOIT()")).find("není Tool"), std::string::npos);
+  EXPECT_NE(last(run("FINDELEMENTBYNAME(A).CREATETOOL(CmdCount, c)")).find("není Technology"), std::string::npos);
+}
+
 TEST_F(CommandScriptTest, RefusesToFreeItselfAndNestsBoundedly) {
   EXPECT_EQ(run("SELF.FREE()").size(), 1u);
   EXPECT_NE(run("SELF.FREE()")[0].find("nelze uvolnit"), std::string::npos);

@@ -6,7 +6,15 @@
 
 #include <QApplication>
 
+class QTranslator;
+
 namespace lhp {
+
+// Loads Qt's own Czech texts (dialog buttons, file dialogs, the print
+// preview) into the application: the programs speak Czech whatever the
+// system's locale. The translator is owned by the application. False when
+// Qt's translations are not installed (the texts stay English).
+bool InstallQtTranslations(QCoreApplication& app);
 
 class WorldApplication : public QApplication {
  public:

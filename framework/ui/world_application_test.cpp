@@ -28,5 +28,14 @@ TEST(WorldApplication, EscapingErrorGoesToTheWorld) {
   EXPECT_EQ(ui.ui.messages[0], "World Level Error :x");
 }
 
+TEST(WorldApplication, QtsOwnTextsAreCzech) {
+  WorldApplication app(argc, argv);
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+  ASSERT_TRUE(InstallQtTranslations(app));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Zrušit"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("Název &souboru:"));
+  EXPECT_EQ(QCoreApplication::translate("QPrintPreviewDialog", "Print Preview"), QStringLiteral("Náhled tisku"));
+}
+
 }  // namespace
 }  // namespace lhp
