@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,71 @@ QPolygon toQPolygon(const std::vector<PixelPoint>& pts) {
   return poly;
 }
 
+// Rounds n / d to the nearest integer, halves away from zero (d > 0).
+std::int64_t divRound(std::int64_t n, std::int64_t d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
+
 }  // namespace
+
+bool TCanvasDevice::drawThinLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+  const QPen& pen = canvas_->pen();
+  if (pen.style() != Qt::SolidLine || pen.width() > 1 || !canvas_->transform().isIdentity() || !canvas_->device()) {
+    return false;
+  }
+  // Every pixel of the line follows from its two ends alone, so a line
+  // drawn on a strip of a page lights the same pixels as on the whole page.
+  const std::int64_t dx = std::int64_t{x2} - x1, dy = std::int64_t{y2} - y1;
+  const std::int64_t n = std::max(std::abs(dx), std::abs(dy));
+  const QRect surface(0, 0, canvas_->device()->width(), canvas_->device()->height());
+  // The steps that can reach the surface, from each axis.
+  std::int64_t lo = 0, hi = n;
+  const auto limit = [&](std::int64_t start, std::int64_t delta, std::int64_t minV, std::int64_t maxV) {
+    if (delta == 0) {
+      if (start < minV || start > maxV) hi = -1;
+      return;
+    }
+    double a = static_cast<double>(minV - start) * static_cast<double>(n) / static_cast<double>(delta);
+    double b = static_cast<double>(maxV - start) * static_cast<double>(n) / static_cast<double>(delta);
+    if (a > b) std::swap(a, b);
+    // Rounding moves a pixel up to half a unit on this axis: that many steps more.
+    const std::int64_t slack = n / (2 * std::abs(delta)) + 2;
+    lo = std::max(lo, static_cast<std::int64_t>(std::floor(a)) - slack);
+    hi = std::min(hi, static_cast<std::int64_t>(std::ceil(b)) + slack);
+  };
+  if (n > 0) {
+    limit(x1, dx, surface.left(), surface.right());
+    limit(y1, dy, surface.top(), surface.bottom());
+  }
+  QPolygon points;
+  for (std::int64_t i = lo; i <= hi; ++i) {
+    const std::int64_t x = n ? x1 + divRound(i * dx, n) : x1;
+    const std::int64_t y = n ? y1 + divRound(i * dy, n) : y1;
+    if (x >= surface.left() && x <= surface.right() && y >= surface.top() && y <= surface.bottom())
+      points << QPoint(static_cast<int>(x), static_cast<int>(y));
+  }
+  if (!points.isEmpty()) canvas_->drawPoints(points);
+  return true;
+}
+
+void TCanvasDevice::strokeWide(const QPolygon& poly, bool closed) {
+  // The outline of the stroke is filled rather than stroked on the surface,
+  // which clips strokes that reach beyond it on its own terms.
+  QPainterPath path;
+  path.addPolygon(QPolygonF(poly));
+  if (closed) path.closeSubpath();
+  QPainterPathStroker stroker(canvas_->pen());
+  canvas_->fillPath(stroker.createStroke(path), canvas_->pen().brush());
+}
+
+void TCanvasDevice::drawThinPolyline(const std::vector<PixelPoint>& pts, bool closed) {
+  if (pts.empty()) return;
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    if (!drawThinLine(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y)) {
+      if (canvas_->pen().style() != Qt::NoPen) strokeWide(toQPolygon(pts), closed);
+      return;
+    }
+  }
+  if (closed && pts.size() > 2) drawThinLine(pts.back().x, pts.back().y, pts.front().x, pts.front().y);
+}
 
 void TCanvasDevice::SetCanvas(QPainter* canvas) {
   canvas_ = canvas;
@@ -196,7 +261,9 @@ void TCanvasDevice::SetFontAngle(double angle) {
 }
 
 void TCanvasDevice::canvasLineTo(std::int32_t x, std::int32_t y) {
-  if (canvas_) canvas_->drawLine(penX_, penY_, x, y);
+  if (canvas_ && !drawThinLine(penX_, penY_, x, y) && canvas_->pen().style() != Qt::NoPen) {
+    strokeWide(QPolygon({QPoint(penX_, penY_), QPoint(x, y)}), false);
+  }
   penX_ = x;
   penY_ = y;
 }
@@ -281,11 +348,16 @@ void TCanvasDevice::BuildRings(TAreaElement* area, DeviceRings& rings) {
 
 void TCanvasDevice::Polyline(TElement* entity) {
   if (!canvas_) return;
-  for (const auto& run : DevicePolylineRuns(*this, entity)) canvas_->drawPolyline(toQPolygon(run));
+  for (const auto& run : DevicePolylineRuns(*this, entity)) drawThinPolyline(run, false);
 }
 
 void TCanvasDevice::drawPixelPolygon(const std::vector<PixelPoint>& pts) {
-  if (canvas_ && !pts.empty()) canvas_->drawPolygon(toQPolygon(pts), Qt::OddEvenFill);
+  if (!canvas_ || pts.empty()) return;
+  canvas_->save();
+  canvas_->setPen(Qt::NoPen);
+  canvas_->drawPolygon(toQPolygon(pts), Qt::OddEvenFill);
+  canvas_->restore();
+  drawThinPolyline(pts, true);
 }
 
 void TCanvasDevice::Polygon(TElement* entity) {
@@ -314,7 +386,16 @@ void TCanvasDevice::PolygonWithHoles(TAreaElement* area) {
     path.addPolygon(QPolygonF(ring));
     path.closeSubpath();
   }
+  canvas_->save();
+  canvas_->setPen(Qt::NoPen);
   canvas_->drawPath(path);
+  canvas_->restore();
+  at = 0;
+  for (std::int32_t size : rings.RingSizes) {
+    const auto first = rings.Points.begin() + static_cast<std::ptrdiff_t>(at);
+    drawThinPolyline(std::vector<PixelPoint>(first, first + size), true);
+    at += static_cast<std::size_t>(size);
+  }
 }
 
 void TCanvasDevice::Rectangle(double x1, double y1, double x2, double y2) {

@@ -8,7 +8,11 @@
 //    clip window's side lights the pixel on the side (the window's Right and
 //    Bottom are inside it, as for the clippers); wider pens have round caps
 //    and joins.
-//  - Polygons fill odd-even; a polygon with holes is one path of all rings.
+//  - Solid 1-pixel lines are lit from their two ends alone, the minor
+//    coordinate rounded at every step, so that a page drawn in strips
+//    lights the same pixels as when drawn whole.
+//  - Polygons fill odd-even; a polygon with holes is one path of all rings,
+//    each ring outlined as above.
 //  - Rectangles cover (x1, y1) to (x2 - 1, y2 - 1).
 //  - Every world position is turned by the projection's rotation, texts and
 //    pictures by their anchor point.
@@ -106,6 +110,11 @@ class TCanvasDevice : public TDevice {
   void applyBrush();
   void applyFont();
   void drawPixelPolygon(const std::vector<PixelPoint>& pts);
+  // A solid 1-pixel line lit from its ends alone; false (nothing drawn) for
+  // other pens, which Qt strokes.
+  bool drawThinLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  void drawThinPolyline(const std::vector<PixelPoint>& pts, bool closed);
+  void strokeWide(const QPolygon& poly, bool closed);
 
  private:
   QPainter* canvas_ = nullptr;

@@ -19,8 +19,8 @@ inline void ensureApp() {
   static int argc = 1;
   static char name[] = "mapping_ui_tests";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QGuiApplication> app;
-  if (!QGuiApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+  // Kept to the end of the process: tearing Qt down in the exit handlers crashes.
+  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // NOLINT: lives to the end
 }
 
 inline constexpr QRgb kWhite = 0xFFFFFFFF;
