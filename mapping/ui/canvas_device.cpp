@@ -40,7 +40,7 @@ std::int64_t divRound(std::int64_t n, std::int64_t d) { return n >= 0 ? (2 * n +
 
 }  // namespace
 
-bool TCanvasDevice::drawThinLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+bool TCanvasDevice::drawThinLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, QPolygon* sink) {
   const QPen& pen = canvas_->pen();
   if (pen.style() != Qt::SolidLine || pen.width() > 1 || !canvas_->transform().isIdentity() || !canvas_->device()) {
     return false;
@@ -69,14 +69,15 @@ bool TCanvasDevice::drawThinLine(std::int32_t x1, std::int32_t y1, std::int32_t 
     limit(x1, dx, surface.left(), surface.right());
     limit(y1, dy, surface.top(), surface.bottom());
   }
-  QPolygon points;
+  QPolygon own;
+  QPolygon& points = sink ? *sink : own;
   for (std::int64_t i = lo; i <= hi; ++i) {
     const std::int64_t x = n ? x1 + divRound(i * dx, n) : x1;
     const std::int64_t y = n ? y1 + divRound(i * dy, n) : y1;
     if (x >= surface.left() && x <= surface.right() && y >= surface.top() && y <= surface.bottom())
       points << QPoint(static_cast<int>(x), static_cast<int>(y));
   }
-  if (!points.isEmpty()) canvas_->drawPoints(points);
+  if (!sink && !points.isEmpty()) canvas_->drawPoints(points);
   return true;
 }
 
@@ -92,13 +93,16 @@ void TCanvasDevice::strokeWide(const QPolygon& poly, bool closed) {
 
 void TCanvasDevice::drawThinPolyline(const std::vector<PixelPoint>& pts, bool closed) {
   if (pts.empty()) return;
+  // One call for all the pixels of the outline.
+  QPolygon points;
   for (std::size_t i = 1; i < pts.size(); ++i) {
-    if (!drawThinLine(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y)) {
+    if (!drawThinLine(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, &points)) {
       if (canvas_->pen().style() != Qt::NoPen) strokeWide(toQPolygon(pts), closed);
       return;
     }
   }
-  if (closed && pts.size() > 2) drawThinLine(pts.back().x, pts.back().y, pts.front().x, pts.front().y);
+  if (closed && pts.size() > 2) drawThinLine(pts.back().x, pts.back().y, pts.front().x, pts.front().y, &points);
+  if (!points.isEmpty()) canvas_->drawPoints(points);
 }
 
 void TCanvasDevice::SetCanvas(QPainter* canvas) {

@@ -111,8 +111,9 @@ class TCanvasDevice : public TDevice {
   void applyFont();
   void drawPixelPolygon(const std::vector<PixelPoint>& pts);
   // A solid 1-pixel line lit from its ends alone; false (nothing drawn) for
-  // other pens, which Qt strokes.
-  bool drawThinLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  // other pens, which Qt strokes. With a sink the pixels are added to it
+  // instead of drawn.
+  bool drawThinLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, QPolygon* sink = nullptr);
   void drawThinPolyline(const std::vector<PixelPoint>& pts, bool closed);
   void strokeWide(const QPolygon& poly, bool closed);
 
