@@ -8,6 +8,7 @@
 #include "mapping/projections.h"
 #include "mapping/registers.h"
 #include "mapping/space_entities.h"
+#include "mapping/text_file_device.h"
 
 namespace lhp {
 
@@ -22,6 +23,7 @@ void RegisterMappingClasses() {
   RegisterRegisterClasses();      // TBlockRegister, TRegister, TRegisterObjectSelector, TDynamicProperties
   RegisterMemoryTimeClasses();    // TMemoryElement, TTimeElement
   RegisterDeviceToolClasses();    // TDeviceTool
+  RegisterTextDeviceClasses();    // TTextFileDevice
 }
 
 }  // namespace lhp
