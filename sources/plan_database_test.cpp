@@ -289,8 +289,9 @@ TEST_P(UnitListTest, ListInKeyOrderAndExactLocate) {
   ASSERT_GE(status.texts.size(), 2u);
   EXPECT_EQ(status.texts[status.texts.size() - 2], "Zavíráni tabulky commit");
   EXPECT_EQ(status.texts.back(), "Tabulky zavřeny");
-  if (!loginPassword().empty())
+  if (!loginPassword().empty()) {
     for (const std::string& s : status.texts) EXPECT_EQ(s.find(loginPassword()), std::string::npos);
+  }
   auto check = connect();
   Rows r(check->query("SELECT LHC_NAZ FROM LHC WHERE LHC_KOD_ID = 1"));
   ASSERT_EQ(r.count(), 1);

@@ -75,7 +75,7 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
         admin.execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
         admin.execute("CREATE SCHEMA " + schema_);
       }
-      alias_ = {"LHP", "postgresql", base_ + "options='-csearch_path=" + schema_ + "'"};
+      alias_ = {"LHP", "postgresql", base_ + "options='-csearch_path=" + schema_ + " -cclient_min_messages=warning'"};
     } else {
       alias_ = {"LHP", "sqlite3", (dir_ / "lhp.sqlite").string()};
       user_ = "LHP";
