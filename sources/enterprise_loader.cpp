@@ -69,11 +69,12 @@ void nactiEtaz(const Walk& w, TEtaz& e, const Rows& r, std::int64_t i, Params ke
   const std::string etazNactene = r.text(i, "ETAZ");
   ZapisKlic(e, "ETAZ", NormalizeNumberLetterCodeNoZero(etazNactene));
   key.emplace_back("etaz", etazNactene);
-  Rows d = w.q("T_DREVIN", " AND PSK = :psk AND ETAZ = :etaz", key, "DR_ZKR");
+  // Species keep their stored order: the main species comes first.
+  Rows d = w.q("T_DREVIN", " AND PSK = :psk AND ETAZ = :etaz", key);
   for (std::int64_t k = 0; k < d.count(); ++k) {
     if (auto* dr = vyber<TDrevina>(*e.DrevinaMN(), d.text(k, "DR_ZKR"))) nactiDrevinu(w, *dr, d, k, key);
   }
-  Rows z = w.q("T_ZAL_DR", " AND PSK = :psk AND ETAZ = :etaz", key, "ZAL_DR");
+  Rows z = w.q("T_ZAL_DR", " AND PSK = :psk AND ETAZ = :etaz", key);
   for (std::int64_t k = 0; k < z.count(); ++k) {
     if (auto* zal = vyber<TZalesneni>(*e.ZalesneniMN(), z.text(k, "ZAL_DR"))) Napln(*zal, z, k, {{"ZAL_DR"}, {"ZAL_DR_P"}});
   }

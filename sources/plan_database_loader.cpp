@@ -106,11 +106,12 @@ void nactiEtaz(const Walk& w, TEtaz& e, const Rows& r, std::int64_t i, Params ke
          {"TVYB_NAL"}, {"ZP_TEZ_ST"}, {"TER_TYP_ST"}, {"NALEH_ST"}});
   ZapisKlic(e, "ETAZ", r.text(i, "ETAZ"));
   key.emplace_back("etaz", e.ReadPropertyAsText("ETAZ"));
-  Rows d = w.db.Query(std::string("SELECT * FROM DREVINA") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz ORDER BY DR_ZKR", key);
+  // Species keep their stored order: the main species comes first.
+  Rows d = w.db.Query(std::string("SELECT * FROM DREVINA") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz", key);
   for (std::int64_t k = 0; k < d.count(); ++k) {
     if (auto* dr = vyber<TDrevina>(*e.DrevinaMN(), d.text(k, "DR_ZKR"))) nactiDrevinu(w, *dr, d, k, key);
   }
-  Rows z = w.db.Query(std::string("SELECT * FROM DREV_ZALES") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz ORDER BY ZAL_DR",
+  Rows z = w.db.Query(std::string("SELECT * FROM DREV_ZALES") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz",
                       key);
   for (std::int64_t k = 0; k < z.count(); ++k) {
     if (auto* zal = vyber<TZalesneni>(*e.ZalesneniMN(), z.text(k, "ZAL_DR")))
