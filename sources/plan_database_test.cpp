@@ -223,6 +223,27 @@ TEST_P(PlanDatabaseTest, CloseCommitsOnlyCompletedOperations) {
   EXPECT_EQ(count(), 0);
 }
 
+// The server ends the session in the middle of a load.
+using DroppedConnectionTest = PlanDatabaseTest;
+
+TEST_P(DroppedConnectionTest, LostServerEndsTheLoadWithAMessageAndNoCompartment) {
+  const std::int64_t pid = Rows(conn_->query("SELECT pg_backend_pid() AS PID")).integer(0, "PID");
+  engine::ServerConnection admin("postgresql", std::getenv("LHP_TEST_PG"), "admin");
+  int sent = 0;
+  db_.StatementLog = [&](const std::string&) {
+    if (++sent == 6) admin.query("SELECT pg_terminate_backend(:pid) AS T", {{"pid", pid}});
+  };
+  std::unique_ptr<TOddeleni> o;
+  try {
+    o = NactiOddeleniOracleLHP(db_, nullptr, 123456, 1);
+    ADD_FAILURE() << "the load went on without its server";
+  } catch (const engine::EngineError& e) {
+    EXPECT_FALSE(std::string(e.what()).empty());
+    EXPECT_EQ(std::string(e.what()).find(loginPassword()), std::string::npos);
+  }
+  EXPECT_FALSE(o);
+}
+
 class UnitListTest : public PlanDatabaseTest {
  protected:
   void SetUp() override {
@@ -319,6 +340,7 @@ TEST(PlanAliasTest, AliasesKeepNoLogin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PlanDatabaseTest, testing_plandb::Backends(), testing_plandb::BackendName);
+INSTANTIATE_TEST_SUITE_P(Server, DroppedConnectionTest, ::testing::Values(Backend{"postgresql"}), testing_plandb::BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, UnitListTest, testing_plandb::Backends(), testing_plandb::BackendName);
 
 }  // namespace
