@@ -226,3 +226,41 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   void zjistiStareVety(const std::string& dir, std::uint8_t& kind);
   bool OtevriStandard(bool layout1998);
   void NactiZeStandardu(bool layout1998);
+
+  enum ListKind { kExport, kPP, kCPP, kCPJ, kCPB, kBZL, kJP, kOST, kLHC, kListCount };
+  TLesniStringListElement* itemList(ListKind kind) const;
+  std::string exportIniFile() const;
+
+  std::string jakBylNacten_;
+  std::string adresarObecnychDat_;
+  std::string adresarStandardu_;
+  std::string adrStandardIniFile_;
+  std::string adresarMapy_;
+  std::filesystem::path programDir_;
+
+  std::unique_ptr<TOvr98> own98_;
+  TOvr98* lent98_ = nullptr;
+  std::unique_ptr<CadastralTables> cadastre_;
+  std::unique_ptr<TTransforDleMajiteleMN> transfor_;
+  std::unique_ptr<ExchangeSource> standard_;
+  StatusLine* progress_ = nullptr;
+  std::unique_ptr<TUnivStareLHP> lhp160_;
+  std::unique_ptr<OldRecordFiles> lhp160Files_;
+  WeakRef<TpolozkaSeznamuCelku> polozka_;
+  std::unique_ptr<std::vector<std::pair<std::string, std::string>>> oddBlMap_;
+  WeakRef<TStringListElement> oddBlMapElem_;
+  WeakRef<TOddDilPorSkABlokMapyMN> oddSkBlMap_;
+
+  mutable WeakRef<TLHC> lhc_;
+  mutable WeakRef<tciselnik> ciselnik_;
+  mutable WeakRef<TOwnerEntity> gremo_;
+  mutable WeakRef<TLesniStringListElement> lists_[kListCount];
+};
+
+// Names each row "OddSkBlMap " + SOdd in four digits + SDil + SPor + SPsk and
+// folds each compartment whose rows all lie in one block into its first
+// row, with "*" for sub-compartment, stand and group.
+void SlouceniOddSkBlMap(TOddDilPorSkABlokMapyMN& set);
+
+}  // namespace sources
+}  // namespace lhp
