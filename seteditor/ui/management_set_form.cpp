@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "framework/streams/stream_format.h"
+#include "base/codepage.h"
 #include "forest/management/code_list_container.h"
 #include "forest/management/management_sets.h"
 #include "framework/core/message_queue.h"
@@ -19,6 +20,7 @@
 #include "seteditor/definition_checks.h"
 #include "seteditor/rsl_files.h"
 #include "seteditor/tab_hs_rewrite.h"
+#include "sources/ovr98.h"
 
 namespace lhp::seteditor {
 
@@ -256,7 +258,17 @@ void TFSp_RSLW::Zobraz() {
     const std::uint8_t kind = unit_->DruhZdroje();
     // A 1998 data set is read through its data form, which also names the
     // management-set directory and lends its code lists to the checks.
-    if (kind == kSourceParadox1998) unit_->PripravMorvik98();
+    if (kind == kSourceParadox1998) {
+      unit_->PripravMorvik98();
+      // The unit looks for its own tables in "ciselnik" beside the program;
+      // settings that moved the code lists to a CISELNIK directory move them too.
+      if (sources::TOvr98* form = unit_->Ovr98KdyzJe()) {
+        const fs::path codeLists = form->CodeListDirectory();
+        if (UpperCaseAscii(codeLists.filename().string()) == "CISELNIK" && fs::is_directory(codeLists)) {
+          unit_->SetAdresarProgramu(codeLists.parent_path());
+        }
+      }
+    }
     if (kind != kSourceUnknown) unit_->NactiLesniCelek();
   } catch (const std::exception& e) {
     ShowMessage(e.what());
