@@ -71,15 +71,16 @@ class EditorForm : public ::testing::Test {
     return form;
   }
 
-  int tabHsRows() {
+  // CISLO_HS of the rows of tab_HS in table order.
+  std::vector<std::int32_t> tabHsNumbers() {
     engine::Session session;
     engine::Table t(&session);
     t.setDatabaseName(sample.targetRsl().string());
     t.setTableName("TAB_HS.DB");
     t.open();
-    int n = 0;
-    for (t.first(); !t.eof(); t.next()) ++n;
-    return n;
+    std::vector<std::int32_t> out;
+    for (t.first(); !t.eof(); t.next()) out.push_back(static_cast<std::int32_t>(t.asInteger("CISLO_HS")));
+    return out;
   }
 
   std::unique_ptr<QApplication> app;
@@ -126,18 +127,20 @@ TEST_F(EditorForm, AnoSavesTheDefinitionsTheTextsAndTabHs) {
   auto form = open();
   TCiselGremo& g = *CiselGremoOf(form->LesniCelek());
   form->StGrmHSZasahRsl->EditujBunku(1, 1, "Upravený soubor");
-  const int interventions = g.CisHsMN()->Count();
+  std::vector<std::int32_t> interventions;
   for (const char* f : {"RSL.POM", "RSL.TXT"}) fs::remove(sample.targetRsl() / f);
   questions.script.answers.push_back({true, false});
   ui.ui.messages.clear();
   EXPECT_TRUE(form->close());
+  for (int i = 0; i < g.CisHsMN()->Count(); ++i) interventions.push_back(As<TCisHs>(g.CisHsMN()->GetElement(i))->CISLO_HS);
   ASSERT_GE(ui.ui.messages.size(), 2u);
   EXPECT_EQ(ui.ui.messages.back(), kSaved);
   EXPECT_EQ(ui.ui.messages[ui.ui.messages.size() - 2], "kontrola provedena");
   for (const char* f : kDefinitionFiles) EXPECT_TRUE(fs::exists(sample.targetRsl() / f)) << f;
   EXPECT_TRUE(fs::exists(sample.targetRsl() / "RSL.POM"));
   EXPECT_TRUE(fs::exists(sample.targetRsl() / "RSL.TXT"));
-  EXPECT_EQ(tabHsRows(), interventions);
+  EXPECT_FALSE(interventions.empty());
+  EXPECT_EQ(tabHsNumbers(), interventions);
 
   // The saved files carry the edit.
   TCiselGremo reread;
@@ -178,6 +181,27 @@ TEST_F(EditorForm, RemovingAnInterventionBlanksItsSetCells) {
   EXPECT_EQ(g.CisHsMN()->Count(), before - 1);
   EXPECT_FALSE(HSJePouzit(cislo, *g.HospSoubRslMN()));
   EXPECT_EQ(form->StGrmHSZasahRsl->RowCount(), before);
+  questions.script.answers.push_back({false, false});
+  form->close();
+}
+
+TEST_F(EditorForm, TheSortButtonsOrderSetRowsAndSpeciesRowsAscending) {
+  auto form = open();
+  TCiselGremo& g = *CiselGremoOf(form->LesniCelek());
+  ASSERT_GE(g.HospSoubRslMN()->Count(), 2);
+  ASSERT_GE(g.DrKtgRslMN()->Count(), 2);
+  // Reverse the numbers through the grids, as a user types them.
+  const int sets = g.HospSoubRslMN()->Count(), species = g.DrKtgRslMN()->Count();
+  for (int r = 1; r <= sets; ++r) form->StGrmHospSoubRsl->EditujBunku(r, 0, std::to_string(100 - r));
+  for (int r = 1; r <= species; ++r) form->StGrmDrKtgRsl->EditujBunku(r, 0, std::to_string(100 - r));
+  form->StGrmHospSoubRsl->GridDoMnoziny();
+  form->StGrmDrKtgRsl->GridDoMnoziny();
+  for (QPushButton* sort : {form->ButSetr, form->ButSetr1}) {
+    sort->click();
+    EXPECT_EQ(form->StGrmHospSoubRsl->Text(1, 0), std::to_string(100 - sets));
+    EXPECT_EQ(form->StGrmDrKtgRsl->Text(1, 0), std::to_string(100 - species));
+    EXPECT_EQ(form->StGrmHospSoubRsl->Text(sets, 0), "99");
+  }
   questions.script.answers.push_back({false, false});
   form->close();
 }
