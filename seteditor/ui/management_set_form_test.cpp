@@ -206,5 +206,31 @@ TEST_F(EditorForm, TheSortButtonsOrderSetRowsAndSpeciesRowsAscending) {
   form->close();
 }
 
+TEST(EditorFormExchange, WithoutAManagementSetDirectoryNothingIsWrittenAndTheFormStaysOpen) {
+  std::unique_ptr<QApplication> app;
+  if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+  RegisterForestClasses();
+  ScopedRecordingUi ui;
+  ScopedScriptedQuestions questions;
+  sources::testing::SampleCopy sample("sample98-fst");
+  const auto before = sources::testing::treeBytes(sample.root());
+  EditorOptions o;
+  o.programDirectory = sample.root();
+  o.sourceDirectory = [&] { return sample.root().string(); };
+  TFSp_RSLW form(o);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_NE(form.LesniCelek()->DruhZdroje(), kSourceUnknown);
+  EXPECT_EQ(form.AdresarRsl(), "");
+  questions.script.answers.push_back({true, false});
+  ui.ui.messages.clear();
+  EXPECT_FALSE(form.close());
+  ASSERT_FALSE(ui.ui.messages.empty());
+  EXPECT_EQ(ui.ui.messages.back(), kSaveFailed);
+  EXPECT_EQ(sources::testing::treeBytes(sample.root()), before);
+  questions.script.answers.push_back({false, false});
+  EXPECT_TRUE(form.close());
+}
+
 }  // namespace
 }  // namespace lhp::seteditor
