@@ -658,9 +658,9 @@ void TStringGridMuj::currentChanged(const QModelIndex& current, const QModelInde
       if (model_.editable) GridDoMnoziny();
       try {
         ProvedAkcePoExitu(KlicBunky(previous.column()));
-      } catch (const std::exception& e) {
-        ShowMessage(" V SelectCell " + KlicGridu() + " je chyba číslo 2 hláška:" + std::string());
-        (void)e;
+      } catch (const std::exception&) {
+        // Past the first step the detail text is empty; the selection proceeds.
+        ShowMessage(" V SelectCell " + KlicGridu() + " je chyba číslo 2 hláška:");
       }
     }
   }

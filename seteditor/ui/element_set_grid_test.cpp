@@ -23,9 +23,10 @@ int argc = 1;
 char arg0[] = "test";
 char* argv[] = {arg0, nullptr};
 
+// One application for the whole program, never destroyed: Qt cannot tear it
+// down from an exit handler.
 void ensureApp() {
-  static std::unique_ptr<QApplication> app;
-  if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) static_cast<void>(new QApplication(argc, argv));
 }
 
 struct AppFirst {
