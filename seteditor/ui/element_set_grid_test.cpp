@@ -14,6 +14,8 @@
 
 #include "forest/forest_classes.h"
 #include "forest/management/management_sets.h"
+#include "framework/core/message_queue.h"
+#include "framework/core/messages.h"
 #include "framework/core/ui_services.h"
 
 namespace lhp::seteditor {
@@ -137,6 +139,33 @@ TEST(ElementSetGrid, EnterMovesOneColumnRightButNotPastTheLast) {
   EXPECT_EQ(f.grid->Row(), 2);
   QTest::keyClick(f.grid, Qt::Key_Return);
   EXPECT_EQ(f.grid->Col(), 4);
+}
+
+// Keeps the texts of the posted messages and drops the messages.
+class RecordingQueue : public MessageQueue {
+ public:
+  void Post(TGremoMessage* message) override {
+    auto* text = dynamic_cast<TGremoTextMessage*>(message);
+    texts.push_back(std::to_string(message->Message) + ":" + (text ? text->Text : std::string()));
+    delete message;
+  }
+  void ProcessPending() override {}
+  std::size_t PendingCount() const override { return 0; }
+  std::vector<std::string> texts;
+};
+
+TEST(ElementSetGrid, EnterAndLeavingPostTheDeferredActions) {
+  GridForm f;
+  RecordingQueue queue;
+  MessageQueue* previous = SetMessageQueue(&queue);
+  f.grid->SetCurrentCell(1, 1);
+  QTest::keyClick(f.grid, Qt::Key_Return);
+  EXPECT_EQ(queue.texts, std::vector<std::string>{"10:PoEntruIExitu,StGrmTest#NAZEV_HS"});
+  EXPECT_EQ(f.set.AktualniPrvek(), f.element(0));
+  queue.texts.clear();
+  f.grid->clearFocus();
+  EXPECT_EQ(queue.texts, (std::vector<std::string>{"10:PoExitu,StGrmTest#OBMYTI", "10:PoExitu,StGrmTest"}));
+  SetMessageQueue(previous);
 }
 
 QFont gridFont(int points, bool bold = false) {
