@@ -44,7 +44,7 @@ step() {
   read -r cpu0 < "$times_file.0"
   read -r cpu1 < "$times_file.1"
   step_report+=("$(awk -v n="$name" -v w0="$wall0" -v w1="$wall1" -v c0="$cpu0" -v c1="$cpu1" -v rc="$rc" \
-    'BEGIN { printf "  %-16s %8.1f s wall %8.1f s CPU%s", n, w1 - w0, c1 - c0, rc ? "  (failed)" : "" }')")
+    'BEGIN { printf "  %-18s %8.1f s wall %8.1f s CPU%s", n, w1 - w0, c1 - c0, rc ? "  (failed)" : "" }')")
   return "$rc"
 }
 print_steps() {
