@@ -21,6 +21,37 @@ if(LHP_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Unity builds: the files of a test program compiled a batch at a time
+# (one translation unit for several files), so that the gtest, standard and
+# project headers are parsed once a batch instead of once a file. Names in
+# the anonymous namespaces of one program's files must then differ; a file
+# that keeps a clashing name is listed in lhp_unity_skip().
+option(LHP_UNITY "Compile the test programs in unity batches" ON)
+set(LHP_UNITY_BATCH 8 CACHE STRING "Source files in one unity batch")
+
+# lhp_fast_build(<target>): the target in unity batches (LHP_UNITY).
+function(lhp_fast_build target)
+  if(LHP_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LHP_UNITY_BATCH})
+  endif()
+endfunction()
+
+# lhp_unity_skip(<files...>): files of this folder compiled on their own
+# (each keeps a helper whose name another file of its target also uses).
+function(lhp_unity_skip)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# lhp_test_build(<target> [NO_UNITY]): a test program's build settings:
+# unity batches unless NO_UNITY. (Precompiled gtest headers were tried:
+# GCC 12 then reports false array bounds inside the standard headers.)
+function(lhp_test_build target)
+  cmake_parse_arguments(T "NO_UNITY" "" "" ${ARGN})
+  if(NOT T_NO_UNITY)
+    lhp_fast_build(${target})
+  endif()
+endfunction()
+
 if(LHP_UI)
   find_package(Qt6 COMPONENTS Core Gui Widgets PrintSupport Test QUIET)
   if(NOT Qt6_FOUND)
@@ -77,6 +108,7 @@ function(lhp_library)
     target_compile_options(${L_NAME}_tests PRIVATE ${LHP_WARNINGS})
     target_link_libraries(${L_NAME}_tests PRIVATE ${L_NAME} ${L_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${L_NAME}_tests PRIVATE LHP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    lhp_test_build(${L_NAME}_tests)
     gtest_discover_tests(${L_NAME}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
@@ -92,6 +124,8 @@ function(lhp_library)
       target_compile_options(${L_NAME}_ui_tests PRIVATE ${LHP_WARNINGS})
       target_link_libraries(${L_NAME}_ui_tests PRIVATE ${L_NAME}_ui Qt6::Test GTest::gtest GTest::gmock GTest::gtest_main)
       target_compile_definitions(${L_NAME}_ui_tests PRIVATE LHP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      # Each of these files keeps the arguments of its own Qt application.
+      lhp_test_build(${L_NAME}_ui_tests NO_UNITY)
       gtest_discover_tests(${L_NAME}_ui_tests DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()

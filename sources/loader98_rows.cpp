@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <iterator>
+#include <optional>
 #include <variant>
 
 #include "base/string_helpers.h"
@@ -293,67 +295,178 @@ void PodrzJmeno(TElement& e, const std::string& name) {
   if (e.Name() != name) e.SetName(name);
 }
 
-SloupceEtaze::SloupceEtaze(engine::Table& t)
-    : id(*this, t, "ID"),
-      vazba(*this, t, "VAZBA"),
-      etaz(*this, t, "Etaz"),
-      etazPP(*this, t, "ETAZ_PP"),
-      etazPS(*this, t, "ETAZ_PS"),
-      metoda(*this, t, "Metoda_zjisteni_zasoby"),
-      rok(*this, t, "Rok_zjisteni_zasoby"),
-      mzd(*this, t, "MZD"),
-      cela{{*this, t, "HS"},         {*this, t, "OBMYTI"}, {*this, t, "OBN_DOBA"},
-           {*this, t, "POC_OBNOVY"}, {*this, t, "VEK"},    {*this, t, "ZAKM"}},
-      texty{{*this, t, "HOSP_TV"}, {*this, t, "TO_ZPUSOB"}, {*this, t, "EKOL_HOD"}} {}
+// ---- the column-to-property map ----
 
-SloupceNavrhu::SloupceNavrhu(engine::Table& t)
+const Prenos kPrenosy[] = {
+    // a layer: its columns under their own names, then the stock's method and year
+    {Cast::Etaz, "HS", "HS", Prevod::Int},
+    {Cast::Etaz, "OBMYTI", "OBMYTI", Prevod::Int},
+    {Cast::Etaz, "OBN_DOBA", "OBN_DOBA", Prevod::Int},
+    {Cast::Etaz, "POC_OBNOVY", "POC_OBNOVY", Prevod::Int},
+    {Cast::Etaz, "VEK", "VEK", Prevod::Int},
+    {Cast::Etaz, "ZAKM", "ZAKM", Prevod::Int},
+    {Cast::Etaz, "ETAZ_PP", "ETAZ_PP", Prevod::Num6},
+    {Cast::Etaz, "ETAZ_PS", "ETAZ_PS", Prevod::Num6},
+    {Cast::Etaz, "Metoda_zjisteni_zasoby", "M_Z_ZASOBY", Prevod::Int},
+    {Cast::Etaz, "Rok_zjisteni_zasoby", "Rok_zjisteni_zasoby", Prevod::Rok},
+    {Cast::Etaz, "MZD", "MZDs", Prevod::Text},
+    {Cast::Etaz, "HOSP_TV", "HOSP_TV", Prevod::Text},
+    {Cast::Etaz, "TO_ZPUSOB", "TO_ZPUSOB", Prevod::Text},
+    {Cast::Etaz, "EKOL_HOD", "EKOL_HOD", Prevod::Text},
+    // the layer's interventions: area, urgency and count (or reason) of the first row of each view
+    {Cast::EtazProrezavka, "N_Plocha", "PRO_P", Prevod::Num6},
+    {Cast::EtazProrezavka, "N_Nalehavost", "PRO_NAL", Prevod::Text},
+    {Cast::EtazProrezavka, "Pocet_Zasahu", "PRO_POC", Prevod::Int},
+    {Cast::EtazVychovna, "N_Plocha", "TV_P", Prevod::Num6},
+    {Cast::EtazVychovna, "N_Nalehavost", "TV_NAL", Prevod::Text},
+    {Cast::EtazVychovna, "Pocet_Zasahu", "TV_POC", Prevod::Int},
+    {Cast::EtazObnovni, "N_Plocha", "TO_P", Prevod::Num6},
+    {Cast::EtazObnovni, "N_Nalehavost", "TO_NAL", Prevod::Text},
+    {Cast::EtazObnovni, "Duvod", "TO_DUVOD", Prevod::Text},
+    // an afforestation row: the kind is also the row's designation
+    {Cast::Zalesneni, "ID", "RId", Prevod::Int},
+    {Cast::Zalesneni, "Vazba", "Vazba", Prevod::Int},
+    {Cast::Zalesneni, "N_Druh_Vykonu", "ZAL_DRUH", Prevod::Text},
+    {Cast::Zalesneni, "N_Druh_Vykonu", "Puvodni_oznaceni", Prevod::Text},
+    {Cast::Zalesneni, "N_Plocha", "ZAL_P", Prevod::Num6},
+    {Cast::Zalesneni, "N_Zkratka_Dreviny", "ZAL_DR", Prevod::Text},
+    {Cast::Zalesneni, "N_Procento", "ZAL_DR_P", Prevod::Int},
+    {Cast::Zalesneni, "ZpZadTV", "ZpZadZal", Prevod::Cislice},
+    // a species row up to its stocks (which depend on the processing state)
+    {Cast::Drevina, "ZAST", "ZAST", Prevod::Int},
+    {Cast::Drevina, "TLOUSTKA", "TLOUSTKA", Prevod::Int},
+    {Cast::Drevina, "VYSKA", "VYSKA", Prevod::Int},
+    {Cast::Drevina, "POCET_KMENU", "POCET_KMENU", Prevod::Int},
+    {Cast::Drevina, "PROC_SOUS", "PROC_SOUS", Prevod::Int},
+    {Cast::Drevina, "BON_R", "BON_R", Prevod::Int},
+    {Cast::Drevina, "METODA_ZJISTENI_PRIRUSTU", "METODA_ZJISTENI_PRIRUSTU", Prevod::Int},
+    {Cast::Drevina, "DR_CBP", "DR_CBP", Prevod::Int},
+    {Cast::Drevina, "POC_JEHL", "POC_JEHL", Prevod::Int},
+    {Cast::Drevina, "BON_A", "BON_A", Prevod::Int},
+    {Cast::Drevina, "ZAS_TAB_HA", "ZAS_TAB_HA", Prevod::Int},
+    // ... and after them
+    {Cast::DrevinaPoZasobach, "VYCETNI_ZAKLADNA", "VYCETNI_ZAKLADNA", Prevod::Num6},
+    {Cast::DrevinaPoZasobach, "Vi", "Vi", Prevod::Num6},
+    {Cast::DrevinaPoZasobach, "PLOCHA_DREVINY", "PLOCHA_DREVINY", Prevod::Num6},
+    {Cast::DrevinaPoZasobach, "GEN_KLAS", "GEN_KLAS", Prevod::Text},
+    {Cast::DrevinaPoZasobach, "VYB_STR", "VYB_STR", Prevod::Text},
+    {Cast::DrevinaPoZasobach, "DR_KVAL", "DR_KVAL", Prevod::Text},
+    {Cast::DrevinaPoZasobach, "ZPZADZAS", "ZPZADZAS", Prevod::Text},
+    {Cast::DrevinaPoZasobach, "PUVOD_DR", "DR_PUVOD", Prevod::Text},
+    {Cast::DrevinaPoZasobach, "IMISE", "IMISE", Prevod::Text},
+};
+const std::size_t kPocetPrenosu = std::size(kPrenosy);
+
+namespace {
+
+// The year the stock was found: two-digit years are of this century below
+// 50 and of the last one from 50 to 99 (a stored 0 is the year 2000). A
+// blank column says no year was entered and stays 0.
+std::int64_t rokZjisteni(std::optional<std::int64_t> stored) {
+  if (!stored) return 0;
+  std::int64_t y = *stored;
+  if (y < 50) y += 2000;
+  if (y >= 50 && y <= 99) y += 1900;
+  return y;
+}
+
+// One row of the map from the current row, read by a row read whole
+// (Radek) or column by column from the table.
+template <class Cteni>
+void prenesJeden(RowValues& v, const Prenos& p, const Cteni& cteni) {
+  switch (p.prevod) {
+    case Prevod::Int: v.integer(p.property, cteni.Int()); break;
+    case Prevod::Num6: v.number(p.property, cteni.Num6()); break;
+    case Prevod::Text: v.text(p.property, cteni.Text()); break;
+    case Prevod::Rok: v.integer(p.property, rokZjisteni(cteni.IntOrBlank())); break;
+    case Prevod::Cislice: v.integer(p.property, DigitsToInt(cteni.Text())); break;
+  }
+}
+
+struct CteniRadku {
+  const Radek& r;
+  const Sloupec& c;
+  std::int64_t Int() const { return r.Int(c); }
+  double Num6() const { return r.Num6(c); }
+  std::string Text() const { return r.Text(c); }
+  std::optional<std::int64_t> IntOrBlank() const { return r.IntOrBlank(c); }
+};
+
+struct CteniTabulky {
+  engine::Table& t;
+  const Sloupec& c;
+  std::int64_t Int() const { return loader98::Int(t, c); }
+  double Num6() const { return loader98::Num6(t, c); }
+  std::string Text() const { return loader98::Text(t, c); }
+  std::optional<std::int64_t> IntOrBlank() const { return loader98::IntOrBlank(t, c); }
+};
+
+}  // namespace
+
+SloupceMapy::SloupceMapy(SloupceTabulky& set, engine::Table& t, Cast cast) {
+  for (const Prenos& p : kPrenosy)
+    if (p.cast == cast) mapa_.push_back(&p);
+  // Reserved first: the set keeps the address of each column.
+  sloupce_.reserve(mapa_.size());
+  for (const Prenos* p : mapa_) sloupce_.emplace_back(set, t, p->column);
+}
+
+void SloupceMapy::prenes(RowValues& v, const Radek& r) const {
+  for (std::size_t i = 0; i < mapa_.size(); ++i) prenesJeden(v, *mapa_[i], CteniRadku{r, sloupce_[i]});
+}
+
+void SloupceMapy::prenes(RowValues& v, engine::Table& t) const {
+  for (std::size_t i = 0; i < mapa_.size(); ++i) prenesJeden(v, *mapa_[i], CteniTabulky{t, sloupce_[i]});
+}
+
+void SloupceMapy::prazdne(RowValues& v) const {
+  for (const Prenos* p : mapa_) {
+    switch (p->prevod) {
+      case Prevod::Int:
+      case Prevod::Rok:
+      case Prevod::Cislice: v.integer(p->property, 0); break;
+      case Prevod::Num6: v.number(p->property, 0); break;
+      case Prevod::Text: v.text(p->property, std::string()); break;
+    }
+  }
+}
+
+SloupceEtaze::SloupceEtaze(engine::Table& t)
+    : id(*this, t, "ID"), vazba(*this, t, "VAZBA"), etaz(*this, t, "Etaz"), mapa(*this, t, Cast::Etaz) {}
+
+SloupceNavrhu::SloupceNavrhu(engine::Table& t, Cast vrstva)
     : plocha(*this, t, "N_Plocha"),
-      nalehavost(*this, t, "N_Nalehavost"),
-      pocet(*this, t, "Pocet_Zasahu"),
-      duvod(*this, t, "Duvod"),
       stav(*this, t, "STAV_ZPRAC"),
       objem(*this, t, "N_Objem"),
       procento(*this, t, "N_Procento"),
       objemHa(*this, t, "N_ObjemHa"),
       zpZad(*this, t, "ZpZadTV"),
       zkratka(*this, t, "N_ZKRATKA_DREVINY"),
-      druh(*this, t, "N_DRUH_VYKONU") {}
+      druh(*this, t, "N_DRUH_VYKONU"),
+      mapaVrstvy(*this, t, vrstva) {}
 
 SloupceZalesneni::SloupceZalesneni(engine::Table& t)
-    : zkratka(*this, t, "N_Zkratka_Dreviny"),
-      druh(*this, t, "N_Druh_Vykonu"),
-      id(*this, t, "ID"),
-      vazba(*this, t, "Vazba"),
-      plocha(*this, t, "N_Plocha"),
-      procento(*this, t, "N_Procento"),
-      zpZad(*this, t, "ZpZadTV") {}
+    : zkratka(*this, t, "N_Zkratka_Dreviny"), mapa(*this, t, Cast::Zalesneni) {}
 
 SloupceDreviny::SloupceDreviny(engine::Table& t)
     : id(*this, t, "ID"),
       vazba(*this, t, "VAZBA"),
       drZkr(*this, t, "DR_ZKR"),
-      bonA(*this, t, "BON_A"),
-      zasTabHa(*this, t, "ZAS_TAB_HA"),
       zasHa(*this, t, "DR_ZAS_HA"),
       zasCelk(*this, t, "DR_ZAS_CELK"),
-      puvod(*this, t, "PUVOD_DR"),
-      imise(*this, t, "IMISE"),
       stav(*this, t, "STAV_ZPRAC"),
       procSous(*this, t, "PROC_SOUS"),
-      cela{{*this, t, "ZAST"},        {*this, t, "TLOUSTKA"},  {*this, t, "VYSKA"},
-           {*this, t, "POCET_KMENU"}, {*this, t, "PROC_SOUS"}, {*this, t, "BON_R"},
-           {*this, t, "METODA_ZJISTENI_PRIRUSTU"}, {*this, t, "DR_CBP"}, {*this, t, "POC_JEHL"}},
-      cisla{{*this, t, "VYCETNI_ZAKLADNA"}, {*this, t, "Vi"}, {*this, t, "PLOCHA_DREVINY"}},
-      texty{{*this, t, "GEN_KLAS"}, {*this, t, "VYB_STR"}, {*this, t, "DR_KVAL"}, {*this, t, "ZPZADZAS"}} {}
+      mapa(*this, t, Cast::Drevina),
+      mapaPoZasobach(*this, t, Cast::DrevinaPoZasobach) {}
 
 SloupcePoskozeni::SloupcePoskozeni(engine::Table& t)
     : druh(*this, t, "Druh_poskozeni"), stupen(*this, t, "Stupen_poskozeni"), vazba(*this, t, "Vazba") {}
 
 SloupcePodSkupinou::SloupcePodSkupinou(TOvr98& f)
     : etaz(f.TB_ETAZ),
-      pror(f.TB_Pror),
-      tv(f.TB_NAVRH),
-      to(f.TB_TEZOB),
+      pror(f.TB_Pror, Cast::EtazProrezavka),
+      tv(f.TB_NAVRH, Cast::EtazVychovna),
+      to(f.TB_TEZOB, Cast::EtazObnovni),
       zal(f.TB_ZAL),
       dr(f.TB_DR),
       poskoz(f.Tb_Poskoz) {}

@@ -7,6 +7,7 @@
 // cannot be read throws before the element has changed, so a failed row can
 // be left out without leaving a half-filled element behind.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -162,30 +163,86 @@ void Zahod(TLesniMnozina& set, TElement* e);
 // must still find it.
 void PodrzJmeno(TElement& e, const std::string& name);
 
+// ---- the column-to-property maps ----
+
+// How a column's value becomes the property's.
+enum class Prevod : std::uint8_t {
+  Int,      // the integer
+  Num6,     // the number rounded to six decimals
+  Text,     // the text as stored
+  Rok,      // a year of two or four digits (a blank column: 0)
+  Cislice,  // the text's digits as an integer
+};
+
+// The parts of the walk that copy columns into properties (the map's rows
+// of one part are copied in the map's order).
+enum class Cast : std::uint8_t {
+  Etaz,              // a layer row (ETAZ.DB), after its identity
+  EtazProrezavka,    // the layer's values of its first cleaning row (NAVRH.DB, kind 12)
+  EtazVychovna,      // ... of its first thinning row (kind 11)
+  EtazObnovni,       // ... of its first regeneration felling row (kind 10)
+  Zalesneni,         // an afforestation row (NAVRH.DB, kinds 0 to 7)
+  Drevina,           // a species row (DREVINA.DB), after its identity up to the stocks
+  DrevinaPoZasobach, // ... after the stocks
+};
+
+// One column copied into a property of the element of its row.
+struct Prenos {
+  Cast cast;
+  const char* column;
+  const char* property;
+  Prevod prevod;
+};
+
+// The map of the whole walk: every column that goes into a property as it
+// is (or by one of the conversions above). Values that take more than one
+// column, or other rows, are made in the walk itself.
+extern const Prenos kPrenosy[];
+extern const std::size_t kPocetPrenosu;
+
+// The map's rows of one part with their columns in the table, found once.
+class SloupceMapy {
+ public:
+  SloupceMapy(SloupceTabulky& set, engine::Table& t, Cast cast);
+  SloupceMapy(const SloupceMapy&) = delete;
+  SloupceMapy& operator=(const SloupceMapy&) = delete;
+  // The current row's value of each of them, into v in the map's order.
+  void prenes(RowValues& v, const Radek& r) const;
+  void prenes(RowValues& v, engine::Table& t) const;
+  // The empty value of each (0 or a blank text), for a view without rows.
+  void prazdne(RowValues& v) const;
+  std::size_t size() const { return mapa_.size(); }
+  const Sloupec& sloupec(std::size_t i) const { return sloupce_[i]; }
+
+ private:
+  std::vector<const Prenos*> mapa_;
+  std::vector<Sloupec> sloupce_;  // the column of each row of mapa_
+};
+
 // ---- the walk of one compartment ----
 
 // The columns below a stand group that the walk reads at every row.
 struct SloupceEtaze : SloupceTabulky {
   explicit SloupceEtaze(engine::Table& t);
-  Sloupec id, vazba, etaz, etazPP, etazPS, metoda, rok, mzd;
-  Sloupec cela[6];  // HS, OBMYTI, ... : each into the property of its name
-  Sloupec texty[3];
+  Sloupec id, vazba, etaz;
+  SloupceMapy mapa;
 };
-// One view of NAVRH.DB: the layer's values and those of a felling row.
+// One view of NAVRH.DB: the layer's values (vrstva: its part of the map)
+// and those of a felling row.
 struct SloupceNavrhu : SloupceTabulky {
-  explicit SloupceNavrhu(engine::Table& t);
-  Sloupec plocha, nalehavost, pocet, duvod, stav, objem, procento, objemHa, zpZad, zkratka, druh;
+  SloupceNavrhu(engine::Table& t, Cast vrstva);
+  Sloupec plocha, stav, objem, procento, objemHa, zpZad, zkratka, druh;
+  SloupceMapy mapaVrstvy;
 };
 struct SloupceZalesneni : SloupceTabulky {
   explicit SloupceZalesneni(engine::Table& t);
-  Sloupec zkratka, druh, id, vazba, plocha, procento, zpZad;
+  Sloupec zkratka;
+  SloupceMapy mapa;
 };
 struct SloupceDreviny : SloupceTabulky {
   explicit SloupceDreviny(engine::Table& t);
-  Sloupec id, vazba, drZkr, bonA, zasTabHa, zasHa, zasCelk, puvod, imise, stav, procSous;
-  Sloupec cela[9];  // ZAST, TLOUSTKA, ... PROC_SOUS among them
-  Sloupec cisla[3];
-  Sloupec texty[4];
+  Sloupec id, vazba, drZkr, zasHa, zasCelk, stav, procSous;
+  SloupceMapy mapa, mapaPoZasobach;
 };
 struct SloupcePoskozeni : SloupceTabulky {
   explicit SloupcePoskozeni(engine::Table& t);

@@ -23,38 +23,18 @@ using engine::Table;
 
 namespace {
 
-// The year the stock was found: two-digit years are of this century below
-// 50 and of the last one from 50 to 99 (a stored 0 is the year 2000). A
-// blank column says no year was entered and stays 0.
-std::int64_t rokZjisteni(std::optional<std::int64_t> stored) {
-  if (!stored) return 0;
-  std::int64_t y = *stored;
-  if (y < 50) y += 2000;
-  if (y >= 50 && y <= 99) y += 1900;
-  return y;
-}
-
 bool maRadky(Table& view) { return view.active() && !view.isEmpty(); }
 
 // ---- the layer -----------------------------------------------------------------------
 
 // One intervention view's values of the layer: from its first row, or the
 // empty values when the view is closed or has no rows.
-void zasah(RowValues& v, Table& view, const SloupceNavrhu& c, const char* area, const char* urgency, const char* third,
-           const Sloupec& thirdColumn, bool thirdIsText) {
+void zasah(RowValues& v, Table& view, const SloupceNavrhu& c) {
   if (maRadky(view)) {
     view.first();
-    v.number(area, Num6(view, c.plocha)).text(urgency, Text(view, c.nalehavost));
-    if (thirdIsText)
-      v.text(third, Text(view, thirdColumn));
-    else
-      v.integer(third, Int(view, thirdColumn));
+    c.mapaVrstvy.prenes(v, view);
   } else {
-    v.number(area, 0).text(urgency, std::string());
-    if (thirdIsText)
-      v.text(third, std::string());
-    else
-      v.integer(third, 0);
+    c.mapaVrstvy.prazdne(v);
   }
 }
 
@@ -65,15 +45,10 @@ void nactiEtaz(Walk& w, TEtaz& e, const std::string& etaz) {
   const Radek r(t);
   RowValues v;
   v.identity(r, c.id, c.vazba, etaz).text("ETAZ", etaz);
-  for (const Sloupec& k : c.cela) v.integer(k.name, r.Int(k));
-  v.number("ETAZ_PP", r.Num6(c.etazPP)).number("ETAZ_PS", r.Num6(c.etazPS));
-  v.integer("M_Z_ZASOBY", r.Int(c.metoda));
-  v.integer("Rok_zjisteni_zasoby", rokZjisteni(r.IntOrBlank(c.rok)));
-  v.text("MZDs", r.Text(c.mzd));
-  for (const Sloupec& k : c.texty) v.text(k.name, r.Text(k));
-  zasah(v, w.form.TB_Pror, s.pror, "PRO_P", "PRO_NAL", "PRO_POC", s.pror.pocet, false);
-  zasah(v, w.form.TB_NAVRH, s.tv, "TV_P", "TV_NAL", "TV_POC", s.tv.pocet, false);
-  zasah(v, w.form.TB_TEZOB, s.to, "TO_P", "TO_NAL", "TO_DUVOD", s.to.duvod, true);
+  c.mapa.prenes(v, r);
+  zasah(v, w.form.TB_Pror, s.pror);
+  zasah(v, w.form.TB_NAVRH, s.tv);
+  zasah(v, w.form.TB_TEZOB, s.to);
   v.applyTo(e);
 }
 
@@ -94,12 +69,8 @@ void nactiZalesneni(Walk& w, TEtaz& e) {
     }
     const std::string name = z->Name();
     try {
-      const std::string kind = Text(t, c.druh);
       RowValues v;
-      v.integer("RId", Int(t, c.id)).integer("Vazba", Int(t, c.vazba));
-      v.text("ZAL_DRUH", kind).text("Puvodni_oznaceni", kind);
-      v.number("ZAL_P", Num6(t, c.plocha)).text("ZAL_DR", Text(t, c.zkratka));
-      v.integer("ZAL_DR_P", Int(t, c.procento)).integer("ZpZadZal", DigitsToInt(Text(t, c.zpZad)));
+      c.mapa.prenes(v, t);
       v.applyTo(*z);
       PodrzJmeno(*z, name);
     } catch (const std::exception&) {
@@ -309,12 +280,9 @@ RowValues radekDreviny(Walk& w, const Radek& r, const SloupceDreviny& c, const s
   }
   RowValues v;
   v.identity(r, c.id, c.vazba, drZkr).text("DR_ZKR", drZkr);
-  for (const Sloupec& k : c.cela) v.integer(k.name, r.Int(k));
-  v.integer("BON_A", r.Int(c.bonA));
-  v.integer("ZAS_TAB_HA", r.Int(c.zasTabHa)).integer("DR_ZAS_HA", zasHa).integer("DR_ZAS_CEL", zasCel);
-  for (const Sloupec& k : c.cisla) v.number(k.name, r.Num6(k));
-  for (const Sloupec& k : c.texty) v.text(k.name, r.Text(k));
-  v.text("DR_PUVOD", r.Text(c.puvod)).text("IMISE", r.Text(c.imise));
+  c.mapa.prenes(v, r);
+  v.integer("DR_ZAS_HA", zasHa).integer("DR_ZAS_CEL", zasCel);
+  c.mapaPoZasobach.prenes(v, r);
   v.text("DR_STAV_ZPRAC", stav);
   return v;
 }

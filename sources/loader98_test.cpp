@@ -18,6 +18,7 @@
 #include "forest/base/forest_messages.h"
 #include "forest/tree/plan_tree.h"
 #include "framework/core/ui_services.h"
+#include "sources/loader98_rows.h"
 #include "sources/ovr98.h"
 #include "sources/test_support.h"
 
@@ -597,6 +598,34 @@ TEST_F(LoaderTest, AHeaderWithoutItsFellingLimitsSaysSoAndKeepsNoneOfThem) {
   EXPECT_EQ(lhc.ReadPropertyAsInteger("ETAT"), 0);
   EXPECT_EQ(lhc.LHC_KOD(), 601001);
   EXPECT_EQ(lhc.PUVOD_DAT(), "Morvik 98");
+}
+
+// ---- the column-to-property map ---------------------------------------------------------
+
+// A column misspelt in the map would be read by name at every row, fail,
+// and leave the row out: each column of each part is a column of the
+// sample's table for that part.
+TEST_F(LoaderTest, EveryColumnOfTheMapIsAColumnOfItsTableInTheSample) {
+  SampleCopy s;
+  TOvr98 form(options(s));
+  const loader98::SloupcePodSkupinou columns(form);
+  const std::pair<const char*, const loader98::SloupceMapy*> parts[] = {
+      {"layer", &columns.etaz.mapa},
+      {"cleaning", &columns.pror.mapaVrstvy},
+      {"thinning", &columns.tv.mapaVrstvy},
+      {"regeneration felling", &columns.to.mapaVrstvy},
+      {"afforestation", &columns.zal.mapa},
+      {"species", &columns.dr.mapa},
+      {"species after stocks", &columns.dr.mapaPoZasobach},
+  };
+  std::size_t rows = 0;
+  for (const auto& [part, map] : parts) {
+    ASSERT_GT(map->size(), 0u) << part;
+    for (std::size_t i = 0; i < map->size(); ++i) EXPECT_GE(map->sloupec(i).no, 0) << part << ": " << map->sloupec(i).name;
+    rows += map->size();
+  }
+  // Each row of the map belongs to one of the parts above.
+  EXPECT_EQ(rows, loader98::kPocetPrenosu);
 }
 
 // ---- code lists ----------------------------------------------------------------------

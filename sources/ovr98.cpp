@@ -133,111 +133,127 @@ TOvr98::~TOvr98() {
   }
 }
 
+namespace {
+
+// Each table of the form: its name, the data set it lies in, its file, the
+// index it is read in, the table it is a detail of with the linking
+// fields, and (plan tables) the name of its data source.
+struct ComponentRow {
+  const char* name;
+  Table TOvr98::*table;
+  Db db;
+  const char* file;
+  const char* index;
+  Table TOvr98::*master;
+  const char* masterFields;
+  const char* dataSource;
+};
+
+constexpr const char* kNavrhIndex = "Vazba;N_Druh_vykonu;ID";
+
+constexpr ComponentRow kComponents[] = {
+    // the plan data set (DB_QK98)
+    {"TB_LHC", &TOvr98::TB_LHC, Db::Plan, "LHC.DB", nullptr, nullptr, nullptr, "DTZ_LHC"},
+    {"TB_ODD", &TOvr98::TB_ODD, Db::Plan, "ODDELENI.DB", nullptr, nullptr, nullptr, "DTZ_ODD"},
+    {"TB_DL", &TOvr98::TB_DL, Db::Plan, "DILEC.DB", "VAZBA", &TOvr98::TB_ODD, "ID", "DTZ_DL"},
+    {"TB_Porost", &TOvr98::TB_Porost, Db::Plan, "POROST.DB", "VAZBA", &TOvr98::TB_DL, "ID", "DTZ_POROST"},
+    {"TB_SK", &TOvr98::TB_SK, Db::Plan, "PS.DB", "VAZBA", &TOvr98::TB_Porost, "ID", "DTZ_SK"},
+    {"TB_ETAZ", &TOvr98::TB_ETAZ, Db::Plan, "ETAZ.DB", "VAZBA", &TOvr98::TB_SK, "ID", "DTZ_ETAZ"},
+    {"TB_DR", &TOvr98::TB_DR, Db::Plan, "DREVINA.DB", "VAZBA", &TOvr98::TB_ETAZ, "ID", "DTZ_DR"},
+    {"Tb_Poskoz", &TOvr98::Tb_Poskoz, Db::Plan, "POSKOZ.DB", "vazba", &TOvr98::TB_DR, "ID", "DTZ_POSKOZ"},
+    {"TB_TEZOB", &TOvr98::TB_TEZOB, Db::Plan, "NAVRH.DB", kNavrhIndex, &TOvr98::TB_ETAZ, "ID", "DTZ_TEZOB"},
+    {"TB_NAVRH", &TOvr98::TB_NAVRH, Db::Plan, "NAVRH.DB", kNavrhIndex, &TOvr98::TB_ETAZ, "ID", "DTZ_NAVRH"},
+    {"TB_Pror", &TOvr98::TB_Pror, Db::Plan, "NAVRH.DB", kNavrhIndex, &TOvr98::TB_ETAZ, "ID", "DTZ_PROR"},
+    {"TB_ZAL", &TOvr98::TB_ZAL, Db::Plan, "NAVRH.DB", kNavrhIndex, &TOvr98::TB_ETAZ, "ID", "DTZ_ZAL"},
+    // The same file as NAVRH.DB under the spelling of the form; the session
+    // resolves both to one canonical path, so the cursors share it.
+    {"Tb_navrh1", &TOvr98::Tb_navrh1, Db::Plan, "navrh.db", "VAZBA", &TOvr98::TB_ETAZ, "ID", "DTZ_navrh1"},
+    {"Tb_BZL", &TOvr98::Tb_BZL, Db::Plan, "BEZLESI.DB", "vazba", &TOvr98::TB_Porost, "ID", "DS_BZL"},
+    {"Tb_jine", &TOvr98::Tb_jine, Db::Plan, "JINE_POZ.DB", "VAZBA", &TOvr98::TB_Porost, "ID", "DS_Jine"},
+    {"Tb_OST", &TOvr98::Tb_OST, Db::Plan, "OST_POZ.DB", "VAZBA", &TOvr98::TB_Porost, "ID", "DS_ost"},
+    {"TB_PREKRYV1", &TOvr98::TB_PREKRYV1, Db::Plan, "PREKRYV.DB", "VAZBA", &TOvr98::TB_Porost, "ID", "DTZ_PREKRYV"},
+    {"Tb_ZvlSt", &TOvr98::Tb_ZvlSt, Db::Plan, "ZvlSt.DB", "VAZBA", &TOvr98::TB_Porost, "ID", "DTZ_ZvlSt"},
+    {"TB_POR_POZN", &TOvr98::TB_POR_POZN, Db::Plan, "POR_POZN.DB", "VAZBA", &TOvr98::TB_Porost, "ID", "DTZ_POR_POZN"},
+    {"TB_PS_POZN", &TOvr98::TB_PS_POZN, Db::Plan, "PS_POZN.DB", "VAZBA", &TOvr98::TB_SK, "ID", "DTZ_PS_POZN"},
+    {"TB_ID", &TOvr98::TB_ID, Db::Plan, "ID.DB", nullptr, nullptr, nullptr, "DTZ_ID"},
+    // the code lists (DB_CIS98)
+    {"TB_HZ", &TOvr98::TB_HZ, Db::CodeList, "ZPUSOB.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_ZJZ", &TOvr98::TB_ZJZ, Db::CodeList, "CIS_ZJZ.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_Zvl_Stat", &TOvr98::Tb_Zvl_Stat, Db::CodeList, "ZVL_STAT.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_DRUH_VLA", &TOvr98::Tb_DRUH_VLA, Db::CodeList, "DRUH_VLA.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_paoh", &TOvr98::Tb_paoh, Db::CodeList, "CIS_PAOH.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_leob98", &TOvr98::Tb_leob98, Db::CodeList, "CIS_LEOB.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_sdr_por", &TOvr98::Tb_sdr_por, Db::CodeList, "SDR_POR.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_druh_poz", &TOvr98::Tb_druh_poz, Db::CodeList, "DRUH_POZ.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_pot_vla", &TOvr98::Tb_pot_vla, Db::CodeList, "POT_VLA.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_LT", &TOvr98::Tb_LT, Db::CodeList, "CIS_LT.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_tety1", &TOvr98::Tb_tety1, Db::CodeList, "CIS_TETY.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_LDU", &TOvr98::TB_LDU, Db::CodeList, "CIS_LDU.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_duv_tezb", &TOvr98::Tb_duv_tezb, Db::CodeList, "DUV_TEZB.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_dan", &TOvr98::Tb_dan, Db::CodeList, "CIS_DAN.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_tvar", &TOvr98::Tb_tvar, Db::CodeList, "TVAR.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_Nal", &TOvr98::Tb_Nal, Db::CodeList, "CIS_NALE.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_GenKL", &TOvr98::TB_GenKL, Db::CodeList, "GEN_KLAS.DB", nullptr, nullptr, nullptr, nullptr},
+    {"tb_imise98", &TOvr98::tb_imise98, Db::CodeList, "IMISE.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_Puvod", &TOvr98::Tb_Puvod, Db::CodeList, "PUVOD_DR.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_POSK", &TOvr98::TB_POSK, Db::CodeList, "CISPOSK1.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_SLT", &TOvr98::Tb_SLT, Db::CodeList, "Cis_SLT.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_Cis_Jine", &TOvr98::TB_Cis_Jine, Db::CodeList, "Cis_jine.db", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_CIS_BEZL", &TOvr98::Tb_CIS_BEZL, Db::CodeList, "CIS_BEZL.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_kategorie", &TOvr98::Tb_kategorie, Db::CodeList, "KATEGORI.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_kval_p", &TOvr98::Tb_kval_p, Db::CodeList, "KVAL_P.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_druh_zal", &TOvr98::Tb_druh_zal, Db::CodeList, "DRUH_ZAL.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_leob99", &TOvr98::Tb_leob99, Db::CodeList, "CISLOB99.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_Imise99", &TOvr98::TB_Imise99, Db::CodeList, "IMISE99.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_ZP_TEZBY", &TOvr98::Tb_ZP_TEZBY, Db::CodeList, "ZP_TEZBY.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_ODVOZ_TEZ", &TOvr98::Tb_ODVOZ_TEZ, Db::CodeList, "ODV_TEZ.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_RustTab", &TOvr98::Tb_RustTab, Db::CodeList, "RustTab.db", nullptr, nullptr, nullptr, nullptr},
+    {"tb_DrevCis", &TOvr98::tb_DrevCis, Db::CodeList, "CIS_DREV.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb9_6Win", &TOvr98::Tb9_6Win, Db::CodeList, "9_6_WIN.db", nullptr, nullptr, nullptr, nullptr},
+    {"TbKU", &TOvr98::TbKU, Db::CodeList, "KU.db", "identcis", &TOvr98::Tb9_6Win, "identcis", nullptr},
+    {"TbObce", &TOvr98::TbObce, Db::CodeList, "Obce.db", "KODOB", &TOvr98::TbKU, "KODOB", nullptr},
+    {"TbORP", &TOvr98::TbORP, Db::CodeList, "Orp.db", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_KU6", &TOvr98::Tb_KU6, Db::CodeList, "KU6.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TbKU6", &TOvr98::TbKU6, Db::CodeList, "KU.db", nullptr, nullptr, nullptr, nullptr},
+    {"TbObce6", &TOvr98::TbObce6, Db::CodeList, "Obce.db", "KODOB", &TOvr98::TbKU6, "KODOB", nullptr},
+    // the management sets (DB_RSL98)
+    {"TB_Majetky", &TOvr98::TB_Majetky, Db::ManagementSet, "MAJETKY.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_katastry", &TOvr98::Tb_katastry, Db::ManagementSet, "KATASTRY.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_HS", &TOvr98::TB_HS, Db::ManagementSet, "TAB_HS.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Table2", &TOvr98::Table2, Db::ManagementSet, "TAB_HS.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_porKTG1", &TOvr98::TB_porKTG1, Db::ManagementSet, "KATEGPOR.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_OLH", &TOvr98::TB_OLH, Db::ManagementSet, "OLH.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_OrgUr1", &TOvr98::TB_OrgUr1, Db::ManagementSet, "ORGUR1.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_OrgUr2", &TOvr98::TB_OrgUr2, Db::ManagementSet, "ORGUR2.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_OrgUr3", &TOvr98::Tb_OrgUr3, Db::ManagementSet, "ORGUR3.DB", nullptr, nullptr, nullptr, nullptr},
+    {"TB_MEL_DREV", &TOvr98::TB_MEL_DREV, Db::ManagementSet, "MEL_DREV.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_porZvlSt", &TOvr98::Tb_porZvlSt, Db::ManagementSet, "ZvlStPOR.DB", nullptr, nullptr, nullptr, nullptr},
+    {"Tb_probir", &TOvr98::Tb_probir, Db::ManagementSet, "Probir.DB", nullptr, nullptr, nullptr, nullptr},
+};
+
+const char* databaseName(Db db) {
+  switch (db) {
+    case Db::Plan: return "DB_QK98";
+    case Db::CodeList: return "DB_CIS98";
+    case Db::ManagementSet: return "DB_RSL98";
+  }
+  return "";
+}
+
+}  // namespace
+
 void TOvr98::bindComponents() {
-  auto plan = [&](const char* name, Table& t, const char* file, const char* index, Table* master,
-                  const char* dataSource) {
-    t.setTableName(file);
-    t.setDatabaseName("DB_QK98");
-    if (index) t.setIndexFieldNames(index);
-    if (master) {
-      t.setMasterSource(master);
-      t.setMasterFields("ID");
+  for (const ComponentRow& row : kComponents) {
+    Table& t = this->*row.table;
+    t.setTableName(row.file);
+    t.setDatabaseName(databaseName(row.db));
+    if (row.index) t.setIndexFieldNames(row.index);
+    if (row.master) {
+      t.setMasterSource(&(this->*row.master));
+      t.setMasterFields(row.masterFields);
     }
-    components_.push_back({name, &t, Db::Plan, dataSource});
-  };
-  plan("TB_LHC", TB_LHC, "LHC.DB", nullptr, nullptr, "DTZ_LHC");
-  plan("TB_ODD", TB_ODD, "ODDELENI.DB", nullptr, nullptr, "DTZ_ODD");
-  plan("TB_DL", TB_DL, "DILEC.DB", "VAZBA", &TB_ODD, "DTZ_DL");
-  plan("TB_Porost", TB_Porost, "POROST.DB", "VAZBA", &TB_DL, "DTZ_POROST");
-  plan("TB_SK", TB_SK, "PS.DB", "VAZBA", &TB_Porost, "DTZ_SK");
-  plan("TB_ETAZ", TB_ETAZ, "ETAZ.DB", "VAZBA", &TB_SK, "DTZ_ETAZ");
-  plan("TB_DR", TB_DR, "DREVINA.DB", "VAZBA", &TB_ETAZ, "DTZ_DR");
-  plan("Tb_Poskoz", Tb_Poskoz, "POSKOZ.DB", "vazba", &TB_DR, "DTZ_POSKOZ");
-  plan("TB_TEZOB", TB_TEZOB, "NAVRH.DB", "Vazba;N_Druh_vykonu;ID", &TB_ETAZ, "DTZ_TEZOB");
-  plan("TB_NAVRH", TB_NAVRH, "NAVRH.DB", "Vazba;N_Druh_vykonu;ID", &TB_ETAZ, "DTZ_NAVRH");
-  plan("TB_Pror", TB_Pror, "NAVRH.DB", "Vazba;N_Druh_vykonu;ID", &TB_ETAZ, "DTZ_PROR");
-  plan("TB_ZAL", TB_ZAL, "NAVRH.DB", "Vazba;N_Druh_vykonu;ID", &TB_ETAZ, "DTZ_ZAL");
-  // The same file as NAVRH.DB under the spelling of the form; the session
-  // resolves both to one canonical path, so the cursors share it.
-  plan("Tb_navrh1", Tb_navrh1, "navrh.db", "VAZBA", &TB_ETAZ, "DTZ_navrh1");
-  plan("Tb_BZL", Tb_BZL, "BEZLESI.DB", "vazba", &TB_Porost, "DS_BZL");
-  plan("Tb_jine", Tb_jine, "JINE_POZ.DB", "VAZBA", &TB_Porost, "DS_Jine");
-  plan("Tb_OST", Tb_OST, "OST_POZ.DB", "VAZBA", &TB_Porost, "DS_ost");
-  plan("TB_PREKRYV1", TB_PREKRYV1, "PREKRYV.DB", "VAZBA", &TB_Porost, "DTZ_PREKRYV");
-  plan("Tb_ZvlSt", Tb_ZvlSt, "ZvlSt.DB", "VAZBA", &TB_Porost, "DTZ_ZvlSt");
-  plan("TB_POR_POZN", TB_POR_POZN, "POR_POZN.DB", "VAZBA", &TB_Porost, "DTZ_POR_POZN");
-  plan("TB_PS_POZN", TB_PS_POZN, "PS_POZN.DB", "VAZBA", &TB_SK, "DTZ_PS_POZN");
-  plan("TB_ID", TB_ID, "ID.DB", nullptr, nullptr, "DTZ_ID");
-
-  auto codes = [&](const char* name, Table& t, const char* file, const char* index = nullptr, Table* master = nullptr,
-                   const char* masterFields = nullptr) {
-    t.setTableName(file);
-    t.setDatabaseName("DB_CIS98");
-    if (index) t.setIndexFieldNames(index);
-    if (master) {
-      t.setMasterSource(master);
-      t.setMasterFields(masterFields);
-    }
-    components_.push_back({name, &t, Db::CodeList, {}});
-  };
-  codes("TB_HZ", TB_HZ, "ZPUSOB.DB");
-  codes("TB_ZJZ", TB_ZJZ, "CIS_ZJZ.DB");
-  codes("Tb_Zvl_Stat", Tb_Zvl_Stat, "ZVL_STAT.DB");
-  codes("Tb_DRUH_VLA", Tb_DRUH_VLA, "DRUH_VLA.DB");
-  codes("Tb_paoh", Tb_paoh, "CIS_PAOH.DB");
-  codes("Tb_leob98", Tb_leob98, "CIS_LEOB.DB");
-  codes("Tb_sdr_por", Tb_sdr_por, "SDR_POR.DB");
-  codes("Tb_druh_poz", Tb_druh_poz, "DRUH_POZ.DB");
-  codes("Tb_pot_vla", Tb_pot_vla, "POT_VLA.DB");
-  codes("Tb_LT", Tb_LT, "CIS_LT.DB");
-  codes("Tb_tety1", Tb_tety1, "CIS_TETY.DB");
-  codes("TB_LDU", TB_LDU, "CIS_LDU.DB");
-  codes("Tb_duv_tezb", Tb_duv_tezb, "DUV_TEZB.DB");
-  codes("Tb_dan", Tb_dan, "CIS_DAN.DB");
-  codes("Tb_tvar", Tb_tvar, "TVAR.DB");
-  codes("Tb_Nal", Tb_Nal, "CIS_NALE.DB");
-  codes("TB_GenKL", TB_GenKL, "GEN_KLAS.DB");
-  codes("tb_imise98", tb_imise98, "IMISE.DB");
-  codes("Tb_Puvod", Tb_Puvod, "PUVOD_DR.DB");
-  codes("TB_POSK", TB_POSK, "CISPOSK1.DB");
-  codes("Tb_SLT", Tb_SLT, "Cis_SLT.DB");
-  codes("TB_Cis_Jine", TB_Cis_Jine, "Cis_jine.db");
-  codes("Tb_CIS_BEZL", Tb_CIS_BEZL, "CIS_BEZL.DB");
-  codes("Tb_kategorie", Tb_kategorie, "KATEGORI.DB");
-  codes("Tb_kval_p", Tb_kval_p, "KVAL_P.DB");
-  codes("Tb_druh_zal", Tb_druh_zal, "DRUH_ZAL.DB");
-  codes("Tb_leob99", Tb_leob99, "CISLOB99.DB");
-  codes("TB_Imise99", TB_Imise99, "IMISE99.DB");
-  codes("Tb_ZP_TEZBY", Tb_ZP_TEZBY, "ZP_TEZBY.DB");
-  codes("Tb_ODVOZ_TEZ", Tb_ODVOZ_TEZ, "ODV_TEZ.DB");
-  codes("Tb_RustTab", Tb_RustTab, "RustTab.db");
-  codes("tb_DrevCis", tb_DrevCis, "CIS_DREV.DB");
-  codes("Tb9_6Win", Tb9_6Win, "9_6_WIN.db");
-  codes("TbKU", TbKU, "KU.db", "identcis", &Tb9_6Win, "identcis");
-  codes("TbObce", TbObce, "Obce.db", "KODOB", &TbKU, "KODOB");
-  codes("TbORP", TbORP, "Orp.db");
-  codes("Tb_KU6", Tb_KU6, "KU6.DB");
-  codes("TbKU6", TbKU6, "KU.db");
-  codes("TbObce6", TbObce6, "Obce.db", "KODOB", &TbKU6, "KODOB");
-
-  auto rsl = [&](const char* name, Table& t, const char* file) {
-    t.setTableName(file);
-    t.setDatabaseName("DB_RSL98");
-    components_.push_back({name, &t, Db::ManagementSet, {}});
-  };
-  rsl("TB_Majetky", TB_Majetky, "MAJETKY.DB");
-  rsl("Tb_katastry", Tb_katastry, "KATASTRY.DB");
-  rsl("TB_HS", TB_HS, "TAB_HS.DB");
-  rsl("Table2", Table2, "TAB_HS.DB");
-  rsl("TB_porKTG1", TB_porKTG1, "KATEGPOR.DB");
-  rsl("TB_OLH", TB_OLH, "OLH.DB");
-  rsl("TB_OrgUr1", TB_OrgUr1, "ORGUR1.DB");
-  rsl("TB_OrgUr2", TB_OrgUr2, "ORGUR2.DB");
-  rsl("Tb_OrgUr3", Tb_OrgUr3, "ORGUR3.DB");
-  rsl("TB_MEL_DREV", TB_MEL_DREV, "MEL_DREV.DB");
-  rsl("Tb_porZvlSt", Tb_porZvlSt, "ZvlStPOR.DB");
-  rsl("Tb_probir", Tb_probir, "Probir.DB");
-
+    components_.push_back({row.name, &t, row.db, row.dataSource ? row.dataSource : std::string()});
+  }
   for (ComponentInfo& c : components_) c.table->setSession(session_);
 }
 

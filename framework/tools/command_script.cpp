@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <unordered_set>
 
 #include "framework/core/class_registry.h"
@@ -385,6 +386,33 @@ void TCommandLine::output(const Value& v) {
 
 // ---- paths --------------------------------------------------------------------------
 
+// The words a path token may be, where each may stand and what it does to
+// the value so far. A word not in the table is a variable, a property or a
+// child's name.
+struct TCommandLine::PathWords {
+  // Where a word counts: as the last token of a path, or before ".".
+  static constexpr unsigned kAtEnd = 1, kBeforeDot = 2;
+  struct Word {
+    std::string_view name;
+    unsigned where;
+    void (*apply)(TCommandLine& self, Value& v);
+  };
+  static constexpr Word kWords[] = {
+      {"WORLD", kAtEnd | kBeforeDot, [](TCommandLine&, Value& v) { v.object = World(); }},
+      {"ACTIVEELEMENT", kAtEnd | kBeforeDot, [](TCommandLine& self, Value& v) { v.object = self.active_.get(); }},
+      // The variables' entity: a path "VAR" alone stays where it is.
+      {"VAR", kAtEnd, [](TCommandLine&, Value&) {}},
+      {"ELEMENT", kBeforeDot, [](TCommandLine&, Value& v) { v.list = true; }},
+      {"SELF", kBeforeDot, [](TCommandLine& self, Value& v) { v.object = &self; }},
+  };
+  // The word of that name (in capitals) that counts there, or nil.
+  static const Word* find(std::string_view upper, unsigned where) {
+    for (const Word& w : kWords)
+      if ((w.where & where) != 0 && w.name == upper) return &w;
+    return nullptr;
+  }
+};
+
 void TCommandLine::evalPath(const std::string& path, Value& v) {
   v = Value();
   v.object = active_.get();
@@ -397,11 +425,8 @@ void TCommandLine::evalPath(const std::string& path, Value& v) {
     std::string token = TrimBlanks(path.substr(pos, d == std::string::npos ? std::string::npos : d - pos));
     std::string up = UpperCaseAscii(token);
     if (d == std::string::npos) {
-      if (up == "WORLD") {
-        v.object = World();
-      } else if (up == "ACTIVEELEMENT") {
-        v.object = active_.get();
-      } else if (up == "VAR") {
+      if (const PathWords::Word* w = PathWords::find(up, PathWords::kAtEnd)) {
+        w->apply(*this, v);
       } else if (TVar* var = FindVar(token)) {
         v.object = var->Element();
         v.variable = true;
@@ -441,14 +466,8 @@ void TCommandLine::evalPath(const std::string& path, Value& v) {
       }
       case '.': {
         Object* o = v.object.get();
-        if (up == "ELEMENT") {
-          v.list = true;
-        } else if (up == "WORLD") {
-          v.object = World();
-        } else if (up == "ACTIVEELEMENT") {
-          v.object = active_.get();
-        } else if (up == "SELF") {
-          v.object = this;
+        if (const PathWords::Word* w = PathWords::find(up, PathWords::kBeforeDot)) {
+          w->apply(*this, v);
         } else if (TVar* var = FindVar(token)) {
           v.object = var->Element();
         } else {
@@ -503,6 +522,166 @@ bool TCommandLine::freeable(Object* o) const {
   return true;
 }
 
+// One call of a script function: its arguments (the second defaults to the
+// first) and the object it is called on.
+struct TCommandLine::Call {
+  TCommandLine& self;
+  const std::vector<std::string>& args;
+  const std::string& a1;
+  const std::string& a2;
+  const std::string& position;  // of the "(" in the line, for messages
+  Value& v;
+  Object* o;
+
+  TEntity* entity() const {
+    auto* e = As<TEntity>(o);
+    if (!e) throw Exception("Objekt na pozici " + position + " není Entita");
+    return e;
+  }
+};
+
+// The script functions by name; any other name runs the registered tool of
+// that name (runTool).
+struct TCommandLine::Functions {
+  struct Function {
+    std::string_view name;
+    void (*run)(Call& c);
+  };
+
+  static void closeProgram(Call& c) {
+    TWorld* w = World();
+    (new TGremoMessage(kRunRequest, &c.self, w ? w->MainTool() : nullptr, nullptr))->Post();
+  }
+
+  static void freeObject(Call& c) {
+    if (c.o) {
+      if (!c.self.freeable(c.o)) throw Exception("Objekt na pozici " + c.position + " nelze uvolnit");
+      delete c.o;
+    }
+    c.v.object = nullptr;
+  }
+
+  static void freeAll(Call& c) {
+    TEntity* e = c.entity();
+    if (c.self.belongsToSelf(e) || e == World()) throw Exception("Objekt na pozici " + c.position + " nelze uvolnit");
+    e->FreeAll();
+  }
+
+  static void doIt(Call& c) {
+    auto* tool = As<TTool>(c.o);
+    if (!tool) throw Exception("Objekt na pozici " + c.position + " není Tool");
+    tool->Execute();
+  }
+
+  static void findElementByName(Call& c) { c.v.object = c.entity()->FindElementByName(c.a1); }
+
+  static void findElementByClass(Call& c) {
+    TEntity* e = c.entity();
+    c.v.object = e->FindElementByClass(GetElementClass(classNameWithT(c.a1)));
+  }
+
+  static void create(Call& c) {
+    const ClassInfo& cls = GetElementClass(classNameWithT(c.a1));
+    std::unique_ptr<Object> made(cls.create());
+    auto* e = As<TElement>(made.get());
+    if (!e) throw Exception("Neexistující třída: " + c.a1);
+    made.release();
+    e->SetName(c.a2);
+    c.self.created_.emplace_back(e);
+    c.v.object = e;
+  }
+
+  static void createElement(Call& c) {
+    TEntity* e = c.entity();
+    const ClassInfo& cls = GetElementClass(classNameWithT(c.a1));
+    e->NewElement(cls.name(), c.a2);
+  }
+
+  static void createTool(Call& c) {
+    auto* tech = As<TTechnology>(c.o);
+    if (!tech) throw Exception("Objekt na pozici " + c.position + " není Technology");
+    const ClassInfo& cls = GetElementClass(classNameWithT(c.a1));
+    tech->NewElementInTools(cls.name(), c.a2);
+  }
+
+  static void callScript(Call& c) {
+    auto called = std::make_unique<TCommandLine>();
+    called->actualDirectory_ = c.self.actualDirectory_;
+    called->SetFileName(c.a1);
+    called->active_ = c.self.active_.get();
+    called->ByDDE = c.self.ByDDE;
+    called->Execute();
+    for (const std::string& r : called->Results()) c.self.results_.push_back(r);
+  }
+
+  static constexpr Function kFunctions[] = {
+      {"CLOSE", closeProgram},
+      {"FREE", freeObject},
+      {"FREEALL", freeAll},
+      {"DOIT", doIt},
+      {"FINDELEMENTBYNAME", findElementByName},
+      {"FINDELEMENTBYCLASS", findElementByClass},
+      {"CREATE", create},
+      {"CREATEELEMENT", createElement},
+      {"CREATETOOL", createTool},
+      {"CALL", callScript},
+  };
+
+  // The function of that name (in capitals), or nil.
+  static const Function* find(std::string_view upper) {
+    for (const Function& f : kFunctions)
+      if (f.name == upper) return &f;
+    return nullptr;
+  }
+
+  // Runs the registered tool T<name> with positional or name:path arguments;
+  // its Output (and a result tool's Result) becomes the value.
+  static void runTool(Call& c, const std::string& name) {
+    const ClassInfo* cls = FindElementClass(classNameWithT(name));
+    if (!cls || !cls->inheritsFrom(TTool::staticClass()) || !cls->canCreate()) {
+      throw Exception("chybná funkce: " + name);
+    }
+    std::unique_ptr<Object> made(cls->create());
+    auto* tool = As<TTool>(made.get());
+    if (!tool) throw Exception("chybná funkce: " + name);
+    auto* input = As<TElement>(c.o);
+    tool->SetInput(input ? input : c.self.active_.get());
+    for (std::size_t i = 0; i < c.args.size(); ++i) {
+      const std::string& arg = c.args[i];
+      std::size_t colon = arg.find(':');
+      bool quoted = !arg.empty() && (arg[0] == '"' || arg[0] == '\'');
+      if (!quoted && colon != std::string::npos) {
+        std::string rest = arg.substr(colon + 1);
+        if (!rest.empty() && rest[0] == ':') {
+          tool->SetParameterText(static_cast<int>(i), arg);
+        } else {
+          Value a;
+          c.self.evalPath(rest, a);
+          tool->WritePropertyAsText(TrimBlanks(arg.substr(0, colon)), c.self.valueText(a));
+        }
+      } else {
+        Value a;
+        c.self.evalPath(arg, a);
+        tool->SetParameterText(static_cast<int>(i), c.self.valueText(a));
+      }
+    }
+    WeakRef<TTool> alive(tool);
+    tool->Execute();
+    if (!alive) {
+      made.release();  // the tool freed itself
+      c.v.object = nullptr;
+    } else {
+      c.v.object = tool->Output();
+      if (auto* rt = As<TResultTool>(tool)) {
+        c.v.literal = true;
+        c.v.text = rt->Result;
+      }
+      // A tool that an entity took over during its run stays with it.
+      if (tool->OwnersCount() > 0) made.release();
+    }
+  }
+};
+
 std::size_t TCommandLine::callFunction(const std::string& path, std::size_t open, const std::string& name, Value& v) {
   // The matching ")"; quoted texts are skipped.
   std::size_t close = std::string::npos;
@@ -529,104 +708,12 @@ std::size_t TCommandLine::callFunction(const std::string& path, std::size_t open
   const std::string a1 = args.empty() ? std::string() : args[0];
   const std::string a2 = args.size() > 1 ? args[1] : a1;
   const std::string position = std::to_string(open + 1 + pathOffset_);
-  Object* o = v.object.get();
-  auto entity = [&]() -> TEntity* {
-    auto* e = As<TEntity>(o);
-    if (!e) throw Exception("Objekt na pozici " + position + " není Entita");
-    return e;
-  };
+  Call call{*this, args, a1, a2, position, v, v.object.get()};
   const std::string fn = UpperCaseAscii(name);
-  if (fn == "CLOSE") {
-    TWorld* w = World();
-    (new TGremoMessage(kRunRequest, this, w ? w->MainTool() : nullptr, nullptr))->Post();
-  } else if (fn == "FREE") {
-    if (o) {
-      if (!freeable(o)) throw Exception("Objekt na pozici " + position + " nelze uvolnit");
-      delete o;
-    }
-    v.object = nullptr;
-  } else if (fn == "FREEALL") {
-    TEntity* e = entity();
-    if (belongsToSelf(e) || e == World()) throw Exception("Objekt na pozici " + position + " nelze uvolnit");
-    e->FreeAll();
-  } else if (fn == "DOIT") {
-    auto* tool = As<TTool>(o);
-    if (!tool) throw Exception("Objekt na pozici " + position + " není Tool");
-    tool->Execute();
-  } else if (fn == "FINDELEMENTBYNAME") {
-    v.object = entity()->FindElementByName(a1);
-  } else if (fn == "FINDELEMENTBYCLASS") {
-    TEntity* e = entity();
-    v.object = e->FindElementByClass(GetElementClass(classNameWithT(a1)));
-  } else if (fn == "CREATE") {
-    const ClassInfo& cls = GetElementClass(classNameWithT(a1));
-    std::unique_ptr<Object> made(cls.create());
-    auto* e = As<TElement>(made.get());
-    if (!e) throw Exception("Neexistující třída: " + a1);
-    made.release();
-    e->SetName(a2);
-    created_.emplace_back(e);
-    v.object = e;
-  } else if (fn == "CREATEELEMENT") {
-    TEntity* e = entity();
-    const ClassInfo& cls = GetElementClass(classNameWithT(a1));
-    e->NewElement(cls.name(), a2);
-  } else if (fn == "CREATETOOL") {
-    auto* tech = As<TTechnology>(o);
-    if (!tech) throw Exception("Objekt na pozici " + position + " není Technology");
-    const ClassInfo& cls = GetElementClass(classNameWithT(a1));
-    tech->NewElementInTools(cls.name(), a2);
-  } else if (fn == "CALL") {
-    auto called = std::make_unique<TCommandLine>();
-    called->actualDirectory_ = actualDirectory_;
-    called->SetFileName(a1);
-    called->active_ = active_.get();
-    called->ByDDE = ByDDE;
-    called->Execute();
-    for (const std::string& r : called->Results()) results_.push_back(r);
+  if (const Functions::Function* f = Functions::find(fn)) {
+    f->run(call);
   } else {
-    const ClassInfo* cls = FindElementClass(classNameWithT(name));
-    if (!cls || !cls->inheritsFrom(TTool::staticClass()) || !cls->canCreate()) {
-      throw Exception("chybná funkce: " + name);
-    }
-    std::unique_ptr<Object> made(cls->create());
-    auto* tool = As<TTool>(made.get());
-    if (!tool) throw Exception("chybná funkce: " + name);
-    auto* input = As<TElement>(o);
-    tool->SetInput(input ? input : active_.get());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      const std::string& arg = args[i];
-      std::size_t colon = arg.find(':');
-      bool quoted = !arg.empty() && (arg[0] == '"' || arg[0] == '\'');
-      if (!quoted && colon != std::string::npos) {
-        std::string rest = arg.substr(colon + 1);
-        if (!rest.empty() && rest[0] == ':') {
-          tool->SetParameterText(static_cast<int>(i), arg);
-        } else {
-          Value a;
-          evalPath(rest, a);
-          tool->WritePropertyAsText(TrimBlanks(arg.substr(0, colon)), valueText(a));
-        }
-      } else {
-        Value a;
-        evalPath(arg, a);
-        tool->SetParameterText(static_cast<int>(i), valueText(a));
-      }
-    }
-    WeakRef<TTool> alive(tool);
-    tool->Execute();
-    if (!alive) {
-      made.release();  // the tool freed itself
-      v.object = nullptr;
-    } else {
-      v.object = tool->Output();
-      if (auto* rt = As<TResultTool>(tool)) {
-        v.literal = true;
-        v.text = rt->Result;
-      }
-      // A tool that an entity took over during its run stays with it.
-      if (tool->OwnersCount() > 0) made.release();
-    }
+    Functions::runTool(call, name);
   }
   // After the call only the end of the text or "." may follow.
   std::size_t after = close + 1;

@@ -93,6 +93,12 @@ class TCommandLine : public TTool {
     std::string text;
   };
 
+  // The path words (WORLD, SELF, ...) and the script functions (CLOSE,
+  // FREE, ...): tables of names with what each does (command_script.cpp).
+  struct PathWords;
+  struct Functions;
+  struct Call;
+
   void runLines();
   void runLine(const std::string& line);
   void smartStep();
