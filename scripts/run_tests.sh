@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the layer order, then builds and tests, warnings as errors in every
-# build:
+# Checks the layer order and the house rules, then builds and tests,
+# warnings as errors in every build:
 #   build/release  optimised with debug info, the whole suite
 #   build/bench    plain Release, the benchmarks' build: built, not run
 #   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer, leak
@@ -17,6 +17,7 @@ case "$which" in
 esac
 bash scripts/install_deps.sh
 bash scripts/check_layers.sh
+bash scripts/check_house_rules.sh
 JOBS=$(nproc)
 
 wants() { [ "$which" = all ] || [ "$which" = "$1" ]; }

@@ -2,6 +2,7 @@
 
 #include "forest/base/print_options.h"
 
+#include "base/assert.h"
 #include "base/codepage.h"
 
 namespace lhp {
@@ -10,8 +11,9 @@ std::string AnoNeRozhodniNaText(TAnoNeRozhodniSeSam v) {
   switch (v) {
     case Ano: return "tisknout";
     case Ne: return "netisknout";
-    default: return "podle dat";
+    case RozhodniSeSam: return "podle dat";
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 TAnoNeRozhodniSeSam AnoNeRozhodniZTextu(std::string_view text) {
