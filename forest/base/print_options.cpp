@@ -2,7 +2,6 @@
 
 #include "forest/base/print_options.h"
 
-#include "base/assert.h"
 #include "base/codepage.h"
 
 namespace lhp {
@@ -11,9 +10,10 @@ std::string AnoNeRozhodniNaText(TAnoNeRozhodniSeSam v) {
   switch (v) {
     case Ano: return "tisknout";
     case Ne: return "netisknout";
-    case RozhodniSeSam: return "podle dat";
+    case RozhodniSeSam: break;
   }
-  LHP_UNREACHABLE("every enumerator is answered above");
+  // Also an ordinal outside the three, as a stored list may hold one.
+  return "podle dat";
 }
 
 TAnoNeRozhodniSeSam AnoNeRozhodniZTextu(std::string_view text) {
