@@ -1,5 +1,7 @@
 #pragma once
 // LHP_ASSERT(condition, message): a programmer error, never bad input.
+// LHP_UNREACHABLE(message): a path only a bug can reach, such as the end of
+// a function whose switch answers every enumerator of our own enum.
 //
 // Input from files, tables, scripts and users is checked and reported as an
 // exception; an assertion guards what only a bug in our own code can break
@@ -28,3 +30,5 @@ namespace lhp::detail {
   (__builtin_expect(static_cast<bool>(condition), 1)                                \
        ? static_cast<void>(0)                                                       \
        : ::lhp::detail::assertFailed(#condition, "" message, __FILE__, __LINE__))
+
+#define LHP_UNREACHABLE(message) ::lhp::detail::assertFailed("unreachable", "" message, __FILE__, __LINE__)

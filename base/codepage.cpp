@@ -583,24 +583,8 @@ int CompareTextCz(std::string_view a, std::string_view b) {
 
 std::string UpperCaseAscii(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = UpperCaseAscii(c);
   return out;
-}
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  // From the end: the names of one set share their prefix and differ in
-  // their keys.
-  for (std::size_t i = a.size(); i-- > 0;) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 std::size_t Cp1250Length(std::string_view utf8) {

@@ -116,8 +116,8 @@ std::string Cp852ToUtf8(std::string_view bytes);
 // As Utf8ToCp1250, for cp852.
 std::string Utf8ToCp852(std::string_view utf8);
 
-// Upper and lower case as the Windows programs had it under cp1250: the
-// letters A to Z and every letter of cp1250 (š and Š, ž and Ž, ř and Ř, ľ
+// Upper and lower case of cp1250 text as stored plans and code lists have
+// it: the letters A to Z and every letter of cp1250 (š and Š, ž and Ž, ř and Ř, ľ
 // and Ľ, ...). Other characters, ß and bytes that are no valid UTF-8 are kept.
 std::string UpperCaseCz(std::string_view utf8);
 std::string LowerCaseCz(std::string_view utf8);
@@ -130,9 +130,21 @@ bool SameTextCz(std::string_view a, std::string_view b);
 // otherwise equal. Answers 0 exactly when SameTextCz is true.
 int CompareTextCz(std::string_view a, std::string_view b);
 
-// Case of the letters A to Z only; every other byte is kept.
+// Case of the letters A to Z only; every other byte is kept. The one place
+// of the ASCII case rules: names of files, tables, columns, classes and
+// properties are found with these.
+constexpr char UpperCaseAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string UpperCaseAscii(std::string_view text);
-bool SameTextAscii(std::string_view a, std::string_view b);
+// Inline: every look-up of a property or column by name compares with it.
+inline bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  // From the end: the names of one set share their prefix and differ in
+  // their keys.
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (UpperCaseAscii(a[i]) != UpperCaseAscii(b[i])) return false;
+  }
+  return true;
+}
 
 // The number of bytes the text takes in cp1250 (one per character; a byte
 // that is no valid UTF-8 counts as one), for column widths.

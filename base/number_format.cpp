@@ -1,4 +1,4 @@
-// Number texts by the original programs' rules, independent of the C and C++ locale.
+// Number texts as stored plans and settings write them, independent of the C and C++ locale.
 #include "base/number_format.h"
 
 #include <algorithm>
@@ -16,12 +16,6 @@ std::atomic<char> g_decimal_separator{','};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The texts of the values that have no digits; empty for a finite value.
 std::string NonFiniteText(double v) {
@@ -92,17 +86,36 @@ std::string FloatToStr(double v) {
   return out;
 }
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool SkipBlanksAndSign(std::string_view s, std::size_t& i) {
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) return s[i++] == '-';
+  return false;
+}
+
+bool SkipHexPrefix(std::string_view s, std::size_t& i) {
+  if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
+    ++i;
+    return true;
+  }
+  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    i += 2;
+    return true;
+  }
+  return false;
+}
+
 bool TryStrToFloat(std::string_view s, double& out) {
   const char sep = DecimalSeparator();
   std::size_t i = 0;
   const std::size_t n = s.size();
-  while (i < n && s[i] == ' ') ++i;
-
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
+  const bool negative = SkipBlanksAndSign(s, i);
   std::string int_digits;
   std::string frac_digits;
   while (i < n && IsDigit(s[i])) int_digits += s[i++];
@@ -164,26 +177,14 @@ bool TryStrToFloat(std::string_view s, double& out) {
 bool TryStrToInt(std::string_view s, std::int32_t& out) {
   std::size_t i = 0;
   const std::size_t n = s.size();
-  while (i < n && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
-  bool hex = false;
-  if (i < n && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
-    hex = true;
-    ++i;
-  } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
+  const bool negative = SkipBlanksAndSign(s, i);
+  const bool hex = SkipHexPrefix(s, i);
   if (i >= n) return false;
 
   std::uint64_t magnitude = 0;
   if (hex) {
     for (; i < n; ++i) {
-      int d = HexValue(s[i]);
+      int d = HexDigitValue(s[i]);
       if (d < 0) return false;
       magnitude = magnitude * 16 + static_cast<std::uint64_t>(d);
       if (magnitude > 0xFFFFFFFFull) return false;

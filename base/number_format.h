@@ -1,9 +1,10 @@
-// Number texts by the rules of the original programs, whatever the C or C++
-// locale of the process: one process-wide decimal separator (the user's
+// Number texts as stored plans and settings write them, whatever the C or
+// C++ locale of the process: one process-wide decimal separator (the user's
 // "regional" separator, a comma by default), FloatToStr's general format with
 // 15 significant digits, and strict reading of integers and floats.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ void SetDecimalSeparator(char c);
 // Trailing zeros and a bare separator are dropped; -0 prints as "0".
 // Infinities print as "INF" and "-INF", a NaN as "NAN".
 std::string FloatToStr(double v);
+
+// The start of every number text the readers take: skips the blanks
+// (spaces) from i and one sign after them; true when the sign was "-".
+bool SkipBlanksAndSign(std::string_view s, std::size_t& i);
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for another character.
+int HexDigitValue(char c);
+// A hexadecimal prefix at i ("$", "x", "X", "0x" or "0X"), skipped; false,
+// i kept, when there is none.
+bool SkipHexPrefix(std::string_view s, std::size_t& i);
 
 // Strict float reading with DecimalSeparator(): blanks (spaces) before and
 // after, an optional sign, digits with at most one separator (at least one

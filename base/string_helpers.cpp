@@ -9,12 +9,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
@@ -47,23 +41,11 @@ std::int32_t StrToIntLenient(std::string_view text) {
   // The number at the start of the text.
   std::size_t i = 0;
   const std::size_t n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  const bool negative = SkipBlanksAndSign(text, i);
   std::uint64_t magnitude = 0;
-  bool hex = false;
-  if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-    hex = true;
-    ++i;
-  } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
+  const bool hex = SkipHexPrefix(text, i);
   if (hex) {
-    for (int d; i < n && (d = HexValue(text[i])) >= 0; ++i) {
+    for (int d; i < n && (d = HexDigitValue(text[i])) >= 0; ++i) {
       std::uint64_t next = magnitude * 16 + static_cast<std::uint64_t>(d);
       if (next > 0xFFFFFFFFull) break;
       magnitude = next;

@@ -132,7 +132,11 @@ const TElement& elementOf(const CheckContext& c, CheckLevel level) {
     case C::Species: return c.drevina();
     case C::Damage: return c.poskozeni();
     case C::Afforestation: return c.zalesneni();
-    default: break;
+    case C::Compartment:
+    case C::SubCompartment:
+    case C::OtherArea:
+    case C::OtherLand:
+    case C::Unstocked: break;
   }
   throw CheckError("Kontrola číselníku na nečekané úrovni.");
 }
@@ -403,21 +407,13 @@ void check41(CheckContext& c) {
   }
 }
 
-// Only a to z are capitals of the forest-type codes.
-std::string upperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return out;
-}
-
 // 107: the forest-type group is the first two characters of the forest type.
 void check107(CheckContext& c) {
   if (!c.enabled(107)) return;
   const TPorostniSkupina& g = c.porostniSkupina();
   const std::string slt = ReadPropAsText(&g, "SLT");
   const std::string lt = ReadPropAsText(&g, "LT");
-  if (upperAscii(slt) == upperAscii(lt.substr(0, std::min<std::size_t>(2, lt.size())))) return;
+  if (UpperCaseAscii(slt) == UpperCaseAscii(lt.substr(0, std::min<std::size_t>(2, lt.size())))) return;
   c.ZapisChybu(107, "Sopubor lesních typů \"" + slt + "\" se liší od lesního typu \"" + lt + "\".", 3);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/assert.h"
 #include "base/number_format.h"
 #include "checker/built_checks.h"
 #include "checker/check_engine.h"
@@ -117,8 +118,16 @@ AreaElement elementOf(const CheckContext& ctx) {
     case CheckLevel::Unstocked: return {&ctx.bezlesi(), kLandDepth};
     case CheckLevel::OtherLand: return {&ctx.jinyPozemek(), kLandDepth};
     case CheckLevel::OtherArea: return {&ctx.ostatni(), kLandDepth};
-    default: return {};
+    case CheckLevel::Compartment:
+    case CheckLevel::SubCompartment:
+    case CheckLevel::Stand:
+    case CheckLevel::Category:
+    case CheckLevel::Layer:
+    case CheckLevel::Species:
+    case CheckLevel::Damage:
+    case CheckLevel::Afforestation: return {};
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 void notMet(CheckContext& ctx) {
@@ -133,7 +142,14 @@ void notMet(CheckContext& ctx) {
       break;
     case CheckLevel::OtherLand: text = "Jiný pozemek " + n(ctx.jinyPozemek().JP()) + " není v P0110."; break;
     case CheckLevel::OtherArea: text = " Ostatní " + n(ctx.ostatni().OST()) + " není v P0110."; break;
-    default: return;
+    case CheckLevel::Compartment:
+    case CheckLevel::SubCompartment:
+    case CheckLevel::Stand:
+    case CheckLevel::Category:
+    case CheckLevel::Layer:
+    case CheckLevel::Species:
+    case CheckLevel::Damage:
+    case CheckLevel::Afforestation: return;
   }
   ctx.ZapisChybu(72, text, a.depth);
 }
@@ -191,7 +207,14 @@ void check70(CheckContext& ctx) {
       text = head + "U ostatní " + n(ctx.ostatni().OST()) + " načtená plocha " + area4(p0) +
              " neodpovídá ploše v P0110 " + area4(gis) + ".";
       break;
-    default: return;
+    case CheckLevel::Compartment:
+    case CheckLevel::SubCompartment:
+    case CheckLevel::Stand:
+    case CheckLevel::Category:
+    case CheckLevel::Layer:
+    case CheckLevel::Species:
+    case CheckLevel::Damage:
+    case CheckLevel::Afforestation: return;
   }
   ctx.ZapisChybu(70, text, a.depth);
 }
@@ -221,7 +244,14 @@ void check71(CheckContext& ctx) {
       text = "U ostatní " + n(ctx.ostatni().OST()) + " výměra " + area3(v) + " neodpovídá výměře v P0110 " +
              area3(gis) + ".";
       break;
-    default: return;
+    case CheckLevel::Compartment:
+    case CheckLevel::SubCompartment:
+    case CheckLevel::Stand:
+    case CheckLevel::Category:
+    case CheckLevel::Layer:
+    case CheckLevel::Species:
+    case CheckLevel::Damage:
+    case CheckLevel::Afforestation: return;
   }
   ctx.ZapisChybu(71, text, a.depth);
 }
@@ -255,7 +285,14 @@ void areaQuality(CheckContext& ctx) {
       quality = " Kvalita plochy u ostatní " + n(ctx.ostatni().OST()) + " je ";
       areaOf = " Plocha ostatniho pozemnku  " + n(ctx.ostatni().OST()) + " v LHP ";
       break;
-    default: return;
+    case CheckLevel::Compartment:
+    case CheckLevel::SubCompartment:
+    case CheckLevel::Stand:
+    case CheckLevel::Category:
+    case CheckLevel::Layer:
+    case CheckLevel::Species:
+    case CheckLevel::Damage:
+    case CheckLevel::Afforestation: return;
   }
   if (ctx.enabled(68) && e.KVAL_P() <= 1 && !equal)
     ctx.ZapisChybu(68, quality + kval + " a plocha skupiny se nerovná výměře.", a.depth);

@@ -34,13 +34,17 @@ using Cells = std::vector<std::string>;
 using Texts = std::vector<std::string>;
 
 // The plot table's columns, keys wide enough for padded texts.
-inline const GisCol kPlotOdd{"ODDELENI", FTInteger, 4};
-inline const GisCol kPlotDil{"DILEC", FTString, 3};
-inline const GisCol kPlotPor{"POROST", FTString, 3};
-inline const GisCol kPlotSkup{"SKUPINA", FTString, 5};
-inline const GisCol kPlotCislo{"CISLO", FTString, 6};
-inline const GisCol kPlotPlocha{"PLOCHA", FTDouble, 12, 4};
-inline const GisCol kPlotVymera{"VYMERA", FTDouble, 12, 4};
+inline GisCol widened(GisCol c, int width) {
+  c.width = width;
+  return c;
+}
+inline const GisCol& kPlotOdd = kOddeleni;
+inline const GisCol kPlotDil = widened(kDilec, 3);
+inline const GisCol kPlotPor = widened(kPorost, 3);
+inline const GisCol kPlotSkup = widened(kSkupina, 5);
+inline const GisCol kPlotCislo = widened(kCislo, 6);
+inline const GisCol& kPlotPlocha = kPlocha;
+inline const GisCol& kPlotVymera = kVymera;
 
 inline GisCol textColumn(const char* name) { return {name, FTString, 12}; }
 inline GisCol wholeColumn(const char* name) { return {name, FTInteger, 10}; }
@@ -49,16 +53,9 @@ inline GisCol wholeColumn(const char* name) { return {name, FTInteger, 10}; }
 // 4, unstocked land 5 and group 1, each of 1 ha (P0, area, official area)
 // and quality 1; a P0110 table in its own directory, found through HARVO
 // without the chooser, and an error table.
-class GisPlan {
+class GisPlan : public PlanStand {
  public:
   GisPlan() {
-    RegisterForestClasses();
-    odd = add<TOddeleni>(unit.OddeleniMN(), "7");
-    odd->SetODD(7);
-    dil = add<TDilec>(odd->DilecMN(), "A");
-    dil->SetDIL("A");
-    por = add<TPorost>(dil->PorostMN(), "a");
-    por->SetPOR("a");
     ost = add<TOstatni>(por->OstatniMN(), "3");
     ost->SetOST(3);
     jp = add<TJinyPozemek>(por->JinyPozemekMN(), "4");
@@ -75,8 +72,6 @@ class GisPlan {
     }
     zrk = gis.path() / "zrk.ini";
     sources::ZrkSettings(zrk).Write(std::string(kHarvoKey), (gis.path() / "P0110.dbf").string());
-    errors.setDatabaseName(dir.path().string());
-    VytvorTabulkuChyb(errors, session);
   }
 
   std::vector<TLesniPlosnyPrvek*> areas() const { return {psk, ost, jp, bzl}; }
@@ -102,8 +97,8 @@ class GisPlan {
     engine.PrvniHledaniP0110 = false;
     TMnozinaKontrol set;
     for (int n : numbers) set.include(n);
-    engine.KontrolujOddeleni(*odd, errors, set);
-    return readErrorRows(errors);
+    engine.KontrolujOddeleni(*odd, table, set);
+    return rows();
   }
   // The same as "number text" lines.
   Texts texts(std::initializer_list<int> numbers) {
@@ -112,18 +107,10 @@ class GisPlan {
     return out;
   }
 
-  ScopedForestMessages messages;
   ScopedRecordingUi ui;
   ScopedScriptedQuestions questions;
-  engine::testing::TempDir dir;
   engine::testing::TempDir gis;
   std::filesystem::path zrk;
-  engine::Session session;
-  engine::Table errors{&session};
-  TLHC unit;
-  TOddeleni* odd = nullptr;
-  TDilec* dil = nullptr;
-  TPorost* por = nullptr;
   TOstatni* ost = nullptr;
   TJinyPozemek* jp = nullptr;
   TBezlesi* bzl = nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "checker/error_table.h"
 #include "engine/session.h"
@@ -23,12 +24,11 @@ T* add(TLesniMnozina* set, const std::string& key) {
   return As<T>(set->AktualniPrvek());
 }
 
-// Compartment 7: sub-compartment A, stand a with one other area, one other
-// land, one unstocked land, one category and a group 1 with layer 1 holding
-// species SM (with damage 26) and afforestation BK.
-class PlanFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
+// Compartment 7, sub-compartment A and stand a of a forest unit, and an
+// empty error table in a temporary directory: what the checker's plan
+// fixtures build on.
+struct PlanStand {
+  PlanStand() {
     RegisterForestClasses();
     odd = add<TOddeleni>(unit.OddeleniMN(), "7");
     odd->SetODD(7);
@@ -36,19 +36,6 @@ class PlanFixture : public ::testing::Test {
     dil->SetDIL("A");
     por = add<TPorost>(dil->PorostMN(), "a");
     por->SetPOR("a");
-    add<TOstatni>(por->OstatniMN(), "3")->SetOST(3);
-    add<TJinyPozemek>(por->JinyPozemekMN(), "4")->SetJP(4);
-    add<TBezlesi>(por->BezlesiMN(), "5")->SetBZL(5);
-    add<TKategorie1>(por->Kategorie1MN(), "10")->SetKATEGORIE("10");
-    psk = add<TPorostniSkupina>(por->PorostniSkupinaMN(), "1");
-    psk->SetPSK("1");
-    etaz = add<TEtaz>(psk->EtazMN(), "1");
-    etaz->SetETAZ("1");
-    dr = add<TDrevina>(etaz->DrevinaMN(), "SM");
-    dr->SetDR_ZKR("SM");
-    add<TPoskozeni>(dr->PoskozeniMN(), "26")->SetPOSKOZ_D(26);
-    add<TZalesneni>(etaz->ZalesneniMN(), "BK")->SetZAL_DR("BK");
-
     table.setDatabaseName(dir.path().string());
     VytvorTabulkuChyb(table, session);
   }
@@ -63,6 +50,28 @@ class PlanFixture : public ::testing::Test {
   TOddeleni* odd = nullptr;
   TDilec* dil = nullptr;
   TPorost* por = nullptr;
+};
+
+// The stand with one other area, one other land, one unstocked land, one
+// category and a group 1 with layer 1 holding species SM (with damage 26)
+// and afforestation BK.
+class PlanFixture : public ::testing::Test, public PlanStand {
+ protected:
+  void SetUp() override {
+    add<TOstatni>(por->OstatniMN(), "3")->SetOST(3);
+    add<TJinyPozemek>(por->JinyPozemekMN(), "4")->SetJP(4);
+    add<TBezlesi>(por->BezlesiMN(), "5")->SetBZL(5);
+    add<TKategorie1>(por->Kategorie1MN(), "10")->SetKATEGORIE("10");
+    psk = add<TPorostniSkupina>(por->PorostniSkupinaMN(), "1");
+    psk->SetPSK("1");
+    etaz = add<TEtaz>(psk->EtazMN(), "1");
+    etaz->SetETAZ("1");
+    dr = add<TDrevina>(etaz->DrevinaMN(), "SM");
+    dr->SetDR_ZKR("SM");
+    add<TPoskozeni>(dr->PoskozeniMN(), "26")->SetPOSKOZ_D(26);
+    add<TZalesneni>(etaz->ZalesneniMN(), "BK")->SetZAL_DR("BK");
+  }
+
   TPorostniSkupina* psk = nullptr;
   TEtaz* etaz = nullptr;
   TDrevina* dr = nullptr;

@@ -60,9 +60,9 @@ void run(const Case& c) {
   TMnozinaKontrol set;
   set.include(72);
   for (int n : c.checks) set.include(n);
-  engine.KontrolujOddeleni(*p.odd, p.errors, set);
+  engine.KontrolujOddeleni(*p.odd, p.table, set);
   Texts got;
-  for (const ErrorRow& r : readErrorRows(p.errors)) {
+  for (const ErrorRow& r : readErrorRows(p.table)) {
     if (r.CisKont == 72) continue;
     got.push_back(std::to_string(*r.CisKont) + " " + r.Poznamka);
     // Group findings carry the group; ownership and land findings the stand.

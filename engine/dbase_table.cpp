@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/assert.h"
 #include "engine/engine_error.h"
 #include "engine/table_files.h"
 #include "engine/value_util.h"
@@ -76,7 +77,12 @@ void addFields(DBFHandle h, const std::vector<FieldDef>& fields, const std::stri
       case FieldType::Bcd: r = DBFAddField(h, f.name.c_str(), FTDouble, 20, f.type == FieldType::Bcd && f.size > 0 ? f.size : 6); break;
       case FieldType::Date: r = DBFAddNativeFieldType(h, f.name.c_str(), 'D', 8, 0); break;
       case FieldType::Logical: r = DBFAddNativeFieldType(h, f.name.c_str(), 'L', 1, 0); break;
-      default: throw EngineError("Field type not supported by dBASE tables: " + f.name, name);
+      case FieldType::Time:
+      case FieldType::Timestamp:
+      case FieldType::Bytes:
+      case FieldType::Blob:
+      case FieldType::Graphic:
+      case FieldType::Ole: throw EngineError("Field type not supported by dBASE tables: " + f.name, name);
     }
     if (r < 0) throw EngineError("Cannot add field " + f.name, name);
   }
@@ -287,7 +293,19 @@ Value DbaseTable::readField(std::int64_t index, int field) const {
       if (!isValidDate(d)) return Value{};
       return d;
     }
-    default: {
+    case FieldType::Alpha:
+    case FieldType::Short:
+    case FieldType::Currency:
+    case FieldType::Time:
+    case FieldType::Timestamp:
+    case FieldType::AutoInc:
+    case FieldType::Bcd:
+    case FieldType::Bytes:
+    case FieldType::Memo:
+    case FieldType::FormattedMemo:
+    case FieldType::Blob:
+    case FieldType::Graphic:
+    case FieldType::Ole: {
       const char* s = DBFReadStringAttribute(h, rec, field);
       if (!s) return Value{};
       std::string raw(s);
@@ -295,6 +313,7 @@ Value DbaseTable::readField(std::int64_t index, int field) const {
       return convertCodePage(raw, codePage_.c_str(), "UTF-8");
     }
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 std::vector<Value> DbaseTable::readRecord(std::int64_t index) const {

@@ -1,6 +1,7 @@
 // The table driver over a server database table reached through SOCI.
 #include "engine/server_table.h"
 
+#include "base/assert.h"
 #include "engine/engine_error.h"
 #include "engine/value_util.h"
 
@@ -43,8 +44,12 @@ std::string declaredType(const FieldDef& f, const std::string& backend) {
     case FieldType::Logical: return "BOOLEAN";
     case FieldType::Memo:
     case FieldType::FormattedMemo: return "TEXT";
-    default: return backend == "postgresql" ? "BYTEA" : "BLOB";
+    case FieldType::Bytes:
+    case FieldType::Blob:
+    case FieldType::Graphic:
+    case FieldType::Ole: return backend == "postgresql" ? "BYTEA" : "BLOB";
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 bool isPostgres(const std::string& backend) { return backend == "postgresql" || backend == "postgres" || backend == "pg"; }

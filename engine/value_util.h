@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/codepage.h"
 #include "engine/value.h"
 
 namespace lhp::engine {
@@ -32,9 +33,10 @@ Value coerceValue(const Value& v, const FieldDef& field);
 // dates as d.m.yyyy, logicals as "True"/"False", null as "".
 std::string valueToText(const Value& v, FieldType type);
 
-// ASCII case-insensitive comparison of names (table, column and file names).
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
-std::string toUpperAscii(std::string_view s);
+// ASCII case-insensitive comparison of names (table, column and file names):
+// the base rules (SameTextAscii, UpperCaseAscii) under the engine's names.
+inline bool equalsIgnoreCase(std::string_view a, std::string_view b) { return SameTextAscii(a, b); }
+inline std::string toUpperAscii(std::string_view s) { return UpperCaseAscii(s); }
 std::string toLowerAscii(std::string_view s);
 // Lower case of UTF-8 text for case-insensitive matching of values:
 // ASCII, Latin-1 and Latin Extended-A letters (all of Czech and Slovak);

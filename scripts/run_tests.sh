@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the layer order, then builds and tests, warnings as errors in every
-# build:
+# Checks the layer order and the house rules, then builds and tests,
+# warnings as errors in every build:
 #   build/release  optimised with debug info, the whole suite
 #   build/bench    plain Release, the benchmark programs only (and the
 #                  libraries they link): built, not run
@@ -64,6 +64,7 @@ trap on_exit EXIT
 
 step deps bash scripts/install_deps.sh
 step layers bash scripts/check_layers.sh
+step house-rules bash scripts/check_house_rules.sh
 
 wants() { [ "$which" = all ] || [ "$which" = "$1" ]; }
 

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/assert.h"
 #include "base/codepage.h"
 #include "engine/session.h"
 #include "engine/table.h"
+#include "engine/test_support.h"
 #include "sources/test_support.h"
 
 namespace lhp::sources {
@@ -17,38 +19,13 @@ namespace fs = std::filesystem;
 using engine::FieldType;
 using engine::Value;
 
+using engine::testing::peerDayNumber;
+using engine::testing::peerHex;
+
 std::vector<std::string> runPeer(const fs::path& table) {
-  std::string cmd = std::string("'") + LHP_PXLIB_PEER + "' dump '" + table.string() + "' 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[65536];
-  std::size_t n;
-  while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = p ? ::pclose(p) : -1;
-  EXPECT_EQ(status, 0) << table;
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-// Day number as pxlib counts it (Julian day number - 1721425).
-long dayNumber(const engine::Date& d) {
-  long y = d.year, m = d.month;
-  long jdn = (1461 * (y + 4800 + (m - 14) / 12)) / 4 + (367 * (m - 2 - 12 * ((m - 14) / 12))) / 12 -
-             (3 * ((y + 4900 + (m - 14) / 12) / 100)) / 4 + d.day - 32075;
-  return jdn - 1721425;
+  engine::testing::PeerRun run = engine::testing::runPxlibPeer("dump '" + table.string() + "'");
+  EXPECT_EQ(run.status, 0) << table;
+  return run.lines;
 }
 
 std::string peerText(const Value& v, FieldType type) {
@@ -57,16 +34,27 @@ std::string peerText(const Value& v, FieldType type) {
   if (engine::isNull(v)) return "\\N";
   char buf[64];
   switch (type) {
-    case FieldType::Alpha: return hex(Utf8ToCp1250(std::get<std::string>(v)));
+    case FieldType::Alpha: return peerHex(Utf8ToCp1250(std::get<std::string>(v)));
     case FieldType::Short:
     case FieldType::Long: return std::to_string(std::get<std::int64_t>(v));
     case FieldType::Number:
       std::snprintf(buf, sizeof buf, "%.17g", std::get<double>(v));
       return buf;
-    case FieldType::Date: return std::to_string(dayNumber(std::get<engine::Date>(v)));
+    case FieldType::Date: return std::to_string(peerDayNumber(std::get<engine::Date>(v)));
     case FieldType::Logical: return std::get<bool>(v) ? "1" : "0";
-    default: return "?";
+    case FieldType::Currency:
+    case FieldType::Time:
+    case FieldType::Timestamp:
+    case FieldType::AutoInc:
+    case FieldType::Bcd:
+    case FieldType::Bytes:
+    case FieldType::Memo:
+    case FieldType::FormattedMemo:
+    case FieldType::Blob:
+    case FieldType::Graphic:
+    case FieldType::Ole: return "?";
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 std::vector<std::string> cells(const std::string& line) {
@@ -118,7 +106,7 @@ TEST(SamplePeer, CzechTextsAreStoredInCp1250) {
   fs::path lhc = fs::path(LHP_SAMPLE98_DIR) / "sample98" / "source" / "DATA" / "LHC.DB";
   std::vector<std::string> lines = runPeer(lhc);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_NE(lines.back().find(hex(Utf8ToCp1250("Ukázkový LHC"))), std::string::npos);
+  EXPECT_NE(lines.back().find(peerHex(Utf8ToCp1250("Ukázkový LHC"))), std::string::npos);
   EXPECT_NE(testing::fileBytes(lhc).find("Uk\xE1zkov\xFD"), std::string::npos);  // "Ukázkový" in cp1250
 }
 

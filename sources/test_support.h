@@ -12,30 +12,13 @@
 #include <string>
 
 #include "base/ini_file.h"
+#include "base/temp_dir_test.h"
 
 namespace lhp::sources::testing {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("lhp-sources-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using lhp::test_support::TempDir;
 
 // sample98, sample98-pre-upgrade or sample98-encrypted, copied; its zrk.ini
 // rewritten for the copy (DATA the target plan, DataNacist the source).

@@ -4,26 +4,9 @@
 #include <string>
 #include <system_error>
 
+#include "base/codepage.h"
+
 namespace lhp::engine::paradox {
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string upperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path& dir, std::string_view name) {
   std::error_code ec;
@@ -32,7 +15,7 @@ std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path&
   std::optional<std::string> best;
   for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
-    if (equalNoCase(entry, name) && (!best || entry < *best)) best = entry;
+    if (SameTextAscii(entry, name) && (!best || entry < *best)) best = entry;
   }
   if (!best) return std::nullopt;
   return base / *best;
@@ -45,7 +28,7 @@ std::filesystem::path derivedCompanion(const std::filesystem::path& tableFile, s
   bool lower = tableExt.size() > 1 && tableExt[1] >= 'a' && tableExt[1] <= 'z';
   for (char& c : ext) {
     if (lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (!lower && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!lower) c = UpperCaseAscii(c);
   }
   return tableFile.parent_path() / (stem + ext);
 }

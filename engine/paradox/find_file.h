@@ -9,11 +9,6 @@
 
 namespace lhp::engine::paradox {
 
-// Names (of files, fields, indexes) compared ignoring the case of A-Z; other
-// bytes compare exactly.
-bool equalNoCase(std::string_view a, std::string_view b);
-std::string upperAscii(std::string_view s);
-
 // The entry of dir whose name equals name ignoring the case of A-Z (other
 // bytes compare exactly). An exact match wins over others; among several
 // case variants the first in byte order of their names. Empty when dir holds

@@ -55,7 +55,19 @@ std::vector<Value> rowOf(const Layout& l, std::int64_t id) {
       }
       case FieldType::Number: row.emplace_back(static_cast<double>(id) / 4); break;
       case FieldType::Memo: row.emplace_back(id % 3 == 0 ? std::string(300 + id % 50, static_cast<char>('a' + id % 26)) : std::string("short")); break;
-      default: row.emplace_back(std::monostate{});
+      case FieldType::Short:
+      case FieldType::Currency:
+      case FieldType::Date:
+      case FieldType::Time:
+      case FieldType::Timestamp:
+      case FieldType::Logical:
+      case FieldType::AutoInc:
+      case FieldType::Bcd:
+      case FieldType::Bytes:
+      case FieldType::FormattedMemo:
+      case FieldType::Blob:
+      case FieldType::Graphic:
+      case FieldType::Ole: row.emplace_back(std::monostate{});
     }
   }
   return row;

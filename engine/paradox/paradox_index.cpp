@@ -2,6 +2,7 @@
 // finding and checking them, writing them whole from the records, creating one.
 #include "engine/paradox/paradox_internal.h"
 
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/codepage.h"
 #include "base/byte_order.h"
 #include "engine/paradox/find_file.h"
 #include "engine/paradox/paradox_codepage.h"
@@ -182,11 +184,11 @@ bool isSecondaryExtension(const std::string& ext) {
 std::vector<std::pair<std::string, fs::path>> secondaryFilesOf(const fs::path& table) {
   std::vector<std::pair<std::string, fs::path>> out;
   const fs::path dir = table.parent_path().empty() ? fs::path(".") : table.parent_path();
-  const std::string stem = upperAscii(table.stem().string());
+  const std::string stem = UpperCaseAscii(table.stem().string());
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string fn = it->path().filename().string();
-    const std::string up = upperAscii(fn);
+    const std::string up = UpperCaseAscii(fn);
     if (up.size() != stem.size() + 4 || up.compare(0, stem.size(), stem) != 0 || up[stem.size()] != '.') continue;
     const std::string ext = up.substr(stem.size() + 1);
     if (!isSecondaryExtension(ext)) continue;
@@ -261,7 +263,7 @@ void ParadoxTable::State::loadSecondary() {
     std::vector<int> match(n, -1);
     for (std::size_t j = 0; j + 1 < n; ++j)
       for (std::size_t t = 0; t < layout.size(); ++t)
-        if (equalNoCase(x.layout[j].def.name, layout[t].def.name) && x.layout[j].code == layout[t].code &&
+        if (SameTextAscii(x.layout[j].def.name, layout[t].def.name) && x.layout[j].code == layout[t].code &&
             x.layout[j].width == layout[t].width && x.header[x.descriptors() + 2 * j + 1] ==
                                                        header[descriptors() + 2 * t + 1]) {
           match[j] = static_cast<int>(t);
@@ -314,7 +316,7 @@ void ParadoxTable::State::loadSecondary() {
       info.whyNot = "its fields do not match the table's";
     else if (!info.caseSensitive)
       info.whyNot = "its records are not in byte order (a case-insensitive index or another sort order)";
-    else if (!x.sortOrderName.empty() && upperAscii(x.sortOrderName) != "ASCII" &&
+    else if (!x.sortOrderName.empty() && UpperCaseAscii(x.sortOrderName) != "ASCII" &&
              std::any_of(x.layout.begin(), x.layout.end() - 1, [](const Field& fl) { return fl.code == kAlpha; }))
       info.whyNot = "it orders text by the sort order " + x.sortOrderName + ", not by bytes";
     else if (!info.maintained)
@@ -449,9 +451,9 @@ void ParadoxTable::createIndex(const fs::path& path, const std::string& indexNam
   for (int k = 0; k < s.keyFields; ++k)
     if (std::find(fields.begin(), fields.end(), k) == fields.end()) defs.push_back(s.defs[static_cast<std::size_t>(k)]);
   defs.push_back({"Hint", FieldType::Short, 0});
-  const bool single = fields.size() == 1 && equalNoCase(indexName, s.defs[static_cast<std::size_t>(fields[0])].name);
+  const bool single = fields.size() == 1 && SameTextAscii(indexName, s.defs[static_cast<std::size_t>(fields[0])].name);
   for (const auto& ix : s.secondaryInfo)
-    if (!single && equalNoCase(ix.name, indexName)) throw EngineError("index " + indexName + " already exists", table);
+    if (!single && SameTextAscii(ix.name, indexName)) throw EngineError("index " + indexName + " already exists", table);
   std::string ext;
   if (single) {
     char buf[8];
@@ -462,7 +464,7 @@ void ParadoxTable::createIndex(const fs::path& path, const std::string& indexNam
     for (int d = 0; d < 16 && ext.empty(); ++d) {
       std::string candidate = std::string("XG") + digits[d];
       if (std::none_of(s.secondary.begin(), s.secondary.end(),
-                       [&](const auto& sf) { return upperAscii(sf.xPath.extension().string()) == "." + candidate; }))
+                       [&](const auto& sf) { return UpperCaseAscii(sf.xPath.extension().string()) == "." + candidate; }))
         ext = candidate;
     }
     if (ext.empty()) throw EngineError("no free composite index file name", table);

@@ -127,29 +127,15 @@ TEST(ParadoxIndex, CompositeIndexFollowsInsertsUpdatesAndDeletes) {
   expectIndexMatches(db, dir / "NAVRH.XG0");
 }
 
-std::string peerProgram() {
-  if (const char* env = std::getenv("LHP_PXLIB_PEER")) return env;
-#ifdef LHP_PXLIB_PEER
-  return LHP_PXLIB_PEER;
-#else
-  return {};
-#endif
-}
-
 // pxlib opens an .XGn as a table of its own: a second reading of our file.
 TEST(ParadoxIndex, PxlibReadsTheIndexAsATable) {
-  if (peerProgram().empty()) GTEST_SKIP() << "pxlib peer not built";
+  if (engine::testing::pxlibPeer().empty()) GTEST_SKIP() << "pxlib peer not built";
   TempDir dir;
   const fs::path db = dir / "NAVRH.DB";
   makeNavrh(db, 300);
-  const std::string cmd = "'" + peerProgram() + "' dump '" + (dir / "NAVRH.XG0").string() + "' 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ASSERT_EQ(::pclose(p), 0);
+  const engine::testing::PeerRun run = engine::testing::runPxlibPeer("dump '" + (dir / "NAVRH.XG0").string() + "'");
+  ASSERT_EQ(run.status, 0);
+  const std::string& out = run.output;
   std::ostringstream want;
   want << "records 300\nfields 4\nfield Vazba 4 4\nfield N_Druh_vykonu 3 2\nfield ID 4 4\nfield Hint 3 2\n";
   for (const auto& [rec, block] : recordsOf(dir / "NAVRH.XG0"))

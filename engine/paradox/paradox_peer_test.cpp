@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/assert.h"
 #include "engine/paradox/paradox_codepage.h"
 #include "engine/paradox/paradox_table.h"
 #include "engine/test_support.h"
@@ -17,35 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string peerProgram() {
-  if (const char* env = std::getenv("LHP_PXLIB_PEER")) return env;
-#ifdef LHP_PXLIB_PEER
-  return LHP_PXLIB_PEER;
-#else
-  return {};
-#endif
-}
+using engine::testing::PeerRun;
+using engine::testing::peerDayNumber;
+using engine::testing::peerHex;
 
-struct PeerRun {
-  int status = -1;
-  std::vector<std::string> lines;
-};
-
-PeerRun runPeer(const std::string& args) {
-  PeerRun run;
-  std::string cmd = "'" + peerProgram() + "' " + args + " 2>/dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return run;
-  std::string out;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  run.status = ::pclose(p);
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) run.lines.push_back(line);
-  return run;
-}
+std::string peerProgram() { return engine::testing::pxlibPeer(); }
+PeerRun runPeer(const std::string& args) { return engine::testing::runPxlibPeer(args); }
 
 std::vector<std::string> split(const std::string& s) {
   std::vector<std::string> out;
@@ -59,29 +37,10 @@ std::vector<std::string> split(const std::string& s) {
   return out;
 }
 
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 std::string g17(double d) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.17g", d);
   return buf;
-}
-
-// Day number as pxlib counts (Julian day number - 1721425), by the Julian
-// day formula rather than the driver's own conversion.
-long dayNumber(const Date& d) {
-  long y = d.year, m = d.month;
-  long jdn = (1461 * (y + 4800 + (m - 14) / 12)) / 4 + (367 * (m - 2 - 12 * ((m - 14) / 12))) / 12 -
-             (3 * ((y + 4900 + (m - 14) / 12) / 100)) / 4 + d.day - 32075;
-  return jdn - 1721425;
 }
 
 // How the peer prints one of our values.
@@ -93,7 +52,7 @@ std::string peerText(const Value& v, const FieldDef& f, int codePage) {
     case FieldType::Memo: {
       std::string bytes;
       EXPECT_TRUE(cp.fromUtf8(std::get<std::string>(v), bytes));
-      return hex(bytes);
+      return peerHex(bytes);
     }
     case FieldType::Short:
     case FieldType::Long:
@@ -102,20 +61,25 @@ std::string peerText(const Value& v, const FieldDef& f, int codePage) {
     case FieldType::Number:
     case FieldType::Currency: return g17(std::get<double>(v));
     case FieldType::Timestamp: return g17(static_cast<double>(std::get<std::int64_t>(v) + 86400000));
-    case FieldType::Date: return std::to_string(dayNumber(std::get<Date>(v)));
+    case FieldType::Date: return std::to_string(peerDayNumber(std::get<Date>(v)));
     case FieldType::Logical: return std::get<bool>(v) ? "1" : "0";
     case FieldType::Bcd: {
       char buf[64];
       auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::get<double>(v), std::chars_format::fixed, f.size);
       return std::string(buf, end);
     }
-    default: {
+    case FieldType::Bytes:
+    case FieldType::FormattedMemo:
+    case FieldType::Blob:
+    case FieldType::Graphic:
+    case FieldType::Ole: {
       const Bytes& b = std::get<Bytes>(v);
       std::string s(b.begin(), b.end());
       if (f.type == FieldType::Bytes) s.resize(static_cast<std::size_t>(f.size), '\0');
-      return hex(s);
+      return peerHex(s);
     }
   }
+  LHP_UNREACHABLE("every field type is answered above");
 }
 
 using lhp::engine::testing::TempDir;
@@ -273,7 +237,7 @@ TEST(PxlibPeer, WeReadMemosPxlibWritesInSharedAndOwnBlocks) {
   PeerRun run = runPeer("dump '" + db.string() + "' '" + (dir / "MEMO.MB").string() + "'");
   ASSERT_EQ(run.status, 0);
   ASSERT_EQ(run.lines.size(), 2u + 3u + 301u);
-  EXPECT_EQ(split(run.lines.back())[1], hex(std::string(5000, 'z')));
+  EXPECT_EQ(split(run.lines.back())[1], peerHex(std::string(5000, 'z')));
 }
 
 TEST(PxlibPeer, WeReadTablesPxlibWrites) {

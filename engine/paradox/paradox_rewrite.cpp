@@ -2,6 +2,7 @@
 // table beside the old one and swap it in under a journal.
 #include "engine/paradox/paradox_internal.h"
 
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/codepage.h"
 #include "base/byte_order.h"
 #include "engine/paradox/find_file.h"
 #include "engine/paradox/paradox_codepage.h"
@@ -79,7 +81,7 @@ NewTable buildTable(const fs::path& path, const std::vector<FieldDef>& fields, c
     if (f.name.empty() || !cp.fromUtf8(f.name, nm) || nm.size() > 25 || nm.find('\0') != std::string::npos)
       throw EngineError("invalid field name \"" + f.name + "\"", table);
     for (const auto& other : names) {
-      if (equalNoCase(other, nm)) throw EngineError("duplicate field name \"" + f.name + "\"", table);
+      if (SameTextAscii(other, nm)) throw EngineError("duplicate field name \"" + f.name + "\"", table);
     }
     names.push_back(nm);
   }
@@ -451,7 +453,7 @@ void ParadoxTable::restructure(const fs::path& path, const std::vector<FieldDef>
   // Secondary indexes whose fields (and the key) come over unchanged are
   // rebuilt; the others are dropped.
   auto sameField = [](const FieldDef& a, const FieldDef& b) {
-    if (!equalNoCase(a.name, b.name) || a.type != b.type) return false;
+    if (!SameTextAscii(a.name, b.name) || a.type != b.type) return false;
     const bool sized = a.type == FieldType::Alpha || a.type == FieldType::Bytes || a.type == FieldType::Bcd;
     return !sized || a.size == b.size;
   };

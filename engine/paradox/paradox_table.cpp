@@ -2,6 +2,7 @@
 // that each take the table's lock (the format and its invariants are in paradox_format.h).
 #include "engine/paradox/paradox_table.h"
 
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/codepage.h"
 #include "engine/paradox/find_file.h"
 #include "engine/paradox/paradox_codepage.h"
 #include "engine/paradox/paradox_internal.h"
@@ -134,7 +136,7 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
   // Keys are written in byte order; a table whose header names another sort
   // order keeps text keys in that order, where an insert in byte order
   // would land where the Windows programs' search does not find it.
-  if (s->writable && s->keyFields > 0 && !s->sortOrderName.empty() && upperAscii(s->sortOrderName) != "ASCII") {
+  if (s->writable && s->keyFields > 0 && !s->sortOrderName.empty() && UpperCaseAscii(s->sortOrderName) != "ASCII") {
     for (int i = 0; i < s->keyFields; ++i) {
       if (s->layout[static_cast<std::size_t>(i)].code != kAlpha) continue;
       std::string why = "its key orders text by the sort order " + s->sortOrderName +

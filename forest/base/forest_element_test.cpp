@@ -196,8 +196,17 @@ TEST_F(ForestElementTest, PlanSourcesOfTheForestUnitAbove) {
   int named = 0;
   for (int i = 0; i < unit.Count(); ++i) named += unit.GetElement(i)->Name() == "CiselGremo";
   EXPECT_EQ(named, 1);
-  EXPECT_EQ(unit.TransforDleMajiteleMN(), unit.TransforDleMajiteleMN());
-  EXPECT_EQ(unit.TransforDleMajiteleMN()->Count(), 0);
+  TLesniMnozina* transfor = unit.TransforDleMajiteleMN();
+  ASSERT_NE(transfor, nullptr);
+  EXPECT_EQ(transfor->Name(), "TransforDleMajiteleMN");
+  EXPECT_GE(unit.IndexOf(transfor), 0);
+  EXPECT_EQ(transfor->Count(), 0);
+  EXPECT_EQ(unit.TransforDleMajiteleMN(), transfor);
+  // Taken out of the unit, the list is made again on the next call.
+  unit.SetElementToRemove(transfor);
+  TLesniMnozina* again = unit.TransforDleMajiteleMN();
+  ASSERT_NE(again, nullptr);
+  EXPECT_GE(unit.IndexOf(again), 0);
   unit.SetElementToRemove(&set);
 
   TObecnyLesniPrvek outside;

@@ -10,8 +10,10 @@ std::string AnoNeRozhodniNaText(TAnoNeRozhodniSeSam v) {
   switch (v) {
     case Ano: return "tisknout";
     case Ne: return "netisknout";
-    default: return "podle dat";
+    case RozhodniSeSam: break;
   }
+  // Also an ordinal outside the three, as a stored list may hold one.
+  return "podle dat";
 }
 
 TAnoNeRozhodniSeSam AnoNeRozhodniZTextu(std::string_view text) {

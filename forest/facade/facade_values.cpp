@@ -48,10 +48,19 @@ TObecnyLesniPrvek* createdAt(const F& f, FacadeLevelKind level) {
   switch (level) {
     case FacadeLevelKind::Stand: return f.AktualniPorostVzdy();
     case FacadeLevelKind::StandGroup: return f.AktualniPorostniSkupinaVzdy();
-    default: break;
+    case FacadeLevelKind::Unit:
+    case FacadeLevelKind::Compartment:
+    case FacadeLevelKind::SubCompartment:
+    case FacadeLevelKind::Layer:
+    case FacadeLevelKind::Species:
+    case FacadeLevelKind::Damage:
+    case FacadeLevelKind::Afforestation:
+    case FacadeLevelKind::OtherLand:
+    case FacadeLevelKind::OtherArea:
+    case FacadeLevelKind::Unstocked:
+    case FacadeLevelKind::Record: break;
   }
-  LHP_ASSERT(false, "no facade value is written at this level");
-  return nullptr;
+  LHP_UNREACHABLE("no facade value is written at this level");
 }
 
 struct ValueRow {

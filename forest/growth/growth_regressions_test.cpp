@@ -75,7 +75,7 @@ TEST(HodnotyZRustovychTabulek, GoldenValuesPerSpecies) {
   }
 }
 
-// The reference values published with the task, rounded to the digits shown.
+// Reference values of the published growth tables, rounded to the digits shown.
 TEST(HodnotyZRustovychTabulek, PublishedReferenceValues) {
   struct Ref {
     int m;

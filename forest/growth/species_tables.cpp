@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/codepage.h"
 #include "base/number_format.h"
 #include "forest/code_lists/code_list.h"
 #include "forest/base/forest_messages.h"
@@ -122,7 +123,7 @@ double polynomial(const double (&c)[6], double s) {
 
 }  // namespace
 
-char VelkePismenoAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char VelkePismenoAscii(char c) { return UpperCaseAscii(c); }
 
 int RustovaSkupinaDreviny(std::string_view abbreviation) {
   const std::string key = growthKey(abbreviation.substr(0, 3));

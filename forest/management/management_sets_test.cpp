@@ -290,7 +290,7 @@ TEST_F(DefinitionFilesTest, TheFiveTablesRoundTrip) {
 
   ASSERT_TRUE(UlozTabulkyHS(g, dir.string()));
   EXPECT_TRUE(ui.ui.messages.empty());
-  // The files name the classes and properties, as the original programs read them.
+  // The files name the classes and properties as other programs that read them expect.
   struct NameCase {
     const char* file;
     std::vector<const char*> names;

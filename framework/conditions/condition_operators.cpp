@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/assert.h"
 #include "base/codepage.h"
 #include "framework/core/element.h"
 #include "base/string_helpers.h"
@@ -104,8 +105,13 @@ bool BooleanReading(const CondValue& v) {
         std::string up = UpperCaseAscii(v.s);
         return up == "TRUE" || up == "ANO";
       }
-    default: return false;
+    case CondType::None:
+    case CondType::Char:
+    case CondType::Float:
+    case CondType::Pointer:
+    case CondType::Other: return false;
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 std::string DefaultFloatText(double v) {
@@ -132,8 +138,10 @@ std::string TextReading(const CondValue& v) {
     case CondType::Pointer: return std::to_string(v.i);
     case CondType::Float: return DefaultFloatText(v.f);
     case CondType::String: return v.s;
-    default: return std::string();
+    case CondType::None:
+    case CondType::Other: return std::string();
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 double RoundHalfEven(double v) {
@@ -191,7 +199,18 @@ CondValue TReadPropOperator::Evaluate(EvalContext& ctx) const {
       case TypeKind::LString:
         if (!p->getStr) return CondValue::none();
         return CondValue::string(p->getStr(*e));
-      default: return CondValue::none();
+      case TypeKind::Unknown:
+      case TypeKind::Set:
+      case TypeKind::Class:
+      case TypeKind::Method:
+      case TypeKind::WChar:
+      case TypeKind::WString:
+      case TypeKind::Variant:
+      case TypeKind::Array:
+      case TypeKind::Record:
+      case TypeKind::Interface:
+      case TypeKind::Int64:
+      case TypeKind::DynArray: return CondValue::none();
     }
   }
   std::string text = e->ReadPropertyAsText(name_);
@@ -304,10 +323,20 @@ CondValue TFunctionOperator::Evaluate(EvalContext& ctx) const {
         case FunctionKind::Ln:
           if (!(x > 0)) return CondValue::none();
           return checkedFloat(std::log(x), ctx);
-        default:
+        case FunctionKind::Sqrt:
           if (!(x >= 0)) return CondValue::none();
           return checkedFloat(std::sqrt(x), ctx);
+        case FunctionKind::Round:
+        case FunctionKind::Trunc:
+        case FunctionKind::Abs:
+        case FunctionKind::ToBoolean:
+        case FunctionKind::ToChar:
+        case FunctionKind::ToByte:
+        case FunctionKind::ToFloat:
+        case FunctionKind::ToString:
+        case FunctionKind::ToInteger: break;
       }
+      LHP_UNREACHABLE("the outer case holds only the functions of a float");
     }
     case FunctionKind::ToBoolean:
       if (v.type == CondType::Boolean || v.whole()) return CondValue::boolean(BooleanReading(v));
@@ -323,8 +352,13 @@ CondValue TFunctionOperator::Evaluate(EvalContext& ctx) const {
         case CondType::Char:
         case CondType::Byte: return CondValue::byte(static_cast<std::uint8_t>(v.i));
         case CondType::Integer: return CondValue::byte(v.i >= 0 && v.i <= 255 ? static_cast<std::uint8_t>(v.i) : 0);
-        default: return CondValue::none();
+        case CondType::None:
+        case CondType::Float:
+        case CondType::String:
+        case CondType::Pointer:
+        case CondType::Other: return CondValue::none();
       }
+      LHP_UNREACHABLE("every enumerator is answered above");
     case FunctionKind::ToInteger:
       switch (v.type) {
         case CondType::Char:
@@ -337,8 +371,13 @@ CondValue TFunctionOperator::Evaluate(EvalContext& ctx) const {
           }
           return CondValue::integer(static_cast<std::int32_t>(t));
         }
-        default: return CondValue::none();
+        case CondType::None:
+        case CondType::Boolean:
+        case CondType::String:
+        case CondType::Pointer:
+        case CondType::Other: return CondValue::none();
       }
+      LHP_UNREACHABLE("every enumerator is answered above");
     case FunctionKind::ToFloat:
       if (v.numeric()) return CondValue::floating(v.asFloat());
       return CondValue::none();
@@ -409,12 +448,21 @@ bool CompareValues(const CondValue& a, const CondValue& b, BinaryKind op, bool& 
       result = op == BinaryKind::Less ? x < y : x > y;
       return true;
     }
-    default: return false;
+    case CondType::None:
+    case CondType::Other: return false;
   }
   switch (op) {
     case BinaryKind::Less: result = order < 0; break;
     case BinaryKind::Greater: result = order > 0; break;
-    default: result = order == 0; break;
+    case BinaryKind::And:
+    case BinaryKind::Or:
+    case BinaryKind::Mod:
+    case BinaryKind::Div:
+    case BinaryKind::Equal:
+    case BinaryKind::Plus:
+    case BinaryKind::Minus:
+    case BinaryKind::Times:
+    case BinaryKind::Divide: result = order == 0; break;
   }
   return true;
 }
@@ -478,8 +526,10 @@ CondValue TTwoPtrOperator::Evaluate(EvalContext& ctx) const {
       // Computed in 64 bits: -2147483648 DIV -1 overflows, MOD does not.
       if (kind_ == BinaryKind::Mod) return CondValue::integer(static_cast<std::int32_t>(a.i % b.i));
       return checkedInteger(a.i / b.i, ctx);
-    default: return CondValue::none();
+    case BinaryKind::And:
+    case BinaryKind::Or: return CondValue::none();
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 OperatorPtr NewBinaryOperator(int keyword) {

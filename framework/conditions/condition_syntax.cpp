@@ -20,13 +20,11 @@ char at(std::string_view text, int position) { return text[static_cast<std::size
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The word operator `op` (capitals) at 0-based index i, bounded by non-letters.
 bool wordOperatorAt(std::string_view text, std::size_t i, std::string_view op) {
   if (i + op.size() > text.size()) return false;
   for (std::size_t k = 0; k < op.size(); ++k) {
-    if (upper(text[i + k]) != op[k]) return false;
+    if (UpperCaseAscii(text[i + k]) != op[k]) return false;
   }
   if (i > 0 && IsAsciiLetter(text[i - 1])) return false;
   std::size_t after = i + op.size();

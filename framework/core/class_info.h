@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/assert.h"
+#include "base/codepage.h"
 #include "base/exceptions.h"
 #include "framework/core/reflected_values.h"
 
@@ -239,25 +240,13 @@ class ClassInfo {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept {
       std::size_t h = 14695981039346656037ull;
-      for (char c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      }
+      for (char c : s) h = (h ^ static_cast<unsigned char>(UpperCaseAscii(c))) * 1099511628211ull;
       return h;
     }
   };
   struct NoCaseEqual {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept {
-      if (a.size() != b.size()) return false;
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-      }
-      return true;
-    }
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return SameTextAscii(a, b); }
   };
   std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> byUpperName_;
 };

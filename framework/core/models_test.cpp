@@ -127,7 +127,20 @@ TEST_F(Models, SystemRegister) {
   EXPECT_EQ(models->ActualClassModel()->ClassName(), "TRegisterClassModel");
   TRegisterClassModel* cm = models->ActualClassModel();
   EXPECT_EQ(cm->PropertyModels()->Name(), "PROPERTY MODELS");
-  EXPECT_EQ(cm->Shell(), cm->Shell());
+  TOwnerEntity* shell = cm->Shell();
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(shell->Name(), "SHELL");
+  EXPECT_GE(cm->IndexOf(shell), 0);
+  EXPECT_EQ(cm->Shell(), shell);
+
+  // A model read from a file already holds its SHELL: that one is answered
+  // and no second one is made.
+  TRegisterClassModel loaded;
+  auto* kept = new TOwnerEntity();
+  kept->SetName("SHELL");
+  loaded.SetNextElement(kept);
+  EXPECT_EQ(loaded.Shell(), kept);
+  EXPECT_EQ(loaded.Count(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reading and writing published properties by name, as text.
 #include "framework/core/property_access.h"
 
+#include "base/assert.h"
 #include "base/codepage.h"
 #include "framework/core/element.h"
 #include "base/number_format.h"
@@ -30,18 +31,8 @@ std::string ordText(const PropInfo& p, std::int64_t v) {
     }
     case TypeKind::WChar: {
       // One UTF-16 unit in UTF-8.
-      auto c = static_cast<std::uint32_t>(v & 0xFFFF);
       std::string s;
-      if (c < 0x80) {
-        s += static_cast<char>(c);
-      } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      AppendUtf8(s, static_cast<char32_t>(v & 0xFFFF));
       return s;
     }
     case TypeKind::Enumeration:
@@ -51,9 +42,22 @@ std::string ordText(const PropInfo& p, std::int64_t v) {
       return std::to_string(v);
     case TypeKind::Set:
       return std::to_string(static_cast<std::uint32_t>(v));
-    default:
+    case TypeKind::Unknown:
+    case TypeKind::Float:
+    case TypeKind::String:
+    case TypeKind::Class:
+    case TypeKind::Method:
+    case TypeKind::LString:
+    case TypeKind::WString:
+    case TypeKind::Variant:
+    case TypeKind::Array:
+    case TypeKind::Record:
+    case TypeKind::Interface:
+    case TypeKind::Int64:
+    case TypeKind::DynArray:
       return std::to_string(v);
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 void reportFillError(const PropInfo& p, const std::string& text) {
@@ -190,7 +194,16 @@ void WritePropFromText(Object* o, const PropInfo* p, const std::string& text) {
         if (p->setMethod) p->setMethod(*o, m);
         return;
       }
-      default:
+      case TypeKind::Unknown:
+      case TypeKind::Char:
+      case TypeKind::WChar:
+      case TypeKind::WString:
+      case TypeKind::Variant:
+      case TypeKind::Array:
+      case TypeKind::Record:
+      case TypeKind::Interface:
+      case TypeKind::Int64:
+      case TypeKind::DynArray:
         return;
     }
   } catch (...) {

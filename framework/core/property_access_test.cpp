@@ -116,7 +116,7 @@ TEST_F(PropertyTest, WriteFromText) {
       {"Real", "", "0", false},
       {"Text", " a b ", " a b ", false},
       {"Letter", "q", "a", false},  // char kinds are not written from text
-      {"Small", "300", "44", false},  // stored in its width, as the original did
+      {"Small", "300", "44", false},  // stored in its width: 300 wraps to 44 in a byte
       {"Command", "3", "", false},
   };
   for (const auto& c : cases) {

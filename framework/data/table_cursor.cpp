@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/assert.h"
 #include "engine/query.h"
 #include "engine/session.h"
 #include "engine/table.h"
@@ -37,8 +38,13 @@ int TableCursor::FieldDataSize(int i) const {
     case T::Bcd: return 34;
     case T::Logical: return 2;
     case T::Bytes: return f.size;
-    default: return 0;
+    case T::Memo:
+    case T::FormattedMemo:
+    case T::Blob:
+    case T::Graphic:
+    case T::Ole: return 0;
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 int TableCursor::FieldIndex(std::string_view name) const { return table_->fieldIndex(name); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/temp_dir_test.h"
 #include "framework/core/class_registry.h"
 #include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
@@ -18,28 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lhp_files_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& rel, const std::string& content = "x") const {
-    fs::path p = fs::path(path_) / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << content;
-    return p.string();
-  }
-
- private:
-  std::string path_;
-};
+using lhp::test_support::TempDir;
 
 std::vector<std::string> childNames(const TEntity& e) {
   std::vector<std::string> names;
@@ -59,7 +39,7 @@ TEST_F(FileElementsTest, ListsADirectoryTree) {
   dir_.file("b.pas");
   dir_.file("s/c.txt", "hello");
   TDirectoryElement d;
-  d.SetFileName(dir_.path());
+  d.SetFileName(dir_.path().string());
   ASSERT_EQ(childNames(d), (std::vector<std::string>{"a.txt", "b.pas", "s"}));
   EXPECT_EQ(d.GetElement(0)->ClassName(), "TFileElement");
   EXPECT_EQ(d.GetElement(1)->ClassName(), "TFileElement");  // "pas" is not "PAS"
@@ -67,20 +47,20 @@ TEST_F(FileElementsTest, ListsADirectoryTree) {
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(childNames(*s), std::vector<std::string>{"c.txt"});
   auto* c = As<TFileElement>(s->GetElement(0));
-  EXPECT_EQ(c->FileName(), dir_.path() + "/s/c.txt");
+  EXPECT_EQ(c->FileName(), dir_.path().string() + "/s/c.txt");
   EXPECT_EQ(c->FileSize(), 5);
   EXPECT_TRUE(c->Exists());
   EXPECT_TRUE(s->Attr(4));
   EXPECT_FALSE(c->Attr(4));
   // A listed subdirectory keeps its listing.
-  s->SetFileName(dir_.path());
+  s->SetFileName(dir_.path().string());
   EXPECT_EQ(s->Count(), 1);
 }
 
 TEST_F(FileElementsTest, UpperCasePasBecomesAUnitWithItsDescription) {
   dir_.file("B.PAS", "[Unit_Description]\r\nDescription=Porosty\r\nVersion=2\r\n");
   TDirectoryElement d;
-  d.SetFileName(dir_.path());
+  d.SetFileName(dir_.path().string());
   ASSERT_EQ(d.Count(), 1);
   auto* unit = As<TPascalUnitElement>(d.GetElement(0));
   ASSERT_NE(unit, nullptr);
@@ -94,16 +74,16 @@ TEST_F(FileElementsTest, DirOnlyAndRepeatedNames) {
   dir_.file("s/c.txt");
   TDirectoryElement d;
   d.DirOnly = true;
-  d.SetFileName(dir_.path());
+  d.SetFileName(dir_.path().string());
   ASSERT_EQ(childNames(d), std::vector<std::string>{"s"});
   EXPECT_EQ(As<TEntity>(d.GetElement(0))->Count(), 0);
 
   TDirectoryElement e;
-  e.SetFileName(dir_.path() + "/s");
+  e.SetFileName(dir_.path().string() + "/s");
   dir_.file("s/new.txt");
-  e.SetFileName(dir_.path() + "/S");  // the same name in other letter case: not listed again
+  e.SetFileName(dir_.path().string() + "/S");  // the same name in other letter case: not listed again
   EXPECT_EQ(e.Count(), 1);
-  e.SetFileName(dir_.path());
+  e.SetFileName(dir_.path().string());
   EXPECT_EQ(e.Count(), 2);
 }
 
@@ -148,7 +128,7 @@ TEST_F(FileElementsTest, PropertyWritesNeverChangeTheDisk) {
   std::string lower = dir_.file("p0110.dbf", "lower");
   std::string upper = dir_.file("P0110.DBF", "upper");
   TDirectoryElement d;
-  d.SetFileName(dir_.path());
+  d.SetFileName(dir_.path().string());
   ASSERT_EQ(d.Count(), 2);
   auto* f = As<TFileElement>(d.GetElement(1));  // upper case sorts first
   ASSERT_EQ(f->FileName(), lower);
@@ -168,32 +148,32 @@ TEST_F(FileElementsTest, PropertyWritesNeverChangeTheDisk) {
   u >> content;
   EXPECT_EQ(content, "upper");
   EXPECT_TRUE(f->Rename("q.dbf"));
-  EXPECT_EQ(f->FileName(), dir_.path() + "/q.dbf");
+  EXPECT_EQ(f->FileName(), dir_.path().string() + "/q.dbf");
   EXPECT_EQ(f->Name(), "q.dbf");
-  EXPECT_TRUE(fs::exists(dir_.path() + "/q.dbf"));
+  EXPECT_TRUE(fs::exists(dir_.path().string() + "/q.dbf"));
   EXPECT_FALSE(f->Rename("../x"));
 }
 
 TEST_F(FileElementsTest, RenamedDirectoryMovesItsListing) {
   dir_.file("s/t/c.txt");
   TDirectoryElement d;
-  d.SetFileName(dir_.path());
+  d.SetFileName(dir_.path().string());
   auto* s = As<TDirectoryElement>(d.GetElement(0));
   ASSERT_TRUE(s->Rename("r"));
   auto* t = As<TDirectoryElement>(s->GetElement(0));
   auto* c = As<TFileElement>(t->GetElement(0));
-  EXPECT_EQ(t->FileName(), dir_.path() + "/r/t");
-  EXPECT_EQ(c->FileName(), dir_.path() + "/r/t/c.txt");
+  EXPECT_EQ(t->FileName(), dir_.path().string() + "/r/t");
+  EXPECT_EQ(c->FileName(), dir_.path().string() + "/r/t/c.txt");
   EXPECT_TRUE(c->Exists());
 }
 
 TEST_F(FileElementsTest, SymbolicLinkLoopsAreNotFollowed) {
   dir_.file("s/c.txt");
-  ASSERT_EQ(::symlink(dir_.path().c_str(), (dir_.path() + "/s/back").c_str()), 0);
-  ASSERT_EQ(::symlink((dir_.path() + "/s").c_str(), (dir_.path() + "/s/self").c_str()), 0);
-  ASSERT_EQ(::symlink("/nonexistent/target", (dir_.path() + "/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink(dir_.path().string().c_str(), (dir_.path().string() + "/s/back").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_.path().string() + "/s").c_str(), (dir_.path().string() + "/s/self").c_str()), 0);
+  ASSERT_EQ(::symlink("/nonexistent/target", (dir_.path().string() + "/dangling").c_str()), 0);
   TDirectoryElement d;
-  d.SetFileName(dir_.path());
+  d.SetFileName(dir_.path().string());
   ASSERT_EQ(childNames(d), (std::vector<std::string>{"dangling", "s"}));
   auto* s = As<TDirectoryElement>(d.GetElement(1));
   ASSERT_EQ(childNames(*s), (std::vector<std::string>{"back", "c.txt", "self"}));
@@ -227,7 +207,7 @@ TEST_F(FileElementsTest, FileBasedEntityErrors) {
   TFileBasedEntity e;
   e.SetFileName("");
   EXPECT_EQ(e.Error, 11);
-  e.SetFileName(dir_.path() + "/missing");
+  e.SetFileName(dir_.path().string() + "/missing");
   EXPECT_EQ(e.Error, 12);
   e.SetFileName(dir_.file("a.txt"));
   EXPECT_EQ(e.Error, 0);
@@ -242,7 +222,7 @@ TEST_F(FileElementsTest, ComputerAndDrives) {
       "/dev/sda1 / ext4 rw 0 0\n"
       "proc /proc proc rw 0 0\n"
       "srv:/x /nonexistent/mount nfs rw 0 0\n"
-      "tmpfs " + dir_.path() + " tmpfs rw 0 0\n");
+      "tmpfs " + dir_.path().string() + " tmpfs rw 0 0\n");
   ASSERT_EQ(pc.Count(), 3);
   EXPECT_EQ(pc.GetElement(0)->Name(), "C HD");
   EXPECT_EQ(pc.GetElement(1)->Name(), "D not found ");

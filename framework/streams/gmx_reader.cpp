@@ -242,7 +242,21 @@ class ModelReader {
       case TypeKind::Char:
         p.setOrd(el, v & 0xFF);
         break;
-      default:
+      case TypeKind::Unknown:
+      case TypeKind::Integer:
+      case TypeKind::Float:
+      case TypeKind::String:
+      case TypeKind::Class:
+      case TypeKind::Method:
+      case TypeKind::WChar:
+      case TypeKind::LString:
+      case TypeKind::WString:
+      case TypeKind::Variant:
+      case TypeKind::Array:
+      case TypeKind::Record:
+      case TypeKind::Interface:
+      case TypeKind::Int64:
+      case TypeKind::DynArray:
         if (p.ordType == OrdType::ULong) {
           p.setOrd(el, static_cast<std::int64_t>(static_cast<std::uint32_t>(v)));
         } else {

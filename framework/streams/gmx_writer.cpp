@@ -183,7 +183,17 @@ class ModelWriter {
             if (!p->getObj) continue;
             d.obj = p->getObj(*proto);
             break;
-          default:
+          case TypeKind::Unknown:
+          case TypeKind::Char:
+          case TypeKind::Method:
+          case TypeKind::WChar:
+          case TypeKind::WString:
+          case TypeKind::Variant:
+          case TypeKind::Array:
+          case TypeKind::Record:
+          case TypeKind::Interface:
+          case TypeKind::Int64:
+          case TypeKind::DynArray:
             continue;
         }
         d.known = true;
@@ -270,7 +280,16 @@ class ModelWriter {
             writeElementValue(i, *target, e, *p);
             break;
           }
-          default:
+          case TypeKind::Unknown:
+          case TypeKind::Method:
+          case TypeKind::WChar:
+          case TypeKind::WString:
+          case TypeKind::Variant:
+          case TypeKind::Array:
+          case TypeKind::Record:
+          case TypeKind::Interface:
+          case TypeKind::Int64:
+          case TypeKind::DynArray:
             break;
         }
       } catch (const std::exception& ex) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/codepage.h"
+#include "base/temp_dir_test.h"
 #include "framework/core/ui_services.h"
 
 namespace lhp {
@@ -23,19 +24,7 @@ const char* const kLetters[kLetterTableSize] = {
 
 std::string byte(unsigned char b) { return std::string(1, static_cast<char>(b)); }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/lhp_helpers_XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
+using lhp::test_support::TempDir;
 
 void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
@@ -220,21 +209,21 @@ TEST(Numbers, Cases) {
 
 TEST(Files, DirectoryWriteTestLeavesNothingBehind) {
   TempDir d;
-  EXPECT_TRUE(IsDirectoryWritable(d.path));
-  EXPECT_FALSE(fs::exists(d.path / "testZapi.pok"));
-  EXPECT_FALSE(IsDirectoryWritable(d.path / "missing"));
+  EXPECT_TRUE(IsDirectoryWritable(d.path()));
+  EXPECT_FALSE(fs::exists(d.path() / "testZapi.pok"));
+  EXPECT_FALSE(IsDirectoryWritable(d.path() / "missing"));
   if (::geteuid() != 0) {  // root writes everywhere
-    fs::permissions(d.path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(d.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_FALSE(IsDirectoryWritable(d.path));
+    EXPECT_FALSE(IsDirectoryWritable(d.path()));
   }
 }
 
 TEST(Files, OnlyStaleParadoxLockFilesAreRemoved) {
   TempDir d;
-  fs::path data = d.path / "plan";
-  fs::path rsl = d.path / "rsl";  // found ignoring case
-  fs::path cis = d.path / "CISELNIK";
+  fs::path data = d.path() / "plan";
+  fs::path rsl = d.path() / "rsl";  // found ignoring case
+  fs::path cis = d.path() / "CISELNIK";
   for (const auto& p : {data, rsl, cis}) fs::create_directories(p);
   touch(data / "PDOXUSRS.LCK");
   touch(data / "Paradox.lck");
@@ -259,7 +248,7 @@ TEST(Files, OnlyStaleParadoxLockFilesAreRemoved) {
 
 TEST(Files, IniReadAndWriteInOneCall) {
   TempDir d;
-  fs::path f = d.path / "nove.ini";
+  fs::path f = d.path() / "nove.ini";
   EXPECT_EQ(IniReadString(f, "DATABASE", "DATA", "def"), "def");
   IniWriteString(f, "DATABASE", "DATA", "PATH=/data/Lesní");
   EXPECT_EQ(IniReadString(f, "database", "data", "def"), "PATH=/data/Lesní");

@@ -56,8 +56,9 @@ class TIniFileTool : public TTool {
   WeakRef<TStringListElement> preset_;
 };
 
-// Where a bare INI file name is also looked for (the Windows directory of
-// the original programs); empty (the default) looks nowhere else.
+// Where a bare INI file name is also looked for (the system settings
+// directory, as the Windows directory is on Windows); empty (the default)
+// looks nowhere else.
 std::filesystem::path SystemSettingsDirectory();
 void SetSystemSettingsDirectory(std::filesystem::path dir);
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/assert.h"
 #include "engine/dbase_table.h"
 #include "engine/paradox/paradox_table.h"
 
@@ -102,8 +103,17 @@ Value parseValue(const std::string& raw, const FieldDef& f) {
       return Value{d};
     }
     case FieldType::Logical: return Value{s == "T" || s == "1" || s == "ANO"};
-    default: throw std::runtime_error("unsupported type");
+    case FieldType::Time:
+    case FieldType::Timestamp:
+    case FieldType::AutoInc:
+    case FieldType::Bcd:
+    case FieldType::Bytes:
+    case FieldType::FormattedMemo:
+    case FieldType::Blob:
+    case FieldType::Graphic:
+    case FieldType::Ole: throw std::runtime_error("unsupported type");
   }
+  LHP_UNREACHABLE("every enumerator is answered above");
 }
 
 }  // namespace
