@@ -12,6 +12,7 @@
 #include "framework/tools/general_helpers.h"
 #include "sources/chooser.h"
 #include "sources/id_counter.h"
+#include "sources/ovr98_rules.h"
 
 namespace lhp::sources {
 
@@ -106,6 +107,7 @@ TOvr98::TOvr98(Ovr98Options options) : options_(std::move(options)) {
   }
   if (options_.programDirectory.empty()) options_.programDirectory = ProgramDirectory();
   bindComponents();
+  rules_ = std::make_unique<Ovr98Rules>(*this);
   try {
     create();
   } catch (const std::exception& e) {
