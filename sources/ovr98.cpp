@@ -120,6 +120,8 @@ TOvr98::TOvr98(Ovr98Options options) : options_(std::move(options)) {
 
 TOvr98::~TOvr98() {
   close();
+  // The rules' own cursors go before the databases they read.
+  rules_.reset();
   for (Database* db : {DB_QK98, DB_CIS98, DB_RSL98}) {
     if (!db) continue;
     try {
