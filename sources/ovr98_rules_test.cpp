@@ -131,6 +131,16 @@ TEST_F(RulesTest, ALayerIsStoredWithItsAreasInHundredths) {
   EXPECT_TRUE(hasRow(rows, {"1", "0,12"}));
 }
 
+TEST_F(RulesTest, EditingALayerPutsTheInterventionViewsOnIt) {
+  form->TB_DL.next();  // sub-compartment B: layer 3, tended, not felled
+  ASSERT_EQ(form->TB_ETAZ.asInteger("ID"), 3);
+  form->TB_ETAZ.edit();
+  EXPECT_EQ(form->TB_NAVRH.recordCount(), 1);
+  EXPECT_EQ(form->TB_TEZOB.recordCount(), 0);
+  EXPECT_EQ(form->TB_ZAL.recordCount(), 0);
+  form->TB_ETAZ.cancel();
+}
+
 TEST_F(RulesTest, ANewTendingFellingRowTakesTheDefaultsOfItsLayerAndTheNextIdentifier) {
   const struct {
     int age;
