@@ -146,6 +146,7 @@ void Table::open(std::shared_ptr<SharedTable> table) {
     close();
     throw;
   }
+  notify(TableEvent::AfterOpen);
 }
 
 void Table::close() {
@@ -443,19 +444,23 @@ void Table::edit() {
     insert();
     return;
   }
+  notify(TableEvent::BeforeEdit);
   buffer_ = shared_->driver().readRecord(curIndex_);
   original_ = buffer_;
   state_ = TableState::Edit;
   modified_ = false;
+  notify(TableEvent::AfterEdit);
 }
 
 void Table::insert() {
   catchUp();
   checkBrowseMode();
   if (readOnly_ || shared_->driver().isReadOnly()) fail("Table is read only");
+  notify(TableEvent::BeforeInsert);
   buffer_.assign(fields().size(), Value{});
   state_ = TableState::Insert;
   modified_ = false;
+  notify(TableEvent::AfterInsert);
 }
 
 void Table::append() { insert(); }
@@ -490,6 +495,9 @@ void Table::appendRows(const std::vector<std::vector<Value>>& rows) {
 void Table::post() {
   catchUp();
   if (state_ != TableState::Edit && state_ != TableState::Insert) return;
+  notify(TableEvent::BeforePost);
+  // A rule before the post may have cancelled the change without stopping it.
+  if (state_ != TableState::Edit && state_ != TableState::Insert) return;
   std::int64_t at = -1;
   try {
     if (state_ == TableState::Insert) {
@@ -517,6 +525,7 @@ void Table::post() {
   setPos(p);
   bof_ = eof_ = false;
   if (lo_ >= hi_) bof_ = eof_ = true;
+  notify(TableEvent::AfterPost);
 }
 
 void Table::cancel() {

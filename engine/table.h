@@ -39,8 +39,22 @@
 namespace lhp::engine {
 
 class Session;
+class Table;
 
 enum class TableState { Inactive, Browse, Edit, Insert };
+
+// The dataset events a component's owner can attach rules to. A handler
+// that throws stops the operation it runs in (a "before" handler before
+// anything changed); the exception reaches the caller.
+enum class TableEvent { AfterOpen, BeforeEdit, AfterEdit, BeforeInsert, AfterInsert, BeforePost, AfterPost };
+
+class TableEventSink {
+ public:
+  virtual void tableEvent(Table& table, TableEvent event) = 0;
+
+ protected:
+  ~TableEventSink() = default;
+};
 
 // A place in a table. It stays valid while its record exists (whatever
 // moved around it) and survives closing and reopening the cursor.
@@ -86,6 +100,9 @@ class Table {
   // Fields the component was designed with: open() fails with "Field 'X'
   // not found" when the table lacks one (an older table before its upgrade).
   void setRequiredFields(std::vector<std::string> names) { requiredFields_ = std::move(names); }
+  // The one receiver of this component's dataset events (nullptr: none).
+  void setEventSink(TableEventSink* sink) { sink_ = sink; }
+  TableEventSink* eventSink() const { return sink_; }
 
   // --- open and close -----------------------------------------------
   // Opens the table by name. A table that can be read but not written (a
@@ -208,6 +225,9 @@ class Table {
 
  private:
   [[noreturn]] void fail(const std::string& message) const;
+  void notify(TableEvent event) {
+    if (sink_) sink_->tableEvent(*this, event);
+  }
   void checkActive() const;
   // Follows writes of other cursors and the master. With boundsFollow the
   // caller computes the bounds itself (a new range): a master move then
@@ -318,6 +338,7 @@ class Table {
   bool bof_ = true, eof_ = true;
 
   TableState state_ = TableState::Browse;
+  TableEventSink* sink_ = nullptr;
   bool modified_ = false;
   std::vector<Value> buffer_;
   std::vector<Value> original_;  // the record as edit() read it, found again by post()

@@ -13,6 +13,7 @@
 #include "sources/chooser.h"
 #include "sources/error_texts.h"
 #include "sources/id_counter.h"
+#include "sources/ovr98_rules.h"
 
 namespace lhp::sources {
 
@@ -107,6 +108,7 @@ TOvr98::TOvr98(Ovr98Options options) : options_(std::move(options)) {
   }
   if (options_.programDirectory.empty()) options_.programDirectory = ProgramDirectory();
   bindComponents();
+  rules_ = std::make_unique<Ovr98Rules>(*this);
   try {
     create();
   } catch (const std::exception& e) {
@@ -122,6 +124,8 @@ TOvr98::TOvr98(Ovr98Options options) : options_(std::move(options)) {
 
 TOvr98::~TOvr98() {
   close();
+  // The rules' own cursors go before the databases they read.
+  rules_.reset();
   for (Database* db : {DB_QK98, DB_CIS98, DB_RSL98}) {
     if (!db) continue;
     try {

@@ -40,6 +40,8 @@ class Session;
 
 namespace lhp::sources {
 
+class Ovr98Rules;
+
 // The unit-level switches read by every creation (false at program start;
 // a caller that sets one is responsible for the next creation).
 // CtiZdrojovaData: the form is the transfer's source: it reads and writes
@@ -168,6 +170,8 @@ class TOvr98 {
   // The first line of the message of the error that stopped the creation.
   std::string creationError_;
   std::vector<std::unique_ptr<FinderSlot>> finders_;
+  // The data-entry rules on the components (ovr98_rules.h); they go first.
+  std::unique_ptr<Ovr98Rules> rules_;
 };
 
 }  // namespace lhp::sources

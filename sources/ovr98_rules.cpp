@@ -1,0 +1,204 @@
+// Data-entry rules of the plan tables of the 1998 data form.
+#include "sources/ovr98_rules.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "base/codepage.h"
+#include "base/string_helpers.h"
+#include "forest/growth/species_tables.h"
+#include "framework/core/ui_services.h"
+#include "sources/id_counter.h"
+#include "sources/ovr98.h"
+
+namespace lhp::sources {
+
+using engine::Table;
+using engine::TableEvent;
+using engine::TableState;
+using engine::Value;
+
+bool IsDataSetEmpty(Table& table) { return !table.active() || table.isEmpty(); }
+
+double RoundTo2(double value) { return std::nearbyint(value * 100.0) / 100.0; }
+
+namespace {
+
+bool editing(const Table& t) { return t.state() == TableState::Edit || t.state() == TableState::Insert; }
+
+std::string text(Table& t, std::string_view field) {
+  return t.active() && t.hasField(field) ? TrimBlanks(t.asString(field)) : std::string();
+}
+
+void roundField(Table& t, std::string_view field) {
+  if (!t.hasField(field) || t.isNull(field)) return;
+  t.setFloat(field, RoundTo2(t.asFloat(field)));
+}
+
+// A species row holding nothing but its identifier and its link.
+bool blankSpeciesRow(Table& t) {
+  for (int i = 0; i < t.fieldCount(); ++i) {
+    const std::string& name = t.fieldDef(i).name;
+    if (SameTextAscii(name, "ID") || SameTextAscii(name, "VAZBA")) continue;
+    Value v = t.value(i);
+    if (engine::isNull(v)) continue;
+    if (const auto* s = std::get_if<std::string>(&v); s && TrimBlanks(*s).empty()) continue;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DatasetEvents& Ovr98Rules::events(Table& t) {
+  for (auto& e : events_) {
+    if (&e->table() == &t) return *e;
+  }
+  return *events_.emplace_back(std::make_unique<DatasetEvents>(t));
+}
+
+Ovr98Rules::Ovr98Rules(TOvr98& form) : f_(form), damageLookup_(&form.Session()) {
+  for (Table* t : {&f_.TB_ODD, &f_.TB_DL, &f_.TB_Porost, &f_.TB_ID, &f_.TB_SK, &f_.TB_ETAZ, &f_.Tb_Poskoz})
+    events(*t).on(TableEvent::AfterPost, [this](Table& tb) { writeThrough(tb); });
+  events(f_.TB_SK).on(TableEvent::BeforePost, [this](Table& t) { standGroupBeforePost(t); });
+  DatasetEvents& layer = events(f_.TB_ETAZ);
+  layer.on(TableEvent::BeforePost, [this](Table& t) { layerBeforePost(t); });
+  for (TableEvent e : {TableEvent::BeforeEdit, TableEvent::AfterEdit, TableEvent::AfterPost}) {
+    layer.on(e, [this](Table& t) {
+      f_.NastavRozsahyNavrhu();
+      if (t.active()) t.flushBuffers();
+    });
+  }
+  for (Table* t : {&f_.TB_DR, &f_.TB_TEZOB, &f_.TB_NAVRH, &f_.TB_ZAL})
+    events(*t).on(TableEvent::AfterOpen, [this](Table&) { f_.NastavRozsahyNavrhu(); });
+  events(f_.TB_DR).on(TableEvent::BeforeInsert, [this](Table& t) { speciesBeforeInsert(t); });
+  events(f_.TB_DR).on(TableEvent::AfterPost, [this](Table& t) { speciesAfterPost(t); });
+  for (Table* t : {&f_.TB_TEZOB, &f_.TB_NAVRH}) {
+    const int kind = t == &f_.TB_NAVRH ? 11 : 10;
+    events(*t).on(TableEvent::BeforeInsert, [this](Table& tb) { interventionBeforeInsert(tb); });
+    events(*t).on(TableEvent::AfterInsert, [this, kind](Table& tb) { interventionAfterInsert(tb, kind); });
+    events(*t).on(TableEvent::AfterPost, [this](Table& tb) { writeThrough(tb); });
+  }
+  events(f_.TB_ZAL).on(TableEvent::BeforePost, [this](Table& t) { afforestationBeforePost(t); });
+  events(f_.TB_ZAL).on(TableEvent::AfterPost, [this](Table& t) { writeThrough(t); });
+  DatasetEvents& damage = events(f_.Tb_Poskoz);
+  damage.on(TableEvent::AfterInsert, [this](Table& t) {
+    damageKeyEdited_.reset();
+    if (f_.TB_DR.active() && !f_.TB_DR.isEmpty()) t.setValue("VAZBA", f_.TB_DR.value("ID"));
+  });
+  damage.on(TableEvent::BeforeEdit, [this](Table& t) {
+    damageKeyEdited_.emplace(text(t, "VAZBA"), text(t, "DRUH_POSKOZENI"));
+  });
+  damage.on(TableEvent::BeforePost, [this](Table& t) { damageBeforePost(t); });
+}
+
+Ovr98Rules::~Ovr98Rules() = default;
+
+void Ovr98Rules::writeThrough(Table& t) {
+  // The counter drawn for the row goes to disk with it.
+  if (&t == &f_.TB_DR || &t == &f_.TB_TEZOB || &t == &f_.TB_NAVRH || &t == &f_.TB_ZAL) {
+    if (f_.TB_ID.active()) PostujKdyzSeEdituje(f_.TB_ID);
+  }
+  t.flushBuffers();
+}
+
+void Ovr98Rules::standGroupBeforePost(Table& t) {
+  if (text(t, "PSK").empty()) t.setString("PSK", "vv");
+  for (std::string_view f : {"PSK_P0", "PSK_V", "PSK_P"}) roundField(t, f);
+}
+
+void Ovr98Rules::layerBeforePost(Table& t) {
+  for (std::string_view f : {"ETAZ_PP", "ETAZ_PS"}) roundField(t, f);
+}
+
+void Ovr98Rules::speciesBeforeInsert(Table& t) {
+  // A species row left without an abbreviation is dropped before the next
+  // one is begun -- but only when nothing at all was entered in it.
+  if (t.state() != TableState::Browse || IsDataSetEmpty(t)) return;
+  if (text(t, "DR_ZKR").empty() && blankSpeciesRow(t)) t.remove();
+}
+
+void Ovr98Rules::speciesAfterPost(Table& t) {
+  // A tending (regeneration) felling planned for some species of the layer
+  // is planned for the new one too -- only when it has none of its own yet.
+  const std::string species = text(t, "DR_ZKR");
+  const std::int64_t speciesRows = t.recordCount();
+  struct View {
+    Table* view;
+    bool (TOvr98::*exists)(std::string_view);
+  };
+  for (View v : {View{&f_.TB_NAVRH, &TOvr98::ExistujeNavrhTV}, View{&f_.TB_TEZOB, &TOvr98::ExistujeNavrhTO}}) {
+    Table& view = *v.view;
+    if (species.empty() || !view.active() || editing(view)) continue;
+    const std::int64_t rows = view.recordCount();
+    if (rows < 1 || rows >= speciesRows) continue;
+    if ((f_.*v.exists)(species)) continue;
+    view.insert();
+  }
+  writeThrough(t);
+}
+
+void Ovr98Rules::interventionBeforeInsert(Table& t) {
+  if (t.state() != TableState::Browse || IsDataSetEmpty(t)) return;
+  if (text(t, "N_ZKRATKA_DREVINY").empty()) t.remove();
+}
+
+void Ovr98Rules::interventionAfterInsert(Table& t, int kind) {
+  const bool tending = kind == 11;
+  t.setValue("VAZBA", f_.TB_ETAZ.value("ID"));
+  t.setString("N_ZKRATKA_DREVINY", f_.TB_DR.active() ? f_.TB_DR.asString("DR_ZKR") : std::string());
+  t.setString("N_DRUH_VYKONU", tending ? "11" : "10");
+  std::string urgency = "2";
+  if (tending && !f_.TB_ETAZ.isNull("VEK") && f_.TB_ETAZ.asFloat("VEK") < 41) urgency = "1";
+  t.setString("N_NALEHAVOST", urgency);
+  t.setString("N_OBJEM", "0");
+  t.setString("N_PLOCHA", "0");
+  t.setString("POCET_ZASAHU", "1");
+  t.setString("DUVOD", "0");
+  if (!tending && t.hasField("ZPZADTV")) t.setString("ZPZADTV", "1");
+  PridelDalsiID(f_.TB_ID, t, "NAVRH", tending ? "TB_NAVRH" : "TB_TEZOB");
+}
+
+void Ovr98Rules::refuse(Table& t) {
+  t.cancel();
+  if (!IsDataSetEmpty(t)) t.edit();
+  throw EAbort();
+}
+
+void Ovr98Rules::afforestationBeforePost(Table& t) {
+  roundField(t, "N_PLOCHA");
+  const std::string kindText = text(t, "N_DRUH_VYKONU");
+  const std::int64_t kind = t.isNull("N_DRUH_VYKONU") ? -1 : t.asInteger("N_DRUH_VYKONU");
+  if (kind >= 1 && kind <= 5) {
+    const std::string species = text(t, "N_ZKRATKA_DREVINY");
+    if (species.empty() || RustovaSkupinaDreviny(species) != kModelUnknown) return;
+    ShowMessage("Chybně zales.dřevina " + text(f_.TB_ODD, "ODD") + text(f_.TB_DL, "DIL") +
+                text(f_.TB_Porost, "POR") + " " + text(f_.TB_ETAZ, "ETAZ") + " \"" + species + "\"");
+    refuse(t);
+  }
+  // The other kinds the view shows cannot be stored through it; the user
+  // is told instead of the row vanishing.
+  ShowMessage("Druh zalesnění \"" + kindText + "\" nelze uložit, povolené druhy jsou 1 až 5.");
+  refuse(t);
+}
+
+void Ovr98Rules::damageBeforePost(Table& t) {
+  const std::string vazba = text(t, "VAZBA");
+  const std::string kind = text(t, "DRUH_POSKOZENI");
+  if (t.state() == TableState::Edit && damageKeyEdited_ && *damageKeyEdited_ == std::pair{vazba, kind}) return;
+  // Looked up before the post, so a post that fails for another reason
+  // (a lock, a damaged file) reports that reason and keeps the user's row.
+  if (!damageLookup_.active()) {
+    damageLookup_.setDatabaseName(t.databaseName());
+    damageLookup_.setTableName(t.tableName());
+    damageLookup_.setReadOnly(true);
+    damageLookup_.open();
+  } else {
+    damageLookup_.refresh();
+  }
+  if (!damageLookup_.locate("VAZBA;DRUH_POSKOZENI", {t.value("VAZBA"), t.value("DRUH_POSKOZENI")})) return;
+  ShowMessage("U jedné dřeviny se nemůže vyskytovat dvakrát stejny druh poškozeni. Ruším poslední řádek.");
+  refuse(t);
+}
+
+}  // namespace lhp::sources
