@@ -719,13 +719,15 @@ namespace {
 // The rows of a query kept packed for a scrollable cursor: each row is its
 // raw values one after the other (a kind byte, then 8 bytes of a number or
 // a length and the bytes of a text), a few bytes a value instead of a
-// value object each; values take their column's kind when read.
+// value object each; values take their column's kind when read. Rows go
+// into chunks of 1 MiB (a longer row into one of its own), so that the
+// store grows without copying what it holds.
 class PackedRows : public TableDriver {
  public:
   explicit PackedRows(std::vector<FieldDef> fields) : fields_(std::move(fields)) {}
 
   void add(const std::vector<Value>& row) {
-    offsets_.push_back(data_.size());
+    data_.clear();
     for (const Value& v : row) {
       if (auto* i = std::get_if<std::int64_t>(&v)) {
         data_.push_back(kInt);
@@ -745,17 +747,24 @@ class PackedRows : public TableDriver {
         data_.push_back(kNull);  // SQLite gives no other kinds
       }
     }
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < data_.size()) {
+      chunks_.emplace_back();
+      chunks_.back().reserve(std::max(kChunk, data_.size()));
+    }
+    std::string& chunk = chunks_.back();
+    rows_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk.size())});
+    chunk.append(data_);
   }
   void finish() {
-    data_.shrink_to_fit();
-    offsets_.shrink_to_fit();
+    data_ = std::string();
+    rows_.shrink_to_fit();
   }
   std::vector<FieldDef>& mutableFields() { return fields_; }
 
   const std::string& tableName() const override { return name_; }
   const std::vector<FieldDef>& fields() const override { return fields_; }
   int keyFieldCount() const override { return 0; }
-  std::int64_t recordCount() const override { return static_cast<std::int64_t>(offsets_.size()); }
+  std::int64_t recordCount() const override { return static_cast<std::int64_t>(rows_.size()); }
   std::vector<Value> readRecord(std::int64_t index) const override {
     std::vector<Value> out;
     readRecordInto(index, out);
@@ -764,18 +773,22 @@ class PackedRows : public TableDriver {
   void readRecordInto(std::int64_t index, std::vector<Value>& out) const override {
     if (index < 0 || index >= recordCount()) throw EngineError("Record position out of range", name_);
     out.resize(fields_.size());
-    std::size_t at = offsets_[static_cast<std::size_t>(index)];
+    const Where w = rows_[static_cast<std::size_t>(index)];
+    const std::string& chunk = chunks_[w.chunk];
+    std::size_t at = w.at;
     for (std::size_t c = 0; c < fields_.size(); ++c) {
-      out[c] = decode(at);
+      out[c] = decode(chunk, at);
       convertForColumn(fields_[c], out[c]);
     }
   }
   Value readField(std::int64_t index, int field) const override {
     if (index < 0 || index >= recordCount()) throw EngineError("Record position out of range", name_);
     if (field < 0 || field >= static_cast<int>(fields_.size())) throw EngineError("Field number out of range", name_);
-    std::size_t at = offsets_[static_cast<std::size_t>(index)];
-    for (int c = 0; c < field; ++c) skip(at);
-    Value v = decode(at);
+    const Where w = rows_[static_cast<std::size_t>(index)];
+    const std::string& chunk = chunks_[w.chunk];
+    std::size_t at = w.at;
+    for (int c = 0; c < field; ++c) skip(chunk, at);
+    Value v = decode(chunk, at);
     convertForColumn(fields_[static_cast<std::size_t>(field)], v);
     return v;
   }
@@ -802,50 +815,50 @@ class PackedRows : public TableDriver {
       data_.push_back(b);
     } while (n);
   }
-  std::size_t getLength(std::size_t& at) const {
+  static std::size_t getLength(const std::string& bytes, std::size_t& at) {
     std::size_t n = 0;
     for (int shift = 0;; shift += 7) {
-      auto b = static_cast<unsigned char>(data_[at++]);
+      auto b = static_cast<unsigned char>(bytes[at++]);
       n |= static_cast<std::size_t>(b & 0x7F) << shift;
       if (!(b & 0x80)) return n;
     }
   }
-  void skip(std::size_t& at) const {
-    switch (data_[at++]) {
+  static void skip(const std::string& bytes, std::size_t& at) {
+    switch (bytes[at++]) {
       case kInt:
       case kDouble: at += 8; break;
       case kText:
       case kBlob: {
-        std::size_t n = getLength(at);
+        std::size_t n = getLength(bytes, at);
         at += n;
         break;
       }
       default: break;
     }
   }
-  Value decode(std::size_t& at) const {
-    switch (data_[at++]) {
+  static Value decode(const std::string& bytes, std::size_t& at) {
+    switch (bytes[at++]) {
       case kInt: {
         std::int64_t i;
-        std::memcpy(&i, data_.data() + at, 8);
+        std::memcpy(&i, bytes.data() + at, 8);
         at += 8;
         return i;
       }
       case kDouble: {
         double d;
-        std::memcpy(&d, data_.data() + at, 8);
+        std::memcpy(&d, bytes.data() + at, 8);
         at += 8;
         return d;
       }
       case kText: {
-        std::size_t n = getLength(at);
-        std::string s(data_.data() + at, n);
+        std::size_t n = getLength(bytes, at);
+        std::string s(bytes.data() + at, n);
         at += n;
         return s;
       }
       case kBlob: {
-        std::size_t n = getLength(at);
-        const auto* p = reinterpret_cast<const std::uint8_t*>(data_.data() + at);
+        std::size_t n = getLength(bytes, at);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
         at += n;
         return Bytes(p, p + n);
       }
@@ -853,10 +866,16 @@ class PackedRows : public TableDriver {
     }
   }
 
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+  struct Where {
+    std::uint32_t chunk, at;
+  };
+
   std::string name_ = "query";
   std::vector<FieldDef> fields_;
-  std::string data_;
-  std::vector<std::size_t> offsets_;
+  std::string data_;  // the row being added
+  std::vector<std::string> chunks_;
+  std::vector<Where> rows_;
 };
 
 }  // namespace

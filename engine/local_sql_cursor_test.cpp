@@ -101,8 +101,8 @@ TEST_F(LocalSqlCursorTest, TheScrollableResultKeepsEveryValueAndKindOfTheCopy) {
   // table has them, in either direction and by position.
   const char* statements[] = {
       "SELECT ID, DRUH, DEN, PLOCHA, POZN FROM PLAIN ORDER BY PLOCHA DESC",
-      "SELECT ID, CASE WHEN ID % 2 = 0 THEN NULL ELSE DRUH END AS D, printf('%.300d', ID) AS LONGTEXT,"
-      " CAST(DRUH AS BLOB) AS B, CASE WHEN ID < 3 THEN ID ELSE PLOCHA END AS MIX, NULL AS NIC FROM KEYED ORDER BY ID",
+      ("SELECT ID, CASE WHEN ID % 2 = 0 THEN NULL ELSE DRUH END AS D, printf('%.300d', ID) AS LONGTEXT,"
+       " CAST(DRUH AS BLOB) AS B, CASE WHEN ID < 3 THEN ID ELSE PLOCHA END AS MIX, NULL AS NIC FROM KEYED ORDER BY ID"),
       "SELECT ID * 1000000000000 AS BIG, -ID AS NEG, ID / 7.0 AS FRAC FROM PLAIN",
   };
   for (const char* sql : statements) {
