@@ -3,7 +3,7 @@
 //  - a query read row by row through Query::openCursor (the statement's own cursor) against the
 //    same query in native SQLite: COUNT(*), a WHERE filter (DRUH = 7, one row in 300) and an
 //    ORDER BY of every row (by PLOCHA, descending), every field of every row read;
-//  - the same queries through Query::open() (the rows copied into a scrollable memory table);
+//  - the same queries through Query::open() (the rows kept packed in a scrollable result);
 //  - single-row UPDATE, INSERT and DELETE statements on tables of 10^3, 10^5 and 10^6 records
 //    that a cursor of the session holds open, as a data form does (each statement one write
 //    group of the driver, with its journal).

@@ -714,6 +714,213 @@ std::unique_ptr<SqlCursor> openLocalSql(Session& session, Database& database, co
   return std::unique_ptr<SqlCursor>(new SqlCursor(std::move(impl)));
 }
 
+namespace {
+
+// The rows of a query kept packed for a scrollable cursor: each row is its
+// raw values one after the other (a kind byte, then 8 bytes of a number or
+// a length and the bytes of a text), a few bytes a value instead of a
+// value object each; values take their column's kind when read. Rows go
+// into chunks of 1 MiB (a longer row into one of its own), so that the
+// store grows without copying what it holds.
+class PackedRows : public TableDriver {
+ public:
+  explicit PackedRows(std::vector<FieldDef> fields) : fields_(std::move(fields)) {}
+
+  void add(const std::vector<Value>& row) {
+    data_.clear();
+    for (const Value& v : row) {
+      if (auto* i = std::get_if<std::int64_t>(&v)) {
+        data_.push_back(kInt);
+        putRaw(*i);
+      } else if (auto* d = std::get_if<double>(&v)) {
+        data_.push_back(kDouble);
+        putRaw(*d);
+      } else if (auto* s = std::get_if<std::string>(&v)) {
+        data_.push_back(kText);
+        putLength(s->size());
+        data_.append(*s);
+      } else if (auto* b = std::get_if<Bytes>(&v)) {
+        data_.push_back(kBlob);
+        putLength(b->size());
+        data_.append(reinterpret_cast<const char*>(b->data()), b->size());
+      } else {
+        data_.push_back(kNull);  // SQLite gives no other kinds
+      }
+    }
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < data_.size()) {
+      chunks_.emplace_back();
+      chunks_.back().reserve(std::max(kChunk, data_.size()));
+    }
+    std::string& chunk = chunks_.back();
+    rows_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk.size())});
+    chunk.append(data_);
+  }
+  void finish() {
+    data_ = std::string();
+    rows_.shrink_to_fit();
+  }
+  std::vector<FieldDef>& mutableFields() { return fields_; }
+
+  const std::string& tableName() const override { return name_; }
+  const std::vector<FieldDef>& fields() const override { return fields_; }
+  int keyFieldCount() const override { return 0; }
+  std::int64_t recordCount() const override { return static_cast<std::int64_t>(rows_.size()); }
+  std::vector<Value> readRecord(std::int64_t index) const override {
+    std::vector<Value> out;
+    readRecordInto(index, out);
+    return out;
+  }
+  void readRecordInto(std::int64_t index, std::vector<Value>& out) const override {
+    if (index < 0 || index >= recordCount()) throw EngineError("Record position out of range", name_);
+    out.resize(fields_.size());
+    const Where w = rows_[static_cast<std::size_t>(index)];
+    const std::string& chunk = chunks_[w.chunk];
+    std::size_t at = w.at;
+    for (std::size_t c = 0; c < fields_.size(); ++c) {
+      out[c] = decode(chunk, at);
+      convertForColumn(fields_[c], out[c]);
+    }
+  }
+  Value readField(std::int64_t index, int field) const override {
+    if (index < 0 || index >= recordCount()) throw EngineError("Record position out of range", name_);
+    if (field < 0 || field >= static_cast<int>(fields_.size())) throw EngineError("Field number out of range", name_);
+    const Where w = rows_[static_cast<std::size_t>(index)];
+    const std::string& chunk = chunks_[w.chunk];
+    std::size_t at = w.at;
+    for (int c = 0; c < field; ++c) skip(chunk, at);
+    Value v = decode(chunk, at);
+    convertForColumn(fields_[static_cast<std::size_t>(field)], v);
+    return v;
+  }
+  std::int64_t insert(const std::vector<Value>&) override { throw EngineError("Table is read only", name_); }
+  std::int64_t update(std::int64_t, const std::vector<Value>&) override { throw EngineError("Table is read only", name_); }
+  void remove(std::int64_t) override { throw EngineError("Table is read only", name_); }
+  void sync() override {}
+  bool isReadOnly() const override { return true; }
+
+ private:
+  enum : char { kNull, kInt, kDouble, kText, kBlob };
+
+  template <class T>
+  void putRaw(T v) {
+    char b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+    data_.append(b, sizeof(T));
+  }
+  void putLength(std::size_t n) {
+    do {
+      char b = static_cast<char>(n & 0x7F);
+      n >>= 7;
+      if (n) b = static_cast<char>(b | 0x80);
+      data_.push_back(b);
+    } while (n);
+  }
+  static std::size_t getLength(const std::string& bytes, std::size_t& at) {
+    std::size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+      auto b = static_cast<unsigned char>(bytes[at++]);
+      n |= static_cast<std::size_t>(b & 0x7F) << shift;
+      if (!(b & 0x80)) return n;
+    }
+  }
+  static void skip(const std::string& bytes, std::size_t& at) {
+    switch (bytes[at++]) {
+      case kInt:
+      case kDouble: at += 8; break;
+      case kText:
+      case kBlob: {
+        std::size_t n = getLength(bytes, at);
+        at += n;
+        break;
+      }
+      default: break;
+    }
+  }
+  static Value decode(const std::string& bytes, std::size_t& at) {
+    switch (bytes[at++]) {
+      case kInt: {
+        std::int64_t i;
+        std::memcpy(&i, bytes.data() + at, 8);
+        at += 8;
+        return i;
+      }
+      case kDouble: {
+        double d;
+        std::memcpy(&d, bytes.data() + at, 8);
+        at += 8;
+        return d;
+      }
+      case kText: {
+        std::size_t n = getLength(bytes, at);
+        std::string s(bytes.data() + at, n);
+        at += n;
+        return s;
+      }
+      case kBlob: {
+        std::size_t n = getLength(bytes, at);
+        const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
+        at += n;
+        return Bytes(p, p + n);
+      }
+      default: return Value{};
+    }
+  }
+
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+  struct Where {
+    std::uint32_t chunk, at;
+  };
+
+  std::string name_ = "query";
+  std::vector<FieldDef> fields_;
+  std::string data_;  // the row being added
+  std::vector<std::string> chunks_;
+  std::vector<Where> rows_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableDriver> openLocalSqlRows(Session& session, Database& database, const std::string& sqlText,
+                                              const Params& params) {
+  auto impl = prepareStatement(session, database, sqlText, params);
+  if (impl->fields.empty()) {
+    for (std::vector<Value> r; impl->step(r);) {
+    }
+    return nullptr;
+  }
+  auto rows = std::make_unique<PackedRows>(impl->fields);
+  // The kinds of expression columns and the widths of text columns as the
+  // rows come: an expression takes the kind of its first value (a number
+  // when any of its integers' rows holds a fraction).
+  const std::size_t ncol = impl->fields.size();
+  std::vector<Value> firstValue(ncol);
+  std::vector<bool> seen(ncol, false), anyDouble(ncol, false);
+  std::vector<int> widest(ncol, 0);
+  for (std::vector<Value> r; impl->step(r);) {
+    for (std::size_t c = 0; c < ncol; ++c) {
+      const Value& v = r[c];
+      if (!seen[c] && !isNull(v)) {
+        firstValue[c] = v;
+        seen[c] = true;
+      }
+      if (std::holds_alternative<double>(v)) anyDouble[c] = true;
+      else if (auto* s = std::get_if<std::string>(&v)) widest[c] = std::max(widest[c], static_cast<int>(s->size()));
+    }
+    rows->add(r);
+  }
+  rows->finish();
+  std::vector<FieldDef>& fields = rows->mutableFields();
+  for (std::size_t c = 0; c < ncol; ++c) {
+    FieldDef& f = fields[c];
+    if (!impl->typed[c]) {
+      kindFromValue(f, firstValue[c]);
+      if (f.type == FieldType::Long && anyDouble[c]) f.type = FieldType::Number;
+    }
+    if (f.type == FieldType::Alpha) f.size = std::max(f.size, widest[c]);
+  }
+  return rows;
+}
+
 SqlResult runLocalSql(Session& session, Database& database, const std::string& sqlText, const Params& params) {
   SqlResult result;
   auto impl = prepareStatement(session, database, sqlText, params);

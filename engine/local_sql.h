@@ -40,8 +40,9 @@
 // openLocalSql() answers a query's rows as they come from SQLite: a SELECT
 // with WHERE runs over the tables' drivers row by row, ORDER BY, GROUP BY
 // and DISTINCT use SQLite's own sorter, and nothing of the result is
-// copied. runLocalSql() copies the rows into a memory table (the scrollable
-// cursor of Query::open()).
+// copied. runLocalSql() copies the rows into a memory table;
+// openLocalSqlRows() keeps them packed for the scrollable cursor of
+// Query::open().
 
 #include <cstdint>
 #include <memory>
@@ -91,6 +92,13 @@ class SqlCursor {
 
 // Runs one statement over the tables of a directory database, its rows read by the cursor.
 std::unique_ptr<SqlCursor> openLocalSql(Session& session, Database& database, const std::string& sql, const Params& params = {});
+
+// Runs a query over the tables of a directory database and keeps its rows
+// packed (a few bytes a value), as a read-only driver whose values take
+// their columns' kinds as they are read: the scrollable cursor of
+// Query::open(). Null for a statement without rows (it has run).
+std::unique_ptr<TableDriver> openLocalSqlRows(Session& session, Database& database, const std::string& sql,
+                                              const Params& params = {});
 
 // Runs one statement over the tables of a directory database.
 SqlResult runLocalSql(Session& session, Database& database, const std::string& sql, const Params& params = {});

@@ -95,6 +95,44 @@ TEST_F(LocalSqlCursorTest, RowsComeAsTheCopiedResultHasThem) {
   }
 }
 
+TEST_F(LocalSqlCursorTest, TheScrollableResultKeepsEveryValueAndKindOfTheCopy) {
+  // Query::open() keeps its rows packed: nulls, long texts, blobs, integers
+  // and fractions of one expression column come back as the copied memory
+  // table has them, in either direction and by position.
+  const char* statements[] = {
+      "SELECT ID, DRUH, DEN, PLOCHA, POZN FROM PLAIN ORDER BY PLOCHA DESC",
+      ("SELECT ID, CASE WHEN ID % 2 = 0 THEN NULL ELSE DRUH END AS D, printf('%.300d', ID) AS LONGTEXT,"
+       " CAST(DRUH AS BLOB) AS B, CASE WHEN ID < 3 THEN ID ELSE PLOCHA END AS MIX, NULL AS NIC FROM KEYED ORDER BY ID"),
+      "SELECT ID * 1000000000000 AS BIG, -ID AS NEG, ID / 7.0 AS FRAC FROM PLAIN",
+  };
+  for (const char* sql : statements) {
+    SCOPED_TRACE(sql);
+    SqlResult copy = runLocalSql(session_, *db_, sql);
+    ASSERT_TRUE(copy.rows);
+    Query q(session_);
+    q.setDatabaseName("LES");
+    q.setSql(sql);
+    Table& t = q.open();
+    ASSERT_EQ(t.recordCount(), copy.rows->recordCount());
+    ASSERT_EQ(t.fields().size(), copy.rows->fields().size());
+    for (std::size_t f = 0; f < t.fields().size(); ++f) {
+      EXPECT_EQ(t.fields()[f].type, copy.rows->fields()[f].type) << t.fields()[f].name;
+      EXPECT_EQ(t.fields()[f].size, copy.rows->fields()[f].size) << t.fields()[f].name;
+    }
+    std::int64_t i = copy.rows->recordCount();
+    for (t.last(); !t.bof(); t.prior()) {
+      --i;
+      ASSERT_EQ(t.record(), copy.rows->readRecord(i)) << "row " << i;
+      EXPECT_EQ(t.value(0), copy.rows->readField(i, 0));
+      EXPECT_EQ(t.value(t.fieldCount() - 1), copy.rows->readField(i, static_cast<int>(t.fields().size()) - 1));
+    }
+    EXPECT_EQ(i, 0);
+    t.setRecNo(2);
+    EXPECT_EQ(t.record(), copy.rows->readRecord(1));
+    EXPECT_THROW(t.edit(), EngineError);
+  }
+}
+
 TEST_F(LocalSqlCursorTest, AWriteOfTheSessionUnderAnOpenResultFailsItNamingTheTable) {
   SqlCursor& c = open("SELECT ID FROM PLAIN WHERE ID >= 0");
   ASSERT_TRUE(c.next());

@@ -26,13 +26,12 @@ Table& Query::open() {
   close();
   Database& db = session_.database(databaseName_);
   if (!db.connected()) db.open();
-  std::unique_ptr<MemoryTable> rows;
+  std::unique_ptr<TableDriver> rows;
   if (db.kind() == DatabaseKind::Alias) {
     rows = db.server().query(sql_, params_);
   } else {
-    SqlResult r = runLocalSql(session_, db, sql_, params_);
-    if (!r.rows) throw EngineError("The statement returns no rows");
-    rows = std::move(r.rows);
+    rows = openLocalSqlRows(session_, db, sql_, params_);
+    if (!rows) throw EngineError("The statement returns no rows");
   }
   auto t = std::make_unique<Table>(&session_);
   t->setReadOnly(true);
