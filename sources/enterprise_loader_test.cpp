@@ -19,6 +19,7 @@ class EnterpriseLoaderTest : public BackendTest {
  protected:
   void SetUp() override {
     BackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     CreateEnterpriseDatabase(*conn_);
     auto x = [this](const std::string& s) { conn_->execute(s); };
     x("INSERT INTO T_LHC (LHC_KOD, LHC_ID, LHC_NAZ) VALUES (123456, 77, 'Podnik')");

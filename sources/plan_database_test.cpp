@@ -95,6 +95,7 @@ class PlanDatabaseTest : public BackendTest {
  protected:
   void SetUp() override {
     BackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     CreatePlanDatabase(*conn_);
     db_.Attach(conn_);
     fillPlan(db_);

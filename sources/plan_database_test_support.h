@@ -58,7 +58,8 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
   void SetUp() override {
     if (GetParam().name == "postgresql") {
       const char* pg = std::getenv("LHP_TEST_PG");
-      ASSERT_TRUE(pg && *pg) << "LHP_TEST_PG not set: source scripts/start_services.sh";
+      // As every server test here: a skip, which LHP_NO_SKIPS=1 (CI) counts as a failure.
+      if (!pg || !*pg) GTEST_SKIP() << "LHP_TEST_PG not set (scripts/start_services.sh starts a server)";
       // The login travels apart from the alias, as a user gives it.
       std::istringstream in(pg);
       std::string word;
