@@ -95,6 +95,48 @@ void widenColumn(Database& db, std::string_view file, std::string_view column, i
   if (change) db.restructureTable(file, fields, source);
 }
 
+// The fields each plan table must hold before the upgrade changes it: its
+// identity, link and key and the columns the upgrade widens. A file that
+// holds another table's rows (two files swapped or copied over) lacks some
+// of them, and no table is changed then.
+struct UpgradedTable {
+  const char* file;
+  std::vector<const char*> fields;
+};
+const std::vector<UpgradedTable>& upgradedTables() {
+  static const std::vector<UpgradedTable> tables = {
+      {"ETAZ.DB", {"Id", "Vazba", "ETAZ"}},
+      {"LHC.DB", {"ID", "LHC_KOD"}},
+      {"BEZLESI.DB", {"Id", "Vazba", "BZL", "BZL_VYUZ"}},
+      {"JINE_POZ.DB", {"Id", "Vazba", "JP", "JP_VYUZ"}},
+      {"OST_POZ.DB", {"Id", "Vazba", "OST", "OST_VYUZ"}},
+  };
+  return tables;
+}
+
+// The Czech report of the first table the upgrade would change that lacks
+// a field it expects; empty when every one holds them. A table that is
+// missing or cannot be read is left to its own step of the opening.
+std::string wrongUpgradedTable(Database& db, const fs::path& directory) {
+  for (const UpgradedTable& t : upgradedTables()) {
+    if (!db.tableExists(t.file)) continue;
+    std::vector<FieldDef> fields;
+    try {
+      fields = db.tableFields(t.file);
+    } catch (const EngineError&) {
+      continue;
+    }
+    std::string missing;
+    for (const char* f : t.fields) {
+      if (!hasColumn(fields, f)) missing += (missing.empty() ? "" : ", ") + std::string(f);
+    }
+    if (!missing.empty())
+      return "Tabulka " + std::string(t.file) + " v adresáři \"" + directory.string() + "\" nemá pole " + missing +
+             ": soubor zřejmě patří jiné tabulce. Data nebyla upravena ani změněna; obnovte správné soubory tabulky.";
+  }
+  return {};
+}
+
 }  // namespace
 
 // ---- construction -------------------------------------------------------------------
@@ -343,6 +385,13 @@ bool TOvr98::openPlanTables() {
   // rest listed as not open.
   for (const ComponentInfo& c : components_) {
     if (c.db == Db::Plan) expect(*c.table);
+  }
+  // Every table the upgrade changes is checked first, so that a refused
+  // one leaves the whole data set as it was.
+  if (const std::string wrong = wrongUpgradedTable(db, planDir_); !wrong.empty()) {
+    creationError_ = wrong;
+    ShowMessage(wrong);
+    return false;
   }
   openComponent(TB_SK);
   try {

@@ -260,6 +260,35 @@ TEST_F(FormTest, ThePreUpgradeSetIsUpgradedKeepingEveryValueAndASecondRunChanges
   EXPECT_TRUE(testing::treeBytes(s.root()) == files);
 }
 
+TEST_F(FormTest, AnUpgradeOverTwoSwappedTablesIsRefusedAndChangesNoFile) {
+  // Each pair's files are swapped: one upgraded table holds the other's rows.
+  const std::pair<const char*, const char*> swaps[] = {{"ETAZ", "JINE_POZ"}, {"BEZLESI", "OST_POZ"}};
+  for (const auto& [a, b] : swaps) {
+    SCOPED_TRACE(std::string(a) + " <-> " + b);
+    SampleCopy s("sample98-pre-upgrade");
+    CtiZdrojovaData = true;
+    for (const char* ext : {".DB", ".PX", ".X02", ".Y02"}) {
+      const fs::path pa = s.sourceData() / (std::string(a) + ext), pb = s.sourceData() / (std::string(b) + ext);
+      const fs::path swap = s.sourceData() / "swap.tmp";
+      fs::rename(pa, swap);
+      fs::rename(pb, pa);
+      fs::rename(swap, pb);
+    }
+    const auto files = testing::treeBytes(s.root());
+    ui.ui.messages.clear();
+    {
+      TOvr98 form(options(s, Ovr98Program::CheckerOrTransfer));
+      EXPECT_EQ(form.Status(), Ovr98Status::Failed);
+      EXPECT_THROW(form.Require({"TB_ETAZ"}), ETableNotOpen);
+    }
+    ASSERT_EQ(ui.ui.messages.size(), 1u);
+    const std::string& text = ui.ui.messages[0];
+    EXPECT_NE(text.find("Tabulka " + std::string(a) + ".DB"), std::string::npos) << text;
+    EXPECT_NE(text.find(s.sourceData().string()), std::string::npos) << text;
+    EXPECT_TRUE(testing::treeBytes(s.root()) == files);
+  }
+}
+
 TEST_F(FormTest, TheEditorLeavesTheLandUseTextsAsWideAsTheyAre) {
   SampleCopy s("sample98-pre-upgrade");
   TOvr98 form(options(s));
