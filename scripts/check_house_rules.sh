@@ -11,20 +11,21 @@ set -euo pipefail
 tree=${1:-"$(dirname "$0")/.."}
 cd "$tree"
 
-# One alternative a line; kept so that no line here matches itself.
+# One alternative a line, each written with a bracketed letter or a
+# letter class so that no line here matches itself.
 patterns=(
   '\b[Pp]art [0-9]+\.[0-9]{1,3}\b'
-  'piece-0[0-9]'
-  'overview\.md'
+  'pi[e]ce-0[0-9]'
+  'overvi[e]w\.md'
   '\b[Ss]pecification\b'
   '\b[Tt]he spec\b'
   '\b[Pp]er spec\b'
   '[Tt]he original(.s)? (program|registry|did|does|had|has)'
   '[Tt]he original.s names'
   '\b[Aa]s the original\b'
-  'original programs'
+  '[o]riginal programs'
   '[Tt]he task([.,;:)]|$| (says|asks|wants|gives|names|describes|requires|statement))'
-  'with the task'
+  'with [t]he task'
 )
 regex=$(IFS='|'; echo "${patterns[*]}")
 
@@ -40,7 +41,7 @@ if [ ${#files[@]} -gt 0 ]; then
   hits=$(printf '%s\0' "${files[@]}" | xargs -0 grep -n -I -E -H -- "$regex" 2>/dev/null || true)
 fi
 # File names count too.
-names=$(printf '%s\n' "${files[@]}" | grep -E -i -- 'specification|piece-0[0-9]|overview\.md' || true)
+names=$(printf '%s\n' "${files[@]}" | grep -E -i -- 'spe[c]ification|pi[e]ce-0[0-9]|overvi[e]w\.md' || true)
 
 if [ -n "$hits$names" ]; then
   [ -n "$hits" ] && printf '%s\n' "$hits" >&2
