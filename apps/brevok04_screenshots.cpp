@@ -13,10 +13,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
-#include "base/ini_file.h"
+#include "apps/sample_copy.h"
 #include "checker/check_run.h"
 #include "checker/ui/brevok_program.h"
 #include "checker/ui/check_forms.h"
@@ -34,19 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // A copy of the sample with its zrk.ini pointing at the copy.
-fs::path copySample(const fs::path& sample) {
-  std::random_device rd;
-  fs::path root = fs::temp_directory_path() / ("brevok04-shots-" + std::to_string(rd()));
-  fs::copy(sample, root, fs::copy_options::recursive);
-  lhp::IniFile zrk(root / "zrk.ini");
-  zrk.WriteString("DATABASE", "DATA", "PATH=" + (root / "target" / "DATA").string());
-  zrk.WriteString("DATABASE", "DataNacist", "PATH=" + (root / "source" / "DATA").string());
-  zrk.WriteString("DATABASE", "CISELNIK", (root / "CISELNIK").string());
-  zrk.WriteString("DATABASE", "SORVEL", "NE");
-  zrk.WriteString("DATABASE", "HARVO", (root / "GIS" / "P0110.dbf").string());
-  zrk.Save();
-  return root;
-}
 
 // A second sub-compartment "a" in the sample's compartment 2.
 void addDuplicateSubCompartment(const fs::path& planDir) {
@@ -86,7 +72,7 @@ int main(int argc, char** argv) {
   RegisterFrameworkClasses();
   RegisterForestClasses();
 
-  const fs::path root = copySample(argv[1]);
+  const fs::path root = apps::CopySample(argv[1], "brevok04-shots-");
   const fs::path out = argv[2];
   fs::create_directories(out);
   const fs::path programDir = root / "program";

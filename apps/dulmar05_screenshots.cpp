@@ -9,10 +9,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 
-#include "base/ini_file.h"
+#include "apps/sample_copy.h"
 #include "forest/forest_classes.h"
 #include "framework/core/class_registry.h"
 #include "framework/core/questions.h"
@@ -22,24 +21,7 @@
 #include "seteditor/ui/management_set_form.h"
 #include "sources/ovr98.h"
 
-namespace {
-
 namespace fs = std::filesystem;
-
-fs::path copySample(const fs::path& sample) {
-  std::random_device rd;
-  fs::path root = fs::temp_directory_path() / ("dulmar05-shots-" + std::to_string(rd()));
-  fs::copy(sample, root, fs::copy_options::recursive);
-  lhp::IniFile zrk(root / "zrk.ini");
-  zrk.WriteString("DATABASE", "DATA", "PATH=" + (root / "target" / "DATA").string());
-  zrk.WriteString("DATABASE", "DataNacist", "PATH=" + (root / "source" / "DATA").string());
-  zrk.WriteString("DATABASE", "CISELNIK", (root / "CISELNIK").string());
-  zrk.WriteString("DATABASE", "SORVEL", "NE");
-  zrk.Save();
-  return root;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace lhp;
@@ -54,7 +36,7 @@ int main(int argc, char** argv) {
   RegisterForestClasses();
   seteditor::RegisterNavigationRuleClasses();
 
-  const fs::path root = copySample(argv[1]);
+  const fs::path root = apps::CopySample(argv[1], "dulmar05-shots-");
   const fs::path out = argv[2];
   fs::create_directories(out);
   const fs::path programDir = root / "program";
