@@ -57,34 +57,59 @@ DatasetEvents& Ovr98Rules::events(Table& t) {
   return *events_.emplace_back(std::make_unique<DatasetEvents>(t));
 }
 
-Ovr98Rules::Ovr98Rules(TOvr98& form) : f_(form), damageLookup_(&form.Session()) {
-  for (Table* t : {&f_.TB_ODD, &f_.TB_DL, &f_.TB_Porost, &f_.TB_ID, &f_.TB_SK, &f_.TB_ETAZ, &f_.Tb_Poskoz})
+RuleTables RuleTablesOf(TOvr98& form) {
+  RuleTables r;
+  r.session = &form.Session();
+  r.odd = &form.TB_ODD;
+  r.dl = &form.TB_DL;
+  r.porost = &form.TB_Porost;
+  r.id = &form.TB_ID;
+  r.sk = &form.TB_SK;
+  r.etaz = &form.TB_ETAZ;
+  r.dr = &form.TB_DR;
+  r.tezob = &form.TB_TEZOB;
+  r.navrh = &form.TB_NAVRH;
+  r.zal = &form.TB_ZAL;
+  r.poskoz = &form.Tb_Poskoz;
+  r.nastavRozsahyNavrhu = [&form] { form.NastavRozsahyNavrhu(); };
+  r.existujeNavrhTV = [&form](std::string_view s) { return form.ExistujeNavrhTV(s); };
+  r.existujeNavrhTO = [&form](std::string_view s) { return form.ExistujeNavrhTO(s); };
+  return r;
+}
+
+Ovr98Rules::Ovr98Rules(TOvr98& form) : Ovr98Rules(RuleTablesOf(form)) {}
+
+Ovr98Rules::Ovr98Rules(RuleTables tables) : f_(std::move(tables)), damageLookup_(f_.session) {
+  // Their rules before the shared ones: what was entered is told before
+  // the rounding changes it.
+  if (f_.older) attachOlder();
+  for (Table* t : {f_.odd, f_.dl, f_.porost, f_.id, f_.sk, f_.etaz, f_.poskoz})
     events(*t).on(TableEvent::AfterPost, [this](Table& tb) { writeThrough(tb); });
-  events(f_.TB_SK).on(TableEvent::BeforePost, [this](Table& t) { standGroupBeforePost(t); });
-  DatasetEvents& layer = events(f_.TB_ETAZ);
+  events(*f_.sk).on(TableEvent::BeforePost, [this](Table& t) { standGroupBeforePost(t); });
+  DatasetEvents& layer = events(*f_.etaz);
   layer.on(TableEvent::BeforePost, [this](Table& t) { layerBeforePost(t); });
   for (TableEvent e : {TableEvent::BeforeEdit, TableEvent::AfterEdit, TableEvent::AfterPost}) {
     layer.on(e, [this](Table& t) {
-      f_.NastavRozsahyNavrhu();
+      f_.nastavRozsahyNavrhu();
       if (t.active()) t.flushBuffers();
     });
   }
-  for (Table* t : {&f_.TB_DR, &f_.TB_TEZOB, &f_.TB_NAVRH, &f_.TB_ZAL})
-    events(*t).on(TableEvent::AfterOpen, [this](Table&) { f_.NastavRozsahyNavrhu(); });
-  events(f_.TB_DR).on(TableEvent::BeforeInsert, [this](Table& t) { speciesBeforeInsert(t); });
-  events(f_.TB_DR).on(TableEvent::AfterPost, [this](Table& t) { speciesAfterPost(t); });
-  for (Table* t : {&f_.TB_TEZOB, &f_.TB_NAVRH}) {
-    const int kind = t == &f_.TB_NAVRH ? 11 : 10;
+  for (Table* t : {f_.dr, f_.tezob, f_.navrh, f_.zal})
+    events(*t).on(TableEvent::AfterOpen, [this](Table&) { f_.nastavRozsahyNavrhu(); });
+  events(*f_.dr).on(TableEvent::BeforeInsert, [this](Table& t) { speciesBeforeInsert(t); });
+  events(*f_.dr).on(TableEvent::AfterPost, [this](Table& t) { speciesAfterPost(t); });
+  for (Table* t : {f_.tezob, f_.navrh}) {
+    const int kind = t == f_.navrh ? 11 : 10;
     events(*t).on(TableEvent::BeforeInsert, [this](Table& tb) { interventionBeforeInsert(tb); });
     events(*t).on(TableEvent::AfterInsert, [this, kind](Table& tb) { interventionAfterInsert(tb, kind); });
     events(*t).on(TableEvent::AfterPost, [this](Table& tb) { writeThrough(tb); });
   }
-  events(f_.TB_ZAL).on(TableEvent::BeforePost, [this](Table& t) { afforestationBeforePost(t); });
-  events(f_.TB_ZAL).on(TableEvent::AfterPost, [this](Table& t) { writeThrough(t); });
-  DatasetEvents& damage = events(f_.Tb_Poskoz);
+  events(*f_.zal).on(TableEvent::BeforePost, [this](Table& t) { afforestationBeforePost(t); });
+  events(*f_.zal).on(TableEvent::AfterPost, [this](Table& t) { writeThrough(t); });
+  DatasetEvents& damage = events(*f_.poskoz);
   damage.on(TableEvent::AfterInsert, [this](Table& t) {
     damageKeyEdited_.reset();
-    if (f_.TB_DR.active() && !f_.TB_DR.isEmpty()) t.setValue("VAZBA", f_.TB_DR.value("ID"));
+    if (f_.dr->active() && !f_.dr->isEmpty()) t.setValue("VAZBA", f_.dr->value("ID"));
   });
   damage.on(TableEvent::BeforeEdit, [this](Table& t) {
     damageKeyEdited_.emplace(text(t, "VAZBA"), text(t, "DRUH_POSKOZENI"));
@@ -96,8 +121,8 @@ Ovr98Rules::~Ovr98Rules() = default;
 
 void Ovr98Rules::writeThrough(Table& t) {
   // The counter drawn for the row goes to disk with it.
-  if (&t == &f_.TB_DR || &t == &f_.TB_TEZOB || &t == &f_.TB_NAVRH || &t == &f_.TB_ZAL) {
-    if (f_.TB_ID.active()) PostujKdyzSeEdituje(f_.TB_ID);
+  if (&t == f_.dr || &t == f_.tezob || &t == f_.navrh || &t == f_.zal) {
+    if (f_.id->active()) PostujKdyzSeEdituje(*f_.id);
   }
   t.flushBuffers();
 }
@@ -125,14 +150,14 @@ void Ovr98Rules::speciesAfterPost(Table& t) {
   const std::int64_t speciesRows = t.recordCount();
   struct View {
     Table* view;
-    bool (TOvr98::*exists)(std::string_view);
+    const std::function<bool(std::string_view)>* exists;
   };
-  for (View v : {View{&f_.TB_NAVRH, &TOvr98::ExistujeNavrhTV}, View{&f_.TB_TEZOB, &TOvr98::ExistujeNavrhTO}}) {
+  for (View v : {View{f_.navrh, &f_.existujeNavrhTV}, View{f_.tezob, &f_.existujeNavrhTO}}) {
     Table& view = *v.view;
     if (species.empty() || !view.active() || editing(view)) continue;
     const std::int64_t rows = view.recordCount();
     if (rows < 1 || rows >= speciesRows) continue;
-    if ((f_.*v.exists)(species)) continue;
+    if ((*v.exists)(species)) continue;
     view.insert();
   }
   writeThrough(t);
@@ -145,18 +170,23 @@ void Ovr98Rules::interventionBeforeInsert(Table& t) {
 
 void Ovr98Rules::interventionAfterInsert(Table& t, int kind) {
   const bool tending = kind == 11;
-  t.setValue("VAZBA", f_.TB_ETAZ.value("ID"));
-  t.setString("N_ZKRATKA_DREVINY", f_.TB_DR.active() ? f_.TB_DR.asString("DR_ZKR") : std::string());
+  // Each species of the layer has at most one felling row of a kind.
+  if (f_.older && t.recordCount() >= f_.dr->recordCount()) {
+    ShowMessage("Nelze přidávat, chybí další dřevina.");
+    refuse(t);
+  }
+  t.setValue("VAZBA", f_.etaz->value("ID"));
+  t.setString("N_ZKRATKA_DREVINY", f_.dr->active() ? f_.dr->asString("DR_ZKR") : std::string());
   t.setString("N_DRUH_VYKONU", tending ? "11" : "10");
   std::string urgency = "2";
-  if (tending && !f_.TB_ETAZ.isNull("VEK") && f_.TB_ETAZ.asFloat("VEK") < 41) urgency = "1";
+  if (tending && !f_.etaz->isNull("VEK") && f_.etaz->asFloat("VEK") < 41) urgency = "1";
   t.setString("N_NALEHAVOST", urgency);
   t.setString("N_OBJEM", "0");
   t.setString("N_PLOCHA", "0");
   t.setString("POCET_ZASAHU", "1");
   t.setString("DUVOD", "0");
   if (!tending && t.hasField("ZPZADTV")) t.setString("ZPZADTV", "1");
-  PridelDalsiID(f_.TB_ID, t, "NAVRH", tending ? "TB_NAVRH" : "TB_TEZOB");
+  PridelDalsiID(*f_.id, t, "NAVRH", tending ? "TB_NAVRH" : "TB_TEZOB");
 }
 
 void Ovr98Rules::refuse(Table& t) {
@@ -172,8 +202,8 @@ void Ovr98Rules::afforestationBeforePost(Table& t) {
   if (kind >= 1 && kind <= 5) {
     const std::string species = text(t, "N_ZKRATKA_DREVINY");
     if (species.empty() || RustovaSkupinaDreviny(species) != kModelUnknown) return;
-    ShowMessage("Chybně zales.dřevina " + text(f_.TB_ODD, "ODD") + text(f_.TB_DL, "DIL") +
-                text(f_.TB_Porost, "POR") + " " + text(f_.TB_ETAZ, "ETAZ") + " \"" + species + "\"");
+    ShowMessage("Chybně zales.dřevina " + text(*f_.odd, "ODD") + text(*f_.dl, "DIL") +
+                text(*f_.porost, "POR") + " " + text(*f_.etaz, "ETAZ") + " \"" + species + "\"");
     refuse(t);
   }
   // The other kinds the view shows cannot be stored through it; the user
@@ -199,6 +229,57 @@ void Ovr98Rules::damageBeforePost(Table& t) {
   if (!damageLookup_.locate("VAZBA;DRUH_POSKOZENI", {t.value("VAZBA"), t.value("DRUH_POSKOZENI")})) return;
   ShowMessage("U jedné dřeviny se nemůže vyskytovat dvakrát stejny druh poškozeni. Ruším poslední řádek.");
   refuse(t);
+}
+
+// ---- the rules of the 1997 form ----------------------------------------------------------
+
+namespace {
+
+// The named field's value now against its value when the edit began (a
+// new row began blank).
+bool changed(Table& t, const std::vector<Value>& atEdit, std::string_view field) {
+  const int i = t.fieldIndex(field);
+  if (i < 0) return false;
+  const Value now = t.value(i);
+  if (atEdit.empty()) return !engine::isNull(now);
+  return now != atEdit[static_cast<std::size_t>(i)];
+}
+
+}  // namespace
+
+void Ovr98Rules::attachOlder() {
+  DatasetEvents& layer = events(*f_.etaz);
+  layer.on(TableEvent::BeforeEdit, [this](Table& t) { layerAtEdit_ = t.record(); });
+  layer.on(TableEvent::AfterInsert, [this](Table&) { layerAtEdit_.clear(); });
+  layer.on(TableEvent::BeforePost, [this](Table& t) { layerValuesFollowHs(t); });
+  DatasetEvents& afforestation = events(*f_.zal);
+  afforestation.on(TableEvent::BeforeEdit, [this](Table& t) { afforestationAtEdit_ = t.record(); });
+  afforestation.on(TableEvent::AfterInsert, [this](Table&) { afforestationAtEdit_.clear(); });
+  afforestation.on(TableEvent::BeforePost, [this](Table& t) { afforestationEntryKind(t); });
+}
+
+void Ovr98Rules::layerValuesFollowHs(Table& t) {
+  // A new management set brings its rotation, regeneration period and
+  // start and its admixture share; a value the user entered in the same
+  // edit stays. An HS the table does not know changes nothing.
+  if (!f_.hs || !f_.hs->active() || !changed(t, layerAtEdit_, "HS") || t.isNull("HS")) return;
+  if (!f_.hs->locate("CISLO_HS", {t.value("HS")})) return;
+  const std::pair<const char*, const char*> copied[] = {
+      {"OBMYTI", "OBMYTI"}, {"OBN_DOBA", "OBN_DOBA"}, {"POC_OBNOVY", "POC_OBNOVY"}, {"MZD", "POD_MEL_DR"}};
+  for (const auto& [field, from] : copied) {
+    if (!t.hasField(field) || !f_.hs->hasField(from) || changed(t, layerAtEdit_, field)) continue;
+    t.setValue(field, f_.hs->value(from));
+  }
+}
+
+void Ovr98Rules::afforestationEntryKind(Table& t) {
+  // Which of the two the user entered: the area ("2") or the percentage ("1").
+  if (!t.hasField("ZPZADTV")) return;
+  if (changed(t, afforestationAtEdit_, "N_PLOCHA")) {
+    t.setString("ZPZADTV", "2");
+  } else if (changed(t, afforestationAtEdit_, "N_PROCENTO")) {
+    t.setString("ZPZADTV", "1");
+  }
 }
 
 }  // namespace lhp::sources

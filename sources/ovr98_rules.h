@@ -12,9 +12,11 @@
 // rules' other errors (a locked table, a key violation) propagate as the
 // engine raised them, and the user's row stays in its buffer.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,24 @@ namespace lhp::sources {
 
 class TOvr98;
 
+// The components of a data form the rules attach to, with the form's own
+// look-ups. Both plan data forms (1997 and 1998) carry the same rules; the
+// older one adds four of its own (older).
+struct RuleTables {
+  engine::Session* session = nullptr;
+  engine::Table *odd = nullptr, *dl = nullptr, *porost = nullptr, *id = nullptr, *sk = nullptr, *etaz = nullptr,
+                *dr = nullptr, *tezob = nullptr, *navrh = nullptr, *zal = nullptr, *poskoz = nullptr;
+  std::function<void()> nastavRozsahyNavrhu;
+  std::function<bool(std::string_view)> existujeNavrhTV, existujeNavrhTO;
+  // The 1997 form: no more felling or tending rows than species rows, a
+  // layer's management-set values follow its HS from TAB_HS.DB (hs), and
+  // an afforestation row records whether its percentage or its area was
+  // entered (ZpZadTV "1" or "2").
+  bool older = false;
+  engine::Table* hs = nullptr;
+};
+RuleTables RuleTablesOf(TOvr98& form);
+
 // True when the data set is closed or has no rows.
 bool IsDataSetEmpty(engine::Table& table);
 // The value rounded to hundredths, a half going to the even hundredth.
@@ -34,6 +54,7 @@ class Ovr98Rules {
  public:
   // Attaches the rules to the form's components; the form outlives them.
   explicit Ovr98Rules(TOvr98& form);
+  explicit Ovr98Rules(RuleTables tables);
   ~Ovr98Rules();
   Ovr98Rules(const Ovr98Rules&) = delete;
   Ovr98Rules& operator=(const Ovr98Rules&) = delete;
@@ -50,8 +71,15 @@ class Ovr98Rules {
   void afforestationBeforePost(engine::Table& t);
   void damageBeforePost(engine::Table& t);
   [[noreturn]] void refuse(engine::Table& t);
+  // The rules only the 1997 form has.
+  void attachOlder();
+  void layerValuesFollowHs(engine::Table& t);
+  void afforestationEntryKind(engine::Table& t);
 
-  TOvr98& f_;
+  RuleTables f_;
+  // The layer's and the afforestation row's values when their edit began,
+  // to tell which fields the post changes.
+  std::vector<engine::Value> layerAtEdit_, afforestationAtEdit_;
   std::vector<std::unique_ptr<DatasetEvents>> events_;
   // The key a damage row had when its edit began (its own row is no duplicate).
   std::optional<std::pair<std::string, std::string>> damageKeyEdited_;
