@@ -19,6 +19,7 @@
 #include "framework/tools/general_helpers.h"
 #include "sources/cadastral_tables.h"
 #include "sources/exchange_source.h"
+#include "sources/loader97.h"
 #include "sources/loader98.h"
 #include "sources/old_records.h"
 #include "sources/old_records_source.h"
@@ -104,6 +105,7 @@ LHP_DEFINE_CLASS(TLesniCelek, [](ClassBuilder<TLesniCelek>& b) {
 TLesniCelek::TLesniCelek() : programDir_(ProgramDirectory()) {
   SetOwnDruhZdroje(kSourceUnknown);
   Ovr98Factory = [] { return std::make_unique<TOvr98>(Ovr98Options()); };
+  OvrFactory = [] { return std::make_unique<TOvr>(OvrOptions()); };
 }
 
 TLesniCelek::~TLesniCelek() {
@@ -186,6 +188,14 @@ void TLesniCelek::VratOvr98() {
   lent98_ = nullptr;
 }
 
+// ---- the 1997 data form ---------------------------------------------------------
+
+TOvr* TLesniCelek::Ovr() {
+  if (!own97_) own97_ = OvrFactory();
+  jakBylNacten_ = kTagParadox1997;
+  return own97_.get();
+}
+
 // ---- preparing a source -----------------------------------------------------------
 
 void TLesniCelek::PripravMorvik98() {
@@ -200,6 +210,29 @@ void TLesniCelek::PripravMorvik98() {
   adresarStandardu_ = ZdrojNazev();
 }
 
+void TLesniCelek::PripravMorvik97() {
+  jakBylNacten_ = kTagParadox1997;
+  TOvr& form = *Ovr();
+  TLHC& lhc = *LHC();
+  NactiLHC_db(lhc, form);
+  NactiCiselniky_db(*Ciselnik(), form);
+  for (const char* flag : {"VVerzeProPark", "VerzeProSLPMalvin", "VerzeProPalvo"}) lhc.WritePropertyAsBoolean(flag, false);
+  adresarStandardu_ = ZdrojNazev();
+}
+
+void TLesniCelek::NactiZMorvik97() {
+  PripravMorvik97();
+  TOvr& form = *Ovr();
+  engine::Table& odd = form.TB_ODD;
+  odd.first();
+  if (odd.eof()) return;
+  std::unique_ptr<TOddeleni> o = NactiOddeleni_db(form, progress_);
+  const std::string number = TrimBlanks(odd.asString("ODD"));
+  odd.next();
+  ShowStatusInEdit("Z morviku 97 načteno oddělení " + number, progress_);
+  LHC()->OddeleniMN()->SetNextElement(o.release());
+}
+
 // ---- directories ------------------------------------------------------------------
 
 bool TLesniCelek::JeParadoxovyZdroj() const {
@@ -207,12 +240,14 @@ bool TLesniCelek::JeParadoxovyZdroj() const {
 }
 
 std::string TLesniCelek::ZdrojNazev() const {
+  if (jakBylNacten_ == kTagParadox1997) return own97_ ? firstParamValue(own97_->DB_QK) : std::string();
   if (jakBylNacten_ != kTagParadox1998) return {};
   TOvr98* f = Ovr98KdyzJe();
   return f ? firstParamValue(f->DB_QK98) : std::string();
 }
 
 std::string TLesniCelek::RSLNazev() const {
+  if (jakBylNacten_ == kTagParadox1997) return own97_ ? firstParamValue(own97_->DB_RSL) : std::string();
   if (jakBylNacten_ != kTagParadox1998) return {};
   TOvr98* f = Ovr98KdyzJe();
   return f ? firstParamValue(f->DB_RSL98) : std::string();
@@ -303,6 +338,7 @@ std::uint8_t TLesniCelek::ZjistiDruhZdroje(const std::string& chosen) {
 void TLesniCelek::NactiLesniCelek() {
   switch (DruhZdroje() & 0x7F) {
     case kSourceOldRecords: NactiZLHP160(); break;
+    case kSourceParadox1997: NactiZMorvik97(); break;
     case kSourceStandardOlder: NactiZeStandardu97(); break;
     case kSourceStandard:
     case kSourceStandard2000: NactiZeStandardu98(); break;

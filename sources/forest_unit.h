@@ -22,6 +22,7 @@
 
 #include "forest/base/forest_element.h"
 #include "forest/base/plan_data_sources.h"
+#include "sources/ovr97.h"
 #include "sources/ovr98.h"
 
 namespace lhp {
@@ -82,6 +83,16 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   // What makes the unit's own form; the default builds one with Ovr98Options().
   std::function<std::unique_ptr<TOvr98>()> Ovr98Factory;
 
+  // ---- the 1997 data form ----
+  // The unit's own form, made on the first call by the form factory (the
+  // plan directory is taken from the settings). Sets JakBylNacten to
+  // "Morvik97-Paradox".
+  TOvr* Ovr();
+  // The form when there is one; never makes one.
+  TOvr* OvrKdyzJe() const { return own97_.get(); }
+  // What makes the unit's own 1997 form; the default builds one with OvrOptions().
+  std::function<std::unique_ptr<TOvr>()> OvrFactory;
+
   // ---- preparing a source ----
   // Before the first compartment of a 1998 data set: the origin tag, the unit
   // header read from the 1998 form (made when missing) into LHC, the form's
@@ -89,6 +100,13 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   // copied to LHC, and AdresarStandardu := ZdrojNazev. The loader's errors
   // reach the caller.
   void PripravMorvik98();
+  // The same for a 1997 data set: the origin tag, the header and the code
+  // lists from the 1997 form (made when missing), the three edition flags
+  // false, and AdresarStandardu := ZdrojNazev.
+  void PripravMorvik97();
+  // Source kind 1: PripravMorvik97, then the first compartment of the form's
+  // compartment table, added to the unit record (none when the table is empty).
+  void NactiZMorvik97();
 
   // ---- stored texts ----
   const std::string& JakBylNacten() const { return jakBylNacten_; }
@@ -239,6 +257,7 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   std::filesystem::path programDir_;
 
   std::unique_ptr<TOvr98> own98_;
+  std::unique_ptr<TOvr> own97_;
   TOvr98* lent98_ = nullptr;
   std::unique_ptr<CadastralTables> cadastre_;
   std::unique_ptr<TTransforDleMajiteleMN> transfor_;
