@@ -159,6 +159,20 @@ TEST_F(Ovr97Test, APlanTableLackingADeclaredFieldDoesNotOpen) {
   EXPECT_THROW(form.Require({"TB_DR"}), ETableNotOpen);
 }
 
+TEST_F(Ovr97Test, AMissingPlanTableIsNamedAndNoFileIsChanged) {
+  Sample97Copy s;
+  fs::remove(s.data() / "PS_POZN.DB");
+  const auto before = testing::treeBytes(s.data());
+  {
+    TOvr form(options(s));
+    EXPECT_EQ(form.Status(), OvrStatus::Failed);
+    EXPECT_EQ(form.NotOpenTables().count("TB_PS_POZN"), 1u);
+    ASSERT_FALSE(ui.ui.messages.empty());
+    EXPECT_NE(ui.ui.messages.back().find("PS_POZN"), std::string::npos) << ui.ui.messages.back();
+  }
+  EXPECT_EQ(testing::treeBytes(s.data()), before);
+}
+
 TEST_F(Ovr97Test, AMissingOrganisationUnitTableIsCreatedAndOfferedForFilling) {
   Sample97Copy s;
   for (const char* f : {"ORGUR1.DB", "ORGUR1.PX"}) fs::remove(s.rsl() / f);
@@ -220,6 +234,21 @@ struct Rules97Test : Ovr97Test {
     Ovr97Test::TearDown();
   }
 };
+
+TEST_F(Rules97Test, APostWrittenThroughKeepsTheRowsAnotherProgramAddedMeanwhile) {
+  reader->append("PS.DB", {{"ID", Value{50.0}}, {"VAZBA", Value{1.0}}, {"PSK", Value{std::string("12")}}});
+  form->TB_SK.edit();
+  form->TB_SK.setFloat("PSK_P", 4.567);
+  form->TB_SK.post();
+  const auto rows = reader->rows("PS.DB", {"ID", "PSK", "PSK_P"});
+  bool theirs = false, ours = false;
+  for (const auto& r : rows) {
+    theirs = theirs || (r[0] == "50" && r[1] == "12");
+    ours = ours || (r[0] == "1" && r[2] == "4,57");
+  }
+  EXPECT_TRUE(theirs);
+  EXPECT_TRUE(ours);
+}
 
 TEST_F(Rules97Test, NoMoreFellingRowsThanTheLayerHasSpecies) {
   // Layer 1 has two species and a regeneration felling for each.
