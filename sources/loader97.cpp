@@ -1,6 +1,7 @@
 // The 1997 loader: the code lists, the unit header and the walk of one compartment with everything below it.
 #include "sources/loader97.h"
 
+#include <array>
 #include <exception>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "forest/code_lists/code_list.h"
 #include "forest/tree/plan_tree.h"
 #include "framework/core/ui_services.h"
-#include "framework/data/sequential_find.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/loader98_rows.h"
 #include "sources/ovr97.h"
@@ -189,15 +189,30 @@ constexpr Prenos kPrenosy97[] = {
     {Cast::DrevinaTO, "ZpZadTV", "ZpZadTO", Prevod::Text},
 };
 
+// The map's rows of one part with their columns in the table, found once
+// for a walk: every row of a table has its columns at the same places.
+struct SloupceCasti {
+  SloupceCasti(Table& t, Cast cast) {
+    for (const Prenos& p : kPrenosy97) {
+      if (p.cast != cast) continue;
+      mapa.push_back(&p);
+      sloupce.emplace_back(t, p.column);
+    }
+  }
+  std::vector<const Prenos*> mapa;
+  std::vector<loader98::Sloupec> sloupce;
+};
+
 // The map's rows of one part from the current row of the table, into v.
-void prenes(RowValues& v, Table& t, Cast cast) {
-  for (const Prenos& p : kPrenosy97) {
-    if (p.cast != cast) continue;
+void prenes(RowValues& v, Table& t, const SloupceCasti& c) {
+  for (std::size_t i = 0; i < c.mapa.size(); ++i) {
+    const Prenos& p = *c.mapa[i];
+    const loader98::Sloupec& col = c.sloupce[i];
     switch (p.prevod) {
-      case Prevod::Int: v.integer(p.property, t.asInteger(p.column)); break;
-      case Prevod::Num: v.number(p.property, t.asFloat(p.column)); break;
-      case Prevod::Text: v.text(p.property, t.asString(p.column)); break;
-      case Prevod::Cislice: v.integer(p.property, DigitsToInt(t.asString(p.column))); break;
+      case Prevod::Int: v.integer(p.property, loader98::Int(t, col)); break;
+      case Prevod::Num: v.number(p.property, loader98::Num(t, col)); break;
+      case Prevod::Text: v.text(p.property, loader98::Text(t, col)); break;
+      case Prevod::Cislice: v.integer(p.property, DigitsToInt(loader98::Text(t, col))); break;
     }
   }
 }
@@ -258,9 +273,37 @@ const std::vector<std::string> kWalkTables = {"TB_ODD", "TB_DL",   "TB_Porost", 
                                               "Tb_Poskoz", "Tb_jine", "Tb_ost"};
 
 struct Walk {
+  Walk(TOvr& f, StatusLine* s) : form(f), status(s) {}
   TOvr& form;
   StatusLine* status;
   void stav(const std::string& text) const { ShowStatusInEdit(text, status); }
+  // The columns of each part of the map in its table, found on first use.
+  const SloupceCasti& casti(Table& t, Cast cast) {
+    auto& slot = casti_[static_cast<std::size_t>(cast)];
+    if (!slot) slot = std::make_unique<SloupceCasti>(t, cast);
+    return *slot;
+  }
+  void prenes(RowValues& v, Table& t, Cast cast) { sources::prenes(v, t, casti(t, cast)); }
+  // A column of a table by its (literal) name, found once for the walk.
+  const loader98::Sloupec& col(Table& t, const char* name) {
+    for (const Sloupy& s : sloupy_) {
+      if (s.table == &t && s.name == name) return *s.sloupec;
+    }
+    sloupy_.push_back({&t, name, std::make_unique<loader98::Sloupec>(t, name)});
+    return *sloupy_.back().sloupec;
+  }
+  std::int64_t Int(Table& t, const char* name) { return loader98::Int(t, col(t, name)); }
+  std::string Text(Table& t, const char* name) { return loader98::Text(t, col(t, name)); }
+  double Num(Table& t, const char* name) { return loader98::Num(t, col(t, name)); }
+
+ private:
+  struct Sloupy {
+    const Table* table;
+    const char* name;
+    std::unique_ptr<loader98::Sloupec> sloupec;
+  };
+  std::vector<Sloupy> sloupy_;
+  std::array<std::unique_ptr<SloupceCasti>, static_cast<std::size_t>(Cast::DrevinaTO) + 1> casti_;
 };
 
 // ---- below a layer ----
@@ -270,7 +313,7 @@ void nactiZalesneni(Walk& w, TEtaz& e) {
   if (!t.active()) return;
   TZalesneniMN* set = e.ZalesneniMN();
   for (t.first(); !t.eof(); t.next()) {
-    const std::string druh = t.asString("N_Zkratka_Dreviny");
+    const std::string druh = w.Text(t, "N_Zkratka_Dreviny");
     set->SetNovyPrvek(druh);
     TZalesneni* z = set->Zalesneni();
     if (!z) {
@@ -280,7 +323,7 @@ void nactiZalesneni(Walk& w, TEtaz& e) {
     const std::string name = z->Name();
     try {
       RowValues v;
-      prenes(v, t, Cast::Zalesneni);
+      w.prenes(v, t, Cast::Zalesneni);
       v.applyTo(*z);
       PodrzJmeno(*z, name);
     } catch (const std::exception&) {
@@ -295,7 +338,7 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
   TPoskozeniMN* set = nullptr;
   for (t.first(); !t.eof(); t.next()) {
     if (!set) set = d.PoskozeniMN();
-    const std::string druh = t.asString("Druh_poskozeni");
+    const std::string druh = w.Text(t, "Druh_poskozeni");
     set->SetNovyPrvek(druh);
     TPoskozeni* p = set->Poskozeni();
     if (!p) {
@@ -305,8 +348,8 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
     const std::string name = p->Name();
     try {
       RowValues v;
-      v.integer("RId", 0).integer("Vazba", t.asInteger("Vazba")).integer("POSKOZ_D", t.asInteger("Druh_poskozeni"));
-      v.integer("POSKOZ_R", t.asInteger("Stupen_poskozeni"));
+      v.integer("RId", 0).integer("Vazba", w.Int(t, "Vazba")).integer("POSKOZ_D", w.Int(t, "Druh_poskozeni"));
+      v.integer("POSKOZ_R", w.Int(t, "Stupen_poskozeni"));
       v.applyTo(*p);
       PodrzJmeno(*p, name);
     } catch (const std::exception&) {
@@ -316,16 +359,43 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
   }
 }
 
+// The abbreviations of one felling view's rows of the layer, read once for
+// all its species rows: a species finds its row as the view's finder finds
+// it (the first from the top whose abbreviation is exactly the species'),
+// and the view is put on that row.
+class RadkyTezby {
+ public:
+  RadkyTezby(Walk& w, Table& view) : w_(w), view_(view), maRadky_(sources::maRadky(view)) {}
+  bool maRadky() const { return maRadky_; }
+  bool najdi(const std::string& drZkr) {
+    if (!read_) {
+      for (view_.first(); !view_.eof(); view_.next()) zkratky_.push_back(w_.Text(view_, "N_Zkratka_Dreviny"));
+      read_ = true;
+    }
+    for (std::size_t i = 0; i < zkratky_.size(); ++i) {
+      if (zkratky_[i] != drZkr) continue;
+      view_.setRecNo(static_cast<std::int64_t>(i) + 1);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  Walk& w_;
+  Table& view_;
+  bool maRadky_;
+  bool read_ = false;
+  std::vector<std::string> zkratky_;
+};
+
 // The species' own felling row of one view, found by its abbreviation.
-void nactiTezbu(Walk& w, TDrevina& d, const std::string& drZkr, bool tending) {
+void nactiTezbu(Walk& w, RadkyTezby& tezby, TDrevina& d, const std::string& drZkr, bool tending) {
   Table& view = tending ? w.form.TB_NAVRH : w.form.TB_TEZOB;
-  TKSekvenFind* finder = w.form.Finder(tending ? "DTZ_NAVRH" : "DTZ_TEZOB");
   const Cast cast = tending ? Cast::DrevinaTV : Cast::DrevinaTO;
   RowValues v;
-  const bool rows = maRadky(view);
-  if (rows && finder && finder->FindValue(TrimBlanks(drZkr), true)) {
+  if (tezby.maRadky() && tezby.najdi(TrimBlanks(drZkr))) {
     try {
-      prenes(v, view, cast);
+      w.prenes(v, view, cast);
       if (!tending) v.integer("DR_TVYB", 0);
       v.applyTo(d);
       return;
@@ -333,7 +403,7 @@ void nactiTezbu(Walk& w, TDrevina& d, const std::string& drZkr, bool tending) {
       ShowMessage((tending ? "Chyba při načítání těžby výchovné : " : "Chyba při načítání těžby obnovní : ") +
                   Oznaceni(d));
     }
-  } else if (rows && !tending) {
+  } else if (tezby.maRadky() && !tending) {
     ShowMessage(Oznaceni(d) + "chybí v TO dřevina . Zruš TO a navrhni jej znovu.");
   }
   RowValues empty;
@@ -346,7 +416,7 @@ void nactiTezbu(Walk& w, TDrevina& d, const std::string& drZkr, bool tending) {
 // A species repeated in the layer loads a second time when one of the two
 // rows is dead trees (PROC_SOUS 100): the earlier such row gives up its key
 // ("s DREV"), or this row takes the key with "s".
-TDrevina* drevinaRadku(TDrevinaMN& set, Table& t, const std::string& drZkr, std::string& name) {
+TDrevina* drevinaRadku(Walk& w, TDrevinaMN& set, Table& t, const std::string& drZkr, std::string& name) {
   set.SetNovyPrvek(drZkr);
   if (TDrevina* d = set.Drevina()) {
     name = d->Name();
@@ -363,7 +433,7 @@ TDrevina* drevinaRadku(TDrevinaMN& set, Table& t, const std::string& drZkr, std:
   }
   std::int64_t procSous = 0;
   try {
-    procSous = t.asInteger("PROC_SOUS");
+    procSous = w.Int(t, "PROC_SOUS");
   } catch (const std::exception&) {
     // The row's own read reports it.
   }
@@ -380,18 +450,19 @@ TDrevina* drevinaRadku(TDrevinaMN& set, Table& t, const std::string& drZkr, std:
 void nactiDreviny(Walk& w, TEtaz& e) {
   TDrevinaMN* set = e.DrevinaMN();
   Table& t = w.form.TB_DR;
+  RadkyTezby tv(w, w.form.TB_NAVRH), to(w, w.form.TB_TEZOB);
   for (t.first(); !t.eof(); t.next()) {
-    const std::string drZkr = t.asString("DR_ZKR");
+    const std::string drZkr = w.Text(t, "DR_ZKR");
     std::string name;
-    TDrevina* d = drevinaRadku(*set, t, drZkr, name);
+    TDrevina* d = drevinaRadku(w, *set, t, drZkr, name);
     if (!d) {
       ShowMessage(Oznaceni(e) + " vyskytuje se duplicitní drevina.");
       continue;
     }
     try {
       RowValues v;
-      v.integer("RId", t.asInteger("ID")).integer("Vazba", t.asInteger("VAZBA")).text("DR_ZKR", drZkr);
-      prenes(v, t, Cast::Drevina);
+      v.integer("RId", w.Int(t, "ID")).integer("Vazba", w.Int(t, "VAZBA")).text("DR_ZKR", drZkr);
+      w.prenes(v, t, Cast::Drevina);
       v.applyTo(*d);
     } catch (const std::exception&) {
       d->SetDR_ZKR(drZkr);
@@ -399,8 +470,8 @@ void nactiDreviny(Walk& w, TEtaz& e) {
       Zahod(*set, d);
       continue;
     }
-    nactiTezbu(w, *d, drZkr, true);
-    nactiTezbu(w, *d, drZkr, false);
+    nactiTezbu(w, tv, *d, drZkr, true);
+    nactiTezbu(w, to, *d, drZkr, false);
     PodrzJmeno(*d, name);
     nactiPoskozeni(w, *d);
   }
@@ -408,10 +479,10 @@ void nactiDreviny(Walk& w, TEtaz& e) {
 }
 
 // One intervention view's values of the layer: from its first row, or empty.
-void zasah(RowValues& v, Table& view, Cast cast) {
+void zasah(Walk& w, RowValues& v, Table& view, Cast cast) {
   if (maRadky(view)) {
     view.first();
-    prenes(v, view, cast);
+    w.prenes(v, view, cast);
   } else {
     prazdne(v, cast);
   }
@@ -423,7 +494,7 @@ void nactiEtaze(Walk& w, TPorostniSkupina& g) {
   for (t.first(); !t.eof(); t.next()) {
     // The intervention views follow the layer row.
     w.form.NastavRozsahyNavrhu();
-    const std::string etaz = t.asString("ETAZ");
+    const std::string etaz = w.Text(t, "ETAZ");
     set->SetNovyPrvek(etaz);
     TEtaz* e = set->Etaz();
     if (!e) {
@@ -433,11 +504,11 @@ void nactiEtaze(Walk& w, TPorostniSkupina& g) {
     const std::string name = e->Name();
     try {
       RowValues v;
-      v.integer("RId", t.asInteger("ID")).integer("Vazba", t.asInteger("VAZBA")).text("ETAZ", etaz);
-      prenes(v, t, Cast::Etaz);
-      zasah(v, w.form.TB_Pror, Cast::Prorezavka);
-      zasah(v, w.form.TB_NAVRH, Cast::Vychovna);
-      zasah(v, w.form.TB_TEZOB, Cast::Obnovni);
+      v.integer("RId", w.Int(t, "ID")).integer("Vazba", w.Int(t, "VAZBA")).text("ETAZ", etaz);
+      w.prenes(v, t, Cast::Etaz);
+      zasah(w, v, w.form.TB_Pror, Cast::Prorezavka);
+      zasah(w, v, w.form.TB_NAVRH, Cast::Vychovna);
+      zasah(w, v, w.form.TB_TEZOB, Cast::Obnovni);
       v.applyTo(*e);
       PodrzJmeno(*e, name);
       nactiZalesneni(w, *e);
@@ -455,7 +526,7 @@ void nactiKategorie(Walk& w, TPorost& p) {
   TKategorie1MN* set = p.Kategorie1MN();
   Table& t = w.form.TB_PREKRYV;
   for (t.first(); !t.eof(); t.next()) {
-    const std::string ktg = t.asString("Ktg_str");
+    const std::string ktg = w.Text(t, "Ktg_str");
     set->SetNovyPrvek(ktg);
     TKategorie1* k = set->Kategorie1();
     if (!k) {
@@ -465,7 +536,7 @@ void nactiKategorie(Walk& w, TPorost& p) {
     }
     try {
       RowValues v;
-      v.integer("RId", t.asInteger("ID")).integer("Vazba", t.asInteger("VAZBA")).text("KATEGORIE", ktg);
+      v.integer("RId", w.Int(t, "ID")).integer("Vazba", w.Int(t, "VAZBA")).text("KATEGORIE", ktg);
       v.applyTo(*k);
     } catch (const std::exception&) {
       ShowMessage("Chyba při načítání kategorie : " + Oznaceni(*k));
@@ -488,32 +559,32 @@ const LandKind kBezlesi{"BZL", "_BZL", "Chyba při načítání bezlesí : ", nu
 const LandKind kJinyPozemek{"JP", "_JP", "Chyba při načítání jiného pozemku : ", "DRUH_POZ_JP", "JP_DRUH", true};
 const LandKind kOstatni{"OST", "_OST", "Chyba při načítání ostatní plochy : ", "DRUH_POZ_OST", "OP_DRUH", false};
 
-void nactiPozemek(Table& t, TElement& e, const LandKind& kind, std::int64_t key) {
+void nactiPozemek(Walk& w, Table& t, TElement& e, const LandKind& kind, std::int64_t key) {
   const std::string sfx = kind.suffix;
   const std::string k = kind.key;
   RowValues v;
-  v.integer("RId", t.asInteger("ID")).integer("Vazba", t.asInteger("VAZBA")).integer(kind.key, key);
-  if (kind.pupfl) v.text("JP_PUPFL", t.asString("JP_PUPFL"));
-  v.integer("MAJ_KOD" + sfx, t.asInteger("MAJ_KOD")).integer("MAJ_DRUH" + sfx, t.asInteger("MAJ_DRUH"));
-  v.integer("KU_KOD", t.asInteger("KU_KOD")).integer("LLES_URAD", t.asInteger("LES_URAD"));
+  v.integer("RId", w.Int(t, "ID")).integer("Vazba", w.Int(t, "VAZBA")).integer(kind.key, key);
+  if (kind.pupfl) v.text("JP_PUPFL", w.Text(t, "JP_PUPFL"));
+  v.integer("MAJ_KOD" + sfx, w.Int(t, "MAJ_KOD")).integer("MAJ_DRUH" + sfx, w.Int(t, "MAJ_DRUH"));
+  v.integer("KU_KOD", w.Int(t, "KU_KOD")).integer("LLES_URAD", w.Int(t, "LES_URAD"));
   for (const char* area : {"_P0", "_P", "_V"}) v.number(k + area, t.asFloat(k + area));
-  v.integer("KVAL_P" + sfx, t.asInteger("KVAL_P"));
-  if (kind.druhPoz) v.text(kind.druhPoz, t.asString("DRUH_POZ"));
+  v.integer("KVAL_P" + sfx, w.Int(t, "KVAL_P"));
+  if (kind.druhPoz) v.text(kind.druhPoz, w.Text(t, "DRUH_POZ"));
   v.text(k + "_VYUZ", t.asString(k + "_VYUZ"));
-  v.text(kind.vyuziti, t.asString("Vyuziti"));
-  v.integer("POT_VLAST" + sfx, t.asInteger("POT_VLAST"));
-  v.text("SKUPPARC" + sfx, t.asString("SKUPPARC"));
+  v.text(kind.vyuziti, w.Text(t, "Vyuziti"));
+  v.integer("POT_VLAST" + sfx, w.Int(t, "POT_VLAST"));
+  v.text("SKUPPARC" + sfx, w.Text(t, "SKUPPARC"));
   v.applyTo(e);
 }
 
 // The row read into the set's current element; a row that cannot be read
 // is reported and its element freed. True when it was read.
-bool nactiNeboZahod(Table& t, TLesniMnozina& set, const LandKind& kind, std::int64_t key) {
+bool nactiNeboZahod(Walk& w, Table& t, TLesniMnozina& set, const LandKind& kind, std::int64_t key) {
   TElement* e = set.AktualniPrvek();
   if (!e) return false;
   const std::string name = e->Name();
   try {
-    nactiPozemek(t, *e, kind, key);
+    nactiPozemek(w, t, *e, kind, key);
     PodrzJmeno(*e, name);
     return true;
   } catch (const std::exception&) {
@@ -535,7 +606,7 @@ void nactiBezlesi(Walk& w, TPorost& p) {
   TBezlesiMN* set = p.BezlesiMN();
   Table& t = w.form.Tb_BZL;
   for (t.first(); !t.eof(); t.next()) {
-    const std::int64_t bzl = t.asInteger("BZL");
+    const std::int64_t bzl = w.Int(t, "BZL");
     if (bzl == 0) {
       ShowMessage(Oznaceni(p) + " vyskytuje se chybné označení bezlesi.");
       continue;
@@ -544,7 +615,7 @@ void nactiBezlesi(Walk& w, TPorost& p) {
     const std::string key = std::to_string(bzl);
     set->SetNovyPrvek(key);
     for (int n = 0; !set->Bezlesi(); ++n) set->SetNovyPrvek(key + pripona(n));
-    nactiNeboZahod(t, *set, kBezlesi, bzl);
+    nactiNeboZahod(w, t, *set, kBezlesi, bzl);
   }
 }
 
@@ -552,7 +623,7 @@ void nactiSkupiny(Walk& w, TPorost& p) {
   TPorostniSkupinaMN* set = p.PorostniSkupinaMN();
   Table& t = w.form.TB_SK;
   for (t.first(); !t.eof(); t.next()) {
-    const std::string psk = t.asString("PSK");
+    const std::string psk = w.Text(t, "PSK");
     set->SetNovyPrvek(psk);
     TPorostniSkupina* g = set->PorostniSkupina();
     if (!g) {
@@ -562,11 +633,11 @@ void nactiSkupiny(Walk& w, TPorost& p) {
     const std::string name = g->Name();
     try {
       RowValues v;
-      v.integer("RId", t.asInteger("ID")).integer("Vazba", t.asInteger("VAZBA")).text("PSK", psk);
-      prenes(v, t, Cast::Skupina);
+      v.integer("RId", w.Int(t, "ID")).integer("Vazba", w.Int(t, "VAZBA")).text("PSK", psk);
+      w.prenes(v, t, Cast::Skupina);
       Table& note = w.form.TB_PS_POZN;
       note.first();
-      v.text("PSK_TEXT", note.eof() ? std::string() : note.asString("Poznamka"));
+      v.text("PSK_TEXT", note.eof() ? std::string() : w.Text(note, "Poznamka"));
       v.applyTo(*g);
       PodrzJmeno(*g, name);
       nactiEtaze(w, *g);
@@ -590,15 +661,15 @@ void nactiUrovne(TPorost& p, std::int64_t l1, std::int64_t l2) {
 void nactiPorost(Walk& w, TPorost& p, const std::string& por) {
   Table& t = w.form.TB_Porost;
   RowValues v;
-  v.integer("RId", t.asInteger("ID")).integer("Vazba", t.asInteger("VAZBA")).text("POR", por);
-  prenes(v, t, Cast::Porost);
-  const std::string status = t.asString("ZVL_STATUS");
-  const std::int64_t l1 = t.asInteger("ORG_UROVEN1"), l2 = t.asInteger("ORG_UROVEN2");
+  v.integer("RId", w.Int(t, "ID")).integer("Vazba", w.Int(t, "VAZBA")).text("POR", por);
+  w.prenes(v, t, Cast::Porost);
+  const std::string status = w.Text(t, "ZVL_STATUS");
+  const std::int64_t l1 = w.Int(t, "ORG_UROVEN1"), l2 = w.Int(t, "ORG_UROVEN2");
   RowValues after;
-  after.text("SDR_POR", t.asString("SDR_POR")).text("DRUH_POZ", t.asString("DRUH_POZ")).text("OLH_98", t.asString("OLH"));
+  after.text("SDR_POR", w.Text(t, "SDR_POR")).text("DRUH_POZ", w.Text(t, "DRUH_POZ")).text("OLH_98", w.Text(t, "OLH"));
   std::vector<std::string> notes;
   Table& n = w.form.TB_POR_POZN;
-  for (n.first(); !n.eof(); n.next()) notes.push_back(n.asString("POZNAMKA"));
+  for (n.first(); !n.eof(); n.next()) notes.push_back(w.Text(n, "POZNAMKA"));
 
   v.applyTo(p);
   p.WritePropertyAsText("ZVL_STATUT", status);
@@ -611,7 +682,7 @@ void nactiPorosty(Walk& w, TDilec& d) {
   TPorostMN* set = d.PorostMN();
   Table& t = w.form.TB_Porost;
   for (t.first(); !t.eof(); t.next()) {
-    const std::string por = t.asString("POR");
+    const std::string por = w.Text(t, "POR");
     set->SetNovyPrvek(por);
     TPorost* p = set->Porost();
     if (!p) {
@@ -637,7 +708,7 @@ void nactiDilce(Walk& w, TOddeleni& o) {
   TDilecMN* set = o.DilecMN();
   Table& t = w.form.TB_DL;
   for (t.first(); !t.eof(); t.next()) {
-    const std::string dil = t.asString("DIL");
+    const std::string dil = w.Text(t, "DIL");
     set->SetNovyPrvek(dil);
     TDilec* d = set->Dilec();
     if (!d) {
@@ -648,7 +719,7 @@ void nactiDilce(Walk& w, TOddeleni& o) {
     const std::string name = d->Name();
     try {
       RowValues v;
-      v.integer("RId", t.asInteger("ID")).integer("Vazba", t.asInteger("VAZBA")).text("DIL", dil);
+      v.integer("RId", w.Int(t, "ID")).integer("Vazba", w.Int(t, "VAZBA")).text("DIL", dil);
       v.applyTo(*d);
       PodrzJmeno(*d, name);
       w.stav("Za NactiPolozkyDilce_db " + d->CeleOznaceni());
@@ -665,15 +736,15 @@ void nactiPozemkyOddeleni(Walk& w, TPorost& p) {
   TJinyPozemekMN* jine = p.JinyPozemekMN();
   Table& j = w.form.Tb_jine;
   for (j.first(); !j.eof(); j.next()) {
-    const std::int64_t jp = j.asInteger("JP");
+    const std::int64_t jp = w.Int(j, "JP");
     jine->SetNovyPrvekVzdy(std::to_string(jp));
     TElement* e = jine->AktualniPrvek();
     if (e) w.stav("Za jinypozemek " + Oznaceni(*e));
-    if (!nactiNeboZahod(j, *jine, kJinyPozemek, jp)) continue;
+    if (!nactiNeboZahod(w, j, *jine, kJinyPozemek, jp)) continue;
     // The row's "/"-separated categories.
     if (auto* l = As<TLesniPrvek>(e)) {
       try {
-        l->Kategorie1MN()->SetNovaKategorieVcetnePrekryvu(TrimBlanks(j.asString("Kategorie")));
+        l->Kategorie1MN()->SetNovaKategorieVcetnePrekryvu(TrimBlanks(w.Text(j, "Kategorie")));
       } catch (const std::exception&) {
         ShowMessage(kJinyPozemek.failure + Oznaceni(*e));
       }
@@ -683,7 +754,7 @@ void nactiPozemkyOddeleni(Walk& w, TPorost& p) {
   Table& t = w.form.Tb_ost;
   for (t.first(); !t.eof(); t.next()) {
     w.stav("Pred ostatni ");
-    const std::int64_t number = t.asInteger("OST");
+    const std::int64_t number = w.Int(t, "OST");
     ost->SetNovyPrvek(std::to_string(number));
     TOstatni* e = ost->Ostatni();
     if (!e) {
@@ -691,7 +762,7 @@ void nactiPozemkyOddeleni(Walk& w, TPorost& p) {
       continue;
     }
     w.stav("Za Ostatni " + Oznaceni(*e));
-    nactiNeboZahod(t, *ost, kOstatni, number);
+    nactiNeboZahod(w, t, *ost, kOstatni, number);
   }
 }
 
@@ -699,12 +770,12 @@ void nactiPozemkyOddeleni(Walk& w, TPorost& p) {
 
 std::unique_ptr<TOddeleni> NactiOddeleni_db(TOvr& form, StatusLine* status) {
   form.Require(kWalkTables);
-  Walk w{form, status};
+  Walk w(form, status);
   Table& t = form.TB_ODD;
   w.stav("V NactiOddeleni_db ");
   auto o = std::make_unique<TOddeleni>();
-  const std::string odd = t.asString("ODD");
-  const std::int64_t number = t.asInteger("ODD");
+  const std::string odd = w.Text(t, "ODD");
+  const std::int64_t number = w.Int(t, "ODD");
   o->SetName(odd);
   o->WritePropertyAsInteger("ODD", static_cast<std::int32_t>(number));
   w.stav("Za NactiPolozkyOddeleni_db " + odd);
