@@ -305,9 +305,12 @@ bool TOvr::askAndBind() {
     settings.SetPlanPathValue(false, planValue);
   }
   planDir_ = DirectoryOfPathValue(planValue);
-  // The parent directory by path functions: a plan path ending in a
-  // separator or without any still names RSL beside the plan directory.
-  rslDir_ = sources::ManagementSetDirectory(planDir_.string());
+  // The directory itself, however it was written: "dir/" is "dir", and the
+  // management sets are in RSL beside it, found by path functions.
+  std::string plan = planDir_.string();
+  while (plan.size() > 1 && (plan.back() == '/' || plan.back() == '\\')) plan.pop_back();
+  planDir_ = plan;
+  rslDir_ = sources::ManagementSetDirectory(plan);
   // The code lists: the directory the settings name, else CISELNIK beside the program.
   cisDir_ = settings.CodeListDirectory(options_.programDirectory);
 

@@ -96,6 +96,20 @@ TEST_F(Ovr97Test, OnlySorvelNeExactlySuppressesTheQuestion) {
   }
 }
 
+TEST_F(Ovr97Test, TheManagementSetsAreBesideThePlanDirectoryHoweverItIsWritten) {
+  for (const char* tail : {"", "/", "//"}) {
+    Sample97Copy s;
+    {
+      IniFile zrk(s.zrkIni());
+      zrk.WriteString("DATABASE", "DATA", "PATH=" + s.data().string() + tail);
+      zrk.Save();
+    }
+    TOvr form(options(s));
+    EXPECT_EQ(form.Status(), OvrStatus::Open) << tail;
+    EXPECT_EQ(form.ManagementSetDirectory(), s.rsl()) << tail;
+  }
+}
+
 TEST_F(Ovr97Test, LeavingTheQuestionBindsNothingAndLeavesTheSettingsAsTheyWere) {
   Sample97Copy s;
   {
