@@ -29,7 +29,7 @@ class TOvr98;
 
 // The components of a data form the rules attach to, with the form's own
 // look-ups. Both plan data forms (1997 and 1998) carry the same rules; the
-// older one adds four of its own (older).
+// older one adds three of its own (older).
 struct RuleTables {
   engine::Session* session = nullptr;
   engine::Table *odd = nullptr, *dl = nullptr, *porost = nullptr, *id = nullptr, *sk = nullptr, *etaz = nullptr,
