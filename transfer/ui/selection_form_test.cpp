@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "framework/core/ui_services.h"
 #include "sources/ovr98.h"
 #include "sources/test_support.h"
+#include "transfer/transfer_engine.h"
 #include "transfer/ui/query_model.h"
 
 namespace lhp::transfer {
@@ -290,6 +293,123 @@ TEST_F(SelectionFormTest, OpensAgainInTheSameProgram) {
   }
   EXPECT_FALSE(sources::CtiZdrojovaData);
   EXPECT_TRUE(ui.ui.messages.empty()) << ui.ui.messages.front();
+}
+
+// The conflict dialog as a script: each question takes the next answer;
+// once the script is used up, the dialog is closed undecided.
+class ScriptedDialog : public ConflictDialog {
+ public:
+  bool Ask(const ConflictQuestion& q) override {
+    asked.push_back(q.Label1);
+    if (answers.empty()) return false;
+    Odpoved = answers.front();
+    answers.pop_front();
+    return true;
+  }
+  std::string Designation() const override { return designation; }
+  std::deque<std::string> answers;
+  std::vector<std::string> asked;
+  std::string designation;
+};
+
+class TransferButtonsTest : public SelectionFormTest {
+ protected:
+  std::unique_ptr<TFVyber> openScripted() {
+    SelectionOptions o;
+    o.dialog = &dialog;
+    o.chooseTable = [this](const fs::path&) { return sample.sourceData() / "ID.DB"; };
+    return open(std::move(o));
+  }
+  ScriptedDialog dialog;
+};
+
+TEST_F(TransferButtonsTest, RowCopiesTheSourceRowsUnitAndObnovShowsIt) {
+  auto form = openScripted();
+  QTest::mouseClick(form->ButDl, Qt::LeftButton);
+  form->SetSourceRow(rowOf(form->SourceModel(), "1/B"));
+  QTest::mouseClick(form->ButRadek, Qt::LeftButton);
+  ASSERT_TRUE(ui.ui.messages.empty()) << ui.ui.messages.front();
+  EXPECT_EQ(rows(form->TargetModel()), (std::vector<std::string>{"2/A"}));
+  QTest::mouseClick(form->ButObnov, Qt::LeftButton);
+  EXPECT_EQ(rows(form->TargetModel()), (std::vector<std::string>{"1/B", "2/A"}));
+  EXPECT_EQ(currentRow(form->TargetModel(), form->TargetRow()), "1/B");
+  EXPECT_TRUE(dialog.asked.empty());
+}
+
+TEST_F(TransferButtonsTest, WholeTableAsksForWhatExistsAndGoesOn) {
+  auto form = openScripted();
+  QTest::mouseClick(form->ButDl, Qt::LeftButton);
+  dialog.answers = {"N"};
+  QTest::mouseClick(form->ButCelTab, Qt::LeftButton);
+  EXPECT_TRUE(ui.ui.messages.empty()) << ui.ui.messages.front();
+  EXPECT_EQ(dialog.asked, std::vector<std::string>{" Dílec \"2A\" již existuje."});
+  QTest::mouseClick(form->ButObnov, Qt::LeftButton);
+  EXPECT_EQ(rows(form->TargetModel()), (std::vector<std::string>{"1/A", "1/B", "2/A"}));
+}
+
+TEST_F(TransferButtonsTest, WholeTableWithoutOddSaysSoOnce) {
+  auto form = openScripted();
+  QTest::mouseClick(form->ButOdd, Qt::LeftButton);
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  ASSERT_GT(form->SourceModel().Rows(), 1);
+  const auto before = sources::testing::treeBytes(sample.targetData());
+  QTest::mouseClick(form->ButCelTab, Qt::LeftButton);
+  EXPECT_EQ(ui.ui.messages, std::vector<std::string>{"Z tabulky nelze načítat, chybí sloupec ODD "});
+  EXPECT_EQ(sources::testing::treeBytes(sample.targetData()), before);
+}
+
+TEST_F(TransferButtonsTest, AllDataStopsWhenTheDialogIsClosed) {
+  struct Case {
+    std::deque<std::string> answers;
+    std::vector<std::string> messages;
+    std::vector<std::string> compartments;
+  };
+  // Closed at compartment 2: compartment 1 copied before stays, 3 is never reached.
+  const Case cases[] = {
+      {{"N"}, {}, {"1", "2", "3"}},
+      {{}, {"Přenos byl přerušen."}, {"1", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers.size());
+    sources::testing::SampleCopy copy;
+    ScriptedDialog script;
+    script.answers = c.answers;
+    SelectionOptions o;
+    o.zrkIni = copy.zrkIni();
+    o.programDirectory = program();
+    o.dialog = &script;
+    TFVyber form(std::move(o));
+    form.show();
+    ui.ui.messages.clear();
+    QTest::mouseClick(form.ButVse, Qt::LeftButton);
+    EXPECT_EQ(ui.ui.messages, c.messages);
+    // The target's compartment 2 is merged without asking; its 2A asks.
+    EXPECT_EQ(script.asked, std::vector<std::string>{" Dílec \"2A\" již existuje."});
+    QTest::mouseClick(form.ButOdd, Qt::LeftButton);
+    auto compartments = rows(form.TargetModel());  // in the table's order
+    std::sort(compartments.begin(), compartments.end());
+    EXPECT_EQ(compartments, c.compartments);
+  }
+}
+
+TEST_F(TransferButtonsTest, DeleteAsksAndRefreshesTheTarget) {
+  auto form = openScripted();
+  QTest::mouseClick(form->ButPor, Qt::LeftButton);
+  ASSERT_EQ(rows(form->TargetModel()), (std::vector<std::string>{"2/A/a"}));
+  const auto before = sources::testing::treeBytes(sample.targetData());
+  questions.script.answers = {Answer{false, false}};
+  QTest::mouseClick(form->ButSmaz, Qt::LeftButton);
+  ASSERT_EQ(questions.script.asked.size(), 1u);
+  EXPECT_EQ(questions.script.asked[0].line1, "Mám opravdu smazat porost 2Aa");
+  EXPECT_FALSE(questions.script.asked[0].yesFocused);
+  EXPECT_EQ(sources::testing::treeBytes(sample.targetData()), before);
+  EXPECT_EQ(rows(form->TargetModel()), (std::vector<std::string>{"2/A/a"}));
+
+  questions.script.answers = {Answer{true, false}, Answer{true, false}, Answer{true, false}};
+  QTest::mouseClick(form->ButSmaz, Qt::LeftButton);
+  EXPECT_TRUE(ui.ui.messages.empty()) << ui.ui.messages.front();
+  EXPECT_TRUE(rows(form->TargetModel()).empty());
+  EXPECT_EQ(form->TargetRow(), -1);
 }
 
 }  // namespace
