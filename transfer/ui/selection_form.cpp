@@ -265,7 +265,12 @@ TransferEngine& TFVyber::engine() {
 }
 
 void TFVyber::run(const std::function<void()>& work) {
+  // A transfer lets the event loop run between units: a click then must not
+  // start a second command over the half-done first one.
+  if (busy_) return;
+  FlagOn busy(busy_);
   try {
+    BusyCursor cursor;
     work();
   } catch (const std::exception& e) {
     ShowMessage(sources::CzechErrorText(e));

@@ -115,7 +115,8 @@ class TFVyber : public QWidget {
   void openLevel(const std::vector<std::string>& lines);
   void openSource();
   void openTarget();
-  // Runs a button's work; an error ends it with the standard report.
+  // Runs a button's work unless another one is running; an error ends it
+  // with the standard report.
   void run(const std::function<void()>& work);
   TransferEngine& engine();
 
@@ -133,6 +134,8 @@ class TFVyber : public QWidget {
   bool attached_ = true;
   // Set while the grids are being refilled: the current rows change without a choice of the user.
   bool loading_ = false;
+  // Set while a button's work runs.
+  bool busy_ = false;
 };
 
 }  // namespace lhp::transfer

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,6 +302,7 @@ class ScriptedDialog : public ConflictDialog {
  public:
   bool Ask(const ConflictQuestion& q) override {
     asked.push_back(q.Label1);
+    if (whileAsked) whileAsked();
     if (answers.empty()) return false;
     Odpoved = answers.front();
     answers.pop_front();
@@ -310,6 +312,7 @@ class ScriptedDialog : public ConflictDialog {
   std::deque<std::string> answers;
   std::vector<std::string> asked;
   std::string designation;
+  std::function<void()> whileAsked;
 };
 
 class TransferButtonsTest : public SelectionFormTest {
@@ -390,6 +393,23 @@ TEST_F(TransferButtonsTest, AllDataStopsWhenTheDialogIsClosed) {
     std::sort(compartments.begin(), compartments.end());
     EXPECT_EQ(compartments, c.compartments);
   }
+}
+
+TEST_F(TransferButtonsTest, NoSecondCommandWhileATransferRuns) {
+  auto form = openScripted();
+  QTest::mouseClick(form->ButPor, Qt::LeftButton);
+  dialog.answers = {"N"};
+  dialog.whileAsked = [&] {
+    QTest::mouseClick(form->ButSmaz, Qt::LeftButton);
+    QTest::mouseClick(form->ButOdd, Qt::LeftButton);
+  };
+  QTest::mouseClick(form->ButVse, Qt::LeftButton);
+  EXPECT_EQ(dialog.asked.size(), 1u);
+  EXPECT_TRUE(questions.script.asked.empty());
+  EXPECT_EQ(form->SourceModel().Column("POR"), 2);
+  // Once it has ended, the buttons work again.
+  QTest::mouseClick(form->ButOdd, Qt::LeftButton);
+  EXPECT_EQ(form->SourceModel().Column("POR"), -1);
 }
 
 TEST_F(TransferButtonsTest, DeleteAsksAndRefreshesTheTarget) {
