@@ -6,12 +6,8 @@
 //
 // Writes sorvel05_dilce.png, sorvel05_skupiny.png and sorvel05_nahraj.png.
 #include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
+#include <QMetaObject>
 #include <QPixmap>
-#include <QPushButton>
-#include <QTableView>
-#include <QWidget>
 
 #include <cstdio>
 #include <filesystem>
@@ -70,10 +66,11 @@ int main(int argc, char** argv) {
     for (const std::string& m : ui.ui.messages) std::fprintf(stderr, "%s\n", m.c_str());
 
     transfer::TFNahraj& dialog = *form.ConflictForm();
-    dialog.Label1->setText(" Porost \"2Aa\" již existuje.");
-    dialog.ButtonS->show();
-    dialog.Button1->click();
-    dialog.EditOzn->setText("b");
+    // The controls by name, as a script drives them.
+    auto control = [&dialog](const char* name) { return dialog.findChild<QObject*>(name); };
+    control("Label1")->setProperty("text", " Porost \"2Aa\" již existuje.");
+    QMetaObject::invokeMethod(control("Button1"), "click");
+    control("EditOzn")->setProperty("text", "b");
     dialog.show();
     if (!save(dialog, out / "sorvel05_nahraj.png")) rc = 1;
     dialog.hide();

@@ -60,6 +60,17 @@ TFNahraj::TFNahraj(QWidget* parent) : QDialog(parent) {
     layout->addWidget(b);
   }
 
+  // The controls keep their names, for scripts that drive the dialog.
+  Label1->setObjectName("Label1");
+  Label2->setObjectName("Label2");
+  Label3->setObjectName("Label3");
+  LabelOzn->setObjectName("LabelOzn");
+  EditOzn->setObjectName("EditOzn");
+  Button3->setObjectName("Button3");
+  Button1->setObjectName("Button1");
+  ButPrehrat->setObjectName("ButPrehrat");
+  ButtonS->setObjectName("ButtonS");
+
   connect(Button3, &QPushButton::clicked, this, [this] { answerAndClose("N"); });
   connect(Button1, &QPushButton::clicked, this, [this] {
     Odpoved = "D";

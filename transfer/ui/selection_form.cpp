@@ -154,6 +154,8 @@ void TFVyber::buildControls() {
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setDefaultSectionSize(18);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setDefaultSectionSize(64);
     return grid;
   };
   DBGrid1 = makeGrid(model1_);
