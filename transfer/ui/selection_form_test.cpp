@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <deque>
@@ -25,6 +27,7 @@
 #include "framework/core/ui_services.h"
 #include "sources/ovr98.h"
 #include "sources/test_support.h"
+#include "sources/ui/chooser_dialog.h"
 #include "transfer/transfer_engine.h"
 #include "transfer/ui/query_model.h"
 
@@ -232,6 +235,31 @@ TEST_F(FollowingTest, ChosenTableDetachesUntilSubCompartments) {
   form->SetSourceRow(rowOf(form->SourceModel(), "5/B"));
   EXPECT_EQ(currentRow(form->TargetModel(), form->TargetRow()), "5/B");
   EXPECT_TRUE(ui.ui.messages.empty()) << ui.ui.messages.front();
+}
+
+TEST_F(SelectionFormTest, FileChooserGivesTheChosenTable) {
+  auto form = open();
+  QTest::mouseClick(form->ButDl, Qt::LeftButton);
+  std::vector<std::string> listed;
+  QTimer::singleShot(0, [&] {
+    auto* chooser = qobject_cast<sources::TS_VyhlSoub1*>(QApplication::activeModalWidget());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->Directory(), sample.sourceData().string());
+    for (int i = 0; i < chooser->FileListBox1->count(); ++i)
+      listed.push_back(chooser->FileListBox1->item(i)->text().toStdString());
+    const auto found = chooser->FileListBox1->findItems("LHC.DB", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    chooser->FileListBox1->setCurrentItem(found[0]);
+    QTest::mouseClick(chooser->OKBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  EXPECT_TRUE(ui.ui.messages.empty()) << ui.ui.messages.front();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "ODDELENI.DB"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "ODDELENI.PX"), listed.end());
+  EXPECT_FALSE(form->SynchronisationAttached());
+  EXPECT_EQ(form->SourceModel().Column("ODD"), -1);
+  EXPECT_EQ(form->SourceModel().Column("ID"), 0);
+  EXPECT_GT(form->SourceModel().Rows(), 0);
 }
 
 TEST_F(SelectionFormTest, ChooserLeftWithoutAFileChangesNothing) {
