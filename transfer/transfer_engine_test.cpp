@@ -30,6 +30,13 @@ struct EngineTest : ::testing::Test {
   std::unique_ptr<TransferEngine> engine;
 
   void SetUp() override { reopen(); }
+  // A new copy of the sample, opened.
+  void fresh() {
+    engine.reset();
+    forms.reset();
+    sample = std::make_unique<SampleCopy>();
+    reopen();
+  }
   void reopen() {
     engine.reset();
     forms.reset();
@@ -288,6 +295,55 @@ TEST_F(EngineTest, ATableThatCannotBeWrittenOrReadRefusesBeforeAnythingIsWritten
     EXPECT_EQ(sources::testing::treeBytes(sample->targetData()), targetBytes) << c.what;
     fs::permissions(sample->targetData() / "POROST.DB", fs::perms::owner_read | fs::perms::owner_write);
   }
+}
+
+TEST_F(EngineTest, SmazRadekAsksAndAsksAgainForAnAncestorWithDataOfItsOwn) {
+  struct Case {
+    std::vector<std::string> columns, values;
+    std::vector<bool> answers;
+    std::vector<std::string> asked;
+    bool deleted;
+    std::size_t compartments, stands, groups;
+  };
+  const std::string group = "Mám opravdu smazat skupinu 2 A a 6";
+  const std::string stand = "Také porost 2Aa zůstalo bez dalších řádků, má ale vlastní údaje.";
+  const std::vector<Case> cases = {
+      {{"ODD", "DIL", "POR", "PSK"}, {"2", "A", "a", "6"}, {false}, {group}, false, 1, 1, 1},
+      // The stand keeps its overlay and its own columns: it goes only when told.
+      {{"ODD", "DIL", "POR", "PSK"}, {"2", "A", "a", "6"}, {true, false}, {group, stand}, true, 1, 1, 0},
+      // Then the sub-compartment and the compartment, holding nothing else, go with it.
+      {{"ODD", "DIL", "POR", "PSK"}, {"2", "A", "a", "6"}, {true, true}, {group, stand}, true, 0, 0, 0},
+      {{"ODD", "DIL", "POR"}, {"2", "A", "a"}, {true}, {"Mám opravdu smazat porost 2Aa"}, true, 0, 0, 0},
+      {{"ODD", "DIL"}, {"2", "B"}, {}, {}, false, 1, 1, 1},
+      {{"ODD"}, {"2"}, {true}, {"Mám opravdu smazat oddělení 2"}, true, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    questions.script.asked.clear();
+    questions.script.answers.clear();
+    for (bool yes : c.answers) questions.script.answers.push_back({yes, false});
+    MemoryCursor row = UnitRow(c.columns, c.values);
+    EXPECT_EQ(engine->SmazRadek(row), c.deleted) << c.values.size();
+    std::vector<std::string> asked;
+    for (const Question& q : questions.script.asked) {
+      asked.push_back(q.line1);
+      EXPECT_FALSE(q.yesFocused);
+    }
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(Rows(target(), L::Oddeleni).size(), c.compartments);
+    EXPECT_EQ(Rows(target(), L::Porost).size(), c.stands);
+    EXPECT_EQ(Rows(target(), L::Skupina).size(), c.groups);
+    EXPECT_TRUE(Orphans(target()).empty());
+  }
+}
+
+TEST_F(EngineTest, SpecialStatusesAndOverlaysCountUnderTheirOwnNames) {
+  // Stand 1Bb holds one overlay and one special status.
+  ASSERT_EQ(load({"ODD", "DIL", "POR"}, {"1", "B", "b"}), 0);
+  EXPECT_EQ(counter("PREKRYV"), "71");
+  EXPECT_EQ(counter("ZvlSt"), "1");
+  EXPECT_EQ(Rows(target(), L::ZvlSt).size(), 1u);
+  EXPECT_TRUE(DuplicateIds(target()).empty());
 }
 
 }  // namespace
