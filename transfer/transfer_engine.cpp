@@ -1,6 +1,7 @@
 // The transfer engine: copying plan units between two 1998 data sets.
 #include "transfer/transfer_engine.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -411,7 +412,9 @@ struct TransferEngine::Impl {
       refuse("Do adresáře cílových dat " + form.PlanDirectory().string() + " nelze zapisovat.");
     }
     for (engine::Table* t : tables) {
-      if (!t->openWarning().empty() || ::access(t->filePath().c_str(), W_OK) != 0) {
+      struct stat st{};
+      const bool noWriteBits = ::stat(t->filePath().c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+      if (!t->openWarning().empty() || noWriteBits || ::access(t->filePath().c_str(), W_OK) != 0) {
         refuse("Tabulka " + t->tableName() + " cílových dat je jen pro čtení.");
       }
       try {
