@@ -103,6 +103,8 @@ engine::Table& PlanCursors::children(PlanLevel level, std::int64_t parentId) {
   Slot& s = slot(level);
   if (!s.ok) throw Exception("Tabulka " + Component(form_, level).tableName() + " není otevřena.");
   engine::Table& t = *s.byParent;
+  // Rows another program wrote since this session read the table count too.
+  if (!readOnly_) t.refresh();
   if (level != PlanLevel::Oddeleni) {
     engine::Value key{parentId};
     t.setRange({key}, {key});

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,7 +58,8 @@ class ScriptedDialog : public ConflictDialog {
   }
 };
 
-inline sources::Ovr98Options FormOptions(const SampleCopy& s) {
+template <class Copy>
+sources::Ovr98Options FormOptions(const Copy& s) {
   sources::Ovr98Options o;
   o.zrkIni = s.zrkIni();
   o.programDirectory = s.root() / "program";
@@ -65,7 +69,8 @@ inline sources::Ovr98Options FormOptions(const SampleCopy& s) {
 
 // The target form first, then the source form, as the program makes them.
 struct Forms {
-  explicit Forms(const SampleCopy& s) {
+  template <class Copy>
+  explicit Forms(const Copy& s) {
     sources::CtiZdrojovaData = false;
     sources::NeptatSeNaAdresar = true;
     target = std::make_unique<sources::TOvr98>(FormOptions(s));
@@ -88,6 +93,8 @@ inline std::vector<Row> Rows(sources::TOvr98& form, PlanLevel level) {
   t.setTableName(c.tableName());
   t.setReadOnly(true);
   t.open();
+  // Another program may have written the file since this session read it.
+  t.refresh();
   for (t.first(); !t.eof(); t.next()) {
     Row r;
     for (int i = 0; i < t.fieldCount(); ++i) r[UpperCaseAscii(t.fieldDef(i).name)] = t.asString(t.fieldDef(i).name);
@@ -179,5 +186,58 @@ inline std::map<std::string, std::string> DumpPlan(sources::TOvr98& form) {
   }
   return out;
 }
+
+#ifdef LHP_MAKE_LARGE_PLAN
+// A generated plan of n compartments as the source, and the same plan with
+// its unit tables emptied (the unit header kept) as the target, in the
+// layout of the sample copies (zrk.ini binding both).
+class GeneratedPair {
+ public:
+  explicit GeneratedPair(int compartments) {
+    namespace fs = std::filesystem;
+    const fs::path gen = dir_.path() / "generated";
+    const std::string cmd = std::string("'") + LHP_MAKE_LARGE_PLAN + "' '" + LHP_SAMPLE98_SOURCE + "' '" +
+                            gen.string() + "' " + std::to_string(compartments) + " 3 >/dev/null";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("make_large_plan failed");
+    for (const char* side : {"source", "target"}) {
+      fs::create_directories(root() / side);
+      fs::copy(gen / "DATA", root() / side / "DATA", fs::copy_options::recursive);
+      fs::copy(gen / "RSL", root() / side / "RSL", fs::copy_options::recursive);
+    }
+    fs::copy(gen / "CISELNIK", root() / "CISELNIK", fs::copy_options::recursive);
+    if (fs::exists(gen / "program")) fs::copy(gen / "program", root() / "program", fs::copy_options::recursive);
+    fs::remove_all(gen);
+    std::ofstream(zrkIni()) << "[DATABASE]\nDATA=PATH=" << (root() / "target" / "DATA").string()
+                            << "\nDataNacist=PATH=" << (root() / "source" / "DATA").string()
+                            << "\nSORVEL=NE\nCISELNIK=" << (root() / "CISELNIK").string() << "\n";
+    Forms forms(*this);
+    EmptyUnits(*forms.target);
+  }
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path zrkIni() const { return root() / "zrk.ini"; }
+  std::filesystem::path targetData() const { return root() / "target" / "DATA"; }
+  std::filesystem::path sourceData() const { return root() / "source" / "DATA"; }
+
+  // Removes every row of the plan's unit tables; the header LHC.DB stays.
+  static void EmptyUnits(sources::TOvr98& form) {
+    for (int i = kPlanLevelCount - 1; i >= 0; --i) {
+      engine::Table& c = Component(form, static_cast<PlanLevel>(i));
+      if (!c.active()) continue;
+      engine::Table t(&form.Session());
+      t.setDatabaseName(c.databaseName());
+      t.setTableName(c.tableName());
+      t.open();
+      while (!t.isEmpty()) {
+        t.first();
+        t.remove();
+      }
+      t.flushBuffers();
+    }
+  }
+
+ private:
+  sources::testing::TempDir dir_;
+};
+#endif
 
 }  // namespace lhp::transfer::testing
