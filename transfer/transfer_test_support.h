@@ -187,6 +187,23 @@ inline std::map<std::string, std::string> DumpPlan(sources::TOvr98& form) {
   return out;
 }
 
+// Removes every row of the plan's unit tables; the header LHC.DB stays.
+inline void EmptyUnits(sources::TOvr98& form) {
+  for (int i = kPlanLevelCount - 1; i >= 0; --i) {
+    engine::Table& c = Component(form, static_cast<PlanLevel>(i));
+    if (!c.active()) continue;
+    engine::Table t(&form.Session());
+    t.setDatabaseName(c.databaseName());
+    t.setTableName(c.tableName());
+    t.open();
+    while (!t.isEmpty()) {
+      t.first();
+      t.remove();
+    }
+    t.flushBuffers();
+  }
+}
+
 #ifdef LHP_MAKE_LARGE_PLAN
 // A generated plan of n compartments as the source, and the same plan with
 // its unit tables emptied (the unit header kept) as the target, in the
@@ -217,23 +234,6 @@ class GeneratedPair {
   std::filesystem::path zrkIni() const { return root() / "zrk.ini"; }
   std::filesystem::path targetData() const { return root() / "target" / "DATA"; }
   std::filesystem::path sourceData() const { return root() / "source" / "DATA"; }
-
-  // Removes every row of the plan's unit tables; the header LHC.DB stays.
-  static void EmptyUnits(sources::TOvr98& form) {
-    for (int i = kPlanLevelCount - 1; i >= 0; --i) {
-      engine::Table& c = Component(form, static_cast<PlanLevel>(i));
-      if (!c.active()) continue;
-      engine::Table t(&form.Session());
-      t.setDatabaseName(c.databaseName());
-      t.setTableName(c.tableName());
-      t.open();
-      while (!t.isEmpty()) {
-        t.first();
-        t.remove();
-      }
-      t.flushBuffers();
-    }
-  }
 
  private:
   sources::testing::TempDir dir_;
