@@ -306,7 +306,7 @@ TEST_F(EngineTest, SmazRadekAsksAndAsksAgainForAnAncestorWithDataOfItsOwn) {
     std::size_t compartments, stands, groups;
   };
   const std::string group = "Mám opravdu smazat skupinu 2 A a 6";
-  const std::string stand = "Také porost 2Aa zůstalo bez dalších řádků, má ale vlastní údaje.";
+  const std::string stand = "Mám smazat i porost 2Aa?";
   const std::vector<Case> cases = {
       {{"ODD", "DIL", "POR", "PSK"}, {"2", "A", "a", "6"}, {false}, {group}, false, 1, 1, 1},
       // The stand keeps its overlay and its own columns: it goes only when told.
