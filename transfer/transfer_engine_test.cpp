@@ -346,5 +346,25 @@ TEST_F(EngineTest, SpecialStatusesAndOverlaysCountUnderTheirOwnNames) {
   EXPECT_TRUE(DuplicateIds(target()).empty());
 }
 
+TEST_F(EngineTest, TheTwoFormsWriteOnlyTheirOwnDirectories) {
+  // Each form binds its databases in a session of its own: the same names,
+  // different directories.
+  EXPECT_NE(&target().Session(), &source().Session());
+  EXPECT_EQ(target().TB_ODD.databaseName(), source().TB_ODD.databaseName());
+  const auto sourceBytes = sources::testing::treeBytes(sample->sourceData());
+  const std::size_t sourceCount = Rows(source(), L::Oddeleni).size();
+  engine::Table& odd = target().TB_ODD;
+  odd.append();
+  odd.setInteger("ID", 900);
+  odd.setInteger("VAZBA", 1);
+  odd.setInteger("ODD", 77);
+  odd.post();
+  odd.flushBuffers();
+  EXPECT_EQ(Rows(source(), L::Oddeleni).size(), sourceCount);
+  EXPECT_EQ(source().TB_ODD.recordCount(), static_cast<std::int64_t>(sourceCount));
+  EXPECT_EQ(sources::testing::treeBytes(sample->sourceData()), sourceBytes);
+  EXPECT_EQ(idOf(L::Oddeleni, "", "77"), "900");
+}
+
 }  // namespace
 }  // namespace lhp::transfer
