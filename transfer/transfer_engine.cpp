@@ -789,8 +789,8 @@ bool TransferEngine::SmazRadek(DataCursor& row) {
       std::string name = odd;
       for (std::size_t k = 0; k < i; ++k) name += values[k];
       Question own;
-      own.line1 = std::string("Také ") + kinds[i] + " " + name + " zůstalo bez dalších řádků, má ale vlastní údaje.";
-      own.line2 = std::string("Mám smazat i ") + kinds[i] + " " + name + "?";
+      own.line1 = std::string("Mám smazat i ") + kinds[i] + " " + name + "?";
+      own.line2 = "Nezbyly v něm žádné podřízené řádky, obsahuje ale vlastní údaje.";
       own.yesFocused = false;
       if (!AskQuestion(own).yes) break;
     }

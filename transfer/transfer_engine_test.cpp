@@ -306,7 +306,7 @@ TEST_F(EngineTest, SmazRadekAsksAndAsksAgainForAnAncestorWithDataOfItsOwn) {
     std::size_t compartments, stands, groups;
   };
   const std::string group = "Mám opravdu smazat skupinu 2 A a 6";
-  const std::string stand = "Také porost 2Aa zůstalo bez dalších řádků, má ale vlastní údaje.";
+  const std::string stand = "Mám smazat i porost 2Aa?";
   const std::vector<Case> cases = {
       {{"ODD", "DIL", "POR", "PSK"}, {"2", "A", "a", "6"}, {false}, {group}, false, 1, 1, 1},
       // The stand keeps its overlay and its own columns: it goes only when told.
@@ -344,6 +344,26 @@ TEST_F(EngineTest, SpecialStatusesAndOverlaysCountUnderTheirOwnNames) {
   EXPECT_EQ(counter("ZvlSt"), "1");
   EXPECT_EQ(Rows(target(), L::ZvlSt).size(), 1u);
   EXPECT_TRUE(DuplicateIds(target()).empty());
+}
+
+TEST_F(EngineTest, TheTwoFormsWriteOnlyTheirOwnDirectories) {
+  // Each form binds its databases in a session of its own: the same names,
+  // different directories.
+  EXPECT_NE(&target().Session(), &source().Session());
+  EXPECT_EQ(target().TB_ODD.databaseName(), source().TB_ODD.databaseName());
+  const auto sourceBytes = sources::testing::treeBytes(sample->sourceData());
+  const std::size_t sourceCount = Rows(source(), L::Oddeleni).size();
+  engine::Table& odd = target().TB_ODD;
+  odd.append();
+  odd.setInteger("ID", 900);
+  odd.setInteger("VAZBA", 1);
+  odd.setInteger("ODD", 77);
+  odd.post();
+  odd.flushBuffers();
+  EXPECT_EQ(Rows(source(), L::Oddeleni).size(), sourceCount);
+  EXPECT_EQ(source().TB_ODD.recordCount(), static_cast<std::int64_t>(sourceCount));
+  EXPECT_EQ(sources::testing::treeBytes(sample->sourceData()), sourceBytes);
+  EXPECT_EQ(idOf(L::Oddeleni, "", "77"), "900");
 }
 
 }  // namespace
