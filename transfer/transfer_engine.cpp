@@ -1,24 +1,802 @@
 // The transfer engine: copying plan units between two 1998 data sets.
 #include "transfer/transfer_engine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "base/codepage.h"
+#include "base/string_helpers.h"
+#include "engine/engine_error.h"
+#include "framework/core/questions.h"
+#include "framework/core/ui_services.h"
+#include "sources/id_counter.h"
 #include "sources/ovr98.h"
+#include "transfer/cascade_delete.h"
+#include "transfer/plan_tree.h"
+#include "transfer/transfer_journal.h"
+#include "transfer/write_hook.h"
 
 namespace lhp::transfer {
 
+std::function<void()>& WriteHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+void TransferEngine::SetWriteHook(std::function<void()> hook) { WriteHook() = std::move(hook); }
+
+namespace {
+
+using L = PlanLevel;
+using engine::Value;
+
+// A source row read off its cursor, so that walking its children cannot
+// move it.
+struct SourceRow {
+  L level;
+  std::int64_t id = 0;
+  std::vector<Value> values;
+};
+
+// What the conflict dialog says about a level.
+struct ConflictLevel {
+  L level;
+  const char* opening;
+  bool merge;
+  std::size_t minLength, maxLength;
+  const char* lengthMessage;
+  const char* existsMessage;
+};
+
+const std::array<ConflictLevel, 7> kConflicts = {{
+    {L::Oddeleni, " Oddelení ", true, 1, 3, "Oddělení se označuje maximáně třemi znaky.",
+     "Oddělení s tímto označením již existuje."},
+    {L::Dilec, " Dílec ", true, 1, 1, "Dílec se označuje jedním znakem.", "Dilec s tímto označením již existuje."},
+    {L::Porost, " Porost ", true, 1, 1, "Porost se označuje jedním znakem.", "Porost s tímto označením již existuje."},
+    {L::Skupina, " Skupina ", false, 1, 3, "Skupina se označuje jedním až třemi znaky.",
+     "Skupina s tímto označením již existuje."},
+    {L::Bezlesi, " Bezlesi ", false, 1, 3, "Bezlesi se označuje jedním až třemi znaky.",
+     "Bezlesi s tímto označením již existuje."},
+    {L::Ostatni, " Ostatní ", false, 1, 3, "Ostatni půda se označuje jedním až třemi znaky.",
+     "Ostatni půda s tímto označením již existuje."},
+    {L::JinyPozemek, " Jiný pozemek ", false, 1, 3, "Jiný pozemek se označuje jedním až třemi znaky.",
+     "Pozemek s tímto označením již existuje."},
+}};
+
+const ConflictLevel& conflictOf(L level) {
+  for (const ConflictLevel& c : kConflicts) {
+    if (c.level == level) return c;
+  }
+  throw Exception("Úroveň bez dotazu na shodu.");
+}
+
+std::size_t charCount(const std::string& s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); i += Utf8CharLength(s, i)) ++n;
+  return n;
+}
+
+bool allDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::string valueText(const Value& v) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v)) {
+    if (std::floor(*d) == *d && std::fabs(*d) < 1e15) return std::to_string(static_cast<std::int64_t>(*d));
+    return FormatFloatWidth(0, 2, *d);
+  }
+  if (const auto* s = std::get_if<std::string>(&v)) return TrimBlanks(*s);
+  return {};
+}
+
+}  // namespace
+
+struct TransferEngine::Impl {
+  Impl(sources::TOvr98& source, sources::TOvr98& target, ConflictDialog& dialog)
+      : sourceForm(source), targetForm(target), dialog(dialog), src(source, true), tgt(target, false),
+        journal(target.PlanDirectory()) {}
+
+  enum class Decision { Copy, Declined, Merge };
+  struct Resolution {
+    Decision decision = Decision::Copy;
+    std::optional<std::string> designation;
+  };
+
+  sources::TOvr98& sourceForm;
+  sources::TOvr98& targetForm;
+  ConflictDialog& dialog;
+  PlanCursors src, tgt;
+  TransferJournal journal;
+  // Per level: the target field each source field goes to (-1: none).
+  std::array<std::optional<std::vector<int>>, kPlanLevelCount> fieldMaps;
+  std::set<std::string> reportedFields;
+
+  // ---- reading the source ------------------------------------------------
+
+  SourceRow read(L level, engine::Table& t) {
+    SourceRow r{level, 0, t.record()};
+    if (t.hasField("ID") && !engine::isNull(t.value("ID"))) r.id = t.asInteger("ID");
+    return r;
+  }
+
+  std::vector<SourceRow> sourceChildren(L level, std::int64_t parentId) {
+    std::vector<SourceRow> rows;
+    if (!src.available(level)) return rows;
+    engine::Table& t = src.children(level, parentId);
+    for (t.first(); !t.eof(); t.next()) rows.push_back(read(level, t));
+    return rows;
+  }
+
+  std::optional<SourceRow> sourceRow(L level, std::int64_t id) {
+    engine::Table* t = nullptr;
+    if (!src.findId(level, id, t)) return std::nullopt;
+    return read(level, *t);
+  }
+
+  std::string designation(const SourceRow& r) {
+    const char* field = Info(r.level).designation;
+    if (!*field) return {};
+    engine::Table& t = src.children(r.level, 0);
+    const int f = t.fieldIndex(field);
+    return f < 0 ? std::string() : valueText(r.values[static_cast<std::size_t>(f)]);
+  }
+
+  std::optional<SourceRow> sourceChild(L level, std::int64_t parentId, const std::string& text) {
+    if (!src.available(level)) return std::nullopt;
+    auto id = src.findChild(level, parentId, text);
+    if (!id) return std::nullopt;
+    return sourceRow(level, *id);
+  }
+
+  // ---- writing the target ------------------------------------------------
+
+  const std::vector<int>& fieldMap(L level, engine::Table& target) {
+    auto& m = fieldMaps[static_cast<std::size_t>(level)];
+    if (!m) {
+      const auto& from = src.children(level, 0).fields();
+      const auto& to = target.fields();
+      std::vector<int> map;
+      for (std::size_t i = 0; i < from.size(); ++i) {
+        if (i < to.size() && SameTextAscii(to[i].name, from[i].name)) {
+          map.push_back(static_cast<int>(i));
+        } else {
+          map.push_back(target.fieldIndex(from[i].name));
+        }
+      }
+      m = std::move(map);
+    }
+    return *m;
+  }
+
+  void fieldFailure(L level, const std::string& field) {
+    const std::string table = Component(sourceForm, level).tableName();
+    // Once per column and command: a column the target lacks fails on every row.
+    if (!reportedFields.insert(table + "\n" + field).second) return;
+    ShowMessage("Chyba při kopírování řádku tabulky " + table + " ve sloupci" + field);
+  }
+
+  // Puts the target form's component of the level on the row of that ID,
+  // its masters first. A detail standing on the row has its masters on the
+  // row's ancestors already.
+  void position(L level, std::int64_t id) {
+    engine::Table& c = Component(targetForm, level);
+    if (!c.isEmpty() && c.asInteger("ID") == id) return;
+    if (auto parent = Info(level).parent) {
+      engine::Table* row = nullptr;
+      if (tgt.findId(level, id, row)) position(*parent, row->asInteger("VAZBA"));
+    }
+    if (!c.locate("ID", {Value{id}})) {
+      throw Exception("Řádek " + std::to_string(id) + " tabulky " + c.tableName() + " cílových dat nebyl nalezen.");
+    }
+    if (level == L::Etaz) targetForm.NastavRozsahyNavrhu();
+  }
+
+  std::int64_t lhcId(const SourceRow& compartment) {
+    engine::Table& lhc = targetForm.TB_LHC;
+    if (lhc.active() && !lhc.isEmpty()) return lhc.asInteger("ID");
+    engine::Table& t = src.children(L::Oddeleni, 0);
+    const int f = t.fieldIndex("VAZBA");
+    return f < 0 ? 0 : StrToIntLenient(valueText(compartment.values[static_cast<std::size_t>(f)]));
+  }
+
+  std::optional<std::int64_t> newId(L level, engine::Table& comp) {
+    if (!comp.hasField("ID")) return std::nullopt;
+    // A counter behind the table's rows would give an identifier twice.
+    for (;;) {
+      const std::int64_t id = sources::DalsiID(targetForm.TB_ID, Info(level).counter);
+      engine::Table* used = nullptr;
+      if (!tgt.findId(level, id, used)) return id;
+    }
+  }
+
+  // Inserts a copy of the source row below the target parent: its own ID,
+  // VAZBA the parent's, the designation replaced when given. Journalled
+  // before it is written.
+  std::optional<std::int64_t> insertRow(const SourceRow& row, std::int64_t parent,
+                                         const std::optional<std::string>& newDesignation = std::nullopt) {
+    const L level = row.level;
+    engine::Table& comp = Component(targetForm, level);
+    if (auto p = Info(level).parent) position(*p, parent);
+    sources::PostujKdyzSeEdituje(comp);
+    journal.begin();
+    const std::optional<std::int64_t> id = newId(level, comp);
+    journal.inserted(level, id, parent);
+    try {
+      comp.append();
+      const std::vector<int>& map = fieldMap(level, comp);
+      const auto& from = src.children(level, 0).fields();
+      for (std::size_t i = 0; i < row.values.size() && i < map.size(); ++i) {
+        if (map[i] < 0) {
+          fieldFailure(level, from[i].name);
+          continue;
+        }
+        try {
+          comp.setValue(map[i], row.values[i]);
+        } catch (const std::exception&) {
+          fieldFailure(level, from[i].name);
+        }
+      }
+      if (comp.hasField("VAZBA")) comp.setInteger("VAZBA", parent);
+      if (newDesignation) {
+        const char* field = Info(level).designation;
+        if (level == L::Oddeleni) {
+          comp.setInteger(field, std::stoll(*newDesignation));
+        } else {
+          comp.setString(field, *newDesignation);
+        }
+      }
+      if (id) comp.setInteger("ID", *id);
+      comp.post();
+    } catch (...) {
+      if (comp.state() == engine::TableState::Insert || comp.state() == engine::TableState::Edit) comp.cancel();
+      throw;
+    }
+    NoteWrite();
+    return id;
+  }
+
+  std::int64_t insertUnitRow(const SourceRow& row, std::int64_t parent,
+                             const std::optional<std::string>& newDesignation = std::nullopt) {
+    auto id = insertRow(row, parent, newDesignation);
+    if (!id) throw Exception("Tabulka " + Component(targetForm, row.level).tableName() + " nemá sloupec ID.");
+    return *id;
+  }
+
+  // ---- units ---------------------------------------------------------------
+
+  void flushTarget() {
+    for (int i = 0; i < kPlanLevelCount; ++i) {
+      engine::Table& c = Component(targetForm, static_cast<L>(i));
+      if (c.active()) c.flushBuffers();
+    }
+    if (targetForm.TB_ID.active()) targetForm.TB_ID.flushBuffers();
+    tgt.flush();
+  }
+
+  void cancelTargetEdits() {
+    for (int i = 0; i < kPlanLevelCount; ++i) {
+      engine::Table& c = Component(targetForm, static_cast<L>(i));
+      if (c.state() == engine::TableState::Insert || c.state() == engine::TableState::Edit) c.cancel();
+    }
+  }
+
+  // The unit is whole: the old units it replaces go, then the journal.
+  void commitUnit() {
+    if (!journal.open()) return;
+    flushTarget();
+    if (!journal.contents().replaced.empty()) {
+      journal.copied();
+      for (const auto& r : journal.contents().replaced) SmazJednotku(tgt, r.level, r.id);
+      flushTarget();
+    }
+    journal.end();
+  }
+
+  void undo(const TransferJournal::Contents& c) {
+    for (auto it = c.inserted.rbegin(); it != c.inserted.rend(); ++it) {
+      if (!tgt.available(it->level)) continue;
+      if (it->id) {
+        engine::Table* row = nullptr;
+        // Only our row: another writer's row never has our parent and ID both.
+        if (tgt.findId(it->level, *it->id, row) && (!row->hasField("VAZBA") || row->asInteger("VAZBA") == it->parent)) {
+          SmazJednotku(tgt, it->level, *it->id);
+        }
+      } else {
+        engine::Table& rows = tgt.children(it->level, it->parent);
+        while (!rows.isEmpty()) {
+          rows.first();
+          rows.remove();
+          NoteWrite();
+        }
+      }
+    }
+    flushTarget();
+  }
+
+  void rollbackUnit() {
+    if (!journal.open()) return;
+    cancelTargetEdits();
+    undo(journal.contents());
+    journal.end();
+  }
+
+  template <class F>
+  void asUnit(F&& work) {
+    try {
+      work();
+      commitUnit();
+    } catch (...) {
+      try {
+        rollbackUnit();
+      } catch (...) {
+        // The journal stays; the next start takes the unit back.
+      }
+      throw;
+    }
+  }
+
+  bool finishJournal() {
+    auto c = TransferJournal::Read(targetForm.PlanDirectory());
+    if (!c) return false;
+    if (c->copied) {
+      for (const auto& r : c->replaced) SmazJednotku(tgt, r.level, r.id);
+      flushTarget();
+    } else {
+      undo(*c);
+    }
+    std::error_code ec;
+    std::filesystem::remove(TransferJournal::FileIn(targetForm.PlanDirectory()), ec);
+    return true;
+  }
+
+  // ---- checks before anything is written ----------------------------------
+
+  [[noreturn]] void refuse(const std::string& why) {
+    throw ETransferRefused("Přenos nelze provést, nic nebylo zapsáno. " + why);
+  }
+
+  void checkSide(sources::TOvr98& form, PlanCursors& cursors, bool isTarget) {
+    const std::string side = isTarget ? "cílových" : "zdrojových";
+    if (form.Status() == sources::Ovr98Status::Cancelled) refuse("Adresář " + side + " dat nebyl vybrán.");
+    std::vector<engine::Table*> tables;
+    for (int i = 0; i < kPlanLevelCount; ++i) {
+      const L level = static_cast<L>(i);
+      engine::Table& c = Component(form, level);
+      if (!c.active()) {
+        // Special statuses are optional: a source without them has none to
+        // give, a target without them may take none.
+        if (level == L::ZvlSt && (!isTarget || !Component(sourceForm, L::ZvlSt).active() ||
+                                  Component(sourceForm, L::ZvlSt).isEmpty())) {
+          continue;
+        }
+        try {
+          form.Require({Info(level).component});
+        } catch (const std::exception& e) {
+          refuse(std::string("V ") + side + " datech: " + e.what());
+        }
+        refuse("Tabulka " + c.tableName() + " " + side + " dat není otevřena.");
+      }
+      tables.push_back(&c);
+    }
+    if (isTarget) {
+      for (const char* name : {"TB_ID", "TB_LHC"}) {
+        try {
+          form.Require({name});
+        } catch (const std::exception& e) {
+          refuse(std::string("V cílových datech: ") + e.what());
+        }
+      }
+      tables.push_back(&form.TB_ID);
+    }
+    for (int i = 0; i < kPlanLevelCount; ++i) {
+      const L level = static_cast<L>(i);
+      try {
+        cursors.available(level);
+      } catch (const std::exception& e) {
+        refuse("Tabulku " + Component(form, level).tableName() + " " + side + " dat nelze číst: " + e.what());
+      }
+    }
+    if (!isTarget) return;
+    if (::access(form.PlanDirectory().c_str(), W_OK) != 0) {
+      refuse("Do adresáře cílových dat " + form.PlanDirectory().string() + " nelze zapisovat.");
+    }
+    for (engine::Table* t : tables) {
+      struct stat st{};
+      const bool noWriteBits = ::stat(t->filePath().c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+      if (!t->openWarning().empty() || noWriteBits || ::access(t->filePath().c_str(), W_OK) != 0) {
+        refuse("Tabulka " + t->tableName() + " cílových dat je jen pro čtení.");
+      }
+      try {
+        auto lock = t->lockForUpdate();
+      } catch (const std::exception& e) {
+        refuse("Tabulka " + t->tableName() + " cílových dat je zamčena jiným programem: " + e.what());
+      }
+    }
+  }
+
+  void prepare(bool needsSource) {
+    reportedFields.clear();
+    if (needsSource) checkSide(sourceForm, src, false);
+    checkSide(targetForm, tgt, true);
+    try {
+      finishJournal();
+    } catch (const std::exception& e) {
+      refuse(std::string("Nedokončený předchozí přenos nelze dokončit: ") + e.what());
+    }
+  }
+
+  // ---- the conflict loop -------------------------------------------------
+
+  Resolution conflict(L level, const std::string& values, std::int64_t targetParent, std::int64_t existing) {
+    const ConflictLevel& c = conflictOf(level);
+    ConflictQuestion q;
+    q.Label1 = c.opening + std::string("\"") + values + "\" již existuje.";
+    q.ShowMerge = c.merge;
+    dialog.Odpoved = "Z";
+    for (;;) {
+      if (!dialog.Ask(q)) throw ETransferCancelled("Přenos byl přerušen.");
+      const std::string a = dialog.Odpoved;
+      if (a == "N") return {Decision::Declined, std::nullopt};
+      if (a == "P") {
+        journal.begin();
+        journal.replaces(level, existing);
+        return {Decision::Copy, std::nullopt};
+      }
+      if (a == "S" && c.merge) return {Decision::Merge, std::nullopt};
+      if (a == "D") {
+        const std::string text = TrimBlanks(dialog.Designation());
+        const std::size_t n = charCount(text);
+        bool ok = true;
+        if (n < c.minLength || n > c.maxLength) {
+          ShowMessage(c.lengthMessage);
+          ok = false;
+        } else if (level == L::Oddeleni && !allDigits(text)) {
+          // ODD is a number: a text would fail when the row is written.
+          ShowMessage("Oddělení se označuje číslem.");
+          ok = false;
+        }
+        if (!text.empty() && tgt.findChild(level, targetParent, text)) {
+          ShowMessage(c.existsMessage);
+          ok = false;
+        }
+        if (ok) {
+          dialog.Odpoved = "Z";
+          return {Decision::Copy, text};
+        }
+        dialog.Odpoved = "ZD";
+        continue;
+      }
+      if (a.empty() || a[0] != 'Z') dialog.Odpoved = "Z";
+    }
+  }
+
+  // ---- the levels ----------------------------------------------------------
+
+  std::string oddText, dilText, porText;  // the values of the unit's ancestors, for the questions
+
+  void kopirujOddeleni(const SourceRow& s, bool check) {
+    const std::string odd = designation(s);
+    oddText = odd;
+    auto existing = tgt.findChild(L::Oddeleni, 0, odd);
+    Resolution r;
+    if (existing) r = check ? conflict(L::Oddeleni, odd, 0, *existing) : Resolution{Decision::Merge, std::nullopt};
+    if (r.decision == Decision::Declined) return;
+    const bool merge = r.decision == Decision::Merge;
+    const std::int64_t id = merge ? *existing : insertUnitRow(s, lhcId(s), r.designation);
+    for (const SourceRow& d : sourceChildren(L::Dilec, s.id)) {
+      oddText = odd;
+      kopirujDilec(d, id, merge);
+    }
+  }
+
+  void kopirujDilec(const SourceRow& s, std::int64_t parent, bool check) {
+    const std::string dil = designation(s);
+    dilText = dil;
+    std::optional<std::int64_t> existing;
+    if (check) existing = tgt.findChild(L::Dilec, parent, dil);
+    Resolution r;
+    if (existing) r = conflict(L::Dilec, oddText + dil, parent, *existing);
+    if (r.decision == Decision::Declined) return;
+    const bool merge = r.decision == Decision::Merge;
+    const std::int64_t id = merge ? *existing : insertUnitRow(s, parent, r.designation);
+    for (const SourceRow& p : sourceChildren(L::Porost, s.id)) {
+      dilText = dil;
+      kopirujPorost(p, id, merge);
+    }
+  }
+
+  // The stand's own rows: notes, then (when the target stand has none of
+  // them) overlays and special statuses.
+  void copyStandRows(const SourceRow& s, std::int64_t id, bool notes) {
+    if (notes) {
+      for (const SourceRow& n : sourceChildren(L::PorPozn, s.id)) insertRow(n, id);
+    }
+    for (L level : {L::Prekryv, L::ZvlSt}) {
+      if (!src.available(level) || !tgt.available(level)) continue;
+      if (tgt.childCount(level, id) > 0) continue;
+      for (const SourceRow& o : sourceChildren(level, s.id)) insertRow(o, id);
+    }
+  }
+
+  void kopirujPorost(const SourceRow& s, std::int64_t parent, bool check) {
+    const std::string por = designation(s);
+    porText = por;
+    std::optional<std::int64_t> existing;
+    if (check) existing = tgt.findChild(L::Porost, parent, por);
+    Resolution r;
+    if (existing) r = conflict(L::Porost, oddText + dilText + por, parent, *existing);
+    if (r.decision == Decision::Declined) return;
+    const bool merge = r.decision == Decision::Merge;
+    std::int64_t id = 0;
+    if (merge) {
+      id = *existing;
+    } else {
+      id = insertUnitRow(s, parent, r.designation);
+      for (const SourceRow& n : sourceChildren(L::PorPozn, s.id)) insertRow(n, id);
+    }
+    // Whether the target stand had overlays and statuses before anything
+    // of this copy reached it.
+    const bool hadOverlays = tgt.available(L::Prekryv) && tgt.childCount(L::Prekryv, id) > 0;
+    const bool hadStatuses = tgt.available(L::ZvlSt) && tgt.childCount(L::ZvlSt, id) > 0;
+    for (const SourceRow& g : sourceChildren(L::Skupina, s.id)) kopirujSkupinu(g, id, merge);
+    for (L land : {L::Bezlesi, L::JinyPozemek, L::Ostatni}) {
+      for (const SourceRow& b : sourceChildren(land, s.id)) kopirujPozemek(b, id, merge);
+    }
+    if (!hadOverlays && tgt.available(L::Prekryv)) {
+      for (const SourceRow& o : sourceChildren(L::Prekryv, s.id)) insertRow(o, id);
+    }
+    if (!hadStatuses && tgt.available(L::ZvlSt)) {
+      for (const SourceRow& o : sourceChildren(L::ZvlSt, s.id)) insertRow(o, id);
+    }
+  }
+
+  void kopirujSkupinu(const SourceRow& s, std::int64_t parent, bool check) {
+    const std::string psk = designation(s);
+    std::optional<std::int64_t> existing;
+    if (check) existing = tgt.findChild(L::Skupina, parent, psk);
+    Resolution r;
+    if (existing) r = conflict(L::Skupina, oddText + dilText + porText + "  " + psk, parent, *existing);
+    if (r.decision == Decision::Declined) return;
+    const std::int64_t id = insertUnitRow(s, parent, r.designation);
+    for (const SourceRow& n : sourceChildren(L::PsPozn, s.id)) insertRow(n, id);
+    for (const SourceRow& layer : sourceChildren(L::Etaz, s.id)) {
+      const std::int64_t layerId = insertUnitRow(layer, id);
+      for (const SourceRow& species : sourceChildren(L::Drevina, layer.id)) {
+        const std::int64_t speciesId = insertUnitRow(species, layerId);
+        for (const SourceRow& damage : sourceChildren(L::Poskoz, species.id)) insertRow(damage, speciesId);
+      }
+      for (const SourceRow& n : sourceChildren(L::Navrh, layer.id)) insertRow(n, layerId);
+    }
+  }
+
+  void kopirujPozemek(const SourceRow& s, std::int64_t parent, bool check) {
+    const std::string key = designation(s);
+    std::optional<std::int64_t> existing;
+    if (check) existing = tgt.findChild(s.level, parent, key);
+    Resolution r;
+    if (existing) {
+      const std::string values = s.level == L::Bezlesi       ? oddText + dilText + porText + "  " + key
+                                 : s.level == L::Ostatni     ? oddText + key
+                                                             : "  " + key;
+      r = conflict(s.level, values, parent, *existing);
+    }
+    if (r.decision == Decision::Declined) return;
+    insertRow(s, parent, r.designation);
+  }
+
+  std::int64_t zajistiOddeleni(const SourceRow& odd) {
+    oddText = designation(odd);
+    if (auto id = tgt.findChild(L::Oddeleni, 0, oddText)) return *id;
+    return insertUnitRow(odd, lhcId(odd));
+  }
+
+  std::int64_t zajistiDilec(const SourceRow& odd, const SourceRow& dil) {
+    const std::int64_t o = zajistiOddeleni(odd);
+    dilText = designation(dil);
+    if (auto id = tgt.findChild(L::Dilec, o, dilText)) return *id;
+    return insertUnitRow(dil, o);
+  }
+
+  std::int64_t zajistiPorost(const SourceRow& odd, const SourceRow& dil, const SourceRow& por) {
+    const std::int64_t d = zajistiDilec(odd, dil);
+    porText = designation(por);
+    if (auto id = tgt.findChild(L::Porost, d, porText)) return *id;
+    const std::int64_t id = insertUnitRow(por, d);
+    copyStandRows(por, id, true);
+    return id;
+  }
+
+  // ---- deleting ------------------------------------------------------------
+
+  // A row that holds data besides its links, designation and colours, or
+  // that still has rows below it.
+  bool hasOwnData(L level, std::int64_t id) {
+    for (L child : Children(level)) {
+      if (tgt.childCount(child, id) > 0) return true;
+    }
+    engine::Table* row = nullptr;
+    if (!tgt.findId(level, id, row)) return false;
+    const auto& fields = row->fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const std::string& name = fields[i].name;
+      if (SameTextAscii(name, "ID") || SameTextAscii(name, "VAZBA") || SameTextAscii(name, Info(level).designation)) {
+        continue;
+      }
+      if (name.size() > 3 && SameTextAscii(name.substr(name.size() - 3), "_br")) continue;
+      if (!valueText(row->value(static_cast<int>(i))).empty()) return true;
+    }
+    return false;
+  }
+
+  void deleteNow(L level, std::int64_t id) {
+    // Journalled as a replacement already whole, so a kill part way is
+    // finished by the next start.
+    journal.begin();
+    journal.replaces(level, id);
+    journal.copied();
+    SmazJednotku(tgt, level, id);
+    flushTarget();
+    journal.end();
+  }
+};
+
 TransferEngine::TransferEngine(sources::TOvr98& source, sources::TOvr98& target, ConflictDialog& dialog)
-    : source_(source), target_(target), dialog_(dialog) {}
+    : source_(source), target_(target), dialog_(dialog), impl_(std::make_unique<Impl>(source, target, dialog)) {
+  try {
+    if (target_.Status() == sources::Ovr98Status::Open) impl_->finishJournal();
+  } catch (const std::exception& e) {
+    ShowMessage(std::string("Nedokončený předchozí přenos nelze dokončit: ") + e.what());
+  }
+}
 
 TransferEngine::~TransferEngine() = default;
 
-int TransferEngine::NactiRadek(DataCursor&, bool) {
-  (void)source_;
-  (void)target_;
-  (void)dialog_;
-  throw Exception("Přenos jednotky zatím není k dispozici.");
+bool TransferEngine::DokonciPrerusenyPrenos() { return impl_->finishJournal(); }
+
+int TransferEngine::NactiRadek(DataCursor& row, bool check) {
+  Impl& m = *impl_;
+  const int fOdd = row.FieldIndex("ODD");
+  if (fOdd < 0) {
+    ShowMessage("Z tabulky nelze načítat, chybí sloupec ODD ");
+    return 1;
+  }
+  m.prepare(true);
+  const std::string odd = TrimBlanks(row.FieldText(fOdd));
+  auto oddRow = m.sourceChild(L::Oddeleni, 0, odd);
+  if (!oddRow) {
+    ShowMessage("Oddělní " + odd + " není v načítané databázi.");
+    return 2;
+  }
+  const int fDil = row.FieldIndex("DIL");
+  if (fDil < 0) {
+    m.asUnit([&] { m.kopirujOddeleni(*oddRow, check); });
+    return 0;
+  }
+  const std::string dil = TrimBlanks(row.FieldText(fDil));
+  auto dilRow = m.sourceChild(L::Dilec, oddRow->id, dil);
+  if (!dilRow) {
+    ShowMessage("Dílec " + odd + dil + " není v načítané databázi.");
+    return 3;
+  }
+  const int fPor = row.FieldIndex("POR");
+  if (fPor < 0) {
+    m.asUnit([&] {
+      const std::int64_t o = m.zajistiOddeleni(*oddRow);
+      m.kopirujDilec(*dilRow, o, check);
+    });
+    return 0;
+  }
+  const std::string por = TrimBlanks(row.FieldText(fPor));
+  auto porRow = m.sourceChild(L::Porost, dilRow->id, por);
+  if (!porRow) {
+    ShowMessage("Porost  " + odd + dil + por + " není v načítané databázi.");
+    return 4;
+  }
+  const int fPsk = row.FieldIndex("PSK");
+  if (fPsk < 0) {
+    m.asUnit([&] {
+      const std::int64_t d = m.zajistiDilec(*oddRow, *dilRow);
+      m.kopirujPorost(*porRow, d, check);
+    });
+    return 0;
+  }
+  const std::string psk = TrimBlanks(row.FieldText(fPsk));
+  for (L level : {L::Skupina, L::Bezlesi, L::Ostatni, L::JinyPozemek}) {
+    auto unit = m.sourceChild(level, porRow->id, psk);
+    if (!unit) continue;
+    m.asUnit([&] {
+      const std::int64_t p = m.zajistiPorost(*oddRow, *dilRow, *porRow);
+      if (level == L::Skupina) {
+        m.kopirujSkupinu(*unit, p, check);
+      } else {
+        m.kopirujPozemek(*unit, p, check);
+      }
+    });
+    return 0;
+  }
+  ShowMessage("Skupina  " + odd + dil + por + psk + " není v načítané databázi.");
+  return 5;
 }
 
-void TransferEngine::KopirujVse() { throw Exception("Přenos všech dat zatím není k dispozici."); }
+void TransferEngine::KopirujVse() {
+  Impl& m = *impl_;
+  m.prepare(true);
+  // Identifiers only, so that memory does not grow with the plan.
+  for (std::int64_t id : m.src.childIds(L::Oddeleni, 0)) {
+    auto row = m.sourceRow(L::Oddeleni, id);
+    if (!row) continue;
+    m.asUnit([&] { m.kopirujOddeleni(*row, false); });
+    Ui().ProcessEvents();
+  }
+}
 
-bool TransferEngine::SmazRadek(DataCursor&) { throw Exception("Mazání jednotky zatím není k dispozici."); }
+bool TransferEngine::SmazRadek(DataCursor& row) {
+  Impl& m = *impl_;
+  const int fOdd = row.FieldIndex("ODD");
+  if (fOdd < 0) return false;
+  m.prepare(false);
+  const std::string odd = TrimBlanks(row.FieldText(fOdd));
+  struct Step {
+    L level;
+    std::int64_t id;
+  };
+  std::vector<Step> found;
+  auto oddId = m.tgt.findChild(L::Oddeleni, 0, odd);
+  if (!oddId) return false;
+  found.push_back({L::Oddeleni, *oddId});
+  std::string question = "Mám opravdu smazat oddělení " + odd;
+  const char* names[] = {"DIL", "POR", "PSK"};
+  const L levels[] = {L::Dilec, L::Porost, L::Skupina};
+  std::string values[3];
+  for (int i = 0; i < 3; ++i) {
+    const int f = row.FieldIndex(names[i]);
+    if (f < 0) break;
+    values[i] = TrimBlanks(row.FieldText(f));
+    auto id = m.tgt.findChild(levels[i], found.back().id, values[i]);
+    if (!id) return false;
+    found.push_back({levels[i], *id});
+  }
+  switch (found.size()) {
+    case 2: question = "Mám opravdu smazat dílec " + odd + values[0]; break;
+    case 3: question = "Mám opravdu smazat porost " + odd + values[0] + values[1]; break;
+    case 4: question = "Mám opravdu smazat skupinu " + odd + " " + values[0] + " " + values[1] + " " + values[2]; break;
+    default: break;
+  }
+  Question q;
+  q.line1 = question;
+  q.yesFocused = false;
+  if (!AskQuestion(q).yes) return false;
+  m.deleteNow(found.back().level, found.back().id);
+  // Ancestors left without the rows they held go too; one that still has
+  // data of its own goes only when the user says so.
+  const char* kinds[] = {"oddělení", "dílec", "porost"};
+  for (std::size_t i = found.size() - 1; i-- > 0;) {
+    const Step& a = found[i];
+    const L child = levels[i];
+    if (m.tgt.childCount(child, a.id) > 0) break;
+    if (m.hasOwnData(a.level, a.id)) {
+      std::string name = odd;
+      for (std::size_t k = 0; k < i; ++k) name += values[k];
+      Question own;
+      own.line1 = std::string("Mám smazat i ") + kinds[i] + " " + name + "?";
+      own.line2 = "Nezbyly v něm žádné podřízené řádky, obsahuje ale vlastní údaje.";
+      own.yesFocused = false;
+      if (!AskQuestion(own).yes) break;
+    }
+    m.deleteNow(a.level, a.id);
+  }
+  return true;
+}
 
 }  // namespace lhp::transfer

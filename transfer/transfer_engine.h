@@ -8,6 +8,8 @@
 // target asks the conflict dialog: keep the old one (N), replace it (P),
 // load the new one under another designation (D) or merge the two (S).
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "base/exceptions.h"
@@ -51,6 +53,13 @@ class ETransferCancelled : public Exception {
   using Exception::Exception;
 };
 
+// A transfer refused before anything was written: a table of either side
+// is missing, damaged, locked or read-only. The message says which, in Czech.
+class ETransferRefused : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 class TransferEngine {
  public:
   TransferEngine(sources::TOvr98& source, sources::TOvr98& target, ConflictDialog& dialog);
@@ -70,10 +79,22 @@ class TransferEngine {
   // after asking; true when something was deleted.
   bool SmazRadek(DataCursor& row);
 
+  // Finishes what a transfer killed part way left in the target: a unit
+  // not yet whole is taken back, one already whole loses the old unit it
+  // replaces. Runs when the engine is made and before every command;
+  // true when there was something to finish.
+  bool DokonciPrerusenyPrenos();
+
+  // Called after every row the engine writes or deletes (tests stop the
+  // process there); empty for none.
+  static void SetWriteHook(std::function<void()> hook);
+
  private:
+  struct Impl;
   sources::TOvr98& source_;
   sources::TOvr98& target_;
   ConflictDialog& dialog_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace lhp::transfer

@@ -2,6 +2,7 @@
 #include "framework/data/sequential_find.h"
 
 #include "base/codepage.h"
+#include "base/string_helpers.h"
 
 namespace lhp {
 
@@ -32,6 +33,38 @@ bool TKSekvenFind::FindValue(const std::string& value, bool caseSensitive) {
   while (!c.Eof()) {
     std::string text = c.FieldText(f);
     if ((caseSensitive ? text : UpperCaseCz(text)) == wanted) {
+      if (ToBack) {
+        c.GotoBookmark(mark);
+      } else {
+        foundOnFirst_ = c.Bof();
+      }
+      return true;
+    }
+    c.Next();
+  }
+  c.GotoBookmark(mark);
+  return false;
+}
+
+bool TKSekvenFind::NajdiCislo(double number) {
+  int f = field();
+  if (f < 0) return false;
+  DataCursor& c = *DataSource;
+  std::any mark;
+  if (ToBack) mark = c.GetBookmark();
+  switch (FindStyle) {
+    case TFindStyle::FromTop: c.First(); break;
+    case TFindStyle::FromNext:
+      if (!c.Bof() || foundOnFirst_) c.Next();
+      break;
+    case TFindStyle::FromCurrent: break;
+  }
+  foundOnFirst_ = false;
+  ControlsOff off(c);
+  if (!ToBack) mark = c.GetBookmark();
+  while (!c.Eof()) {
+    const std::string text = c.FieldText(f);
+    if (IsFloat(text) && StrToFloatAny(text) == number) {
       if (ToBack) {
         c.GotoBookmark(mark);
       } else {

@@ -34,6 +34,10 @@ class TKSekvenFind {
   // The number of records whose field text equals the value exactly; the
   // cursor ends where it was. 0 without a cursor or field.
   std::int32_t CountValue(const std::string& value);
+  // Like FindValue, comparing the field read as a number (a decimal point
+  // or comma) with the number: a field holding 7.0 matches 7. Fields that
+  // are not numbers never match.
+  bool NajdiCislo(double number);
 
  private:
   int field() const;

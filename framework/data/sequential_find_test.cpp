@@ -83,5 +83,31 @@ TEST(SequentialFind, NothingToSearchMovesNothing) {
   EXPECT_EQ(c.Position(), 2u);
 }
 
+TEST(SequentialFind, NajdiCisloComparesNumbers) {
+  MemoryCursor c({{"ODD", 4}}, {{"12"}, {""}, {"7.0"}, {"7,5"}, {"x"}, {"7"}});
+  TKSekvenFind f;
+  f.DataSource = &c;
+  f.DataField = "odd";
+  f.FindStyle = TFindStyle::FromTop;
+  struct Case {
+    double number;
+    bool found;
+    std::size_t at;
+  };
+  for (const Case& k : {Case{7, true, 2}, Case{7.5, true, 3}, Case{12, true, 0}, Case{8, false, 0}, Case{0, false, 0}}) {
+    c.MoveTo(4);
+    EXPECT_EQ(f.NajdiCislo(k.number), k.found) << k.number;
+    // Without ToBack a search that finds nothing stands on the first record.
+    EXPECT_EQ(c.Position(), k.at) << k.number;
+  }
+  f.ToBack = true;
+  c.MoveTo(4);
+  EXPECT_TRUE(f.NajdiCislo(7));
+  EXPECT_EQ(c.Position(), 4u);
+  EXPECT_EQ(c.disableDepth, 0);
+  f.DataField = "NIC";
+  EXPECT_FALSE(f.NajdiCislo(7));
+}
+
 }  // namespace
 }  // namespace lhp

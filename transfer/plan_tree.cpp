@@ -1,0 +1,171 @@
+// The plan tree of a 1998 data set: levels, links and the transfer's own cursors.
+#include "transfer/plan_tree.h"
+
+#include <cmath>
+
+#include "base/codepage.h"
+#include "base/string_helpers.h"
+#include "sources/ovr98.h"
+
+namespace lhp::transfer {
+
+namespace {
+
+using L = PlanLevel;
+
+const std::array<PlanLevelInfo, kPlanLevelCount> kInfo = {{
+    {L::Oddeleni, "TB_ODD", "ODDELENI", std::nullopt, "ODD", "ODDELENI"},
+    {L::Dilec, "TB_DL", "DILEC", L::Oddeleni, "DIL", "DILEC"},
+    {L::Porost, "TB_Porost", "POROST", L::Dilec, "POR", "POROST"},
+    {L::PorPozn, "TB_POR_POZN", "POR_POZN", L::Porost, "", "POR_POZN"},
+    {L::Skupina, "TB_SK", "PS", L::Porost, "PSK", "PS"},
+    {L::PsPozn, "TB_PS_POZN", "PS_POZN", L::Skupina, "", "PS_POZN"},
+    {L::Etaz, "TB_ETAZ", "ETAZ", L::Skupina, "", "ETAZ"},
+    {L::Drevina, "TB_DR", "DREVINA", L::Etaz, "", "DREVINA"},
+    {L::Poskoz, "Tb_Poskoz", "POSKOZ", L::Drevina, "", "POSKOZ"},
+    {L::Navrh, "Tb_navrh1", "NAVRH", L::Etaz, "", "NAVRH"},
+    {L::Bezlesi, "Tb_BZL", "BEZLESI", L::Porost, "BZL", "BEZLESI"},
+    {L::Ostatni, "Tb_OST", "OST_POZ", L::Porost, "OST", "OST_POZ"},
+    {L::JinyPozemek, "Tb_jine", "JINE_POZ", L::Porost, "JP", "JINE_POZ"},
+    {L::Prekryv, "TB_PREKRYV1", "PREKRYV", L::Porost, "", "PREKRYV"},
+    {L::ZvlSt, "Tb_ZvlSt", "ZvlSt", L::Porost, "", "ZvlSt"},
+}};
+
+}  // namespace
+
+const PlanLevelInfo& Info(PlanLevel level) { return kInfo[static_cast<std::size_t>(level)]; }
+
+const std::vector<PlanLevel>& Children(PlanLevel level) {
+  static const std::array<std::vector<PlanLevel>, kPlanLevelCount> children = [] {
+    std::array<std::vector<PlanLevel>, kPlanLevelCount> c;
+    c[static_cast<std::size_t>(L::Oddeleni)] = {L::Dilec};
+    c[static_cast<std::size_t>(L::Dilec)] = {L::Porost};
+    c[static_cast<std::size_t>(L::Porost)] = {L::Skupina, L::JinyPozemek, L::Ostatni, L::Bezlesi,
+                                              L::PorPozn,  L::Prekryv,     L::ZvlSt};
+    c[static_cast<std::size_t>(L::Skupina)] = {L::Etaz, L::PsPozn};
+    c[static_cast<std::size_t>(L::Etaz)] = {L::Navrh, L::Drevina};
+    c[static_cast<std::size_t>(L::Drevina)] = {L::Poskoz};
+    return c;
+  }();
+  return children[static_cast<std::size_t>(level)];
+}
+
+std::optional<PlanLevel> LevelOfStem(const std::string& stem) {
+  for (const PlanLevelInfo& i : kInfo) {
+    if (SameTextAscii(i.stem, stem)) return i.level;
+  }
+  return std::nullopt;
+}
+
+engine::Table& Component(sources::TOvr98& form, PlanLevel level) {
+  engine::Table* t = form.Component(Info(level).component);
+  if (!t) throw Exception(std::string("Datový formulář nemá komponentu ") + Info(level).component + ".");
+  return *t;
+}
+
+std::string DesignationText(engine::Table& row, PlanLevel level) {
+  const char* field = Info(level).designation;
+  if (!*field) return {};
+  if (level == PlanLevel::Oddeleni && !row.isNull(field)) return std::to_string(row.asInteger(field));
+  return TrimBlanks(row.asString(field));
+}
+
+PlanCursors::PlanCursors(sources::TOvr98& form, bool readOnly) : form_(form), readOnly_(readOnly) {}
+
+PlanCursors::~PlanCursors() = default;
+
+std::unique_ptr<engine::Table> PlanCursors::openCursor(PlanLevel level, const char* index) {
+  engine::Table& c = Component(form_, level);
+  auto t = std::make_unique<engine::Table>(&form_.Session());
+  t->setDatabaseName(c.databaseName());
+  t->setTableName(c.tableName());
+  t->setReadOnly(readOnly_);
+  t->open();
+  if (*index) t->setIndexFieldNames(index);
+  return t;
+}
+
+PlanCursors::Slot& PlanCursors::slot(PlanLevel level) {
+  Slot& s = slots_[static_cast<std::size_t>(level)];
+  if (!s.tried) {
+    s.tried = true;
+    if (Component(form_, level).active()) {
+      s.byParent = openCursor(level, level == PlanLevel::Oddeleni ? "" : "VAZBA");
+      s.ok = true;
+    }
+  }
+  return s;
+}
+
+bool PlanCursors::available(PlanLevel level) { return slot(level).ok; }
+
+engine::Table& PlanCursors::children(PlanLevel level, std::int64_t parentId) {
+  Slot& s = slot(level);
+  if (!s.ok) throw Exception("Tabulka " + Component(form_, level).tableName() + " není otevřena.");
+  engine::Table& t = *s.byParent;
+  // Rows another program wrote since this session read the table count too.
+  if (!readOnly_) t.refresh();
+  if (level != PlanLevel::Oddeleni) {
+    engine::Value key{parentId};
+    t.setRange({key}, {key});
+  } else {
+    t.first();
+  }
+  return t;
+}
+
+std::vector<std::int64_t> PlanCursors::childIds(PlanLevel level, std::int64_t parentId) {
+  std::vector<std::int64_t> ids;
+  if (!available(level) || !hasIdColumn(level)) return ids;
+  engine::Table& t = children(level, parentId);
+  const int id = t.fieldIndex("ID");
+  for (t.first(); !t.eof(); t.next()) {
+    if (engine::isNull(t.value(id))) continue;
+    ids.push_back(t.asInteger("ID"));
+  }
+  return ids;
+}
+
+std::int64_t PlanCursors::childCount(PlanLevel level, std::int64_t parentId) {
+  if (!available(level)) return 0;
+  return children(level, parentId).recordCount();
+}
+
+bool PlanCursors::hasIdColumn(PlanLevel level) { return available(level) && slot(level).byParent->hasField("ID"); }
+
+bool PlanCursors::findId(PlanLevel level, std::int64_t id, engine::Table*& cursor) {
+  Slot& s = slot(level);
+  if (!s.ok || !s.byParent->hasField("ID")) return false;
+  if (!s.byId) s.byId = openCursor(level, "ID");
+  cursor = s.byId.get();
+  return s.byId->findKey({engine::Value{id}});
+}
+
+std::optional<std::int64_t> PlanCursors::findChild(PlanLevel level, std::int64_t parentId,
+                                                   const std::string& designation) {
+  if (!available(level)) return std::nullopt;
+  engine::Table& t = children(level, parentId);
+  const std::string wanted = TrimBlanks(designation);
+  if (level == PlanLevel::Oddeleni) {
+    // Compartments are found by number ("5" finds ODD 5.0).
+    if (!IsFloat(wanted)) return std::nullopt;
+    const double number = StrToFloatAny(wanted);
+    const int f = t.fieldIndex("ODD");
+    for (t.first(); !t.eof(); t.next()) {
+      if (!engine::isNull(t.value(f)) && t.asFloat("ODD") == number) return t.asInteger("ID");
+    }
+    return std::nullopt;
+  }
+  for (t.first(); !t.eof(); t.next()) {
+    if (DesignationText(t, level) == wanted) return t.asInteger("ID");
+  }
+  return std::nullopt;
+}
+
+void PlanCursors::flush() {
+  for (Slot& s : slots_) {
+    if (s.byParent) s.byParent->flushBuffers();
+  }
+}
+
+}  // namespace lhp::transfer

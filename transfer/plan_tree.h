@@ -1,0 +1,107 @@
+#pragma once
+// The plan tree of a 1998 data set as the transfer walks it: each level's
+// table component of the data form, its parent level (rows link to the
+// parent's ID through VAZBA), the column that designates a unit among its
+// siblings and the ID.DB counter that numbers its rows. PlanCursors opens a
+// form's tables once more on the form's own session, so that the transfer
+// reads and deletes by explicit parent identifiers without moving the
+// form's components (their grids and rules keep their rows).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/table.h"
+
+namespace lhp::sources {
+class TOvr98;
+}  // namespace lhp::sources
+
+namespace lhp::transfer {
+
+enum class PlanLevel {
+  Oddeleni,
+  Dilec,
+  Porost,
+  PorPozn,
+  Skupina,
+  PsPozn,
+  Etaz,
+  Drevina,
+  Poskoz,
+  Navrh,
+  Bezlesi,
+  Ostatni,
+  JinyPozemek,
+  Prekryv,
+  ZvlSt,
+};
+inline constexpr int kPlanLevelCount = 15;
+
+struct PlanLevelInfo {
+  PlanLevel level;
+  const char* component;    // the data form's component
+  const char* stem;         // the table's file stem, as the journal names it
+  std::optional<PlanLevel> parent;
+  const char* designation;  // "" when the level designates nothing
+  // The ID.DB counter of the level's rows. Special statuses count under
+  // their own table's name: a shared counter would hand out identifiers
+  // that other writers of ZvlSt.DB give as well.
+  const char* counter;
+};
+
+const PlanLevelInfo& Info(PlanLevel level);
+// The levels whose rows link to a row of this level, in the order their
+// rows are deleted.
+const std::vector<PlanLevel>& Children(PlanLevel level);
+// The level of a journal's table stem; nullopt for none.
+std::optional<PlanLevel> LevelOfStem(const std::string& stem);
+engine::Table& Component(sources::TOvr98& form, PlanLevel level);
+
+// One cursor per level over a form's plan table, opened on first use (a
+// table the form could not open counts as absent).
+class PlanCursors {
+ public:
+  PlanCursors(sources::TOvr98& form, bool readOnly);
+  ~PlanCursors();
+  PlanCursors(const PlanCursors&) = delete;
+  PlanCursors& operator=(const PlanCursors&) = delete;
+
+  sources::TOvr98& form() { return form_; }
+  bool available(PlanLevel level);
+  // The cursor ranged to the rows whose VAZBA is the parent's ID (every row
+  // for compartments).
+  engine::Table& children(PlanLevel level, std::int64_t parentId);
+  // The IDs of those rows, in their order (levels with an ID column).
+  std::vector<std::int64_t> childIds(PlanLevel level, std::int64_t parentId);
+  std::int64_t childCount(PlanLevel level, std::int64_t parentId);
+  // The cursor on the row of that ID; false when there is none.
+  bool findId(PlanLevel level, std::int64_t id, engine::Table*& cursor);
+  // The ID of the child whose designation reads exactly as the text (for
+  // compartments: whose number equals the text's number).
+  std::optional<std::int64_t> findChild(PlanLevel level, std::int64_t parentId, const std::string& designation);
+  bool hasIdColumn(PlanLevel level);
+  // Makes the writes through these cursors durable.
+  void flush();
+
+ private:
+  struct Slot {
+    std::unique_ptr<engine::Table> byParent, byId;
+    bool tried = false, ok = false;
+  };
+  Slot& slot(PlanLevel level);
+  std::unique_ptr<engine::Table> openCursor(PlanLevel level, const char* index);
+
+  sources::TOvr98& form_;
+  bool readOnly_;
+  std::array<Slot, kPlanLevelCount> slots_;
+};
+
+// The designation of the row as the level's column reads (compartment
+// numbers without decimals); "" for levels without one.
+std::string DesignationText(engine::Table& row, PlanLevel level);
+
+}  // namespace lhp::transfer
