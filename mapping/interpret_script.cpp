@@ -13,7 +13,8 @@
 namespace lhp {
 
 LHP_DEFINE_CLASS(TISInstance, [](auto& b) {
-  b.prop("Interpret", &TISInstance::Interpret, &TISInstance::SetInterpret);
+  // The interpreter is stored as the item's child (and found there on load).
+  b.prop("Interpret", &TISInstance::Interpret, &TISInstance::SetInterpret).neverStored();
   b.prop("Element", &TISInstance::Element, &TISInstance::SetElement);
 })
 
@@ -26,21 +27,23 @@ LHP_DEFINE_CLASS(TISClass, [](auto& b) {
 })
 
 LHP_DEFINE_CLASS(TInterpretScript, [](auto& b) {
-  b.prop("PassesCount", &TInterpretScript::PassesCount, &TInterpretScript::SetPassesCount);
-  b.prop("Pass", &TInterpretScript::Pass, &TInterpretScript::SetPass);
+  // The pass lists are stored as the script's children; the current pass,
+  // the current item and the error are the state of an editing session.
+  b.prop("PassesCount", &TInterpretScript::PassesCount, &TInterpretScript::SetPassesCount).neverStored();
+  b.prop("Pass", &TInterpretScript::Pass, &TInterpretScript::SetPass).neverStored();
   b.readOnly("ActualItem", &TInterpretScript::ActualItem);
   b.writeOnly("NewElement", &TInterpretScript::SetNewElement);
   b.writeOnly("NewClassName", &TInterpretScript::SetNewClassName);
   b.writeOnly("FindElement", &TInterpretScript::SetFindElement);
   b.writeOnly("FindClassName", &TInterpretScript::SetFindClassName);
   b.writeOnly("FindInterpretName", &TInterpretScript::SetFindInterpretName);
-  b.prop("ActualElement", &TInterpretScript::ActualElement, &TInterpretScript::SetActualElement);
-  b.prop("ActualClassName", &TInterpretScript::ActualClassName, &TInterpretScript::SetActualClassName);
-  b.prop("ActualInterpret", &TInterpretScript::ActualInterpret, &TInterpretScript::SetActualInterpret);
-  b.prop("ActualInterpretName", &TInterpretScript::ActualInterpretName, &TInterpretScript::SetActualInterpretName);
+  b.prop("ActualElement", &TInterpretScript::ActualElement, &TInterpretScript::SetActualElement).neverStored();
+  b.prop("ActualClassName", &TInterpretScript::ActualClassName, &TInterpretScript::SetActualClassName).neverStored();
+  b.prop("ActualInterpret", &TInterpretScript::ActualInterpret, &TInterpretScript::SetActualInterpret).neverStored();
+  b.prop("ActualInterpretName", &TInterpretScript::ActualInterpretName, &TInterpretScript::SetActualInterpretName).neverStored();
   b.writeOnly("DeleteActualItem", &TInterpretScript::SetDeleteActualItem);
   b.readOnly("IsError", &TInterpretScript::IsError);
-  b.prop("Error", &TInterpretScript::Error, &TInterpretScript::SetError);
+  b.prop("Error", &TInterpretScript::Error, &TInterpretScript::SetError).neverStored();
 })
 
 namespace {
@@ -65,14 +68,20 @@ void TISInstance::SetElement(TElement* e) {
 }
 
 void TISInstance::SetInterpret(TInterpret* interpret) {
-  TInterpret* old = interpret_.get();
+  TInterpret* old = Interpret();
   if (old != interpret) {
     interpret_ = nullptr;
     if (old) FreeElement(old);
-    if (interpret) SetNextElement(interpret);
+    if (interpret && IndexOf(interpret) < 0) SetNextElement(interpret);
     interpret_ = interpret;
   }
   UpdateName();
+}
+
+TInterpret* TISInstance::Interpret() const {
+  // A loaded item has its interpreter among its children.
+  if (!interpret_) interpret_ = As<TInterpret>(FindElementByClass(TInterpret::staticClass()));
+  return interpret_.get();
 }
 
 bool TISInstance::Matches(const TElement* e) const { return e && e == element_.get(); }
@@ -103,6 +112,11 @@ void TISInstance::UpdateName() {
   const std::string interp = interpretName();
   if (name.empty() && interp.empty()) return;
   SetName(name + ":" + interp);
+}
+
+void TISInstance::SetNextElement(TElement* e) {
+  TOwnerEntity::SetNextElement(e);
+  if (As<TInterpret>(e)) UpdateName();
 }
 
 // ---- TISInstances ----
@@ -173,8 +187,14 @@ void TISClass::UpdateName() {
   SetName("(" + cls + "):" + interp);
 }
 
+TISInstances* TISClass::instancesIfAny() const {
+  // A loaded node has its list among its children.
+  if (!instances_) instances_ = As<TISInstances>(FindElementByClass(TISInstances::staticClass()));
+  return instances_.get();
+}
+
 TISInstances* TISClass::GetInstances() {
-  if (!instances_) {
+  if (!instancesIfAny()) {
     auto* list = new TISInstances();
     SetNextElement(list);
     instances_ = list;
@@ -472,6 +492,8 @@ void RegisterInterpretScriptClasses() {
   RegisterElementClass(TISInstance::staticClass());
   RegisterElementClass(TISClass::staticClass());
   RegisterElementClass(TInterpretScript::staticClass());
+  // The lists too: a script stored in a model brings its passes as lists.
+  RegisterElementClass(TISInstances::staticClass());
 }
 
 }  // namespace lhp

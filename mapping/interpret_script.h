@@ -37,7 +37,7 @@ class TISInstance : public TOwnerEntity {
   void SetElement(TElement* e);
 
   // ---- virtual operations, in slot order ----
-  virtual TInterpret* Interpret() const { return interpret_.get(); }
+  virtual TInterpret* Interpret() const;
   // Frees the previous interpreter (unless it is the new one) and holds the new one as a child.
   virtual void SetInterpret(TInterpret* interpret);
   // The element is this item's element.
@@ -51,11 +51,15 @@ class TISInstance : public TOwnerEntity {
   // "element(Class):Interp"; parts that cannot be read are left out.
   virtual void UpdateName();
 
+  // An interpreter joining the children renames the item: a loaded item
+  // learns its interpreter only after its element.
+  void SetNextElement(TElement* e) override;
+
  protected:
   std::string interpretName() const;
 
  private:
-  WeakRef<TInterpret> interpret_;
+  mutable WeakRef<TInterpret> interpret_;
   WeakRef<TElement> element_;
 };
 
@@ -104,12 +108,12 @@ class TISClass : public TISInstance {
   TISInstance* FindByInterpretName(const std::string& name);
 
  protected:
-  TISInstances* instancesIfAny() const { return instances_.get(); }
+  TISInstances* instancesIfAny() const;
   void setInstances(TISInstances* list) { instances_ = list; }
 
  private:
   const ClassInfo* class_ = nullptr;
-  WeakRef<TISInstances> instances_;
+  mutable WeakRef<TISInstances> instances_;
 };
 
 class TInterpretScript : public TISClass {
@@ -159,7 +163,7 @@ class TInterpretScript : public TISClass {
   std::int32_t pass_ = 0;
 };
 
-// Registers TISInstance, TISClass and TInterpretScript.
+// Registers TISInstance, TISClass, TInterpretScript and TISInstances.
 void RegisterInterpretScriptClasses();
 
 }  // namespace lhp

@@ -18,7 +18,8 @@
 namespace lhp {
 
 LHP_DEFINE_CLASS(TInterpret, [](auto& b) {
-  b.prop("Device", &TInterpret::Device, &TInterpret::SetDevice);
+  // A device is bound for each run (Begin); one kept as a child is stored as such.
+  b.prop("Device", &TInterpret::Device, &TInterpret::SetDevice).neverStored();
   b.writeOnly("NextSubInterpret", &TInterpret::SetNextSubInterpret);
 })
 
@@ -28,7 +29,8 @@ LHP_DEFINE_CLASS(TInterpretLayer, [](auto& b) {
   b.field("GlobalSymbol", &TInterpretLayer::GlobalSymbol);
   b.field("SwitchedOff", &TInterpretLayer::SwitchedOff);
   b.prop("LayerClassName", &TInterpretLayer::LayerClassName, &TInterpretLayer::SetLayerClassName);
-  b.prop("Interpret", &TInterpretLayer::Interpret, &TInterpretLayer::SetInterpret);
+  // Stored by its class name: the interpreter is no child of the layer.
+  b.prop("Interpret", &TInterpretLayer::Interpret, &TInterpretLayer::SetInterpret).neverStored();
   b.prop("InterpretName", &TInterpretLayer::InterpretName, &TInterpretLayer::SetInterpretName);
   b.field("MinScaleNumber", &TInterpretLayer::MinScaleNumber);
   b.field("MaxScaleNumber", &TInterpretLayer::MaxScaleNumber);
@@ -62,15 +64,17 @@ TDevice* universalTileDevice(TUniversalInterpret& u) { return u.TileDevice(); }
 
 LHP_DEFINE_CLASS(TUniversalInterpret, [](auto& b) {
   b.readOnly("Timer", &TUniversalInterpret::TimerProp);
-  b.prop("Script", &TUniversalInterpret::Script, &TUniversalInterpret::SetScript);
+  // Stored as the interpreter's child, and found there on load.
+  b.prop("Script", &TUniversalInterpret::Script, &TUniversalInterpret::SetScript).neverStored();
   b.field("CanGoInside", &TUniversalInterpret::CanGoInside);
   b.field("Counter", &TUniversalInterpret::Counter);
-  b.prop("Interpret", &TUniversalInterpret::Interpret, &TUniversalInterpret::SetInterpret);
+  b.prop("Interpret", &TUniversalInterpret::Interpret, &TUniversalInterpret::SetInterpret).neverStored();
   b.field("InterpretByLayer", &TUniversalInterpret::InterpretByLayer);
   b.field("Tile", &TUniversalInterpret::Tile);
   b.template computed<TDevice*>(
       "TileDevice", [](const TUniversalInterpret& u) { return universalTileDevice(const_cast<TUniversalInterpret&>(u)); },
-      [](TUniversalInterpret& u, TDevice* d) { u.SetTileDevice(d); });
+      [](TUniversalInterpret& u, TDevice* d) { u.SetTileDevice(d); })
+      .neverStored();  // made on first use
 })
 
 void SetTileDeviceFactory(std::function<TDevice*()> factory) { tileFactory() = std::move(factory); }
@@ -88,8 +92,11 @@ void TInterpret::SetDevice(TDevice* device) {
   TDevice* old = device_.get();
   if (old == device) return;
   device_ = nullptr;
-  if (old) SetElementToRemove(old);
-  if (device) SetNextElement(device);
+  // Only a device this write made a child leaves again: the tile device and
+  // a device loaded with the interpreter are children in their own right.
+  if (old && deviceAdded_) SetElementToRemove(old);
+  deviceAdded_ = device && IndexOf(device) < 0;
+  if (deviceAdded_) SetNextElement(device);
   device_ = device;
 }
 
@@ -259,6 +266,7 @@ void TUniversalInterpret::SetTileDevice(TDevice* device) {
 }
 
 TTickElement* TUniversalInterpret::Timer() {
+  if (!timer_) timer_ = As<TTickElement>(FindElementByClass(TTickElement::staticClass()));
   if (!timer_) {
     auto* t = new TTickElement();
     t->Interval = kCheckInterval;
@@ -270,14 +278,17 @@ TTickElement* TUniversalInterpret::Timer() {
 
 TTickElement* TUniversalInterpret::TimerProp() const { return const_cast<TUniversalInterpret*>(this)->Timer(); }
 
-TInterpretScript* TUniversalInterpret::Script() const { return script_.get(); }
+TInterpretScript* TUniversalInterpret::Script() const {
+  if (!script_) script_ = As<TInterpretScript>(FindElementByClass(TInterpretScript::staticClass()));
+  return script_.get();
+}
 
 void TUniversalInterpret::SetScript(TInterpretScript* script) {
-  TInterpretScript* old = script_.get();
+  TInterpretScript* old = Script();
   if (old == script) return;
   script_ = nullptr;
   if (old) FreeElement(old);
-  if (script) SetNextElement(script);
+  if (script && IndexOf(script) < 0) SetNextElement(script);
   script_ = script;
 }
 

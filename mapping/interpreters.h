@@ -96,6 +96,7 @@ class TInterpret : public TRecursor {
 
  private:
   WeakRef<TDevice> device_;
+  bool deviceAdded_ = false;  // the device became a child through SetDevice
   bool stopped_ = false;
 };
 
@@ -187,7 +188,7 @@ class TUniversalInterpret : public TInterpret {
   const ClassInfo* layerClass_ = nullptr;
   WeakRef<TDevice> tileDevice_;
   WeakRef<TTickElement> timer_;
-  WeakRef<TInterpretScript> script_;
+  mutable WeakRef<TInterpretScript> script_;
   WeakRef<TInterpret> interpret_;
   WeakRef<TInterpret> layerInterpret_;
 };
