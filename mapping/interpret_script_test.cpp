@@ -25,6 +25,14 @@ class TMarkInterpret : public TInterpret {
 };
 LHP_DEFINE_CLASS_NOPROPS(TMarkInterpret)
 
+// An interpreter that cannot be bound to a device.
+class TBrokenInterpret : public TInterpret {
+  LHP_CLASS(TBrokenInterpret, TInterpret)
+ public:
+  void Begin(TDevice*) override { throw Exception("Pero nelze vytvořit"); }
+};
+LHP_DEFINE_CLASS_NOPROPS(TBrokenInterpret)
+
 class InterpretScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -229,6 +237,23 @@ TEST_F(InterpretScriptTest, AMovedItemLeavesTheNodeItSatUnder) {
   s.SetActualClassName("TPointElement");
   EXPECT_EQ(s.Error(), 0);
   EXPECT_EQ(tree(s.GetInstances()), "(TPolyElement)[(TAreaElement)],(TPointElement)[l1]");
+}
+
+TEST_F(InterpretScriptTest, BindingShowsAFailingItemAndGoesOn) {
+  TInterpretScript s;
+  s.SetNewClassName("TAreaElement");
+  s.SetActualInterpret(new TBrokenInterpret());
+  s.SetNewClassName("TPolyLineElement");
+  auto* good = new TMarkInterpret();
+  s.SetActualInterpret(good);
+  auto* device = new TDevice();
+  s.Begin(device);
+  ASSERT_EQ(ui.ui.messages.size(), 1u);
+  EXPECT_EQ(ui.ui.messages[0], "Pero nelze vytvořit");
+  EXPECT_EQ(good->Device(), device);
+  s.End();
+  EXPECT_EQ(good->Device(), nullptr);
+  delete device;
 }
 
 TEST_F(InterpretScriptTest, BuiltThroughACommandScript) {
