@@ -4,6 +4,8 @@
 #include "framework/core/class_registry.h"
 #include "mapping/border_buffer.h"
 #include "mapping/device_tool.h"
+#include "mapping/interpret_script.h"
+#include "mapping/interpreters.h"
 #include "mapping/memory_time_elements.h"
 #include "mapping/projections.h"
 #include "mapping/registers.h"
@@ -24,6 +26,8 @@ void RegisterMappingClasses() {
   RegisterMemoryTimeClasses();    // TMemoryElement, TTimeElement
   RegisterDeviceToolClasses();    // TDeviceTool
   RegisterTextDeviceClasses();    // TTextFileDevice
+  RegisterInterpretScriptClasses();  // TISInstance, TISClass, TInterpretScript
+  RegisterInterpreterClasses();   // TInterpret, TInterpretLayer, TInterpretContainer, TUniversalInterpret
 }
 
 }  // namespace lhp

@@ -6,6 +6,8 @@
 #include "framework/streams/gmx_reader.h"
 #include "framework/streams/gmx_writer.h"
 #include "framework/streams/warning_sink.h"
+#include "mapping/interpret_script.h"
+#include "mapping/interpreters.h"
 #include "mapping/mapping_classes.h"
 #include "mapping/registers.h"
 #include "mapping/space_entities.h"
@@ -99,6 +101,79 @@ TEST(SpaceModelFile, EveryClassSavesLoadsAndSavesAgainByteIdentical) {
   auto* text = As<TTextElement>(As<TEntity>(loaded->GetElement(2))->GetElement(0));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->Text, "Žďár 1a");
+
+  FreeLoadedTree(tree);
+  delete root;
+}
+
+// A universal interpreter with a two-pass script and a layer, as a stored
+// model brings them: the passes, the class tree with its interpreters, the
+// item of one element and the layer's settings come back.
+TEST(SpaceModelFile, ScriptsAndLayersSaveAndLoad) {
+  RegisterMappingClasses();
+  auto* root = new TOwnerEntity();
+  root->SetName("Model");
+  auto* map = new TInterpretContainer();
+  map->SetName("Mapa");
+  auto* layer = new TInterpretLayer();
+  layer->SetName("Porosty");
+  layer->SetLayerClassName("TAreaElement");
+  layer->SetInterpretName("TInterpret");
+  layer->MinScaleNumber = 5000;
+  layer->MaxScaleNumber = 25000;
+  layer->Path = "porosty";
+  auto* area = withCoords<TAreaElement>({{0, 0}, {0, 10}, {10, 10}});
+  area->SetName("1a");
+  layer->AddAndExtend(area);
+  map->SetNextElement(layer);
+  root->SetNextElement(map);
+  auto* u = new TUniversalInterpret();
+  auto* script = new TInterpretScript();
+  script->SetPassesCount(2);
+  script->SetPass(1);
+  script->SetNewClassName("TPolyElement");
+  script->SetActualInterpretName("TInterpret");
+  script->SetNewElement(area);
+  script->SetActualInterpretName("TInterpret");
+  u->SetScript(script);
+  root->SetNextElement(u);
+
+  WarningList warnings;
+  GmxWriteOptions wo;
+  wo.warnings = &warnings;
+  const std::string first = WriteModelFile(*root, wo);
+  GmxReadOptions ro;
+  ro.warnings = &warnings;
+  LoadedTree tree = ReadModelFile(first, ro);
+  ASSERT_NE(tree.root, nullptr);
+  EXPECT_EQ(WriteModelFile(*tree.root, wo), first);
+  EXPECT_TRUE(warnings.empty()) << warnings.texts().front();
+
+  auto* loaded = As<TEntity>(tree.root);
+  auto* lmap = As<TInterpretContainer>(loaded->GetElement(0));
+  ASSERT_NE(lmap, nullptr);
+  auto* llayer = As<TInterpretLayer>(lmap->GetElement(0));
+  ASSERT_NE(llayer, nullptr);
+  EXPECT_EQ(llayer->LayerClassName(), "TAreaElement");
+  EXPECT_EQ(llayer->InterpretName(), "TInterpret");
+  EXPECT_EQ(llayer->MaxScaleNumber, 25000);
+  EXPECT_EQ(llayer->Path, "porosty");
+  auto* lu = As<TUniversalInterpret>(loaded->GetElement(1));
+  ASSERT_NE(lu, nullptr);
+  TInterpretScript* ls = lu->Script();
+  ASSERT_NE(ls, nullptr);
+  ASSERT_EQ(ls->PassesCount(), 2);
+  ls->SetPass(1);
+  auto* larea = As<TAreaElement>(llayer->GetElement(0));
+  ASSERT_NE(larea, nullptr);
+  TInterpret* own = ls->InterpretFor(larea);
+  ASSERT_NE(own, nullptr);
+  TPolyLineElement other;
+  TInterpret* byClass = ls->InterpretFor(&other);
+  ASSERT_NE(byClass, nullptr);
+  EXPECT_NE(own, byClass);
+  ls->SetPass(0);
+  EXPECT_EQ(ls->InterpretFor(larea), nullptr);
 
   FreeLoadedTree(tree);
   delete root;

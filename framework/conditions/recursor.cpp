@@ -88,6 +88,9 @@ void TRecursor::Recurse(TElement* e) {
       if (WantBefore(child)) Visit(child);
       if (ref.get() && WantInside(child)) Recurse(child);
       if (ref.get() && WantAfter(child)) Visit(child);
+    } catch (const EStopWalk&) {
+      Level = level - 1;
+      throw;
     } catch (...) {
       Level = level;
       errors_.push_back("chyba při načítaní elementu \"" + childName + "\" recursorem \"" + Name() +

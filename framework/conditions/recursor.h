@@ -18,16 +18,25 @@
 // the next child; the errors are collected and shown in one box when the
 // walk ends, one line per failing child:
 //   chyba při načítaní elementu "<child>" recursorem "<recursor>"
-// Errors in Init or in the root's own hooks reach the caller.
+// Errors in Init or in the root's own hooks reach the caller, and so does
+// an EStopWalk anywhere: it ends the whole walk, not just one child.
 
 #include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "base/exceptions.h"
 #include "framework/tools/tools.h"
 
 namespace lhp {
+
+// An error that ends the whole walk instead of one child's visit (a stop
+// the user asked for): the walk neither goes on nor lists it as a failure.
+class EStopWalk : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 class TRecursor : public TTechnology {
   LHP_CLASS(TRecursor, TTechnology)

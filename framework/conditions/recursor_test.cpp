@@ -16,6 +16,7 @@ class TTraceRecursor : public TRecursor {
   bool before = false;
   bool after = false;
   std::string failOn;
+  std::string stopOn;  // visiting the element of this name stops the whole walk
   std::string freeOnVisit;  // visiting the element of this name frees its next sibling
   std::vector<std::string> trace;
 
@@ -24,6 +25,7 @@ class TTraceRecursor : public TRecursor {
   void Visit(TElement* e) override {
     trace.push_back(e->Name() + "(" + std::to_string(Level) + ")");
     if (e->Name() == failOn) throw Exception("selhání");
+    if (e->Name() == stopOn) throw EStopWalk("stop");
     if (e->Name() == freeOnVisit) {
       auto* parent = As<TEntity>(e->GetOwner(0));
       int i = parent->IndexOf(e);
@@ -118,6 +120,19 @@ TEST(Recursor, FailingChildGivesOneBoxAndTheWalkGoesOn) {
   EXPECT_EQ(rec.trace, (std::vector<std::string>{"A1(3)", "A(2)", "B(2)", "R(1)"}));
   ASSERT_EQ(ui.ui.messages.size(), 1u);
   EXPECT_EQ(ui.ui.messages[0], "chyba při načítaní elementu \"A\" recursorem \"kontrola\"");
+}
+
+TEST(Recursor, AStopInAChildEndsTheWholeWalkWithoutABox) {
+  ScopedRecordingUi ui;
+  Tree t;
+  TTraceRecursor rec;
+  rec.before = true;
+  rec.stopOn = "A1";
+  rec.SetInput(&t.r);
+  EXPECT_THROW(rec.Execute(), EStopWalk);
+  EXPECT_EQ(rec.trace, (std::vector<std::string>{"R(1)", "A(2)", "A1(3)"}));  // B is not reached
+  EXPECT_TRUE(ui.ui.messages.empty());
+  EXPECT_EQ(rec.Level, 1);
 }
 
 TEST(Recursor, ManyFailuresAreShownTogether) {

@@ -163,7 +163,9 @@ void TTileDevice::EndPage() {
   if (!Bitmap() || !target || Finished) return;
   const std::int32_t rows = StripRows();
   if (auto* printer = dynamic_cast<TPrintDevice*>(target)) {
-    TImageGraphic part(Bitmap()->copy(0, 0, Bitmap()->width(), rows));
+    // The strip's own rows, read in place: a copy would double what the run keeps resident.
+    const QImage& strip = *Bitmap();
+    TImageGraphic part(QImage(strip.constBits(), strip.width(), rows, strip.bytesPerLine(), strip.format()));
     printer->StretchDrawPixel(0, StripTop, part.Width(), rows, 0, 0, part.Width(), rows, &part);
   } else if (auto* canvas = dynamic_cast<TCanvasDevice*>(target)) {
     if (canvas->Canvas()) canvas->Canvas()->drawImage(QPoint(0, StripTop), *Bitmap(), QRect(0, 0, Bitmap()->width(), rows));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/exceptions.h"
+#include "mapping/interpreters.h"
 #include "mapping/ui/canvas_device.h"
 
 class QPrinter;
@@ -62,7 +63,7 @@ struct TileLayout {
 std::optional<TileLayout> ComputeTileLayout(std::int32_t width, std::int32_t height, std::int64_t budget,
                                             const std::function<bool(std::int32_t)>& canCreate);
 
-class TTileDevice : public TBitmapDevice {
+class TTileDevice : public TBitmapDevice, public TileStrips {
   LHP_CLASS(TTileDevice, TBitmapDevice)
  public:
   TDevice* Target() const { return target_.get(); }
@@ -78,11 +79,13 @@ class TTileDevice : public TBitmapDevice {
 
   // Sizes the strips for the target's page and prepares the first. Raises
   // ETileError (after posting its text) when not even one row can be made.
-  void PrepareFor(TDevice* target);
+  void PrepareFor(TDevice* target) override;
   void BeginPage() override { Clear(); }
   // Copies the strip into the target at StripTop.
   void EndPage() override;
-  virtual void NextStrip();
+  void NextStrip() override;
+  bool StripsFinished() const override { return Finished; }
+  std::int32_t StripCount() const override { return TileCount; }
 
  private:
   void placeStrip();

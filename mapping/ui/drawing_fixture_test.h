@@ -2,7 +2,7 @@
 // Shared pieces of the device tests: the application object, a white image
 // with a canvas device at one world unit per pixel, and entity builders.
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <memory>
@@ -20,7 +20,8 @@ inline void ensureApp() {
   static char name[] = "mapping_ui_tests";
   static char* argv[] = {name, nullptr};
   // Kept to the end of the process: tearing Qt down in the exit handlers crashes.
-  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // NOLINT: lives to the end
+  // A widget application: the listing window's tests share the program.
+  if (!QGuiApplication::instance()) new QApplication(argc, argv);  // NOLINT: lives to the end
 }
 
 inline constexpr QRgb kWhite = 0xFFFFFFFF;
