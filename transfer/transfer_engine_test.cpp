@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/string_helpers.h"
+#include "engine/local_sql.h"
+#include "engine/session.h"
 #include "framework/data/data_cursor.h"
 #include "transfer/transfer_journal.h"
 #include "transfer/transfer_test_support.h"
@@ -364,6 +366,25 @@ TEST_F(EngineTest, TheTwoFormsWriteOnlyTheirOwnDirectories) {
   EXPECT_EQ(source().TB_ODD.recordCount(), static_cast<std::int64_t>(sourceCount));
   EXPECT_EQ(sources::testing::treeBytes(sample->sourceData()), sourceBytes);
   EXPECT_EQ(idOf(L::Oddeleni, "", "77"), "900");
+}
+
+TEST_F(EngineTest, DamageRowsWithAnIdColumnGetNewIdentifiers) {
+  // Damage tables that carry an ID: every copy draws its own from "POSKOZ".
+  engine.reset();
+  forms.reset();
+  for (const fs::path& data : {sample->sourceData(), sample->targetData()}) {
+    engine::Session session;
+    engine::Database& db = session.database(data.string());
+    engine::runLocalSql(session, db, "ALTER TABLE POSKOZ ADD ID INTEGER");
+    engine::runLocalSql(session, db, "UPDATE POSKOZ SET ID = Druh_poskozeni + 1");
+  }
+  reopen();
+  ASSERT_EQ(load({"ODD", "DIL", "POR", "PSK"}, {"1", "A", "a", "10"}), 0);
+  dialog.script = {{"D", "11"}};
+  ASSERT_EQ(load({"ODD", "DIL", "POR", "PSK"}, {"1", "A", "a", "10"}), 0);
+  EXPECT_EQ(Rows(target(), L::Poskoz).size(), 4u);
+  EXPECT_TRUE(DuplicateIds(target()).empty());
+  EXPECT_EQ(counter("POSKOZ"), "4");
 }
 
 }  // namespace

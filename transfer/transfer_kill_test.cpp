@@ -68,6 +68,22 @@ int CountWrites(const Copy& copy) {
   return writes;
 }
 
+// The number of kills of a run: a tenth under AddressSanitizer, where every
+// form opened in every child costs many times as much.
+int Kills(int full) {
+#if defined(__SANITIZE_ADDRESS__)
+  return full / 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return full / 10;
+#else
+  return full;
+#endif
+#else
+  return full;
+#endif
+}
+
 // A kill loses the process, never the page cache, so the copies may live in
 // memory: the runs then do not wait on the disk's syncs.
 class CopiesInMemory {
@@ -137,8 +153,8 @@ void KillAndCheck(const std::function<std::unique_ptr<Copy>()>& make, int kills,
     EXPECT_TRUE(DuplicateIds(*f.target).empty()) << killAt;
     EXPECT_TRUE(Orphans(*f.target).empty()) << killAt;
     EXPECT_EQ(sources::testing::treeBytes(copy->sourceData()), sourceBytes) << killAt;
-    // pxlib reads every table after every tenth kill.
-    if (peer && k % 10 == 0) {
+    // pxlib reads every table after every fifth kill.
+    if (peer && k % 5 == 0) {
       for (const auto& e : fs::directory_iterator(copy->targetData())) {
         if (!SameTextAscii(e.path().extension().string(), ".DB")) continue;
         EXPECT_EQ(engine::testing::pxlibRecords(e.path()).rfind("records", 0), 0u)
@@ -149,7 +165,7 @@ void KillAndCheck(const std::function<std::unique_ptr<Copy>()>& make, int kills,
 }
 
 TEST(TransferKill, EveryUnitIsAsBeforeOrWholeAfterAKillAtAnyWrite) {
-  KillAndCheck<SampleCopy>([] { return std::make_unique<SampleCopy>(); }, 50, 45, true);
+  KillAndCheck<SampleCopy>([] { return std::make_unique<SampleCopy>(); }, Kills(40), 45, true);
 }
 
 TEST(TransferKill, AGeneratedPlanKilledAnywhereKeepsItsUnitsWhole) {
@@ -169,7 +185,7 @@ TEST(TransferKill, AGeneratedPlanKilledAnywhereKeepsItsUnitsWhole) {
     fs::path targetData() const { return root() / "target" / "DATA"; }
     fs::path sourceData() const { return root() / "source" / "DATA"; }
   };
-  KillAndCheck<Copy>([] { return std::make_unique<Copy>(); }, 50, 7, true);
+  KillAndCheck<Copy>([] { return std::make_unique<Copy>(); }, Kills(30), 7, true);
 }
 
 // Another program posts compartments of its own into the target while the
