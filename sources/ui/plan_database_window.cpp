@@ -1,14 +1,11 @@
 // The window "Seznam LHC" of the plan database and the forest unit's hooks that show it.
 #include "sources/ui/plan_database_window.h"
 
-#include <algorithm>
-
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -63,6 +60,8 @@ TFU_DTB_LESForm::TFU_DTB_LESForm(AliasResolver aliases, LoginPrompt* prompt, Sta
   GridLHC->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridLHC->setSelectionMode(QAbstractItemView::SingleSelection);
   GridLHC->verticalHeader()->setVisible(false);
+  // The grid takes what the buttons, the log and the status line leave.
+  GridLHC->horizontalHeader()->setStretchLastSection(true);
   PomocnaMrizka = new QTableWidget(this);
   PomocnaMrizka->setEditTriggers(QAbstractItemView::NoEditTriggers);
   PomocnaMrizka->hide();
@@ -117,11 +116,6 @@ void TFU_DTB_LESForm::showEvent(QShowEvent* event) {
   obnov();
 }
 
-void TFU_DTB_LESForm::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  sizeGrid();
-}
-
 void TFU_DTB_LESForm::obnov() {
   try {
     list_->ObnovSeznamLHC();
@@ -130,7 +124,6 @@ void TFU_DTB_LESForm::obnov() {
     ShowMessage(e.what());
   }
   UkazSeznam();
-  sizeGrid();
 }
 
 void TFU_DTB_LESForm::spust(const std::function<void(TFU_DTB_LESForm&)>& akce) {
@@ -159,17 +152,6 @@ void TFU_DTB_LESForm::UkazSeznam() {
   if (list_->Current() >= 0) GridLHC->setCurrentCell(list_->Current(), 0);
   filling_ = false;
   updateButtons();
-}
-
-void TFU_DTB_LESForm::sizeGrid() {
-  // The grid keeps the window's width less 40 and its height less its top
-  // and 80 pixels.
-  if (!isVisible()) return;
-  GridLHC->setMinimumSize(0, 0);
-  const int w = std::max(100, width() - 40);
-  const int h = std::max(60, height() - GridLHC->y() - 80);
-  GridLHC->resize(w, h);
-  GridLHC->horizontalHeader()->setStretchLastSection(true);
 }
 
 void TFU_DTB_LESForm::updateButtons() {

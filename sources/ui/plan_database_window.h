@@ -89,12 +89,10 @@ class TFU_DTB_LESForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void obnov();
   void spust(const std::function<void(TFU_DTB_LESForm&)>& akce);
-  void sizeGrid();
   void updateButtons();
 
   std::unique_ptr<LoginPrompt> ownPrompt_;
