@@ -218,6 +218,7 @@ std::vector<OddKey> OddeleniOracleLHP(PlanDatabase& db, std::int64_t kod, std::i
 
 std::unique_ptr<TOddeleni> NactiOddeleniOracleLHP(PlanDatabase& db, StatusLine* status, std::int64_t kod, std::int64_t id,
                                                   std::optional<OddKey> which) {
+  const PlanDatabase::ReadSnapshot snapshot(db);
   if (!which) {
     std::vector<OddKey> all = OddeleniOracleLHP(db, kod, id);
     if (all.empty()) return nullptr;

@@ -198,6 +198,20 @@ TEST_P(PlanDatabaseTest, PerLevelStatementsArePreparedOnceAndReboundForEveryComp
   EXPECT_EQ(db_.PreparedCount(), 2 * prepared);
 }
 
+// A load reads in one snapshot of its own, which it ends; inside an open
+// write it takes none and leaves the write to its operation.
+TEST_P(PlanDatabaseTest, LoadEndsItsOwnSnapshotAndKeepsAnOpenWrite) {
+  ASSERT_TRUE(NactiOddeleniOracleLHP(db_, nullptr, 123456, 1));
+  EXPECT_FALSE(db_.InTransaction());
+  db_.Execute("UPDATE LHC SET LHC_NAZ = :n WHERE LHC_KOD_ID = :i", {{"n", std::string("přejmenováno")}, {"i", std::int64_t{2}}});
+  ASSERT_TRUE(NactiOddeleniOracleLHP(db_, nullptr, 123456, 1));
+  ASSERT_TRUE(db_.InTransaction());
+  db_.OperationCompleted();
+  db_.Commit();
+  auto check = connect();
+  EXPECT_EQ(Rows(check->query("SELECT LHC_NAZ FROM LHC WHERE LHC_KOD_ID = 2")).text(0, "LHC_NAZ"), "přejmenováno");
+}
+
 TEST_P(PlanDatabaseTest, MissingTableEndsTheLoadWithNoHalfCompartment) {
   conn_->execute("DROP TABLE DREVINA");
   std::unique_ptr<TOddeleni> o;
