@@ -148,22 +148,19 @@ const Target* target(const std::string& backend, int compartments) {
   return &made.emplace(std::make_pair(backend, compartments), t).first->second;
 }
 
-// Drops the PostgreSQL schemas at exit.
-struct SchemaCleanup {
-  ~SchemaCleanup() {
-    const char* pg = std::getenv("LHP_TEST_PG");
-    if (!pg || !*pg) return;
-    try {
-      lhp::engine::ServerConnection admin("postgresql", pg, "LHP_ORAC");
-      admin.execute("SET client_min_messages TO warning");
-      for (int n : {50, 500}) {
-        admin.execute("DROP SCHEMA IF EXISTS lhp_plandb_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n) +
-                      " CASCADE");
-      }
-    } catch (const std::exception&) {
-    }
+// Drops the PostgreSQL schemas of this run (before exit: the server's
+// client library must still be whole).
+void dropSchemas() {
+  const char* pg = std::getenv("LHP_TEST_PG");
+  if (!pg || !*pg) return;
+  try {
+    lhp::engine::ServerConnection admin("postgresql", pg, "LHP_ORAC");
+    admin.execute("SET client_min_messages TO warning");
+    for (int n : {50, 500})
+      admin.execute("DROP SCHEMA IF EXISTS lhp_plandb_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n) + " CASCADE");
+  } catch (const std::exception&) {
   }
-} schemaCleanup;
+}
 
 void BM_Paradox98(benchmark::State& state) {
   lhp::RegisterForestClasses();
@@ -269,4 +266,11 @@ BENCHMARK(BM_PlanDb_SQLite)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisec
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  dropSchemas();
+  return 0;
+}
