@@ -252,6 +252,13 @@ int Rows::column(std::string_view name) const {
 
 bool Rows::has(std::string_view name) const { return column(name) >= 0; }
 
+Rows Rows::Subset(const std::vector<std::int64_t>& rows) const {
+  auto t = std::make_unique<engine::MemoryTable>(t_->tableName(), t_->fields());
+  for (std::int64_t i : rows) t->appendRaw(t_->readRecord(i));
+  t->setReadOnly(true);
+  return Rows(std::move(t));
+}
+
 Value Rows::value(std::int64_t row, std::string_view name) const {
   const int c = column(name);
   if (c < 0) throw EngineError("Field '" + std::string(name) + "' not found", t_->tableName());

@@ -92,6 +92,8 @@ class Rows {
   // The columns as the backend names them.
   const std::vector<engine::FieldDef>& fields() const;
   bool has(std::string_view column) const;
+  // The given rows, in that order, with the same columns.
+  Rows Subset(const std::vector<std::int64_t>& rows) const;
   // EngineError naming the column when the result has none of that name.
   engine::Value value(std::int64_t row, std::string_view column) const;
   // A blank value reads as 0 / "" / 0.0; a number stored as text is parsed.
