@@ -11,6 +11,7 @@
 #include "engine/value_util.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
+#include "sources/settings.h"
 
 namespace lhp::sources {
 
@@ -61,6 +62,19 @@ const std::vector<std::string> kPlanSchema = {
     "JP_V DOUBLE PRECISION, JP_P DOUBLE PRECISION, JP_DRUH VARCHAR(3), JP_VYUZ VARCHAR(3))",
     "CREATE TABLE IF NOT EXISTS PARC_PL_JP (LHC_KOD INTEGER NOT NULL, LHC_KOD_ID INTEGER NOT NULL, KU_KOD INTEGER, "
     "PARC VARCHAR(20), PLOCHA DOUBLE PRECISION)",
+    // The loader selects every level by the key above it: one index each.
+    "CREATE INDEX IF NOT EXISTS MAJETEK_KLIC ON MAJETEK (LHC_KOD, LHC_KOD_ID)",
+    "CREATE INDEX IF NOT EXISTS POROST_KLIC ON POROST (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS PREKRYV_KLIC ON PREKRYV (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS POROST_SKUP_KLIC ON POROST_SKUP (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS PS_V_KU_KLIC ON PS_V_KU (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK)",
+    "CREATE INDEX IF NOT EXISTS ETAZ_KLIC ON ETAZ (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK)",
+    "CREATE INDEX IF NOT EXISTS DREVINA_KLIC ON DREVINA (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ)",
+    "CREATE INDEX IF NOT EXISTS DREV_ZALES_KLIC ON DREV_ZALES (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ)",
+    "CREATE INDEX IF NOT EXISTS SKODY_KLIC ON SKODY (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ, DR_ZKR)",
+    "CREATE INDEX IF NOT EXISTS BEZLESI_KLIC ON BEZLESI (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS JINE_POZ_KLIC ON JINE_POZ (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS PARC_PL_JP_KLIC ON PARC_PL_JP (LHC_KOD, LHC_KOD_ID)",
 };
 
 #define LHP_T_STAND_KEY "LHC_ID INTEGER NOT NULL, ODD INTEGER NOT NULL, DIL VARCHAR(3) NOT NULL, POR VARCHAR(3) NOT NULL, " \
@@ -104,6 +118,19 @@ const std::vector<std::string> kEnterpriseSchema = {
     "CREATE TABLE IF NOT EXISTS T_ZAL_DR (" LHP_T_LAYER_KEY ", ZAL_DR VARCHAR(3) NOT NULL, ZAL_DR_P INTEGER)",
     "CREATE TABLE IF NOT EXISTS T_POSKOZ (" LHP_T_LAYER_KEY ", DR_ZKR VARCHAR(3) NOT NULL, PROC_SOUS INTEGER, "
     "POSKOZ_D INTEGER NOT NULL, POSKOZ_R INTEGER)",
+
+    "CREATE INDEX IF NOT EXISTS T_ODD_KLIC ON T_ODD (LHC_ID, ODD)",
+    "CREATE INDEX IF NOT EXISTS T_DIL_KLIC ON T_DIL (LHC_ID, ODD, DIL)",
+    "CREATE INDEX IF NOT EXISTS T_POR_KLIC ON T_POR (LHC_ID, ODD, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS T_PSK_KLIC ON T_PSK (LHC_ID, ODD, DIL, POR, MAJ_KOD)",
+    "CREATE INDEX IF NOT EXISTS T_ZVS_KLIC ON T_ZVS (LHC_ID, ODD, DIL, POR, MAJ_KOD)",
+    "CREATE INDEX IF NOT EXISTS T_KATEG_KLIC ON T_KATEG (LHC_ID, ODD, DIL, POR, MAJ_KOD)",
+    "CREATE INDEX IF NOT EXISTS T_BZL_KLIC ON T_BZL (LHC_ID, ODD, DIL, POR, MAJ_KOD)",
+    "CREATE INDEX IF NOT EXISTS T_JP_KLIC ON T_JP (LHC_ID, ODD, DIL, POR, MAJ_KOD)",
+    "CREATE INDEX IF NOT EXISTS T_ETAZ_KLIC ON T_ETAZ (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK)",
+    "CREATE INDEX IF NOT EXISTS T_DREVIN_KLIC ON T_DREVIN (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK, ETAZ)",
+    "CREATE INDEX IF NOT EXISTS T_ZAL_DR_KLIC ON T_ZAL_DR (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK, ETAZ)",
+    "CREATE INDEX IF NOT EXISTS T_POSKOZ_KLIC ON T_POSKOZ (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK, ETAZ, DR_ZKR)",
 };
 
 #undef LHP_STAND_KEY
@@ -189,6 +216,13 @@ void WriteAlias(IniFile& ini, const PlanAlias& alias) {
   ini.WriteString(kAliasSection, alias.name, alias.backend + ";" + alias.connect);
 }
 
+std::optional<PlanAlias> AliasZNastaveni(const std::filesystem::path& programDirectory, const std::string& name) {
+  const ZrkSettings settings = ZrkSettings::ForProgram(programDirectory);
+  for (const IniFile* ini : settings.Files())
+    if (std::optional<PlanAlias> a = ReadAlias(*ini, name)) return a;
+  return std::nullopt;
+}
+
 std::string ConnectStringWithLogin(const PlanAlias& alias, const std::string& user, const std::string& password) {
   if (isSqlite(alias.backend)) return alias.connect;
   if (isOdbc(alias.backend)) {
@@ -207,6 +241,7 @@ Rows::Rows(Rows&&) noexcept = default;
 Rows& Rows::operator=(Rows&&) noexcept = default;
 
 std::int64_t Rows::count() const { return t_->recordCount(); }
+const std::vector<engine::FieldDef>& Rows::fields() const { return t_->fields(); }
 
 int Rows::column(std::string_view name) const {
   const auto& f = t_->fields();
@@ -216,6 +251,13 @@ int Rows::column(std::string_view name) const {
 }
 
 bool Rows::has(std::string_view name) const { return column(name) >= 0; }
+
+Rows Rows::Subset(const std::vector<std::int64_t>& rows) const {
+  auto t = std::make_unique<engine::MemoryTable>(t_->tableName(), t_->fields());
+  for (std::int64_t i : rows) t->appendRaw(t_->readRecord(i));
+  t->setReadOnly(true);
+  return Rows(std::move(t));
+}
 
 Value Rows::value(std::int64_t row, std::string_view name) const {
   const int c = column(name);
@@ -284,6 +326,7 @@ void PlanDatabase::Connect(const PlanAlias& alias, const std::string& user, cons
     // SQLite would make an empty database of a mistyped name.
     throw EngineError("The plan database file does not exist", name_);
   }
+  prepared_.clear();
   std::vector<std::string> secrets;
   if (!password.empty()) secrets.push_back(password);
   conn_ = std::make_shared<engine::ServerConnection>(alias.backend, ConnectStringWithLogin(alias, user, password), name_,
@@ -292,11 +335,13 @@ void PlanDatabase::Connect(const PlanAlias& alias, const std::string& user, cons
 }
 
 void PlanDatabase::Attach(std::shared_ptr<engine::ServerConnection> c) {
+  prepared_.clear();
   conn_ = std::move(c);
   completed_ = true;
 }
 
 bool PlanDatabase::Disconnect() {
+  prepared_.clear();
   if (!conn_) return false;
   bool committed = false;
   auto c = std::move(conn_);
@@ -325,6 +370,24 @@ Rows PlanDatabase::Query(const std::string& sql, const Params& params) {
   return Rows(c.query(sql, params, name_));
 }
 
+Rows PlanDatabase::QueryPrepared(const std::string& sql, const Params& params) {
+  engine::ServerConnection& c = connection();
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    it = prepared_.emplace(sql, c.prepare(sql)).first;
+    ++preparedCount_;
+  }
+  ++statements_;
+  if (StatementLog) StatementLog(sql);
+  try {
+    return Rows(it->second->run(params, name_));
+  } catch (...) {
+    // A statement that failed is prepared anew next time.
+    prepared_.erase(it);
+    throw;
+  }
+}
+
 std::int64_t PlanDatabase::Execute(const std::string& sql, const Params& params) {
   engine::ServerConnection& c = connection();
   if (!c.inTransaction()) c.startTransaction();
@@ -332,6 +395,21 @@ std::int64_t PlanDatabase::Execute(const std::string& sql, const Params& params)
   ++statements_;
   if (StatementLog) StatementLog(sql);
   return c.execute(sql, params);
+}
+
+PlanDatabase::ReadSnapshot::ReadSnapshot(PlanDatabase& db) {
+  if (!db.conn_ || db.conn_->inTransaction()) return;
+  db.conn_->startTransaction();
+  conn_ = db.conn_;
+}
+
+PlanDatabase::ReadSnapshot::~ReadSnapshot() {
+  if (!conn_ || !conn_->inTransaction()) return;
+  try {
+    conn_->rollback();
+  } catch (...) {
+    // A lost server ends the transaction with the connection.
+  }
 }
 
 bool PlanDatabase::InTransaction() const { return conn_ && conn_->inTransaction(); }
@@ -389,11 +467,30 @@ bool TFU_DTB_LES::PrihlasDoDatabaze(PlanDatabase& db, const std::string& user, c
 }
 
 void TFU_DTB_LES::readList() {
-  Rows r = db_.Query("SELECT LHC_KOD, LHC_KOD_ID FROM LHC ORDER BY LHC_KOD, LHC_KOD_ID");
+  Rows r = db_.Query("SELECT * FROM LHC ORDER BY LHC_KOD, LHC_KOD_ID");
   std::vector<LHCKey> list;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> columns;
+  for (const engine::FieldDef& f : r.fields()) columns.push_back(engine::toUpperAscii(f.name));
   list.reserve(static_cast<std::size_t>(r.count()));
-  for (std::int64_t i = 0; i < r.count(); ++i) list.push_back({r.integer(i, "LHC_KOD"), r.integer(i, "LHC_KOD_ID")});
+  rows.reserve(static_cast<std::size_t>(r.count()));
+  for (std::int64_t i = 0; i < r.count(); ++i) {
+    list.push_back({r.integer(i, "LHC_KOD"), r.integer(i, "LHC_KOD_ID")});
+    std::vector<std::string> texts;
+    texts.reserve(columns.size());
+    for (const std::string& c : columns) texts.push_back(r.text(i, c));
+    rows.push_back(std::move(texts));
+  }
   list_ = std::move(list);
+  rows_ = std::move(rows);
+  columns_ = std::move(columns);
+}
+
+std::string TFU_DTB_LES::Nazev(int row) const {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    if (columns_[c] == "LHC_NAZ") return rows_[static_cast<std::size_t>(row)][c];
+  return {};
 }
 
 void TFU_DTB_LES::ObnovSeznamLHC() {
