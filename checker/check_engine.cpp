@@ -4,6 +4,7 @@
 #include "checker/built_checks.h"
 #include "checker/error_table.h"
 #include "checker/gis_tables.h"
+#include "checker/model_additions.h"
 #include "forest/tree/exchange_forms.h"
 #include "forest/base/forest_element.h"
 #include "forest/tree/plan_tree.h"
@@ -417,7 +418,7 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
     if (!dr) continue;
     ctx.walked_.drevina = nullptr;
     ctx.walked_.poskozeni = nullptr;
-    const std::string key = NormalizeCodeUpper(dr->DR_ZKR());
+    const std::string key = NormalizedCodeUpper(dr->DR_ZKR());
     Made m = makeCurrent(*drMn, *dr, key, paddedKeysMayMatch(*drMn));
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly,
@@ -435,7 +436,7 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
     TZalesneni* zal = As<TZalesneni>(zalMn->GetElement(i));
     if (!zal) continue;  // other elements of the set are passed over
     ctx.walked_.zalesneni = nullptr;
-    const std::string key = NormalizeCodeUpper(zal->ZAL_DR());
+    const std::string key = NormalizedCodeUpper(zal->ZAL_DR());
     Made m = makeCurrent(*zalMn, *zal, key, paddedKeysMayMatch(*zalMn));
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilAfforestation, 4);
