@@ -242,7 +242,8 @@ void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& error
   // The compartment's rows go to the table in one bulk post when the walk
   // ends, however it ends: a check run writes many rows, and one post each
   // costs a lock and a write of the table's block every time.
-  std::vector<std::vector<engine::Value>> rows;
+  std::vector<std::vector<engine::Value>> own;
+  std::vector<std::vector<engine::Value>>& rows = spolecneZapisy_ ? waiting_ : own;
   rows_ = &rows;
   // The walk reads the source kind of every row it meets (the published
   // species code asks for it), and a plan whose kind is unknown would climb
@@ -257,9 +258,19 @@ void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& error
     } catch (const std::exception&) {
       // The walk's own error is the one the caller hears of.
     }
+    rows.clear();
     throw;
   }
   rows_ = nullptr;
+  if (!spolecneZapisy_ || rows.size() >= kRowsPerPost) {
+    ZapisChyby(errors, rows);
+    rows.clear();
+  }
+}
+
+void CheckEngine::ZapisCekajiciChyby(engine::Table& errors) {
+  std::vector<std::vector<engine::Value>> rows;
+  rows.swap(waiting_);
   ZapisChyby(errors, rows);
 }
 
