@@ -4,6 +4,7 @@
 #include "checker/built_checks.h"
 #include "checker/error_table.h"
 #include "checker/gis_tables.h"
+#include "checker/model_additions.h"
 #include "forest/tree/exchange_forms.h"
 #include "forest/base/forest_element.h"
 #include "forest/tree/plan_tree.h"
@@ -241,7 +242,8 @@ void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& error
   // The compartment's rows go to the table in one bulk post when the walk
   // ends, however it ends: a check run writes many rows, and one post each
   // costs a lock and a write of the table's block every time.
-  std::vector<std::vector<engine::Value>> rows;
+  std::vector<std::vector<engine::Value>> own;
+  std::vector<std::vector<engine::Value>>& rows = spolecneZapisy_ ? waiting_ : own;
   rows_ = &rows;
   // The walk reads the source kind of every row it meets (the published
   // species code asks for it), and a plan whose kind is unknown would climb
@@ -256,9 +258,19 @@ void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& error
     } catch (const std::exception&) {
       // The walk's own error is the one the caller hears of.
     }
+    rows.clear();
     throw;
   }
   rows_ = nullptr;
+  if (!spolecneZapisy_ || rows.size() >= kRowsPerPost) {
+    ZapisChyby(errors, rows);
+    rows.clear();
+  }
+}
+
+void CheckEngine::ZapisCekajiciChyby(engine::Table& errors) {
+  std::vector<std::vector<engine::Value>> rows;
+  rows.swap(waiting_);
   ZapisChyby(errors, rows);
 }
 
@@ -417,7 +429,7 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
     if (!dr) continue;
     ctx.walked_.drevina = nullptr;
     ctx.walked_.poskozeni = nullptr;
-    const std::string key = NormalizeCodeUpper(dr->DR_ZKR());
+    const std::string key = NormalizedCodeUpper(dr->DR_ZKR());
     Made m = makeCurrent(*drMn, *dr, key, paddedKeysMayMatch(*drMn));
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly,
@@ -435,7 +447,7 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
     TZalesneni* zal = As<TZalesneni>(zalMn->GetElement(i));
     if (!zal) continue;  // other elements of the set are passed over
     ctx.walked_.zalesneni = nullptr;
-    const std::string key = NormalizeCodeUpper(zal->ZAL_DR());
+    const std::string key = NormalizedCodeUpper(zal->ZAL_DR());
     Made m = makeCurrent(*zalMn, *zal, key, paddedKeysMayMatch(*zalMn));
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilAfforestation, 4);

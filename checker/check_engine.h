@@ -192,6 +192,14 @@ class CheckEngine {
   // (rows written so far stay).
   void KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set);
 
+  // Inside a check run the rows of several compartments are posted
+  // together (each bulk post opens a journal and rewrites the table's
+  // header), at the latest when kRowsPerPost are waiting; ZapisCekajiciChyby
+  // posts what waits. The run posts the rest when it ends, however it ends.
+  static constexpr std::size_t kRowsPerPost = 4096;
+  void SetSpolecneZapisy(bool on) { spolecneZapisy_ = on; }
+  void ZapisCekajiciChyby(engine::Table& errors);
+
   // Set while the next lookup in P0110 / P0135 is the first of the run.
   bool PrvniHledaniP0110 = true;
   bool PrvniHledaniP0135 = true;
@@ -236,6 +244,8 @@ class CheckEngine {
   // The rows of the compartment being walked, posted together when its walk
   // ends (also when it fails); outside a walk a row is posted at once.
   std::vector<std::vector<engine::Value>>* rows_ = nullptr;
+  std::vector<std::vector<engine::Value>> waiting_;
+  bool spolecneZapisy_ = false;
   std::set<std::string> jednouVBehu_;
   std::shared_ptr<tHarvoNacti> harvo_;
   std::shared_ptr<GisRowIndex> gisIndex_;  // the GIS tables' records by compartment, for the engine's life

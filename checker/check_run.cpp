@@ -72,6 +72,22 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
   errorTable.setDatabaseName(kErrorTableDatabase);
   VytvorTabulkuChyb(errorTable, form.Session());
 
+  // The rows of several compartments go to the table together; what waits
+  // is posted when the run ends, also when it is stopped or fails.
+  struct PostTheRest {
+    engine::Table& errors;
+    CheckEngine& checks;
+    ~PostTheRest() {
+      try {
+        checks.ZapisCekajiciChyby(errors);
+      } catch (const std::exception&) {
+        // Only when the run failed already: its error is the one reported.
+      }
+      checks.SetSpolecneZapisy(false);
+    }
+  } postTheRest{errorTable, engine};
+  engine.SetSpolecneZapisy(true);
+
   form.TB_ODD.first();
   engine.PrvniHledaniP0135 = true;
   const int total = static_cast<int>(form.TB_ODD.recordCount());
@@ -99,6 +115,7 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
     ++result.compartments;
     if (hooks.progress) hooks.progress(result.compartments, total);
   }
+  engine.ZapisCekajiciChyby(errorTable);
   errorTable.flushBuffers();
   status(result.stopped ? kStatusStopped : kStatusDone);
   return result;

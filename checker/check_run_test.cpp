@@ -176,6 +176,32 @@ TEST_F(CheckRunTest, AnErrorEndsTheRunKeepsItsRowsAndGivesTheFormBack) {
   EXPECT_EQ(readErrorTable(form->PlanDirectory()).size(), 2u);
 }
 
+TEST_F(CheckRunTest, RowsOfSeveralCompartmentsAreAllPostedWhenTheRunIsStopped) {
+  // The first compartment gives more rows than wait for one post, the second one row.
+  CheckTable t;
+  int compartments = 0;
+  t[72] = [&](CheckContext& c) {
+    if (c.level() != CheckLevel::Compartment) return;
+    const std::size_t n = ++compartments == 1 ? CheckEngine::kRowsPerPost + 1 : 1;
+    for (std::size_t i = 0; i < n; ++i) c.ZapisChybu(72, "řádek " + std::to_string(i), 0);
+  };
+  CheckEngine engine(t);
+  sources::TLesniCelek unit;
+  CheckRunHooks hooks;
+  hooks.stopRequested = [&] { return compartments == 2; };
+  const CheckRunResult result = ProvedKontroly(unit, *form, errors, TMnozinaKontrol::All(), engine, hooks);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.compartments, 2);
+  EXPECT_EQ(readErrorRows(errors).size(), CheckEngine::kRowsPerPost + 2);
+  // Outside a run a compartment's rows are in the table when its walk ends.
+  TLHC lhc;
+  lhc.OddeleniMN()->SetNovyPrvekVzdy("9");
+  auto* odd = As<TOddeleni>(lhc.OddeleniMN()->AktualniPrvek());
+  ASSERT_NE(odd, nullptr);
+  engine.KontrolujOddeleni(*odd, errors, TMnozinaKontrol::All());
+  EXPECT_EQ(readErrorRows(errors).size(), CheckEngine::kRowsPerPost + 3);
+}
+
 TEST_F(CheckRunTest, TheSetIsTakenAgainForEachCompartment) {
   std::vector<bool> on;
   CheckTable t;

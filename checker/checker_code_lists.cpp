@@ -3,6 +3,7 @@
 
 #include "engine/session.h"
 #include "engine/table.h"
+#include "forest/code_lists/code_list.h"
 #include "forest/management/code_list_container.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/cadastral_tables.h"
@@ -48,6 +49,32 @@ std::int32_t CiselnikKontroly::ORPzKU6(std::int32_t kodKu6) {
   if (!areas || !municipalities) return 0;
   sources::FormCadastralTables tables(*areas, *municipalities);
   return OrpZKatastru(kodKu6, tables).value_or(0);
+}
+
+namespace {
+
+// The holder of the tables as a child of the code-list object.
+class TCiselnikKontrolyPrvek : public TElement {
+  LHP_CLASS(TCiselnikKontrolyPrvek, TElement)
+ public:
+  std::unique_ptr<CiselnikKontroly> tables;
+};
+
+}  // namespace
+
+LHP_DEFINE_CLASS_NOPROPS(TCiselnikKontrolyPrvek)
+
+CiselnikKontroly& CiselnikKontrolyOf(tciselnik& ciselnik) {
+  for (int i = 0; i < ciselnik.Count(); ++i)
+    if (auto* held = As<TCiselnikKontrolyPrvek>(ciselnik.GetElement(i))) return *held->tables;
+  auto* held = new TCiselnikKontrolyPrvek();
+  held->tables = std::make_unique<CiselnikKontroly>(ciselnik.Directory());
+  ciselnik.SetNextElement(held);
+  return *held->tables;
+}
+
+std::int32_t ORPzKU6ZCiselniku(tciselnik& ciselnik, std::int32_t kodKu6) {
+  return CiselnikKontrolyOf(ciselnik).ORPzKU6(kodKu6);
 }
 
 }  // namespace lhp::checker

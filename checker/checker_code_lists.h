@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <memory>
 
+namespace lhp {
+class tciselnik;
+}  // namespace lhp
+
 namespace lhp::engine {
 class Session;
 class Table;
@@ -53,5 +57,13 @@ class CiselnikKontroly {
   std::unique_ptr<engine::Session> session_;
   Slot ku6a_, ku6b_, obce6_, win96_;
 };
+
+// The checker's tables beside a code-list object: made on the first call
+// over the code-list object's directory, kept as its child and freed with it.
+CiselnikKontroly& CiselnikKontrolyOf(tciselnik& ciselnik);
+
+// NactiORPzKU6 of the model: the ORP code of the cadastral area from the
+// tables beside the element's code-list object.
+std::int32_t ORPzKU6ZCiselniku(tciselnik& ciselnik, std::int32_t kodKu6);
 
 }  // namespace lhp::checker

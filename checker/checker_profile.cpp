@@ -2,6 +2,8 @@
 
 #include "checker/checker_profile.h"
 
+#include "checker/checker_code_lists.h"
+#include "checker/model_additions.h"
 #include "forest/tree/areas.h"
 #include "forest/tree/exchange_forms.h"
 
@@ -10,6 +12,8 @@ namespace lhp::checker {
 void UseCheckerProfile() {
   SetSingleLayerTakesExactArea(true);
   SetTopolyGenKlasOd30(true);
+  SetGenKlasRule(&GEN_KLASKontroly);
+  SetOrpZKU6Rule(&ORPzKU6ZCiselniku);
 }
 
 }  // namespace lhp::checker

@@ -14,13 +14,6 @@ namespace lhp::checker {
 
 namespace {
 
-std::int32_t roundChecked(double v, const char* what) {
-  const double r = std::nearbyint(v);  // halves to even
-  if (!(r >= -2147483648.0 && r <= 2147483647.0))
-    throw CheckError(std::string(what) + ": výsledek mimo rozsah celého čísla.");
-  return static_cast<std::int32_t>(r);
-}
-
 // The first n characters of a UTF-8 text.
 std::string firstChars(std::string_view s, std::size_t n) {
   std::size_t i = 0, k = 0;
@@ -59,23 +52,28 @@ void eachLayer(const TPorost& stand, F f) {
 
 }  // namespace
 
-std::int32_t SpocteneDR_TO(const TDrevina& d) {
-  const TEtaz* layer = d.OwnerEtaz();
-  const double procHs = layer ? layer->PROC_HS() : 0;
-  return roundChecked(procHs * d.DR_ZAS_CEL() / 100.0, "SpocteneDR_TO");
+namespace {
+
+// The model's values, their range error as the checks' error.
+template <class F>
+std::int32_t checked(F f) {
+  try {
+    return f();
+  } catch (const CheckError&) {
+    throw;
+  } catch (const Exception& e) {
+    throw CheckError(e.what());
+  }
 }
 
-std::int32_t PrumerTloustTV(const TDrevina& d) {
-  if (d.DR_ZAS_CEL() == 0 || d.DR_TV() == 0) return 0;
-  return roundChecked((static_cast<double>(d.DR_TV()) / d.DR_ZAS_CEL() * 0.3 + 0.7) * d.TLOUSTKA(),
-                      "PrumerTloustTV");
-}
+}  // namespace
+
+std::int32_t SpocteneDR_TO(const TDrevina& d) { return checked([&] { return d.SpocteneDR_TO(); }); }
+
+std::int32_t PrumerTloustTV(const TDrevina& d) { return checked([&] { return d.PrumerTloustTV(); }); }
 
 std::int32_t PrumerTloustTVzeSpoctenehoProcentaTV(const TDrevina& d) {
-  if (d.DR_ZAS_CEL() == 0) return 0;
-  const std::int32_t proc = d.SpocteneN_ProcentoTV();
-  if (proc == 0) return 0;
-  return roundChecked((proc / 100.0 * 0.3 + 0.7) * d.TLOUSTKA(), "PrumerTloustTVzeSpoctenehoProcentaTV");
+  return checked([&] { return d.PrumerTloustTVzeSpoctenehoProcentaTV(); });
 }
 
 int CisloEtaze(std::string_view label) {

@@ -6,11 +6,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "checker/check_engine.h"
+#include "checker/checker_code_lists.h"
+#include "checker/checker_profile.h"
 #include "checker/plan_fixture_test.h"
 #include "forest/base/forest_set.h"
 #include "framework/core/class_builder.h"
+#include "forest/code_lists/code_list.h"
 #include "framework/core/property_access.h"
+#include "sources/test_support.h"
 
 namespace lhp::checker {
 namespace {
@@ -38,6 +44,56 @@ TEST_F(ModelAdditionsTest, ABeyond32BitsResultIsAnError) {
   dr->SetDR_ZAS_CEL(1);
   ASSERT_TRUE(WritePropByName(dr, "TLOUSTKA", "30"));
   EXPECT_THROW(PrumerTloustTV(*dr), CheckError);
+}
+
+TEST_F(ModelAdditionsTest, TheComputedSpeciesValuesAreReadByName) {
+  ASSERT_TRUE(WritePropByName(etaz, "VEK", "120"));
+  ASSERT_TRUE(WritePropByName(etaz, "OBMYTI", "110"));
+  ASSERT_TRUE(WritePropByName(etaz, "OBN_DOBA", "30"));
+  dr->SetDR_TV(50);
+  dr->SetDR_ZAS_CEL(200);
+  ASSERT_TRUE(WritePropByName(dr, "TLOUSTKA", "30"));
+  EXPECT_EQ(ReadPropAsText(dr, "PrumerTloustTV"), "23");
+  EXPECT_EQ(ReadPropAsText(dr, "SpocteneDR_TO"), std::to_string(SpocteneDR_TO(*dr)));
+  EXPECT_EQ(ReadPropAsText(dr, "PrumerTloustTVzeSpoctenehoProcentaTV"),
+            std::to_string(PrumerTloustTVzeSpoctenehoProcentaTV(*dr)));
+  ASSERT_GT(etaz->PROC_HS(), 0);
+  EXPECT_EQ(SpocteneDR_TO(*dr), static_cast<std::int32_t>(std::nearbyint(etaz->PROC_HS() * 200 / 100.0)));
+}
+
+TEST_F(ModelAdditionsTest, UnderTheCheckersProfileGenKlasReadsByTheCheckersRule) {
+  UseCheckerProfile();
+  ASSERT_TRUE(WritePropByName(etaz, "VEK", "31"));
+  dr->SetDR_ZKR("TP");
+  EXPECT_EQ(ReadPropAsText(dr, "GEN_KLAS"), "C");
+  ASSERT_TRUE(WritePropByName(dr, "GEN_KLAS", "s"));
+  EXPECT_EQ(ReadPropAsText(dr, "GEN_KLAS"), "C");  // only a capital-free "S" is kept as it is
+  ASSERT_TRUE(WritePropByName(dr, "GEN_KLAS", "S"));
+  EXPECT_EQ(ReadPropAsText(dr, "GEN_KLAS"), "S");
+}
+
+TEST_F(ModelAdditionsTest, NactiORPzKU6StoresTheORPCodeOfTheCadastralArea) {
+  UseCheckerProfile();
+  sources::testing::SampleCopy sample;
+  // Without a code-list object the command does nothing.
+  ASSERT_TRUE(WritePropByName(psk, "LLES_URAD", "123"));
+  WritePropByName(psk, "NactiORPzKU6", "711101");
+  EXPECT_EQ(psk->LLES_URAD(), 123);
+  auto* cis = new tciselnik();
+  cis->SetDirectory(sample.codeLists());
+  unit.SetNextElement(cis);
+  ASSERT_EQ(psk->Ciselnik(), cis);
+  struct Case {
+    const char* code;
+    std::int32_t lesUrad;
+  };
+  for (const Case& c : {Case{"711103", 206202}, Case{"711101", 206201}}) {
+    EXPECT_TRUE(WritePropByName(psk, "NactiORPzKU6", c.code));
+    EXPECT_EQ(psk->LLES_URAD(), c.lesUrad) << c.code;
+  }
+  // The tables are opened once and kept with the code-list object.
+  EXPECT_EQ(&CiselnikKontrolyOf(*cis), &CiselnikKontrolyOf(*cis));
+  EXPECT_NE(CiselnikKontrolyOf(*cis).tb_KU6b(), nullptr);
 }
 
 TEST(ModelAdditions, LayerNumberOfALabel) {

@@ -298,6 +298,17 @@ bool NactiRslPom(TCiselGremo& gremo, const std::string& directory, engine::Table
     ShowMessage(e.what() + std::string(kUnchanged));
     return false;
   }
+  // RSL.POM has no column of the supporting species: a row of a number
+  // already known keeps them, so that importing the file the save wrote
+  // gives back the rows it was written from.
+  if (const TDrKtgRslMN* previous = gremo.DrKtgRslMN(); previous && tables.drevinyKategorie) {
+    std::map<std::int32_t, std::string> podpur;
+    for (int i = 0; i < previous->Count(); ++i)
+      if (auto* row = As<TDrKtgRsl>(previous->GetElement(i))) podpur.emplace(row->CisRadku, row->DrevPodpur);
+    for (int i = 0; i < tables.drevinyKategorie->Count(); ++i)
+      if (auto* row = As<TDrKtgRsl>(tables.drevinyKategorie->GetElement(i)))
+        if (auto it = podpur.find(row->CisRadku); it != podpur.end()) row->DrevPodpur = it->second;
+  }
   takeRows(gremo, &TCiselGremo::LesTypRslMN, &TCiselGremo::SetLesTypRslMN, std::move(tables.lesTypy));
   takeRows(gremo, &TCiselGremo::HospSoubRslMN, &TCiselGremo::SetHospSoubRslMN, std::move(tables.hospSoubory));
   takeRows(gremo, &TCiselGremo::DrKtgRslMN, &TCiselGremo::SetDrKtgRslMN, std::move(tables.drevinyKategorie));

@@ -157,7 +157,13 @@ TOvr98::TOvr98(Ovr98Options options) : options_(std::move(options)) {
     // The engine's error ends the creation; the form keeps what it opened.
     // The user reads which table of which directory failed, in Czech.
     status_ = Ovr98Status::Failed;
-    const std::string text = CzechErrorText(e, directoryOfFailure(e));
+    const fs::path dir = directoryOfFailure(e);
+    std::string text = CzechErrorText(e, dir);
+    // A table of a directory that is not there: the directory is what to mend.
+    std::error_code ec;
+    if (const std::size_t end = text.find(" chybí.\n"); end != std::string::npos && !dir.empty() &&
+                                                         !fs::is_directory(dir, ec))
+      text.replace(end, std::string_view(" chybí.").size(), " chybí: adresář neexistuje.");
     creationError_ = text.substr(0, text.find('\n'));
     ShowMessage(text);
   }
@@ -450,6 +456,9 @@ void TOvr98::openOrgUnits() {
                          Level{&TB_OrgUr2, "ORGUR2.DB", "Zapiš čiselník revírů"}}) {
     // Only a missing file is created: a table that exists but cannot be
     // opened (a lock, a wrong password) is reported, never replaced.
+    // Nor is one created where the directory itself is missing.
+    std::error_code ec;
+    if (!fs::is_directory(rslDir_, ec)) throw EngineError("Table does not exist", (rslDir_ / l.file).string());
     if (!DB_RSL98->tableExists(l.file)) {
       DB_RSL98->createTable(l.file, {{"KOD", FieldType::Long, 0}, {"POPIS", FieldType::Alpha, 20}}, 1);
       openComponent(*l.table);

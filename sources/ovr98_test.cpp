@@ -391,6 +391,33 @@ TEST_F(FormTest, AMissingCodeListTableIsNamedWithItsDirectoryAndTheTablesLeftClo
   }
 }
 
+TEST_F(FormTest, AMissingDirectoryIsNamedWithItsFirstTableAndNothingIsCreated) {
+  struct Case {
+    const char* what;
+    fs::path (SampleCopy::*dir)() const;
+    const char* table;  // the first table the form looks for there
+  };
+  for (const Case& c : {Case{"management sets", &SampleCopy::targetRsl, "ORGUR1.DB"},
+                        Case{"code lists", &SampleCopy::codeLists, "CIS_NALE.DB"}}) {
+    SampleCopy s;
+    const fs::path dir = (s.*c.dir)();
+    fs::remove_all(dir);
+    const auto before = testing::treeBytes(s.root());
+    ui.ui.messages.clear();
+    {
+      TOvr98 form(options(s, Ovr98Program::CheckerOrTransfer));
+      EXPECT_EQ(form.Status(), Ovr98Status::Failed) << c.what;
+    }
+    ASSERT_EQ(ui.ui.messages.size(), 1u) << c.what;
+    const std::string& said = ui.ui.messages[0];
+    EXPECT_EQ(said.substr(0, said.find('\n')),
+              std::string("Tabulka ") + c.table + " v adresáři \"" + dir.string() + "\" chybí: adresář neexistuje.")
+        << c.what;
+    EXPECT_FALSE(fs::exists(dir)) << c.what;
+    EXPECT_TRUE(testing::treeBytes(s.root()) == before) << c.what;
+  }
+}
+
 TEST_F(FormTest, TheEncryptedSetOpensOnlyWithThePasswordFromTheSettings) {
   SampleCopy s("sample98-encrypted");
   {

@@ -21,6 +21,8 @@ namespace lhp {
 namespace {
 
 bool topolyOd30 = false;
+GenKlasRule genKlasRule = nullptr;
+OrpZKU6Rule orpZKU6Rule = nullptr;
 
 std::string decimalOrEmpty(std::int32_t v) { return v == 0 ? std::string() : std::to_string(v); }
 
@@ -186,6 +188,8 @@ double NumberFromText(std::string_view text, bool removeBlanks) {
 
 void SetTopolyGenKlasOd30(bool on) { topolyOd30 = on; }
 bool TopolyGenKlasOd30() { return topolyOd30; }
+void SetGenKlasRule(GenKlasRule rule) { genKlasRule = rule; }
+void SetOrpZKU6Rule(OrpZKU6Rule rule) { orpZKU6Rule = rule; }
 
 // ---- area elements ----------------------------------------------------------------------
 
@@ -219,6 +223,10 @@ void PublishExchangeForms(ClassBuilder<TLesniPlosnyPrvek>& b) {
     // own code, which is no office code.
     if (text.starts_with('*')) return;
     c.SetLES_URAD(DigitsToInt(text));
+  }).neverStored();
+  b.computed<std::int32_t>("NactiORPzKU6", nullptr, [](C& c, std::int32_t v) {
+    tciselnik* cis = c.Ciselnik();
+    if (cis && orpZKU6Rule) c.SetLES_URAD(orpZKU6Rule(*cis, v));
   }).neverStored();
 }
 
@@ -423,6 +431,10 @@ void PublishExchangeForms(ClassBuilder<TEtaz>& b) {
 // ---- species rows -----------------------------------------------------------------------
 
 std::string GenetickaKlasifikace(const TDrevina& d) {
+  if (genKlasRule) {
+    const TEtaz* e = d.OwnerEtaz();
+    return genKlasRule(d.GEN_KLAS(), d.DR_ZKR(), e ? e->VEK() : 0);
+  }
   const std::string stored = UpperCaseAscii(d.GEN_KLAS());
   if (stored == "A" || stored == "B" || stored == "S" || stored == "D") return stored;
   TEtaz* e = d.OwnerEtaz();

@@ -39,6 +39,19 @@ double NumberFromText(std::string_view text, bool removeBlanks);
 void SetTopolyGenKlasOd30(bool on);
 bool TopolyGenKlasOd30();
 
+// A program whose model reads GEN_KLAS by its own rule (the stored class,
+// the species abbreviation as stored, the owning layer's age) installs it
+// here; nil: the shared rule below.
+using GenKlasRule = std::string (*)(std::string_view stored, std::string_view species, std::int32_t age);
+void SetGenKlasRule(GenKlasRule rule);
+
+// The ORP code (CISORP + 200000, 0 when unknown) of a six-digit cadastral
+// area from the code lists of the program that installs it: the command
+// property NactiORPzKU6 stores it as LES_URAD. Nil (the default): the
+// command does nothing.
+using OrpZKU6Rule = std::int32_t (*)(tciselnik& ciselnik, std::int32_t kodKu6);
+void SetOrpZKU6Rule(OrpZKU6Rule rule);
+
 // ---- values that other rules read ----
 
 // ODVOZ_TEZ: "I" when the layer's stand has a category beginning with "21"

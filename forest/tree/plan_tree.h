@@ -697,6 +697,16 @@ class TDrevina : public TLesniPrvek {
   std::int32_t SpocteneN_ProcentoTV() const;
   std::int32_t SpocteneN_ObjemHaTV() const;
   std::int32_t SpocteneDR_TV() const;
+  // Values the checks read by name. Each raises Exception for a result
+  // beyond 32 bits.
+  // round(PROC_HS of the owning layer × DR_ZAS_CEL / 100): the final-felling
+  // volume from the layer's regeneration percentage.
+  std::int32_t SpocteneDR_TO() const;
+  // 0 when DR_ZAS_CEL or DR_TV is 0, else round((DR_TV / DR_ZAS_CEL × 0.3 + 0.7) × TLOUSTKA):
+  // the mean diameter of the thinned trees.
+  std::int32_t PrumerTloustTV() const;
+  // The same from SpocteneN_ProcentoTV / 100 in place of DR_TV / DR_ZAS_CEL.
+  std::int32_t PrumerTloustTVzeSpoctenehoProcentaTV() const;
 
  private:
   static void publishStockValues(ClassBuilder<TDrevina>& b);

@@ -529,6 +529,9 @@ void TDrevina::publishStockValues(ClassBuilder<TDrevina>& b) {
   b.readOnly("SpocteneN_ProcentoTV", &C::SpocteneN_ProcentoTV).neverStored();
   b.readOnly("SpocteneN_ObjemHaTV", &C::SpocteneN_ObjemHaTV).neverStored();
   b.readOnly("SpocteneDR_TV", &C::SpocteneDR_TV).neverStored();
+  b.readOnly("SpocteneDR_TO", &C::SpocteneDR_TO).neverStored();
+  b.readOnly("PrumerTloustTV", &C::PrumerTloustTV).neverStored();
+  b.readOnly("PrumerTloustTVzeSpoctenehoProcentaTV", &C::PrumerTloustTVzeSpoctenehoProcentaTV).neverStored();
   b.readOnly("RedukovanaPlocha", &C::RedukovanaPlocha).neverStored();
   b.readOnly("RedukovanaPlochaDrDleZasoby", &C::RedukovanaPlochaDrDleZasoby).neverStored();
   b.readOnly("ZastoupenizRedukPl", &C::ZastoupenizRedukPl).neverStored();

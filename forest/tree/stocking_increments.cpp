@@ -2,8 +2,10 @@
 
 #include "forest/tree/stocking_increments.h"
 
+#include <cmath>
 #include <string>
 
+#include "base/exceptions.h"
 #include "base/number_format.h"
 #include "base/string_helpers.h"
 #include "forest/code_lists/code_list.h"
@@ -156,6 +158,35 @@ std::int32_t TDrevina::SpocteneN_ObjemHaTV() const {
 }
 
 std::int32_t TDrevina::SpocteneDR_TV() const { return RoundHalfEvenInt(SpocteneN_ProcentoTV() * drZasCel_ / 100.0); }
+
+namespace {
+
+std::int32_t roundInRange(double v, const char* what) {
+  const double r = std::nearbyint(v);  // halves to even
+  if (!(r >= -2147483648.0 && r <= 2147483647.0))
+    throw Exception(std::string(what) + ": výsledek mimo rozsah celého čísla.");
+  return static_cast<std::int32_t>(r);
+}
+
+}  // namespace
+
+std::int32_t TDrevina::SpocteneDR_TO() const {
+  const TEtaz* layer = OwnerEtaz();
+  const double procHs = layer ? layer->PROC_HS() : 0;
+  return roundInRange(procHs * drZasCel_ / 100.0, "SpocteneDR_TO");
+}
+
+std::int32_t TDrevina::PrumerTloustTV() const {
+  if (drZasCel_ == 0 || drTv_ == 0) return 0;
+  return roundInRange((static_cast<double>(drTv_) / drZasCel_ * 0.3 + 0.7) * TLOUSTKA(), "PrumerTloustTV");
+}
+
+std::int32_t TDrevina::PrumerTloustTVzeSpoctenehoProcentaTV() const {
+  if (drZasCel_ == 0) return 0;
+  const std::int32_t proc = SpocteneN_ProcentoTV();
+  if (proc == 0) return 0;
+  return roundInRange((proc / 100.0 * 0.3 + 0.7) * TLOUSTKA(), "PrumerTloustTVzeSpoctenehoProcentaTV");
+}
 
 // ---- TEtaz ------------------------------------------------------------------------------
 

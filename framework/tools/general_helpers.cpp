@@ -543,11 +543,15 @@ bool AreNumberLetterCodes(std::string_view text) {
 // ---- numbers -----------------------------------------------------------------
 
 bool SameRounded(int n, double a, double b) {
-  const long double factor = n <= 0 ? 1.0L : std::pow(10.0L, n < 6 ? n : 6);
+  if (a == b) return true;
+  // Powers of ten up to 10^6 are exact in extended precision.
+  static constexpr long double kFactors[] = {1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L, 1000000.0L};
+  const long double factor = kFactors[n <= 0 ? 0 : n < 6 ? n : 6];
   // The products are taken in extended precision, as the plans were checked
   // with: 0.005 ha is then just above half a hundredth, not exactly half.
-  // nearbyint rounds halves to even in the default rounding mode.
-  return std::nearbyintl(a * factor) == std::nearbyintl(b * factor);
+  // rint rounds halves to even in the default rounding mode, as nearbyint
+  // does, without saving and restoring the floating-point state each time.
+  return std::rintl(a * factor) == std::rintl(b * factor);
 }
 
 double RoundTo6(double x) { return std::nearbyint(x * 1000000.0) / 1000000.0; }
