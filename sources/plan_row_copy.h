@@ -56,6 +56,7 @@ class CopyLog {
   virtual void Add(const std::string& line) = 0;
   // Scrolls to the last line and beeps (after a failed row).
   virtual void Alert() {}
+  virtual void Clear() {}
 };
 
 // Collects the lines (tests, callers without a window).
@@ -63,6 +64,7 @@ class LinesLog : public CopyLog {
  public:
   void Add(const std::string& line) override { lines.push_back(line); }
   void Alert() override { ++alerts; }
+  void Clear() override { lines.clear(); }
   std::vector<std::string> lines;
   int alerts = 0;
 };
