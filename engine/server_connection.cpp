@@ -165,6 +165,76 @@ void bindParams(soci::statement& st, Bindings& b, const std::string& sql, const 
   }
 }
 
+// The rows of an executed statement (its first row fetched when `got`) as
+// a read-only table.
+std::unique_ptr<MemoryTable> collectRows(soci::statement& st, soci::row& r, bool got, const std::string& resultName) {
+  std::vector<FieldDef> fields;
+  std::vector<std::vector<Value>> rows;
+  std::vector<bool> timeSeen;
+  bool described = false;
+  auto describe = [&] {
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      const soci::column_properties& p = r.get_properties(i);
+      FieldDef f{p.get_name(), FieldType::Alpha, 1};
+      switch (p.get_data_type()) {
+        case soci::dt_double: f.type = FieldType::Number; f.size = 0; break;
+        case soci::dt_integer:
+        case soci::dt_long_long:
+        case soci::dt_unsigned_long_long: f.type = FieldType::Long; f.size = 0; break;
+        case soci::dt_date: f.type = FieldType::Date; f.size = 0; break;
+        case soci::dt_blob: f.type = FieldType::Blob; f.size = 0; break;
+        default: break;
+      }
+      fields.push_back(f);
+    }
+    timeSeen.assign(fields.size(), false);
+    described = true;
+  };
+  while (got) {
+    if (!described) describe();
+    std::vector<Value> row(r.size());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      if (r.get_indicator(i) == soci::i_null) continue;
+      switch (r.get_properties(i).get_data_type()) {
+        case soci::dt_double: row[i] = r.get<double>(i); break;
+        case soci::dt_integer: row[i] = static_cast<std::int64_t>(r.get<int>(i)); break;
+        case soci::dt_long_long: row[i] = static_cast<std::int64_t>(r.get<long long>(i)); break;
+        case soci::dt_unsigned_long_long: row[i] = static_cast<std::int64_t>(r.get<unsigned long long>(i)); break;
+        case soci::dt_date: {
+          std::tm t = r.get<std::tm>(i);
+          if (t.tm_hour || t.tm_min || t.tm_sec) timeSeen[i] = true;
+          Date d{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+          std::int64_t ms = (dateToDays(d) - 1) * 86400000LL + (t.tm_hour * 3600LL + t.tm_min * 60LL + t.tm_sec) * 1000LL;
+          row[i] = ms;  // decided below: Date or Timestamp
+          break;
+        }
+        case soci::dt_blob: break;
+        default: {
+          std::string s = r.get<std::string>(i);
+          if (static_cast<int>(s.size()) > fields[i].size) fields[i].size = static_cast<int>(s.size());
+          row[i] = std::move(s);
+        }
+      }
+    }
+    rows.push_back(std::move(row));
+    got = st.fetch();
+  }
+  if (!described) describe();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].type != FieldType::Date) continue;
+    if (timeSeen[i]) {
+      fields[i].type = FieldType::Timestamp;
+      continue;
+    }
+    for (auto& row : rows)
+      if (auto* ms = std::get_if<std::int64_t>(&row[i])) row[i] = daysToDate(*ms / 86400000LL + 1);
+  }
+  auto t = std::make_unique<MemoryTable>(resultName, fields);
+  for (auto& row : rows) t->appendRaw(std::move(row));
+  t->setReadOnly(true);
+  return t;
+}
+
 }  // namespace
 
 ServerConnection::ServerConnection(const std::string& backend, const std::string& connectString, std::string name,
@@ -245,76 +315,132 @@ std::unique_ptr<MemoryTable> ServerConnection::query(const std::string& sql, con
     st.exchange(soci::into(r));
     st.prepare(withoutCommentColons(sql));
     st.define_and_bind();
-    bool got = st.execute(true);
-    std::vector<FieldDef> fields;
-    std::vector<std::vector<Value>> rows;
-    std::vector<bool> timeSeen;
-    bool described = false;
-    auto describe = [&] {
-      for (std::size_t i = 0; i < r.size(); ++i) {
-        const soci::column_properties& p = r.get_properties(i);
-        FieldDef f{p.get_name(), FieldType::Alpha, 1};
-        switch (p.get_data_type()) {
-          case soci::dt_double: f.type = FieldType::Number; f.size = 0; break;
-          case soci::dt_integer:
-          case soci::dt_long_long:
-          case soci::dt_unsigned_long_long: f.type = FieldType::Long; f.size = 0; break;
-          case soci::dt_date: f.type = FieldType::Date; f.size = 0; break;
-          case soci::dt_blob: f.type = FieldType::Blob; f.size = 0; break;
-          default: break;
-        }
-        fields.push_back(f);
-      }
-      timeSeen.assign(fields.size(), false);
-      described = true;
-    };
-    while (got) {
-      if (!described) describe();
-      std::vector<Value> row(r.size());
-      for (std::size_t i = 0; i < r.size(); ++i) {
-        if (r.get_indicator(i) == soci::i_null) continue;
-        switch (r.get_properties(i).get_data_type()) {
-          case soci::dt_double: row[i] = r.get<double>(i); break;
-          case soci::dt_integer: row[i] = static_cast<std::int64_t>(r.get<int>(i)); break;
-          case soci::dt_long_long: row[i] = static_cast<std::int64_t>(r.get<long long>(i)); break;
-          case soci::dt_unsigned_long_long: row[i] = static_cast<std::int64_t>(r.get<unsigned long long>(i)); break;
-          case soci::dt_date: {
-            std::tm t = r.get<std::tm>(i);
-            if (t.tm_hour || t.tm_min || t.tm_sec) timeSeen[i] = true;
-            Date d{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
-            std::int64_t ms = (dateToDays(d) - 1) * 86400000LL + (t.tm_hour * 3600LL + t.tm_min * 60LL + t.tm_sec) * 1000LL;
-            row[i] = ms;  // decided below: Date or Timestamp
-            break;
-          }
-          case soci::dt_blob: break;
-          default: {
-            std::string s = r.get<std::string>(i);
-            if (static_cast<int>(s.size()) > fields[i].size) fields[i].size = static_cast<int>(s.size());
-            row[i] = std::move(s);
-          }
-        }
-      }
-      rows.push_back(std::move(row));
-      got = st.fetch();
-    }
-    if (!described) describe();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (fields[i].type != FieldType::Date) continue;
-      if (timeSeen[i]) {
-        fields[i].type = FieldType::Timestamp;
-        continue;
-      }
-      for (auto& row : rows)
-        if (auto* ms = std::get_if<std::int64_t>(&row[i])) row[i] = daysToDate(*ms / 86400000LL + 1);
-    }
-    auto t = std::make_unique<MemoryTable>(resultName, fields);
-    for (auto& row : rows) t->appendRaw(std::move(row));
-    t->setReadOnly(true);
-    return t;
+    return collectRows(st, r, st.execute(true), resultName);
   } catch (const EngineError&) {
     throw;
   } catch (const std::exception& e) {
     fail(e.what());
+  }
+}
+
+// ---- prepared queries ----
+
+struct ServerConnection::PreparedQuery::State {
+  enum Kind { kInt, kDouble, kText, kTime };
+  struct Slot {
+    std::string name;
+    Kind kind;
+    std::size_t index;  // into the vector of its kind
+    soci::indicator ind = soci::i_ok;
+  };
+  explicit State(soci::session& s) : st(s) {}
+  soci::statement st;
+  soci::row r;
+  // Bound by reference: sized once, never grown after binding.
+  std::vector<long long> ints;
+  std::vector<double> dbls;
+  std::vector<std::string> strs;
+  std::vector<std::tm> tms;
+  std::vector<Slot> slots;
+  bool bound = false;
+};
+
+ServerConnection::PreparedQuery::PreparedQuery(ServerConnection& c, std::string sql)
+    : conn_(c), sql_(std::move(sql)), s_(std::make_unique<State>(c.session())) {}
+
+ServerConnection::PreparedQuery::~PreparedQuery() = default;
+
+std::unique_ptr<ServerConnection::PreparedQuery> ServerConnection::prepare(const std::string& sql) {
+  return std::unique_ptr<PreparedQuery>(new PreparedQuery(*this, sql));
+}
+
+std::unique_ptr<MemoryTable> ServerConnection::PreparedQuery::run(const Params& all, const std::string& resultName) {
+  using Kind = State::Kind;
+  State& s = *s_;
+  conn_.beginImplicit();
+  try {
+    // The value of each placeholder, once, in the order of the text.
+    std::vector<std::pair<std::string, const Value*>> values;
+    for (const std::string& n : placeholderNames(sql_)) {
+      bool done = false;
+      for (const auto& p : values) done = done || p.first == n;
+      if (done) continue;
+      auto it = std::find_if(all.begin(), all.end(), [&](const auto& kv) {
+        std::string k = !kv.first.empty() && kv.first[0] == ':' ? kv.first.substr(1) : kv.first;
+        return equalsIgnoreCase(k, n);
+      });
+      if (it == all.end()) throw EngineError("No value for parameter :" + n);
+      values.emplace_back(n, &it->second);
+    }
+    auto kindOf = [](const Value& v) {
+      if (std::holds_alternative<std::int64_t>(v) || std::holds_alternative<bool>(v)) return Kind::kInt;
+      if (std::holds_alternative<double>(v)) return Kind::kDouble;
+      if (std::holds_alternative<Date>(v)) return Kind::kTime;
+      return Kind::kText;
+    };
+    if (!s.bound) {
+      std::size_t counts[4] = {0, 0, 0, 0};
+      for (const auto& [n, v] : values) {
+        const Kind k = isNull(*v) ? Kind::kText : kindOf(*v);
+        s.slots.push_back({n, k, counts[k]++});
+      }
+      s.ints.resize(counts[Kind::kInt]);
+      s.dbls.resize(counts[Kind::kDouble]);
+      s.strs.resize(counts[Kind::kText]);
+      s.tms.resize(counts[Kind::kTime]);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      State::Slot& slot = s.slots[i];
+      const Value& v = *values[i].second;
+      if (isNull(v)) {
+        slot.ind = soci::i_null;
+        continue;
+      }
+      if (kindOf(v) != slot.kind) throw EngineError("Parameter :" + slot.name + " changed its kind between runs");
+      slot.ind = soci::i_ok;
+      switch (slot.kind) {
+        case Kind::kInt:
+          s.ints[slot.index] = std::holds_alternative<bool>(v) ? (std::get<bool>(v) ? 1 : 0) : std::get<std::int64_t>(v);
+          break;
+        case Kind::kDouble: s.dbls[slot.index] = std::get<double>(v); break;
+        case Kind::kTime: {
+          const Date& d = std::get<Date>(v);
+          std::tm t{};
+          t.tm_year = d.year - 1900;
+          t.tm_mon = d.month - 1;
+          t.tm_mday = d.day;
+          s.tms[slot.index] = t;
+          break;
+        }
+        case Kind::kText:
+          if (auto* str = std::get_if<std::string>(&v)) s.strs[slot.index] = *str;
+          else {
+            const Bytes& by = std::get<Bytes>(v);
+            s.strs[slot.index].assign(by.begin(), by.end());
+          }
+          break;
+      }
+    }
+    if (!s.bound) {
+      s.st.alloc();
+      for (State::Slot& slot : s.slots) {
+        switch (slot.kind) {
+          case Kind::kInt: s.st.exchange(soci::use(s.ints[slot.index], slot.ind, slot.name)); break;
+          case Kind::kDouble: s.st.exchange(soci::use(s.dbls[slot.index], slot.ind, slot.name)); break;
+          case Kind::kTime: s.st.exchange(soci::use(s.tms[slot.index], slot.ind, slot.name)); break;
+          case Kind::kText: s.st.exchange(soci::use(s.strs[slot.index], slot.ind, slot.name)); break;
+        }
+      }
+      s.st.exchange(soci::into(s.r));
+      s.st.prepare(withoutCommentColons(sql_));
+      s.st.define_and_bind();
+      s.bound = true;
+    }
+    return collectRows(s.st, s.r, s.st.execute(true), resultName);
+  } catch (const EngineError&) {
+    throw;
+  } catch (const std::exception& e) {
+    conn_.fail(e.what());
   }
 }
 

@@ -50,6 +50,30 @@ class ServerConnection {
   std::unique_ptr<MemoryTable> query(const std::string& sql, const Params& params = {},
                                      const std::string& resultName = "query");
 
+  // A query prepared once and run again with new values (a loader runs the
+  // same query for every stand, group and layer: parsed and planned once).
+  // Each run binds values of the kinds its first run bound; a blank value
+  // fits any, another kind is an EngineError. It must not outlive its
+  // connection.
+  class PreparedQuery {
+   public:
+    ~PreparedQuery();
+    PreparedQuery(const PreparedQuery&) = delete;
+    PreparedQuery& operator=(const PreparedQuery&) = delete;
+    std::unique_ptr<MemoryTable> run(const Params& params, const std::string& resultName = "query");
+    const std::string& sql() const { return sql_; }
+
+   private:
+    friend class ServerConnection;
+    struct State;
+    PreparedQuery(ServerConnection& c, std::string sql);
+    ServerConnection& conn_;
+    std::string sql_;
+    std::unique_ptr<State> s_;
+  };
+  // Nothing is sent until the first run.
+  std::unique_ptr<PreparedQuery> prepare(const std::string& sql);
+
   // Starting a transaction while an implicit one is open takes it over.
   void startTransaction();
   void commit();

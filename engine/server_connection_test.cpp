@@ -74,6 +74,34 @@ TEST_P(ServerTest, BoundParametersRoundTrip) {
   EXPECT_TRUE(isNull(all->readField(1, 2)));
 }
 
+TEST_P(ServerTest, PreparedQueryRunsAgainWithNewValues) {
+  std::string ins = "INSERT INTO " + table_ + " (LHC_KOD, ODD, NAZEV) VALUES (:k, :o, :n)";
+  for (std::int64_t odd : {1, 2, 3}) conn_->execute(ins, {{"k", std::int64_t{7}}, {"o", odd}, {"n", std::string(odd == 3 ? "b" : "a")}});
+  auto q = conn_->prepare("SELECT ODD FROM " + table_ + " WHERE LHC_KOD = :k AND NAZEV = :n ORDER BY ODD");
+  struct Case {
+    Value kod, nazev;
+    std::vector<std::int64_t> odd;
+  };
+  const std::vector<Case> cases = {{std::int64_t{7}, std::string("a"), {1, 2}},
+                                   {std::int64_t{7}, std::string("b"), {3}},
+                                   {std::int64_t{8}, std::string("a"), {}},
+                                   {Value{}, std::string("a"), {}},
+                                   {std::int64_t{7}, std::string("a"), {1, 2}}};
+  for (const Case& c : cases) {
+    auto t = q->run({{"k", c.kod}, {"n", c.nazev}});
+    std::vector<std::int64_t> got;
+    for (std::int64_t i = 0; i < t->recordCount(); ++i) got.push_back(std::get<std::int64_t>(t->readField(i, 0)));
+    EXPECT_EQ(got, c.odd);
+  }
+  EXPECT_THROW(q->run({{"k", std::string("7")}, {"n", std::string("a")}}), EngineError);
+  // A finished run holds no snapshot and no lock: another connection's
+  // committed row is seen by the next run.
+  std::string connect = GetParam().name == "postgresql" ? std::string(std::getenv("LHP_TEST_PG")) : (dir_ / "lhp.sqlite").string();
+  ServerConnection other(GetParam().name, connect, "LHP_ORAC");
+  other.execute(ins, {{"k", std::int64_t{7}}, {"o", std::int64_t{4}}, {"n", std::string("a")}});
+  EXPECT_EQ(q->run({{"k", std::int64_t{7}}, {"n", std::string("a")}})->recordCount(), 3);
+}
+
 TEST_P(ServerTest, TransactionsCommitAndRollBack) {
   std::string ins = "INSERT INTO " + table_ + " (LHC_KOD, ODD) VALUES (:k, :o)";
   EXPECT_FALSE(conn_->inTransaction());

@@ -42,7 +42,7 @@ constexpr const char* kStandCond = " WHERE LHC_ID = :id AND ODD = :o AND DIL = :
 struct Walk {
   PlanDatabase& db;
   Rows q(const std::string& table, const std::string& more, const Params& key, const std::string& order = {}) const {
-    return db.Query("SELECT * FROM " + table + kStandCond + more + (order.empty() ? "" : " ORDER BY " + order), key);
+    return db.QueryPrepared("SELECT * FROM " + table + kStandCond + more + (order.empty() ? "" : " ORDER BY " + order), key);
   }
 };
 
@@ -184,13 +184,13 @@ std::unique_ptr<TOddeleni> NactiOddeleniOracleVZQ(PlanDatabase& db, std::int64_t
   auto o = std::make_unique<TOddeleni>();
   o->SetName(std::to_string(*odd));
   o->WritePropertyAsInteger("ODD", static_cast<std::int32_t>(*odd));
-  Rows dily = db.Query("SELECT * FROM T_DIL WHERE LHC_ID = :id AND ODD = :o ORDER BY DIL", {{"id", lhcId}, {"o", *odd}});
+  Rows dily = db.QueryPrepared("SELECT * FROM T_DIL WHERE LHC_ID = :id AND ODD = :o ORDER BY DIL", {{"id", lhcId}, {"o", *odd}});
   for (std::int64_t i = 0; i < dily.count(); ++i) {
     const std::string dil = dily.text(i, "DIL");
     auto* d = vyber<TDilec>(*o->DilecMN(), dil);
     if (!d) continue;
     ZapisKlic(*d, "DIL", dil);
-    Rows pory = db.Query("SELECT * FROM T_POR WHERE LHC_ID = :id AND ODD = :o AND DIL = :d ORDER BY POR, MAJ_KOD",
+    Rows pory = db.QueryPrepared("SELECT * FROM T_POR WHERE LHC_ID = :id AND ODD = :o AND DIL = :d ORDER BY POR, MAJ_KOD",
                          {{"id", lhcId}, {"o", *odd}, {"d", dil}});
     // Stands by designation and owner: two owners' rows of one
     // designation are two stands.

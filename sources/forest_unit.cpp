@@ -107,6 +107,10 @@ TLesniCelek::TLesniCelek() : programDir_(ProgramDirectory()) {
 }
 
 TLesniCelek::~TLesniCelek() {
+  // The database lists close first, silently: the progress line may be gone.
+  if (seznamLHP_) seznamLHP_->SetStatus(nullptr);
+  seznamLHP_.reset();
+  vzq_.reset();
   // The exchange-standard importers write into the unit record: they go first.
   standard_.reset();
   lhp160_.reset();
@@ -306,6 +310,8 @@ void TLesniCelek::NactiLesniCelek() {
     case kSourceStandardOlder: NactiZeStandardu97(); break;
     case kSourceStandard:
     case kSourceStandard2000: NactiZeStandardu98(); break;
+    case kSourceOraclePlan: NactiZOracleLHP(); break;
+    case kSourceEnterpriseOracle: NactiZOracleVZQ(); break;
     default: break;
   }
   LHC()->AktualniOddeleniVzdy()->ProvedTransforDleMajitele(TransforDleMajiteleMN());

@@ -22,7 +22,9 @@
 
 #include "forest/base/forest_element.h"
 #include "forest/base/plan_data_sources.h"
+#include "sources/enterprise_loader.h"
 #include "sources/ovr98.h"
+#include "sources/plan_database.h"
 
 namespace lhp {
 
@@ -179,6 +181,35 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   // The open exchange-standard source; nil before one is opened.
   ExchangeSource* Standard() const { return standard_.get(); }
 
+  // ---- the plan database and the enterprise database (plan_database_source.cpp) ----
+  // Kind 5: the list window shown modally, over a list made with the given
+  // status line; answers the unit current when the user closed it, nothing
+  // when the list did not open. Set by a program with a display.
+  std::function<std::optional<LHCKey>(StatusLine*)> VyberLHCOracleLHP;
+  // Kind 5: the list of units for the load (it logs in when opened); its
+  // status goes to the given line. Without it and VyberLHCOracleLHP kind 5
+  // loads nothing.
+  std::function<std::unique_ptr<TFU_DTB_LES>(StatusLine*)> SeznamLHCOracleLHP;
+  // Kind 9: connects the enterprise database; unset, the alias VZQ of
+  // zrk.ini with the enterprise account of the settings.
+  std::function<void(PlanDatabase&)> PripojeniVZQ;
+  // Kind 9: picks the unit from the units of T_LHC; nothing: no load.
+  // Unset, the unit record's LHC_KOD and LHC_KOD_ID are loaded.
+  std::function<std::optional<EnterpriseUnit>(const std::vector<EnterpriseUnit>&)> VyberLHCVZQ;
+  // The list the unit logs in again with, reads the header from and builds
+  // the first compartment of; then the status "Z morviku 98 načteno
+  // oddělení " + ODD. The user leaving the list or the login loads nothing.
+  // Engine errors of the load reach the caller; the compartment set never
+  // holds half a compartment.
+  void NactiZOracleLHP();
+  // The header of the unit and its first compartment (by number, never 0)
+  // from the enterprise database, read only.
+  void NactiZOracleVZQ();
+  // The list of the last kind-5 load, the enterprise database once
+  // connected; nil before.
+  TFU_DTB_LES* SeznamLHCLoaded() const { return seznamLHP_.get(); }
+  PlanDatabase* DatabazeVZQ() const { return vzq_.get(); }
+
   // ---- old 160-column records (old_records_source.cpp) ----
   // The origin tag "LHP160" and the three edition flags false.
   void PripravLHP160();
@@ -244,6 +275,8 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   std::unique_ptr<TTransforDleMajiteleMN> transfor_;
   std::unique_ptr<ExchangeSource> standard_;
   StatusLine* progress_ = nullptr;
+  std::unique_ptr<TFU_DTB_LES> seznamLHP_;
+  std::unique_ptr<PlanDatabase> vzq_;
   std::unique_ptr<TUnivStareLHP> lhp160_;
   std::unique_ptr<OldRecordFiles> lhp160Files_;
   WeakRef<TpolozkaSeznamuCelku> polozka_;

@@ -11,6 +11,7 @@
 #include "engine/value_util.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
+#include "sources/settings.h"
 
 namespace lhp::sources {
 
@@ -189,6 +190,12 @@ void WriteAlias(IniFile& ini, const PlanAlias& alias) {
   ini.WriteString(kAliasSection, alias.name, alias.backend + ";" + alias.connect);
 }
 
+std::optional<PlanAlias> AliasZNastaveni(const std::filesystem::path& programDirectory, const std::string& name) {
+  const ZrkSettings settings = ZrkSettings::ForProgram(programDirectory);
+  if (!std::filesystem::is_regular_file(settings.file())) return std::nullopt;
+  return ReadAlias(IniFile(settings.file()), name);
+}
+
 std::string ConnectStringWithLogin(const PlanAlias& alias, const std::string& user, const std::string& password) {
   if (isSqlite(alias.backend)) return alias.connect;
   if (isOdbc(alias.backend)) {
@@ -207,6 +214,7 @@ Rows::Rows(Rows&&) noexcept = default;
 Rows& Rows::operator=(Rows&&) noexcept = default;
 
 std::int64_t Rows::count() const { return t_->recordCount(); }
+const std::vector<engine::FieldDef>& Rows::fields() const { return t_->fields(); }
 
 int Rows::column(std::string_view name) const {
   const auto& f = t_->fields();
@@ -284,6 +292,7 @@ void PlanDatabase::Connect(const PlanAlias& alias, const std::string& user, cons
     // SQLite would make an empty database of a mistyped name.
     throw EngineError("The plan database file does not exist", name_);
   }
+  prepared_.clear();
   std::vector<std::string> secrets;
   if (!password.empty()) secrets.push_back(password);
   conn_ = std::make_shared<engine::ServerConnection>(alias.backend, ConnectStringWithLogin(alias, user, password), name_,
@@ -292,11 +301,13 @@ void PlanDatabase::Connect(const PlanAlias& alias, const std::string& user, cons
 }
 
 void PlanDatabase::Attach(std::shared_ptr<engine::ServerConnection> c) {
+  prepared_.clear();
   conn_ = std::move(c);
   completed_ = true;
 }
 
 bool PlanDatabase::Disconnect() {
+  prepared_.clear();
   if (!conn_) return false;
   bool committed = false;
   auto c = std::move(conn_);
@@ -323,6 +334,24 @@ Rows PlanDatabase::Query(const std::string& sql, const Params& params) {
   ++statements_;
   if (StatementLog) StatementLog(sql);
   return Rows(c.query(sql, params, name_));
+}
+
+Rows PlanDatabase::QueryPrepared(const std::string& sql, const Params& params) {
+  engine::ServerConnection& c = connection();
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) {
+    it = prepared_.emplace(sql, c.prepare(sql)).first;
+    ++preparedCount_;
+  }
+  ++statements_;
+  if (StatementLog) StatementLog(sql);
+  try {
+    return Rows(it->second->run(params, name_));
+  } catch (...) {
+    // A statement that failed is prepared anew next time.
+    prepared_.erase(it);
+    throw;
+  }
 }
 
 std::int64_t PlanDatabase::Execute(const std::string& sql, const Params& params) {
@@ -389,11 +418,30 @@ bool TFU_DTB_LES::PrihlasDoDatabaze(PlanDatabase& db, const std::string& user, c
 }
 
 void TFU_DTB_LES::readList() {
-  Rows r = db_.Query("SELECT LHC_KOD, LHC_KOD_ID FROM LHC ORDER BY LHC_KOD, LHC_KOD_ID");
+  Rows r = db_.Query("SELECT * FROM LHC ORDER BY LHC_KOD, LHC_KOD_ID");
   std::vector<LHCKey> list;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> columns;
+  for (const engine::FieldDef& f : r.fields()) columns.push_back(engine::toUpperAscii(f.name));
   list.reserve(static_cast<std::size_t>(r.count()));
-  for (std::int64_t i = 0; i < r.count(); ++i) list.push_back({r.integer(i, "LHC_KOD"), r.integer(i, "LHC_KOD_ID")});
+  rows.reserve(static_cast<std::size_t>(r.count()));
+  for (std::int64_t i = 0; i < r.count(); ++i) {
+    list.push_back({r.integer(i, "LHC_KOD"), r.integer(i, "LHC_KOD_ID")});
+    std::vector<std::string> texts;
+    texts.reserve(columns.size());
+    for (const std::string& c : columns) texts.push_back(r.text(i, c));
+    rows.push_back(std::move(texts));
+  }
   list_ = std::move(list);
+  rows_ = std::move(rows);
+  columns_ = std::move(columns);
+}
+
+std::string TFU_DTB_LES::Nazev(int row) const {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    if (columns_[c] == "LHC_NAZ") return rows_[static_cast<std::size_t>(row)][c];
+  return {};
 }
 
 void TFU_DTB_LES::ObnovSeznamLHC() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ std::optional<PlanAlias> ReadAlias(const IniFile& ini, std::string_view name);
 // Writes the alias into the file (not saved). Refuses (std::invalid_argument)
 // a connection string that carries a password or a user.
 void WriteAlias(IniFile& ini, const PlanAlias& alias);
+// The alias of the settings file in force for a program in that directory
+// (zrk.ini); nothing when it names none.
+std::optional<PlanAlias> AliasZNastaveni(const std::filesystem::path& programDirectory, const std::string& name);
 // The alias's connection string with the login added, each value quoted for
 // its backend. SQLite has no login: the file alone.
 std::string ConnectStringWithLogin(const PlanAlias& alias, const std::string& user, const std::string& password);
@@ -84,6 +88,8 @@ class Rows {
   Rows(Rows&&) noexcept;
   Rows& operator=(Rows&&) noexcept;
   std::int64_t count() const;
+  // The columns as the backend names them.
+  const std::vector<engine::FieldDef>& fields() const;
   bool has(std::string_view column) const;
   // EngineError naming the column when the result has none of that name.
   engine::Value value(std::int64_t row, std::string_view column) const;
@@ -120,6 +126,11 @@ class PlanDatabase {
   engine::ServerConnection& connection();
 
   Rows Query(const std::string& sql, const engine::Params& params = {});
+  // The same with the statement prepared on its first run and run again,
+  // re-bound, for as long as the connection lives: the loaders' queries of
+  // every stand, group and layer. Every value a run binds must be of the
+  // kind its first run bound.
+  Rows QueryPrepared(const std::string& sql, const engine::Params& params = {});
   // A write: begins the transaction when none is open and marks the
   // operation as not completed until OperationCompleted().
   std::int64_t Execute(const std::string& sql, const engine::Params& params = {});
@@ -132,12 +143,17 @@ class PlanDatabase {
   // are never part of it.
   std::function<void(const std::string&)> StatementLog;
   std::int64_t StatementCount() const { return statements_; }
+  // How many statements were prepared for QueryPrepared.
+  std::int64_t PreparedCount() const { return preparedCount_; }
 
  private:
   std::string name_;
   std::shared_ptr<engine::ServerConnection> conn_;
   bool completed_ = true;
   std::int64_t statements_ = 0;
+  std::int64_t preparedCount_ = 0;
+  // Freed before the connection they run on.
+  std::map<std::string, std::unique_ptr<engine::ServerConnection::PreparedQuery>, std::less<>> prepared_;
 };
 
 // ---- the list of forest units ----------------------------------------------------
@@ -182,6 +198,14 @@ class TFU_DTB_LES {
   PlanDatabase& LHP_DATABASE() { return db_; }
   bool Open() const { return open_; }
   const std::vector<LHCKey>& Seznam() const { return list_; }
+  // The list as read (every column of LHC, as text), for a grid over it.
+  const std::vector<std::string>& Sloupce() const { return columns_; }
+  const std::vector<std::vector<std::string>>& Radky() const { return rows_; }
+  // LHC_NAZ of a row; "" outside the list.
+  std::string Nazev(int row) const;
+  // Where the status texts go (the window's own line while it is shown).
+  StatusLine* Status() const { return status_; }
+  void SetStatus(StatusLine* status) { status_ = status; }
   // The current row; -1 on an empty or closed list.
   int Current() const { return current_; }
   void SetCurrent(int row);
@@ -196,6 +220,8 @@ class TFU_DTB_LES {
   StatusLine* status_;
   PlanDatabase db_{"LHP_ORAC"};
   std::vector<LHCKey> list_;
+  std::vector<std::string> columns_;
+  std::vector<std::vector<std::string>> rows_;
   int current_ = -1;
   bool open_ = false;
 };

@@ -90,7 +90,7 @@ void nactiDrevinu(const Walk& w, TDrevina& dr, const Rows& r, std::int64_t i, Pa
         {{"DR_ZKR"}, {"DR_PUVOD"}, {"IMISE"}, {"GEN_KLAS"}, {"VYB_STR"}, {"ZAST"}, {"VYSKA"}, {"TLOUSTKA"}, {"BON_R"},
          {"BON_A"}, {"DR_ZAS_HA"}, {"DR_ZAS_CEL"}, {"DR_KVAL"}, {"DR_TV"}, {"DR_TO"}, {"OBJ_SOUSI", "PROC_SOUS"}});
   key.emplace_back("dr", engine::trimBlanks(dr.ReadPropertyAsText("DR_ZKR")));
-  Rows s = w.db.Query(std::string("SELECT * FROM SKODY") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz AND DR_ZKR = :dr"
+  Rows s = w.db.QueryPrepared(std::string("SELECT * FROM SKODY") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz AND DR_ZKR = :dr"
                                                                         " ORDER BY POSKOZ_D",
                       key);
   TLesniMnozina* set = dr.PoskozeniMN();
@@ -107,11 +107,11 @@ void nactiEtaz(const Walk& w, TEtaz& e, const Rows& r, std::int64_t i, Params ke
   ZapisKlic(e, "ETAZ", r.text(i, "ETAZ"));
   key.emplace_back("etaz", e.ReadPropertyAsText("ETAZ"));
   // Species keep their stored order: the main species comes first.
-  Rows d = w.db.Query(std::string("SELECT * FROM DREVINA") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz", key);
+  Rows d = w.db.QueryPrepared(std::string("SELECT * FROM DREVINA") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz", key);
   for (std::int64_t k = 0; k < d.count(); ++k) {
     if (auto* dr = vyber<TDrevina>(*e.DrevinaMN(), d.text(k, "DR_ZKR"))) nactiDrevinu(w, *dr, d, k, key);
   }
-  Rows z = w.db.Query(std::string("SELECT * FROM DREV_ZALES") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz",
+  Rows z = w.db.QueryPrepared(std::string("SELECT * FROM DREV_ZALES") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz",
                       key);
   for (std::int64_t k = 0; k < z.count(); ++k) {
     if (auto* zal = vyber<TZalesneni>(*e.ZalesneniMN(), z.text(k, "ZAL_DR")))
@@ -125,7 +125,7 @@ void nactiSkupinu(const Walk& w, TPorostniSkupina& g, const Rows& r, std::int64_
          {"PSK_P0", "Plocha0"}, {"PSK_V", "Vymera"}});
   ZapisKlic(g, "PSK", r.text(i, "PSK"));
   key.emplace_back("psk", g.ReadPropertyAsText("PSK"));
-  Rows e = w.db.Query(std::string("SELECT * FROM ETAZ") + kStandCond + " AND PSK = :psk ORDER BY ETAZ", key);
+  Rows e = w.db.QueryPrepared(std::string("SELECT * FROM ETAZ") + kStandCond + " AND PSK = :psk ORDER BY ETAZ", key);
   for (std::int64_t k = 0; k < e.count(); ++k) {
     w.show("pred načtením etáže ");
     if (auto* et = vyber<TEtaz>(*g.EtazMN(), e.text(k, "ETAZ"))) {
@@ -158,7 +158,7 @@ void nactiPorost(const Walk& w, TPorost& p, const Rows& r, std::int64_t i, const
 
   const std::string por = p.ReadPropertyAsText("POR");
   const Params key = w.standKey(dil, por);
-  Rows g = w.db.Query(std::string("SELECT * FROM POROST_SKUP") + kStandCond + " ORDER BY PSK", key);
+  Rows g = w.db.QueryPrepared(std::string("SELECT * FROM POROST_SKUP") + kStandCond + " ORDER BY PSK", key);
   for (std::int64_t k = 0; k < g.count(); ++k) {
     w.show("Před načtením porostní skupiny ");
     if (auto* s = vyber<TPorostniSkupina>(*p.PorostniSkupinaMN(), g.text(k, "PSK"))) {
@@ -166,7 +166,7 @@ void nactiPorost(const Walk& w, TPorost& p, const Rows& r, std::int64_t i, const
       w.show("načtena porostní skupina " + Oznaceni(*s));
     }
   }
-  Rows c = w.db.Query(std::string("SELECT * FROM PREKRYV") + kStandCond + " ORDER BY KATEGORIE", key);
+  Rows c = w.db.QueryPrepared(std::string("SELECT * FROM PREKRYV") + kStandCond + " ORDER BY KATEGORIE", key);
   for (std::int64_t k = 0; k < c.count(); ++k) {
     w.show("Před načtením kategorie ");
     if (auto* kt = vyber<TKategorie1>(*p.Kategorie1MN(), c.text(k, "KATEGORIE"))) {
@@ -174,7 +174,7 @@ void nactiPorost(const Walk& w, TPorost& p, const Rows& r, std::int64_t i, const
       w.show("načtena kategorie " + Oznaceni(*kt));
     }
   }
-  Rows b = w.db.Query(std::string("SELECT * FROM BEZLESI") + kStandCond + " ORDER BY BZL, BZL_ID", key);
+  Rows b = w.db.QueryPrepared(std::string("SELECT * FROM BEZLESI") + kStandCond + " ORDER BY BZL, BZL_ID", key);
   for (std::int64_t k = 0; k < b.count(); ++k) {
     w.show("Před načtením bezlesi ");
     if (auto* z = vyber<TBezlesi>(*p.BezlesiMN(), b.text(k, "BZL"))) {
@@ -183,7 +183,7 @@ void nactiPorost(const Walk& w, TPorost& p, const Rows& r, std::int64_t i, const
       w.show("načteno bezlesí " + Oznaceni(*z));
     }
   }
-  Rows j = w.db.Query(std::string("SELECT * FROM JINE_POZ") + kStandCond + " ORDER BY JP, JP_ID", key);
+  Rows j = w.db.QueryPrepared(std::string("SELECT * FROM JINE_POZ") + kStandCond + " ORDER BY JP, JP_ID", key);
   for (std::int64_t k = 0; k < j.count(); ++k) {
     w.show("Před načtením jiných pozemků ");
     if (auto* z = vyber<TJinyPozemek>(*p.JinyPozemekMN(), j.text(k, "JP"))) {
@@ -223,7 +223,7 @@ std::unique_ptr<TOddeleni> NactiOddeleniOracleLHP(PlanDatabase& db, StatusLine* 
     if (all.empty()) return nullptr;
     which = all.front();
   }
-  Rows r = db.Query("SELECT * FROM POROST WHERE LHC_KOD = :kod AND LHC_KOD_ID = :id AND ODD = :odd AND ODD_ID = :oddid"
+  Rows r = db.QueryPrepared("SELECT * FROM POROST WHERE LHC_KOD = :kod AND LHC_KOD_ID = :id AND ODD = :odd AND ODD_ID = :oddid"
                     " ORDER BY DIL, POR",
                     {{"kod", kod}, {"id", id}, {"odd", which->odd}, {"oddid", which->oddId}});
   if (r.count() == 0) return nullptr;

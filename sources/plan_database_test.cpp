@@ -172,6 +172,32 @@ TEST_P(PlanDatabaseTest, CompartmentsInKeyOrderAndUnknownUnitFails) {
   EXPECT_THROW(NactiLHCOracleLHP(lhc, db_, 123456, 3), engine::EngineError);
 }
 
+TEST_P(PlanDatabaseTest, PerLevelStatementsArePreparedOnceAndReboundForEveryCompartment) {
+  auto first = NactiOddeleniOracleLHP(db_, nullptr, 123456, 1, OddKey{1, 11});
+  ASSERT_TRUE(first);
+  const std::int64_t prepared = db_.PreparedCount();
+  const std::int64_t sent = db_.StatementCount();
+  // POROST and the eight tables below a stand.
+  EXPECT_EQ(prepared, 9);
+  auto second = NactiOddeleniOracleLHP(db_, nullptr, 123456, 1, OddKey{2, 12});
+  auto again = NactiOddeleniOracleLHP(db_, nullptr, 123456, 1, OddKey{1, 11});
+  ASSERT_TRUE(second && again);
+  EXPECT_EQ(db_.PreparedCount(), prepared);
+  EXPECT_GT(db_.StatementCount(), sent);
+  // Re-bound values select the rows of the new compartment, not the old.
+  EXPECT_EQ(second->ReadPropertyAsInteger("ODD"), 2);
+  auto* p = As<TPorost>(As<TDilec>(second->DilecMN()->GetElement(0))->PorostMN()->GetElement(0));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->PorostniSkupinaMN()->Count(), 0);
+  auto* d = As<TDilec>(again->DilecMN()->GetElement(0));
+  EXPECT_EQ(As<TPorost>(d->PorostMN()->GetElement(0))->PorostniSkupinaMN()->Count(), 2);
+  // A new connection prepares anew.
+  db_.Disconnect();
+  db_.Attach(connect());
+  ASSERT_TRUE(NactiOddeleniOracleLHP(db_, nullptr, 123456, 1));
+  EXPECT_EQ(db_.PreparedCount(), 2 * prepared);
+}
+
 TEST_P(PlanDatabaseTest, MissingTableEndsTheLoadWithNoHalfCompartment) {
   conn_->execute("DROP TABLE DREVINA");
   std::unique_ptr<TOddeleni> o;
