@@ -92,6 +92,8 @@ UnitSelection::~UnitSelection() {
   } catch (...) {
     // A lost connection: the server rolls back.
   }
+  CheckClosing = nullptr;
+  check_.reset();
 }
 
 std::string UnitSelection::ConnectionName(const LHCKey& unit) {
@@ -161,6 +163,12 @@ void UnitSelection::clearState() {
   lodd_.reset();
   loddId_.reset();
   mazano_ = false;
+  dropCheck();
+}
+
+void UnitSelection::dropCheck() {
+  if (!check_) return;
+  if (CheckClosing) CheckClosing();
   check_.reset();
 }
 
@@ -316,7 +324,7 @@ bool UnitSelection::VyberCilovyLHC() {
       destination_ = *k;
       destinationName_ = query("SELECT LHC_NAZ FROM LHC WHERE LHC_KOD=:k AND LHC_KOD_ID=:i", {{"k", k->kod}, {"i", k->id}})
                              .text(0, "LHC_NAZ");
-      check_.reset();
+      dropCheck();
       return true;
     }
     ShowMessage(KeyTakenMessage("Nelze zkopírovat.", *k, " neexistuje. Zadej znovu."));

@@ -102,6 +102,8 @@ class UnitSelection {
   // when none is chosen. Null when none was chosen.
   UnitSelection* MakeCheck();
   UnitSelection* Check() const { return check_.get(); }
+  // Called just before the check window's model goes away (its window must close).
+  std::function<void()> CheckClosing;
 
   // ---- copy, move, delete ----
   // Answers whether every row was copied.
@@ -133,6 +135,7 @@ class UnitSelection {
   std::int64_t rowInt(const char* column) const;
   std::string rowText(const char* column) const;
   void clearState();
+  void dropCheck();
 
   ConnectionFactory connect_;
   LHCKey unit_;
