@@ -154,7 +154,7 @@ TEST_P(AdminKillTest, UnitDeleteRenumberAndCopyAreAllOrNothing) {
 TEST_P(AdminKillTest, SelectionWindowCopyAndMoveAreAllOrNothing) {
   KillPrompts prompts;
   auto windowWork = [&](bool move) {
-    UnitSelection w([this](const std::string&) { return connect(); }, KA, "A", prompts, nullptr, nullptr);
+    UnitSelection w(testing_plandb::SessionsOf([this] { return connect(); }), KA, "A", prompts, nullptr, nullptr);
     if (!w.OtestujPripojeni()) throw std::runtime_error("not opened");
     w.Show();
     if (!w.VyberCilovyLHC()) throw std::runtime_error("no destination");

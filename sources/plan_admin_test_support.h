@@ -20,6 +20,7 @@
 #include "sources/plan_database.h"
 #include "sources/plan_database_test_support.h"
 #include "sources/plan_row_copy.h"
+#include "sources/unit_selection.h"
 
 namespace lhp::sources::testing_plandb {
 
@@ -74,6 +75,15 @@ class AdminTest : public BackendTest {
  private:
   std::string secondSchema_;
 };
+
+// A factory of window sessions over `connect`.
+inline ConnectionFactory SessionsOf(std::function<std::shared_ptr<engine::ServerConnection>()> connect) {
+  return [connect](const std::string& name) {
+    auto d = std::make_unique<PlanDatabase>(name);
+    d->Attach(connect());
+    return d;
+  };
+}
 
 // Rows of a unit: `compartments` compartments (ODD 1..n, ODD_ID 1), each
 // with two stands, the first with two stand groups, a layer, species,

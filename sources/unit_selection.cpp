@@ -141,8 +141,8 @@ bool UnitSelection::OtestujPripojeni() {
   }
   try {
     if (!own_) {
-      own_ = std::make_unique<PlanDatabase>(n);
-      own_->Attach(connect_(n));
+      own_ = connect_(n);
+      if (!own_ || !own_->Connected()) throw EngineError("Database is not connected", n);
       SetLockTimeout(*own_, kAdminLockTimeoutMs);
       takeUnit();
     }

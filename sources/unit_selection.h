@@ -51,8 +51,9 @@ class SelectionPrompts {
   virtual std::int64_t AskOddId(std::int64_t odd, const std::vector<std::int64_t>& found) = 0;
 };
 
-// Opens a new session to the plan database of the unit list.
-using ConnectionFactory = std::function<std::shared_ptr<engine::ServerConnection>(const std::string& name)>;
+// Opens a new session (named `name`) to the plan database of the unit list;
+// throws EngineError when it cannot.
+using ConnectionFactory = std::function<std::unique_ptr<PlanDatabase>(const std::string& name)>;
 
 class UnitSelection {
  public:

@@ -70,7 +70,7 @@ class UnitSelectionTest : public AdminTest {
     FillUnit(*conn_, Dst.kod, Dst.id, 0, "Cil");
   }
   std::unique_ptr<UnitSelection> open(const LHCKey& k = Src) {
-    auto w = std::make_unique<UnitSelection>([this](const std::string&) { return connect(); }, k, "Zdroj", prompts, &status,
+    auto w = std::make_unique<UnitSelection>(testing_plandb::SessionsOf([this] { return connect(); }), k, "Zdroj", prompts, &status,
                                              &log);
     if (!w->OtestujPripojeni()) return nullptr;
     w->Show();
@@ -126,7 +126,7 @@ TEST_P(UnitSelectionTest, ASecondProgramIsRefusedWhereTheServerLocksRows) {
     char byte = 0;
     if (::read(go[0], &byte, 1) != 1) _exit(3);
     ScopedRecordingUi ui;
-    UnitSelection w([this](const std::string&) { return connect(); }, Src, "Zdroj", prompts, nullptr, nullptr);
+    UnitSelection w(testing_plandb::SessionsOf([this] { return connect(); }), Src, "Zdroj", prompts, nullptr, nullptr);
     _exit(w.OtestujPripojeni() ? 0 : 1);
   }
   ::close(go[0]);

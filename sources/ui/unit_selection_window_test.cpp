@@ -107,7 +107,7 @@ TEST(SelectionWindow, ListsTheUnitOpensTheCheckWindowAndGuardsTheUnit) {
     testing_plandb::FillUnit(c, 100001, 0, 5, "Zdroj");
     testing_plandb::FillUnit(c, 100002, 0, 0, "Cil");
   }
-  auto connect = [file](const std::string& n) { return std::make_shared<engine::ServerConnection>("sqlite3", file, n); };
+  auto connect = testing_plandb::SessionsOf([file] { return std::make_shared<engine::ServerConnection>("sqlite3", file, "LHP"); });
   QPointer<TFDtbVyb> w = TFDtbVyb::Open(connect, {100001, 0}, "Zdroj");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Výběry 100001-0 Zdroj"));
