@@ -1,6 +1,7 @@
 // Row copy between plan tables under a new forest-unit key: named columns, typed bound values, a savepoint per row.
 #include "sources/plan_row_copy.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -28,6 +29,8 @@ const std::vector<std::string> kKeyColumns = {"LHC_KOD", "LHC_KOD_ID", "ODD", "O
                                               "PSK",     "ETAZ",       "BZL", "BZL_ID", "JP",  "JP_ID"};
 
 constexpr const char* kRowSavepoint = "lhp_row";
+constexpr const char* kBatchSavepoint = "lhp_batch";
+constexpr std::int64_t kBatchRows = 100;
 
 bool isIdentifier(std::string_view s) {
   if (s.empty()) return false;
@@ -139,7 +142,7 @@ struct Insert {
 };
 
 Insert buildInsert(const std::string& table, const MemoryTable& t, std::int64_t row, const CopyTarget& target,
-                   const std::optional<std::int64_t>& oddId) {
+                   const std::optional<std::int64_t>& oddId, bool shown = true) {
   Insert ins;
   std::string cols, marks, shownValues;
   const auto& fields = t.fields();
@@ -165,12 +168,26 @@ Insert buildInsert(const std::string& table, const MemoryTable& t, std::int64_t 
     }
     cols += f.name;
     marks += ":" + p;
-    shownValues += literal(v);
+    if (shown) shownValues += literal(v);
     ins.params.emplace_back(p, std::move(v));
   }
   ins.sql = "INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")";
   ins.shown = "INSERT INTO " + table + " (" + cols + ") VALUES (" + shownValues + ")";
   return ins;
+}
+
+// Inserts the batch under a savepoint; on failure nothing of it stays.
+bool executeBatchGuarded(PlanDatabase& db, const std::string& sql, const std::vector<Params>& batch) {
+  db.Execute(std::string("SAVEPOINT ") + kBatchSavepoint);
+  try {
+    db.connection().executeBatch(sql, batch);
+    if (releasesSavepoints(db)) db.connection().execute(std::string("RELEASE SAVEPOINT ") + kBatchSavepoint);
+    return true;
+  } catch (const engine::EngineError&) {
+    db.connection().execute(std::string("ROLLBACK TO SAVEPOINT ") + kBatchSavepoint);
+    if (releasesSavepoints(db)) db.connection().execute(std::string("RELEASE SAVEPOINT ") + kBatchSavepoint);
+    return false;
+  }
 }
 
 void requirePlanTable(const std::string& table) {
@@ -374,22 +391,45 @@ CopyReport zkopirujCeleQuery(const std::string& table, CopyModeKind mode, CopyLo
     ShowStatusInEdit("zavírám tabulku " + table, status);
     return report;
   }
+  // Rows go in batches of up to 100 under one savepoint; a batch that
+  // fails is undone and its rows go one by one, so each failure is told
+  // apart, logged and counted on its own.
   std::int64_t count = 0;
-  for (std::int64_t r = 0; r < rows->recordCount(); ++r) {
-    bool retried = false;
-    if (ZkopirujRadekTabulky(mode, log, dest, table, target, *rows, r, consent, &retried)) {
-      ++report.copied;
-      if (retried) ++report.retried;
-    } else {
-      ++report.failed;
+  const std::int64_t n = rows->recordCount();
+  for (std::int64_t start = 0; start < n;) {
+    const std::int64_t end = std::min(n, (start / kBatchRows + 1) * kBatchRows);
+    bool batched = false;
+    if (end - start > 1) {
+      std::vector<Params> batch;
+      std::string sql;
+      for (std::int64_t r = start; r < end; ++r) {
+        Insert ins = buildInsert(table, *rows, r, target, target.oddId, false);
+        sql = std::move(ins.sql);
+        batch.push_back(std::move(ins.params));
+      }
+      batched = executeBatchGuarded(dest, sql, batch);
     }
-    ++count;
-    ShowStatusInEdit("Kopiruju tabulku " + table + " " + std::to_string(count), status);
+    for (std::int64_t r = start; r < end; ++r) {
+      if (batched) {
+        ++report.copied;
+      } else {
+        bool retried = false;
+        if (ZkopirujRadekTabulky(mode, log, dest, table, target, *rows, r, consent, &retried)) {
+          ++report.copied;
+          if (retried) ++report.retried;
+        } else {
+          ++report.failed;
+        }
+      }
+      ++count;
+      ShowStatusInEdit("Kopiruju tabulku " + table + " " + std::to_string(count), status);
+    }
     if (committing && count % 100 == 0 && dest.InTransaction()) {
       ShowStatusInEdit("Zavíráni tabulky commit", status);
       if (log) log->Add("V tabulce " + table + " " + std::to_string(count) + " proveden commit");
       dest.Commit();
     }
+    start = end;
   }
   if (committing && dest.InTransaction()) {
     ShowStatusInEdit("Zavíráni tabulky commit", status);
