@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTableWidget>
 #include <memory>
 
 #include "engine/engine_error.h"
@@ -51,11 +52,32 @@ AkceSeznamuLHC AdministraceSeznamuLHC() {
       x.KopirujLHC(*nova);
     });
   };
+  // The stand groups found are listed in the auxiliary grid and, as
+  // conditions, in the log; a second press returns to the list.
   a.VybCarka = [](TFU_DTB_LESForm& f) {
-    administer(f, [](LhcAdministration& x, FormLog& log) {
-      log.Clear();
-      x.VybCarka();
-    });
+    if (f.PomocnaMrizka->isVisible()) {
+      f.PomocnaMrizka->hide();
+      f.GridLHC->show();
+      return;
+    }
+    FormLog log(f);
+    log.Clear();
+    const std::vector<ApostropheRow> found = HledejApostrofy(f.Seznam().LHP_DATABASE());
+    QTableWidget* g = f.PomocnaMrizka;
+    g->clear();
+    g->setColumnCount(7);
+    g->setHorizontalHeaderLabels({"LHC_KOD", "ODD", "DIL", "POR", "PSK", "PSK_P", "PSK_TEXT"});
+    g->setRowCount(static_cast<int>(found.size()));
+    for (int r = 0; r < static_cast<int>(found.size()); ++r) {
+      const ApostropheRow& x = found[static_cast<std::size_t>(r)];
+      const QString cells[] = {QString::number(x.kod), QString::number(x.odd), QString::fromStdString(x.dil),
+                               QString::fromStdString(x.por), QString::fromStdString(x.psk), QString::number(x.psk_p),
+                               QString::fromStdString(x.text)};
+      for (int c = 0; c < 7; ++c) g->setItem(r, c, new QTableWidgetItem(cells[c]));
+      log.Add(ApostropheCondition(x));
+    }
+    f.GridLHC->hide();
+    g->show();
   };
   a.LHCVybery = [](TFU_DTB_LESForm& f) {
     const std::optional<LHCKey> key = f.Vybrana();

@@ -73,6 +73,21 @@ TEST(AdminActions, ListButtonsDeleteRenumberAndOpenTheSelectionWindow) {
   form.PrecislujBtn->click();
   EXPECT_EQ(form.Vybrana(), (LHCKey{200000, 1}));
 
+  // VybČárka lists the stand groups with an apostrophe; pressed again, the list returns.
+  {
+    engine::ServerConnection c("sqlite3", file, "LHP_ORAC");
+    c.execute("UPDATE POROST_SKUP SET PSK_TEXT = 'd''Arc' WHERE PSK = '2'");
+  }
+  form.VybCarkaBtn->click();
+  EXPECT_FALSE(form.PomocnaMrizka->isHidden());
+  EXPECT_TRUE(form.GridLHC->isHidden());
+  ASSERT_EQ(form.PomocnaMrizka->rowCount(), 1);  // unit 200000/1 lies outside the searched keys
+  EXPECT_EQ(form.PomocnaMrizka->item(0, 6)->text(), QStringLiteral("d'Arc"));
+  EXPECT_EQ(form.Log->toPlainText(), QStringLiteral("or( LHC_KOD=100001 and ODD=1 and DIL='A' and POR='1' and PSK='2' )"));
+  form.VybCarkaBtn->click();
+  EXPECT_TRUE(form.PomocnaMrizka->isHidden());
+  EXPECT_FALSE(form.GridLHC->isHidden());
+
   const int loginsBefore = login.asked;
   form.VyberyBtn->click();
   auto* w = form.findChild<TFDtbVyb*>();
