@@ -115,6 +115,8 @@ void SmazLHC(PlanDatabase& db, const LHCKey& key, const std::string& name, Statu
 
 void PrecislujLHC(PlanDatabase& db, const LHCKey& from, const LHCKey& to, StatusLine* status, int lockTimeoutMs) {
   inOneTransaction(db, [&] {
+    // Checked again inside the transaction: another user may have taken the key since the dialog.
+    if (UnitKeyInUse(db, to)) throw EngineError(KeyTakenMessage("Nelze přejmenovat.", to), db.name());
     for (const std::string& t : kChildrenFirst) {
       ShowStatusInEdit("Přečíslovávám LHC v tabulce " + t, status);
       db.Execute("UPDATE " + t + " SET LHC_KOD=:nk, LHC_KOD_ID=:ni WHERE LHC_KOD=:ok AND LHC_KOD_ID=:oi",
@@ -132,6 +134,7 @@ UnitCopyResult ZkopirujLHC(PlanDatabase& source, PlanDatabase& dest, const LHCKe
   bool keep = true;
   try {
   inOneTransaction(dest, [&] {
+    if (UnitKeyInUse(dest, to)) throw EngineError(KeyTakenMessage("Nelze zkopírovat.", to), dest.name());
     ShowStatusInEdit("Kopíruju řádek LHC", status);
     result.report.add(zkopirujCeleQuery("LHC", CopyModeKind::InTransaction, nullptr, target, source, where, dest, nullptr));
     for (const std::string& t : kParentsFirst) {

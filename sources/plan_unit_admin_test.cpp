@@ -206,6 +206,16 @@ TEST_P(UnitAdminTest, ACopyWithFailedRowsIsRolledBackUnlessTheUserKeepsIt) {
   }
 }
 
+TEST_P(UnitAdminTest, AKeyTakenAfterTheDialogIsStillRefused) {
+  PlanDatabase& listDb = list->LHP_DATABASE();
+  const auto a = PictureOf(*conn_, A.kod, A.id), b = PictureOf(*conn_, B.kod, B.id), c = PictureOf(*conn_, C.kod, C.id);
+  EXPECT_THROW(sources::PrecislujLHC(listDb, B, A, nullptr), engine::EngineError);
+  EXPECT_THROW(ZkopirujLHC(listDb, listDb, B, C, nullptr, nullptr), engine::EngineError);
+  EXPECT_EQ(PictureOf(*conn_, A.kod, A.id), a);
+  EXPECT_EQ(PictureOf(*conn_, B.kod, B.id), b);
+  EXPECT_EQ(PictureOf(*conn_, C.kod, C.id), c);
+}
+
 TEST_P(UnitAdminTest, AUnitHeldByAnotherConnectionReportsALockTimeout) {
   auto other = connect();
   other->startTransaction();
