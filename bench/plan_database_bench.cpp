@@ -3,7 +3,9 @@
 // written by make_large_plan (500 compartments, 12 species rows a layer:
 // about 10^5 species rows, 4 * 10^5 rows over all plan tables), copied once
 // into an SQLite plan database and, when LHP_TEST_PG names a server
-// (scripts/start_services.sh), into a schema of its own on PostgreSQL.
+// (scripts/start_services.sh), into a schema of its own on PostgreSQL; a
+// plan of 5000 compartments (about 10^6 species rows) is loaded once from
+// SQLite.
 //  - Paradox98: the header and every compartment with NactiOddeleni98 over
 //    the open data form;
 //  - PlanDb/<backend>: the header and every compartment (in key order) with
@@ -146,22 +148,19 @@ const Target* target(const std::string& backend, int compartments) {
   return &made.emplace(std::make_pair(backend, compartments), t).first->second;
 }
 
-// Drops the PostgreSQL schemas at exit.
-struct SchemaCleanup {
-  ~SchemaCleanup() {
-    const char* pg = std::getenv("LHP_TEST_PG");
-    if (!pg || !*pg) return;
-    try {
-      lhp::engine::ServerConnection admin("postgresql", pg, "LHP_ORAC");
-      admin.execute("SET client_min_messages TO warning");
-      for (int n : {50, 500}) {
-        admin.execute("DROP SCHEMA IF EXISTS lhp_plandb_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n) +
-                      " CASCADE");
-      }
-    } catch (const std::exception&) {
-    }
+// Drops the PostgreSQL schemas of this run (before exit: the server's
+// client library must still be whole).
+void dropSchemas() {
+  const char* pg = std::getenv("LHP_TEST_PG");
+  if (!pg || !*pg) return;
+  try {
+    lhp::engine::ServerConnection admin("postgresql", pg, "LHP_ORAC");
+    admin.execute("SET client_min_messages TO warning");
+    for (int n : {50, 500})
+      admin.execute("DROP SCHEMA IF EXISTS lhp_plandb_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n) + " CASCADE");
+  } catch (const std::exception&) {
   }
-} schemaCleanup;
+}
 
 void BM_Paradox98(benchmark::State& state) {
   lhp::RegisterForestClasses();
@@ -261,7 +260,17 @@ BENCHMARK(BM_PlanDb_SQLite)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanDb_PostgreSQL)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanDbToParadox_SQLite)->Arg(500)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanDbToParadox_PostgreSQL)->Arg(500)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
+// Ten times larger (about 10^6 species rows), once, on SQLite: the memory
+// stays that of one compartment.
+BENCHMARK(BM_PlanDb_SQLite)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  dropSchemas();
+  return 0;
+}

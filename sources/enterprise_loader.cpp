@@ -174,6 +174,7 @@ std::vector<std::int64_t> OddeleniOracleVZQ(PlanDatabase& db, std::int64_t lhcId
 }
 
 std::unique_ptr<TOddeleni> NactiOddeleniOracleVZQ(PlanDatabase& db, std::int64_t lhcId, std::optional<std::int64_t> odd) {
+  const PlanDatabase::ReadSnapshot snapshot(db);
   if (!odd) {
     std::vector<std::int64_t> all = OddeleniOracleVZQ(db, lhcId);
     if (all.empty()) return nullptr;

@@ -62,6 +62,19 @@ const std::vector<std::string> kPlanSchema = {
     "JP_V DOUBLE PRECISION, JP_P DOUBLE PRECISION, JP_DRUH VARCHAR(3), JP_VYUZ VARCHAR(3))",
     "CREATE TABLE IF NOT EXISTS PARC_PL_JP (LHC_KOD INTEGER NOT NULL, LHC_KOD_ID INTEGER NOT NULL, KU_KOD INTEGER, "
     "PARC VARCHAR(20), PLOCHA DOUBLE PRECISION)",
+    // The loader selects every level by the key above it: one index each.
+    "CREATE INDEX IF NOT EXISTS MAJETEK_KLIC ON MAJETEK (LHC_KOD, LHC_KOD_ID)",
+    "CREATE INDEX IF NOT EXISTS POROST_KLIC ON POROST (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS PREKRYV_KLIC ON PREKRYV (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS POROST_SKUP_KLIC ON POROST_SKUP (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS PS_V_KU_KLIC ON PS_V_KU (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK)",
+    "CREATE INDEX IF NOT EXISTS ETAZ_KLIC ON ETAZ (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK)",
+    "CREATE INDEX IF NOT EXISTS DREVINA_KLIC ON DREVINA (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ)",
+    "CREATE INDEX IF NOT EXISTS DREV_ZALES_KLIC ON DREV_ZALES (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ)",
+    "CREATE INDEX IF NOT EXISTS SKODY_KLIC ON SKODY (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ, DR_ZKR)",
+    "CREATE INDEX IF NOT EXISTS BEZLESI_KLIC ON BEZLESI (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS JINE_POZ_KLIC ON JINE_POZ (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS PARC_PL_JP_KLIC ON PARC_PL_JP (LHC_KOD, LHC_KOD_ID)",
 };
 
 #define LHP_T_STAND_KEY "LHC_ID INTEGER NOT NULL, ODD INTEGER NOT NULL, DIL VARCHAR(3) NOT NULL, POR VARCHAR(3) NOT NULL, " \
@@ -105,6 +118,19 @@ const std::vector<std::string> kEnterpriseSchema = {
     "CREATE TABLE IF NOT EXISTS T_ZAL_DR (" LHP_T_LAYER_KEY ", ZAL_DR VARCHAR(3) NOT NULL, ZAL_DR_P INTEGER)",
     "CREATE TABLE IF NOT EXISTS T_POSKOZ (" LHP_T_LAYER_KEY ", DR_ZKR VARCHAR(3) NOT NULL, PROC_SOUS INTEGER, "
     "POSKOZ_D INTEGER NOT NULL, POSKOZ_R INTEGER)",
+
+    "CREATE INDEX IF NOT EXISTS T_ODD_KLIC ON T_ODD (LHC_ID, ODD)",
+    "CREATE INDEX IF NOT EXISTS T_DIL_KLIC ON T_DIL (LHC_ID, ODD, DIL)",
+    "CREATE INDEX IF NOT EXISTS T_POR_KLIC ON T_POR (LHC_ID, ODD, DIL, POR)",
+    "CREATE INDEX IF NOT EXISTS T_PSK_KLIC ON T_PSK (LHC_ID, ODD, DIL, POR, MAJ_KOD)",
+    "CREATE INDEX IF NOT EXISTS T_ZVS_KLIC ON T_ZVS (LHC_ID, ODD, DIL, POR, MAJ_KOD)",
+    "CREATE INDEX IF NOT EXISTS T_KATEG_KLIC ON T_KATEG (LHC_ID, ODD, DIL, POR, MAJ_KOD)",
+    "CREATE INDEX IF NOT EXISTS T_BZL_KLIC ON T_BZL (LHC_ID, ODD, DIL, POR, MAJ_KOD)",
+    "CREATE INDEX IF NOT EXISTS T_JP_KLIC ON T_JP (LHC_ID, ODD, DIL, POR, MAJ_KOD)",
+    "CREATE INDEX IF NOT EXISTS T_ETAZ_KLIC ON T_ETAZ (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK)",
+    "CREATE INDEX IF NOT EXISTS T_DREVIN_KLIC ON T_DREVIN (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK, ETAZ)",
+    "CREATE INDEX IF NOT EXISTS T_ZAL_DR_KLIC ON T_ZAL_DR (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK, ETAZ)",
+    "CREATE INDEX IF NOT EXISTS T_POSKOZ_KLIC ON T_POSKOZ (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK, ETAZ, DR_ZKR)",
 };
 
 #undef LHP_STAND_KEY
@@ -192,8 +218,9 @@ void WriteAlias(IniFile& ini, const PlanAlias& alias) {
 
 std::optional<PlanAlias> AliasZNastaveni(const std::filesystem::path& programDirectory, const std::string& name) {
   const ZrkSettings settings = ZrkSettings::ForProgram(programDirectory);
-  if (!std::filesystem::is_regular_file(settings.file())) return std::nullopt;
-  return ReadAlias(IniFile(settings.file()), name);
+  for (const IniFile* ini : settings.Files())
+    if (std::optional<PlanAlias> a = ReadAlias(*ini, name)) return a;
+  return std::nullopt;
 }
 
 std::string ConnectStringWithLogin(const PlanAlias& alias, const std::string& user, const std::string& password) {
@@ -224,6 +251,13 @@ int Rows::column(std::string_view name) const {
 }
 
 bool Rows::has(std::string_view name) const { return column(name) >= 0; }
+
+Rows Rows::Subset(const std::vector<std::int64_t>& rows) const {
+  auto t = std::make_unique<engine::MemoryTable>(t_->tableName(), t_->fields());
+  for (std::int64_t i : rows) t->appendRaw(t_->readRecord(i));
+  t->setReadOnly(true);
+  return Rows(std::move(t));
+}
 
 Value Rows::value(std::int64_t row, std::string_view name) const {
   const int c = column(name);
@@ -361,6 +395,21 @@ std::int64_t PlanDatabase::Execute(const std::string& sql, const Params& params)
   ++statements_;
   if (StatementLog) StatementLog(sql);
   return c.execute(sql, params);
+}
+
+PlanDatabase::ReadSnapshot::ReadSnapshot(PlanDatabase& db) {
+  if (!db.conn_ || db.conn_->inTransaction()) return;
+  db.conn_->startTransaction();
+  conn_ = db.conn_;
+}
+
+PlanDatabase::ReadSnapshot::~ReadSnapshot() {
+  if (!conn_ || !conn_->inTransaction()) return;
+  try {
+    conn_->rollback();
+  } catch (...) {
+    // A lost server ends the transaction with the connection.
+  }
 }
 
 bool PlanDatabase::InTransaction() const { return conn_ && conn_->inTransaction(); }

@@ -34,7 +34,8 @@ namespace lhp::sources {
 
 // ---- schema ---------------------------------------------------------------------
 
-// The CREATE TABLE statements of the plan database (LHC, MAJETEK, POROST,
+// The CREATE TABLE statements, with an index on the key each level is read
+// by, of the plan database (LHC, MAJETEK, POROST,
 // ... PARC_PL_JP) and of the enterprise database (T_LHC ... T_POSKOZ). One
 // text for every backend: designations are VARCHAR, so padded values
 // compare as stored on each of them.
@@ -91,6 +92,8 @@ class Rows {
   // The columns as the backend names them.
   const std::vector<engine::FieldDef>& fields() const;
   bool has(std::string_view column) const;
+  // The given rows, in that order, with the same columns.
+  Rows Subset(const std::vector<std::int64_t>& rows) const;
   // EngineError naming the column when the result has none of that name.
   engine::Value value(std::int64_t row, std::string_view column) const;
   // A blank value reads as 0 / "" / 0.0; a number stored as text is parsed.
@@ -138,6 +141,22 @@ class PlanDatabase {
   bool InTransaction() const;
   void Commit();
   void Rollback();
+
+  // One read transaction for as long as it lives, when none is open: the
+  // rows of a compartment come from one state of the database, and SQLite
+  // takes its file lock once rather than per statement. It ends by rolling
+  // back, so it must hold reads only; within an open transaction it does
+  // nothing.
+  class ReadSnapshot {
+   public:
+    explicit ReadSnapshot(PlanDatabase& db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+   private:
+    std::shared_ptr<engine::ServerConnection> conn_;
+  };
 
   // Sees every statement text before it is sent (tests, tracing); values
   // are never part of it.

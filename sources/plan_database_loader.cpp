@@ -1,6 +1,8 @@
 // The loader of the plan database: the unit header and one compartment, level by level, with bound values.
 #include "sources/plan_database_loader.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -71,28 +73,67 @@ T* vyber(TLesniMnozina& set, const std::string& key) {
   return As<T>(set.AktualniPrvek());
 }
 
+constexpr const char* kOddCond = " WHERE LHC_KOD = :kod AND LHC_KOD_ID = :id AND ODD = :odd AND ODD_ID = :oddid";
+
+// A key column of a level table and the condition value that selects it.
+struct KeyCol {
+  const char* column;
+  const char* param;
+};
+
 struct Walk {
   PlanDatabase& db;
   StatusLine* status;
   std::int64_t kod, id, odd, oddId;
   void show(const std::string& text) const { ShowStatusInEdit(text, status); }
   Params standKey(const std::string& dil, const std::string& por) const {
-    return {{"kod", kod}, {"id", id}, {"odd", odd}, {"oddid", oddId}, {"dil", StoredDesignation(dil)},
-            {"por", StoredDesignation(por)}};
+    return {{"dil", StoredDesignation(dil)}, {"por", StoredDesignation(por)}};
   }
+
+  // The rows of the table whose key columns equal the condition values
+  // (compared as the server compares VARCHAR: exactly), in the order given.
+  // Each table is read once per compartment, by the compartment's key, and
+  // its rows grouped by the key columns: a few statements a compartment
+  // instead of one per stand, group, layer and species.
+  Rows select(const char* table, std::initializer_list<KeyCol> keys, const char* order, const Params& cond) const {
+    auto it = cache.find(table);
+    if (it == cache.end()) {
+      std::string sql = std::string("SELECT * FROM ") + table + kOddCond;
+      if (*order) sql += std::string(" ORDER BY ") + order;
+      Level level{db.QueryPrepared(sql, {{"kod", kod}, {"id", id}, {"odd", odd}, {"oddid", oddId}}), {}};
+      for (std::int64_t i = 0; i < level.rows.count(); ++i) {
+        std::string k;
+        for (const KeyCol& c : keys) k += level.rows.text(i, c.column) + '\x1f';
+        level.groups[k].push_back(i);
+      }
+      it = cache.emplace(table, std::move(level)).first;
+    }
+    std::string k;
+    for (const KeyCol& c : keys) {
+      auto v = std::find_if(cond.begin(), cond.end(), [&](const auto& p) { return p.first == c.param; });
+      if (v != cond.end())
+        if (auto* text = std::get_if<std::string>(&v->second)) k += *text;
+      k += '\x1f';
+    }
+    auto g = it->second.groups.find(k);
+    return it->second.rows.Subset(g == it->second.groups.end() ? std::vector<std::int64_t>{} : g->second);
+  }
+
+  struct Level {
+    Rows rows;
+    std::map<std::string, std::vector<std::int64_t>> groups;
+  };
+  mutable std::map<std::string, Level> cache;
 };
 
-constexpr const char* kStandCond = " WHERE LHC_KOD = :kod AND LHC_KOD_ID = :id AND ODD = :odd AND ODD_ID = :oddid"
-                                   " AND DIL = :dil AND POR = :por";
+constexpr KeyCol kDil{"DIL", "dil"}, kPor{"POR", "por"}, kPsk{"PSK", "psk"}, kEtaz{"ETAZ", "etaz"}, kDr{"DR_ZKR", "dr"};
 
 void nactiDrevinu(const Walk& w, TDrevina& dr, const Rows& r, std::int64_t i, Params key) {
   Napln(dr, r, i,
         {{"DR_ZKR"}, {"DR_PUVOD"}, {"IMISE"}, {"GEN_KLAS"}, {"VYB_STR"}, {"ZAST"}, {"VYSKA"}, {"TLOUSTKA"}, {"BON_R"},
          {"BON_A"}, {"DR_ZAS_HA"}, {"DR_ZAS_CEL"}, {"DR_KVAL"}, {"DR_TV"}, {"DR_TO"}, {"OBJ_SOUSI", "PROC_SOUS"}});
   key.emplace_back("dr", engine::trimBlanks(dr.ReadPropertyAsText("DR_ZKR")));
-  Rows s = w.db.QueryPrepared(std::string("SELECT * FROM SKODY") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz AND DR_ZKR = :dr"
-                                                                        " ORDER BY POSKOZ_D",
-                      key);
+  Rows s = w.select("SKODY", {kDil, kPor, kPsk, kEtaz, kDr}, "POSKOZ_D", key);
   TLesniMnozina* set = dr.PoskozeniMN();
   for (std::int64_t k = 0; k < s.count(); ++k) {
     if (auto* p = vyber<TPoskozeni>(*set, s.text(k, "POSKOZ_D"))) Napln(*p, s, k, {{"POSKOZ_D"}, {"POSKOZ_R"}, {"POSKOZ_ST"}});
@@ -107,12 +148,11 @@ void nactiEtaz(const Walk& w, TEtaz& e, const Rows& r, std::int64_t i, Params ke
   ZapisKlic(e, "ETAZ", r.text(i, "ETAZ"));
   key.emplace_back("etaz", e.ReadPropertyAsText("ETAZ"));
   // Species keep their stored order: the main species comes first.
-  Rows d = w.db.QueryPrepared(std::string("SELECT * FROM DREVINA") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz", key);
+  Rows d = w.select("DREVINA", {kDil, kPor, kPsk, kEtaz}, "", key);
   for (std::int64_t k = 0; k < d.count(); ++k) {
     if (auto* dr = vyber<TDrevina>(*e.DrevinaMN(), d.text(k, "DR_ZKR"))) nactiDrevinu(w, *dr, d, k, key);
   }
-  Rows z = w.db.QueryPrepared(std::string("SELECT * FROM DREV_ZALES") + kStandCond + " AND PSK = :psk AND ETAZ = :etaz",
-                      key);
+  Rows z = w.select("DREV_ZALES", {kDil, kPor, kPsk, kEtaz}, "", key);
   for (std::int64_t k = 0; k < z.count(); ++k) {
     if (auto* zal = vyber<TZalesneni>(*e.ZalesneniMN(), z.text(k, "ZAL_DR")))
       Napln(*zal, z, k, {{"ZAL_DR"}, {"ZAL_DRUH"}, {"ZAL_DR_P"}, {"ZAL_P"}});
@@ -125,7 +165,7 @@ void nactiSkupinu(const Walk& w, TPorostniSkupina& g, const Rows& r, std::int64_
          {"PSK_P0", "Plocha0"}, {"PSK_V", "Vymera"}});
   ZapisKlic(g, "PSK", r.text(i, "PSK"));
   key.emplace_back("psk", g.ReadPropertyAsText("PSK"));
-  Rows e = w.db.QueryPrepared(std::string("SELECT * FROM ETAZ") + kStandCond + " AND PSK = :psk ORDER BY ETAZ", key);
+  Rows e = w.select("ETAZ", {kDil, kPor, kPsk}, "ETAZ", key);
   for (std::int64_t k = 0; k < e.count(); ++k) {
     w.show("pred načtením etáže ");
     if (auto* et = vyber<TEtaz>(*g.EtazMN(), e.text(k, "ETAZ"))) {
@@ -158,7 +198,7 @@ void nactiPorost(const Walk& w, TPorost& p, const Rows& r, std::int64_t i, const
 
   const std::string por = p.ReadPropertyAsText("POR");
   const Params key = w.standKey(dil, por);
-  Rows g = w.db.QueryPrepared(std::string("SELECT * FROM POROST_SKUP") + kStandCond + " ORDER BY PSK", key);
+  Rows g = w.select("POROST_SKUP", {kDil, kPor}, "PSK", key);
   for (std::int64_t k = 0; k < g.count(); ++k) {
     w.show("Před načtením porostní skupiny ");
     if (auto* s = vyber<TPorostniSkupina>(*p.PorostniSkupinaMN(), g.text(k, "PSK"))) {
@@ -166,7 +206,7 @@ void nactiPorost(const Walk& w, TPorost& p, const Rows& r, std::int64_t i, const
       w.show("načtena porostní skupina " + Oznaceni(*s));
     }
   }
-  Rows c = w.db.QueryPrepared(std::string("SELECT * FROM PREKRYV") + kStandCond + " ORDER BY KATEGORIE", key);
+  Rows c = w.select("PREKRYV", {kDil, kPor}, "KATEGORIE", key);
   for (std::int64_t k = 0; k < c.count(); ++k) {
     w.show("Před načtením kategorie ");
     if (auto* kt = vyber<TKategorie1>(*p.Kategorie1MN(), c.text(k, "KATEGORIE"))) {
@@ -174,7 +214,7 @@ void nactiPorost(const Walk& w, TPorost& p, const Rows& r, std::int64_t i, const
       w.show("načtena kategorie " + Oznaceni(*kt));
     }
   }
-  Rows b = w.db.QueryPrepared(std::string("SELECT * FROM BEZLESI") + kStandCond + " ORDER BY BZL, BZL_ID", key);
+  Rows b = w.select("BEZLESI", {kDil, kPor}, "BZL, BZL_ID", key);
   for (std::int64_t k = 0; k < b.count(); ++k) {
     w.show("Před načtením bezlesi ");
     if (auto* z = vyber<TBezlesi>(*p.BezlesiMN(), b.text(k, "BZL"))) {
@@ -183,7 +223,7 @@ void nactiPorost(const Walk& w, TPorost& p, const Rows& r, std::int64_t i, const
       w.show("načteno bezlesí " + Oznaceni(*z));
     }
   }
-  Rows j = w.db.QueryPrepared(std::string("SELECT * FROM JINE_POZ") + kStandCond + " ORDER BY JP, JP_ID", key);
+  Rows j = w.select("JINE_POZ", {kDil, kPor}, "JP, JP_ID", key);
   for (std::int64_t k = 0; k < j.count(); ++k) {
     w.show("Před načtením jiných pozemků ");
     if (auto* z = vyber<TJinyPozemek>(*p.JinyPozemekMN(), j.text(k, "JP"))) {
@@ -218,6 +258,7 @@ std::vector<OddKey> OddeleniOracleLHP(PlanDatabase& db, std::int64_t kod, std::i
 
 std::unique_ptr<TOddeleni> NactiOddeleniOracleLHP(PlanDatabase& db, StatusLine* status, std::int64_t kod, std::int64_t id,
                                                   std::optional<OddKey> which) {
+  const PlanDatabase::ReadSnapshot snapshot(db);
   if (!which) {
     std::vector<OddKey> all = OddeleniOracleLHP(db, kod, id);
     if (all.empty()) return nullptr;
@@ -228,7 +269,7 @@ std::unique_ptr<TOddeleni> NactiOddeleniOracleLHP(PlanDatabase& db, StatusLine* 
                     {{"kod", kod}, {"id", id}, {"odd", which->odd}, {"oddid", which->oddId}});
   if (r.count() == 0) return nullptr;
   auto o = std::make_unique<TOddeleni>();
-  Walk w{db, status, kod, id, which->odd, which->oddId};
+  Walk w{db, status, kod, id, which->odd, which->oddId, {}};
   o->SetName(std::to_string(which->odd));
   o->WritePropertyAsInteger("ODD", static_cast<std::int32_t>(which->odd));
   o->WritePropertyAsInteger("RId", static_cast<std::int32_t>(which->oddId));

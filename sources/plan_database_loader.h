@@ -7,8 +7,10 @@
 // A compartment is built detached and handed to the caller only when it is
 // whole: an engine error (a lost connection, a missing column) frees what
 // was built and reaches the caller with the engine's message, so the tree
-// never holds half a compartment. Every condition value is bound; the
-// values for a level below come from the elements built so far.
+// never holds half a compartment. Every table below the stand is read once
+// per compartment, by the compartment's key as bound values, in one read
+// snapshot; the rows of each level are then taken by the designations of
+// the elements built so far (as the server compares them: exactly).
 
 #include <cstdint>
 #include <initializer_list>

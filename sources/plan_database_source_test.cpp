@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "engine/engine_error.h"
 #include "forest/forest_classes.h"
 #include "forest/tree/plan_tree.h"
 #include "framework/core/ui_services.h"
@@ -16,6 +20,7 @@
 namespace lhp::sources {
 namespace {
 
+namespace fs = std::filesystem;
 using testing_plandb::BackendTest;
 
 class StatusTexts : public StatusLine {
@@ -145,6 +150,37 @@ TEST_P(SourceKindTest, EnterpriseWithoutAPickerLoadsTheUnitRecordsKeyAndNothingW
   EXPECT_EQ(none.LHC()->LHC_NAZ(), "");
   ASSERT_TRUE(none.LHC()->Oddeleni());
   EXPECT_EQ(none.LHC()->Oddeleni()->DilecMN()->Count(), 0);
+}
+
+// Without a hook the enterprise database is the alias VZQ of zrk.ini, with
+// the user of the settings and the password from its owner-only file.
+TEST_P(SourceKindTest, EnterpriseConnectsWithTheAliasAndTheAccountOfTheSettings) {
+  const fs::path program = dir_ / "program";
+  fs::create_directories(program);
+  std::ofstream(program / "zrk.ini") << "[DATABASE]\nVZQ_UZIVATEL=" << loginUser() << "\n[ALIASY]\nVZQ=" << alias().backend
+                                      << ";" << alias().connect << "\n";
+  {
+    std::ofstream(program / "vzq.pwd") << loginPassword() << "\n";
+  }
+  fs::permissions(program / "vzq.pwd", fs::perms::owner_read | fs::perms::owner_write);
+  TLesniCelek unit;
+  unit.SetAdresarProgramu(program);
+  unit.LHC()->SetLHC_KOD(123456);
+  unit.LHC()->WritePropertyAsInteger("LHC_KOD_ID", 77);
+  unit.SetOwnDruhZdroje(kSourceEnterpriseOracle);
+  unit.NactiLesniCelek();
+  EXPECT_EQ(unit.LHC()->LHC_NAZ(), "Podnik");
+  // zrk.ini never gets the password.
+  std::ifstream in(program / "zrk.ini");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!loginPassword().empty()) {
+    EXPECT_EQ(text.find(loginPassword()), std::string::npos);
+  }
+
+  TLesniCelek noAlias;
+  noAlias.SetAdresarProgramu(dir_ / "nowhere");
+  noAlias.SetOwnDruhZdroje(kSourceEnterpriseOracle);
+  EXPECT_THROW(noAlias.NactiLesniCelek(), engine::EngineError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SourceKindTest, testing_plandb::Backends(), testing_plandb::BackendName);

@@ -198,6 +198,44 @@ TEST_P(PlanDatabaseTest, PerLevelStatementsArePreparedOnceAndReboundForEveryComp
   EXPECT_EQ(db_.PreparedCount(), 2 * prepared);
 }
 
+// Each level takes exactly the rows of its own element's key: the same
+// group designation in another stand, and an unpadded designation, are
+// other elements' rows.
+TEST_P(PlanDatabaseTest, LevelRowsFollowTheWholeKeyExactly) {
+  const std::string b2 = "123456, 1, 1, 11, 'b', '2'";
+  conn_->execute("INSERT INTO POROST_SKUP (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK) VALUES (" + b2 + ", ' 1a')");
+  conn_->execute("INSERT INTO ETAZ (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ, VEK) VALUES (" + b2 + ", ' 1a', ' 2 ', 30)");
+  conn_->execute("INSERT INTO ETAZ (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ, VEK) VALUES "
+                 "(123456, 1, 1, 11, 'a', '1', '1a', ' 3 ', 50)");
+  conn_->execute("INSERT INTO ETAZ (LHC_KOD, LHC_KOD_ID, ODD, ODD_ID, DIL, POR, PSK, ETAZ, VEK) VALUES "
+                 "(123456, 1, 2, 11, 'a', '1', ' 1a', ' 4 ', 60)");
+  auto o = NactiOddeleniOracleLHP(db_, nullptr, 123456, 1, OddKey{1, 11});
+  ASSERT_TRUE(o);
+  auto layers = [&](int dil) {
+    auto* p = As<TPorost>(As<TDilec>(o->DilecMN()->GetElement(dil))->PorostMN()->GetElement(0));
+    auto* g = As<TPorostniSkupina>(p->PorostniSkupinaMN()->GetElement(0));
+    std::vector<std::string> out;
+    for (int e = 0; e < g->EtazMN()->Count(); ++e) out.push_back(g->EtazMN()->GetElement(e)->ReadPropertyAsText("ETAZ"));
+    return out;
+  };
+  EXPECT_EQ(layers(0), (std::vector<std::string>{" 1 "}));
+  EXPECT_EQ(layers(1), (std::vector<std::string>{" 2 "}));
+}
+
+// A load reads in one snapshot of its own, which it ends; inside an open
+// write it takes none and leaves the write to its operation.
+TEST_P(PlanDatabaseTest, LoadEndsItsOwnSnapshotAndKeepsAnOpenWrite) {
+  ASSERT_TRUE(NactiOddeleniOracleLHP(db_, nullptr, 123456, 1));
+  EXPECT_FALSE(db_.InTransaction());
+  db_.Execute("UPDATE LHC SET LHC_NAZ = :n WHERE LHC_KOD_ID = :i", {{"n", std::string("přejmenováno")}, {"i", std::int64_t{2}}});
+  ASSERT_TRUE(NactiOddeleniOracleLHP(db_, nullptr, 123456, 1));
+  ASSERT_TRUE(db_.InTransaction());
+  db_.OperationCompleted();
+  db_.Commit();
+  auto check = connect();
+  EXPECT_EQ(Rows(check->query("SELECT LHC_NAZ FROM LHC WHERE LHC_KOD_ID = 2")).text(0, "LHC_NAZ"), "přejmenováno");
+}
+
 TEST_P(PlanDatabaseTest, MissingTableEndsTheLoadWithNoHalfCompartment) {
   conn_->execute("DROP TABLE DREVINA");
   std::unique_ptr<TOddeleni> o;

@@ -92,6 +92,12 @@ std::string ZrkSettings::Read(std::string_view key, std::string_view defaultValu
   return std::string(defaultValue);
 }
 
+std::vector<const IniFile*> ZrkSettings::Files() const {
+  std::vector<const IniFile*> files{ini_.get()};
+  if (fallbackIni_) files.push_back(fallbackIni_.get());
+  return files;
+}
+
 void ZrkSettings::Write(std::string_view key, std::string_view value) {
   std::error_code ec;
   if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);

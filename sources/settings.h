@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forest/code_lists/enterprise_lookups.h"
 
@@ -62,6 +63,9 @@ class ZrkSettings {
 
   // The stored value or the default; keys and sections ignore case.
   std::string Read(std::string_view key, std::string_view defaultValue) const;
+  // The files read, the one in force first, then the installed one beneath
+  // it when there is one (for sections other than DATABASE).
+  std::vector<const IniFile*> Files() const;
   // Writes the key and saves the file (creating it and its directory).
   void Write(std::string_view key, std::string_view value);
 
