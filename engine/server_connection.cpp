@@ -303,6 +303,106 @@ std::int64_t ServerConnection::execute(const std::string& sql, const Params& par
   }
 }
 
+void ServerConnection::executeBatch(const std::string& sql, const std::vector<Params>& rows) {
+  if (rows.empty()) return;
+  // The placeholders of the statement, each once.
+  std::vector<std::string> names;
+  for (const std::string& n : placeholderNames(sql))
+    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  enum class Kind { None, Int, Dbl, Str, Tm };
+  struct Column {
+    Kind kind = Kind::None;
+    std::vector<long long> ints;
+    std::vector<double> dbls;
+    std::vector<std::string> strs;
+    std::vector<std::tm> tms;
+    std::vector<soci::indicator> inds;
+  };
+  std::vector<Column> cols(names.size());
+  auto kindOf = [](const Value& v) {
+    if (isNull(v)) return Kind::None;
+    if (std::holds_alternative<std::int64_t>(v) || std::holds_alternative<bool>(v)) return Kind::Int;
+    if (std::holds_alternative<double>(v)) return Kind::Dbl;
+    if (std::holds_alternative<Date>(v)) return Kind::Tm;
+    return Kind::Str;
+  };
+  auto find = [](const Params& p, const std::string& n) -> const Value* {
+    for (const auto& kv : p) {
+      std::string k = !kv.first.empty() && kv.first[0] == ':' ? kv.first.substr(1) : kv.first;
+      if (equalsIgnoreCase(k, n)) return &kv.second;
+    }
+    return nullptr;
+  };
+  // Values given in the order of the placeholders are found at once.
+  auto valueOf = [&](const Params& row, std::size_t c) -> const Value* {
+    if (c < row.size() && row[c].first == names[c]) return &row[c].second;
+    return find(row, names[c]);
+  };
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    Column& col = cols[c];
+    for (const Params& row : rows) {
+      const Value* v = valueOf(row, c);
+      if (!v) throw EngineError("No value for parameter :" + names[c], name_);
+      const Kind k = kindOf(*v);
+      if (k != Kind::None && col.kind != Kind::None && k != col.kind)
+        throw EngineError("Values of different kinds for parameter :" + names[c], name_);
+      if (k != Kind::None) col.kind = k;
+    }
+    if (col.kind == Kind::None) col.kind = Kind::Str;
+    for (const Params& row : rows) {
+      const Value& v = *valueOf(row, c);
+      col.inds.push_back(isNull(v) ? soci::i_null : soci::i_ok);
+      switch (col.kind) {
+        case Kind::Int: {
+          const auto* b = std::get_if<bool>(&v);
+          const auto* i = std::get_if<std::int64_t>(&v);
+          col.ints.push_back(i ? *i : b ? (*b ? 1 : 0) : 0);
+          break;
+        }
+        case Kind::Dbl: {
+          const auto* d = std::get_if<double>(&v);
+          col.dbls.push_back(d ? *d : 0.0);
+          break;
+        }
+        case Kind::Tm: {
+          std::tm t{};
+          if (const auto* d = std::get_if<Date>(&v)) {
+            t.tm_year = d->year - 1900;
+            t.tm_mon = d->month - 1;
+            t.tm_mday = d->day;
+          }
+          col.tms.push_back(t);
+          break;
+        }
+        default: {
+          if (const auto* str = std::get_if<std::string>(&v)) col.strs.push_back(*str);
+          else if (const auto* by = std::get_if<Bytes>(&v)) col.strs.emplace_back(by->begin(), by->end());
+          else col.strs.emplace_back();
+        }
+      }
+    }
+  }
+  beginImplicit();
+  try {
+    soci::statement st(*session_);
+    st.alloc();
+    for (std::size_t c = 0; c < names.size(); ++c) {
+      Column& col = cols[c];
+      switch (col.kind) {
+        case Kind::Int: st.exchange(soci::use(col.ints, col.inds, names[c])); break;
+        case Kind::Dbl: st.exchange(soci::use(col.dbls, col.inds, names[c])); break;
+        case Kind::Tm: st.exchange(soci::use(col.tms, col.inds, names[c])); break;
+        default: st.exchange(soci::use(col.strs, col.inds, names[c]));
+      }
+    }
+    st.prepare(withoutCommentColons(sql));
+    st.define_and_bind();
+    st.execute(true);
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+}
+
 std::unique_ptr<MemoryTable> ServerConnection::query(const std::string& sql, const Params& params,
                                                      const std::string& resultName) {
   beginImplicit();

@@ -46,6 +46,12 @@ class ServerConnection {
   // Runs a statement that returns no rows; answers the rows it changed
   // (-1 when the backend does not tell).
   std::int64_t execute(const std::string& sql, const Params& params = {});
+  // Runs one statement for every set of values, prepared once, each
+  // placeholder bound to a vector (a bulk insert). The values of one
+  // placeholder must be of one kind (blanks fit any); another kind is an
+  // EngineError before anything is sent. A failure part-way leaves the
+  // rows before it in the transaction.
+  void executeBatch(const std::string& sql, const std::vector<Params>& rows);
   // Runs a query and answers its rows (a read-only table named `resultName`).
   std::unique_ptr<MemoryTable> query(const std::string& sql, const Params& params = {},
                                      const std::string& resultName = "query");

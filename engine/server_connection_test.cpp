@@ -74,6 +74,25 @@ TEST_P(ServerTest, BoundParametersRoundTrip) {
   EXPECT_TRUE(isNull(all->readField(1, 2)));
 }
 
+TEST_P(ServerTest, BatchRunsOneStatementForEveryRow) {
+  const std::string ins = "INSERT INTO " + table_ + " (LHC_KOD, ODD, NAZEV, PLOCHA, DATUM) VALUES (:kod, :odd, :nazev, :plocha, :datum)";
+  std::vector<Params> rows;
+  for (std::int64_t i = 1; i <= 3; ++i)
+    rows.push_back({{"kod", std::int64_t{7}}, {"odd", i}, {"nazev", i == 2 ? Value{} : Value{std::string("d'Arc")}},
+                    {"plocha", i == 3 ? Value{} : Value{0.5 * static_cast<double>(i)}}, {"datum", Date{2024, 1, static_cast<int>(i)}}});
+  conn_->executeBatch(ins, rows);
+  auto t = conn_->query("SELECT ODD, NAZEV, PLOCHA FROM " + table_ + " WHERE LHC_KOD = 7 ORDER BY ODD");
+  ASSERT_EQ(t->recordCount(), 3);
+  EXPECT_EQ(std::get<std::string>(t->readField(0, 1)), "d'Arc");
+  EXPECT_TRUE(isNull(t->readField(1, 1)));
+  EXPECT_DOUBLE_EQ(std::get<double>(t->readField(1, 2)), 1.0);
+  EXPECT_TRUE(isNull(t->readField(2, 2)));
+  // Values of two kinds for one placeholder: refused before anything is sent.
+  rows[1][1].second = std::string("dva");
+  EXPECT_THROW(conn_->executeBatch(ins, rows), EngineError);
+  EXPECT_EQ(count(), 3);
+}
+
 TEST_P(ServerTest, PreparedQueryRunsAgainWithNewValues) {
   std::string ins = "INSERT INTO " + table_ + " (LHC_KOD, ODD, NAZEV) VALUES (:k, :o, :n)";
   for (std::int64_t odd : {1, 2, 3}) conn_->execute(ins, {{"k", std::int64_t{7}}, {"o", odd}, {"n", std::string(odd == 3 ? "b" : "a")}});

@@ -12,6 +12,7 @@
 #include "framework/ui/gauge_form.h"
 #include "framework/ui/world_application.h"
 #include "sources/chooser.h"
+#include "sources/ui/plan_admin_actions.h"
 
 namespace lhp::sources {
 
@@ -25,9 +26,11 @@ ProgramServices::ProgramServices(QCoreApplication& app, const std::string& progr
   InstallGaugeFormFactory();
   RegisterFrameworkClasses();
   RegisterForestClasses();
+  VychoziAkceSeznamuLHC() = AdministraceSeznamuLHC();
 }
 
 ProgramServices::~ProgramServices() {
+  VychoziAkceSeznamuLHC() = {};
   SetMessageQueue(nullptr);
   SetChooser(nullptr);
   SetQuestions(nullptr);
