@@ -250,6 +250,7 @@ class Table {
   // Follows one change of the table in order_ (the driver holds the table
   // as it is after it); false when the order must be rebuilt instead.
   bool followChange(const TableChange& c);
+  bool followInserts(const std::vector<const TableChange*>& changes);
   void rebuildOrder();
   void resolveIndex();
   // knownKey: the master key, when the caller has just read it.

@@ -500,7 +500,7 @@ void Table::applyChanges() {
   }
   // The order's keys are read from the table as it is now, so one change
   // is followed in place; after several the order is made anew.
-  if (ordered_ && (changes.size() != 1 || !followChange(*changes.front()))) rebuildOrder();
+  if (ordered_ && !(changes.size() == 1 ? followChange(*changes.front()) : followInserts(changes))) rebuildOrder();
   seenGen_ = shared_->generation();
   computeBounds();
   if (currentGone) {
@@ -544,6 +544,48 @@ bool Table::followChange(const TableChange& c) {
         if (e >= to) ++e;
   }
   if (to >= 0) order_.insert(order_.begin() + entryPosition(to), static_cast<std::uint32_t>(to));
+  return true;
+}
+
+// Several inserts since the order was last made (a detail table filled
+// through another cursor): the records they added go into the order one by
+// one; every other record keeps its key, so its place among the others.
+bool Table::followInserts(const std::vector<const TableChange*>& changes) {
+  const std::int64_t n = shared_->driver().recordCount();
+  if (n > std::numeric_limits<std::uint32_t>::max()) return false;
+  std::vector<std::int64_t> added;  // the table positions of the added records now, ascending
+  for (const TableChange* c : changes) {
+    if (c->kind != TableChange::Kind::Insert || c->to < 0) return false;
+    for (std::int64_t& a : added)
+      if (a >= c->to) ++a;
+    added.insert(std::lower_bound(added.begin(), added.end(), c->to), c->to);
+  }
+  // Many new records are sorted faster all together.
+  if (added.empty() || static_cast<std::int64_t>(added.size()) * 8 > n || added.back() >= n) return false;
+  if (!ownOrder_ && static_cast<std::int64_t>(order_.size() + added.size()) != n) return false;
+  if (ownOrder_) {
+    // Every pair of neighbours in order keeps the whole table in order.
+    if (std::all_of(added.begin(), added.end(), [&](std::int64_t a) { return inTableOrder(a); })) return true;
+    ownOrder_ = false;
+    order_.clear();
+    order_.reserve(static_cast<std::size_t>(n));
+    std::size_t j = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (j < added.size() && added[j] == i) {
+        ++j;
+        continue;
+      }
+      order_.push_back(static_cast<std::uint32_t>(i));
+    }
+  } else {
+    // A record that was at i is now at i plus the added records before it:
+    // the j-th added record has added[j] - j old records before it.
+    std::vector<std::int64_t> before(added.size());
+    for (std::size_t j = 0; j < added.size(); ++j) before[j] = added[j] - static_cast<std::int64_t>(j);
+    for (std::uint32_t& e : order_)
+      e += static_cast<std::uint32_t>(std::upper_bound(before.begin(), before.end(), static_cast<std::int64_t>(e)) - before.begin());
+  }
+  for (std::int64_t a : added) order_.insert(order_.begin() + entryPosition(a), static_cast<std::uint32_t>(a));
   return true;
 }
 

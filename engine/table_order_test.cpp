@@ -319,6 +319,51 @@ TEST_P(TableOrder, FollowsWritesOfAnotherCursor) {
   }
 }
 
+// Batches of new records written through another cursor before the reader
+// looks again (the rows of a detail posted one after the other): they land at
+// the start, among and after the others in the table, in link order or not.
+TEST_P(TableOrder, FollowsSeveralInsertsOfAnotherCursor) {
+  for (bool inLinkOrder : {true, false}) {
+    for (const char* spec : {"Vazba", "Name;Amount;When", "Vazba;Kind;ID"}) {
+      SCOPED_TRACE(std::string(spec) + (inLinkOrder ? " in link order" : " out of order"));
+      make(inLinkOrder, 300);
+      Table reader, writer;
+      open(reader, spec);
+      open(writer, "");
+      ASSERT_TRUE(reader.locate("ID", {Value{std::int64_t{150}}}));
+      for (std::int64_t id = 100; id < 112; ++id) {  // a gap among the table's positions
+        ASSERT_TRUE(writer.findKey({Value{id}}));
+        writer.remove();
+        model_.erase(id);
+      }
+      EXPECT_EQ(walk(reader), expected(model_, spec));
+      ASSERT_TRUE(reader.locate("ID", {Value{std::int64_t{150}}}));
+      std::int64_t low = 0, middle = 100, high = 1000;
+      for (int step = 0; step < 8; ++step) {
+        const int batch = 2 + step % 4;
+        for (int b = 0; b < batch; ++b) {
+          const int where = (step + b) % 3;
+          const std::int64_t id = where == 0 ? low-- : where == 1 ? middle++ : high++;
+          std::vector<Value> row = makeRow(id + 3000, inLinkOrder && where == 2);
+          row[0] = Value{id};
+          if (inLinkOrder && where == 2) row[1] = Value{std::int64_t{1000} + id};  // the link order goes on
+          writer.append();
+          for (std::size_t f = 0; f < row.size(); ++f) writer.setValue(static_cast<int>(f), row[f]);
+          writer.post();
+          model_[id] = row;
+        }
+        SCOPED_TRACE("step " + std::to_string(step));
+        EXPECT_EQ(reader.asInteger("ID"), 150);  // the current record stays
+        const std::vector<std::int64_t> want = expected(model_, spec);
+        EXPECT_EQ(reader.recNo(), std::find(want.begin(), want.end(), 150) - want.begin() + 1);
+        EXPECT_EQ(walk(reader), want);
+        EXPECT_EQ(walkBack(reader), want);
+        ASSERT_TRUE(reader.locate("ID", {Value{std::int64_t{150}}}));
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Memory, TableOrder, ::testing::Values(Backend::Memory));
 #ifdef LHP_ENGINE_PARADOX
 INSTANTIATE_TEST_SUITE_P(Paradox, TableOrder,
