@@ -11,6 +11,15 @@ if(LHP_WERROR)
   list(APPEND LHP_WARNINGS -Werror)
 endif()
 
+# Debug info of line tables only (-g1, after the build type's -g): the
+# file:line of a sanitizer's or a debugger's back trace, at a fraction of
+# the compile and link time of full debug info. The test command's trees
+# are built so.
+option(LHP_LINE_TABLES "Debug info of line tables only" OFF)
+if(LHP_LINE_TABLES)
+  add_compile_options(-g1)
+endif()
+
 if(LHP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
