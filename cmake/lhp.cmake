@@ -20,6 +20,13 @@ if(LHP_LINE_TABLES)
   add_compile_options(-g1)
 endif()
 
+# Linking with LLVM's lld: about half the link time of the system linker
+# for the large test programs. The test command's trees link so.
+option(LHP_LLD "Link with lld" OFF)
+if(LHP_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(LHP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -96,7 +96,8 @@ run_suite() {
   step "$1 tests" bash scripts/run_ctest.sh "build/$1" --output-on-failure -j "$JOBS" --timeout 600
 }
 
-release_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHP_WERROR=ON -DLHP_LINE_TABLES=ON -DLHP_BENCH=ON)
+# lld links the large test programs in about half the time of the system linker.
+release_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHP_WERROR=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON -DLHP_BENCH=ON)
 if wants release; then
   # The release tree builds the benchmark programs with the tests: they
   # share its libraries, which a tree of their own would build again.
@@ -109,5 +110,5 @@ if wants asan; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp"
   CC=clang CXX=clang++ run_suite asan -DCMAKE_BUILD_TYPE=Debug -DLHP_WERROR=ON -DLHP_SANITIZE=ON \
-    -DLHP_BENCH=OFF -DLHP_FUZZ=ON -DLHP_LINE_TABLES=ON
+    -DLHP_BENCH=OFF -DLHP_FUZZ=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON
 fi
