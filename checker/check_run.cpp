@@ -4,6 +4,7 @@
 #include "checker/checker_profile.h"
 #include "checker/error_table.h"
 #include "checker/management_sets98.h"
+#include "engine/session.h"
 #include "engine/table.h"
 #include "forest/base/forest_messages.h"
 #include "forest/management/code_list_container.h"
@@ -70,7 +71,8 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
   // before it is pointed at this plan's database again.
   errorTable.close();
   errorTable.setDatabaseName(kErrorTableDatabase);
-  VytvorTabulkuChyb(errorTable, form.Session());
+  const ErrorTableClaim claim(form.Session().database(kErrorTableDatabase).directory());
+  VytvorTabulkuChyb(errorTable, form.Session(), claim);
 
   // The rows of several compartments go to the table together; what waits
   // is posted when the run ends, also when it is stopped or fails.
@@ -117,6 +119,7 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
   }
   engine.ZapisCekajiciChyby(errorTable);
   errorTable.flushBuffers();
+  result.findings = errorTable.recordCount();
   status(result.stopped ? kStatusStopped : kStatusDone);
   return result;
 }

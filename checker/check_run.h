@@ -12,6 +12,7 @@
 // rows written so far stay in the error table, and the status line keeps
 // its last text.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -54,8 +55,15 @@ struct CheckRunHooks {
 struct CheckRunResult {
   int compartments = 0;  // compartments checked
   bool stopped = false;  // ended by stopRequested
+  // The rows of the error table as the run left it, counted before another
+  // run on the plan may replace the table.
+  std::int64_t findings = 0;
 };
 
+// The run claims the plan's error table from its re-creation to its end: a
+// second run on the same plan meanwhile (another program's or this one's) is
+// told "Table is busy" (engine::EngineError) before it changes anything.
+//
 // ButVseClick without its widgets, from step 3 on: `unit` is a new forest
 // unit (the caller made it and owns it); `form` the program's shared data
 // form, lent to the unit for the run and taken back at its end, also on an

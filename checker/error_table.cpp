@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 
 #include "base/codepage.h"
@@ -125,7 +126,27 @@ const std::vector<FieldDef>& errorTableFields() {
   return fields;
 }
 
-void VytvorTabulkuChyb(engine::Table& table, engine::Session& session) {
+ErrorTableClaim::ErrorTableClaim(const fs::path& directory) : directory_(directory) {
+  fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  int rc = 0;
+  while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    if (err == EWOULDBLOCK) throw engine::EngineError("Table is busy", kErrorTableName);
+  }
+}
+
+ErrorTableClaim::~ErrorTableClaim() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+void recreateErrorTable(engine::Table& table, engine::Session& session, const ErrorTableClaim* claim) {
   table.close();
   table.setSession(&session);
   table.setTableName(kErrorTableName);
@@ -137,8 +158,13 @@ void VytvorTabulkuChyb(engine::Table& table, engine::Session& session) {
   if (session.isOpen(target)) throw engine::EngineError("Table is busy", kErrorTableName);
 
   // Two runs on one plan make the table one after the other: the clean-up of
-  // leftovers never removes the other run's work in progress.
-  FileFlock dirLock(dir, O_RDONLY | O_DIRECTORY);
+  // leftovers never removes the other run's work in progress. A run's claim
+  // holds the directory's lock already.
+  std::error_code same;
+  if (claim && !fs::equivalent(claim->directory(), dir, same))
+    throw engine::EngineError("the run's claim is of another directory than its error table", kErrorTableName);
+  std::optional<FileFlock> dirLock;
+  if (!claim) dirLock.emplace(dir, O_RDONLY | O_DIRECTORY);
   // Leftovers of a run killed while it made its table.
   const std::string prefix = std::string(".") + kErrorTableName + ".";
   std::error_code ec;
@@ -163,6 +189,14 @@ void VytvorTabulkuChyb(engine::Table& table, engine::Session& session) {
   fsyncDirectory(dir);
   table.setTableName(target.filename().string());
   table.open();
+}
+
+}  // namespace
+
+void VytvorTabulkuChyb(engine::Table& table, engine::Session& session) { recreateErrorTable(table, session, nullptr); }
+
+void VytvorTabulkuChyb(engine::Table& table, engine::Session& session, const ErrorTableClaim& claim) {
+  recreateErrorTable(table, session, &claim);
 }
 
 namespace {

@@ -54,6 +54,29 @@ struct ErrorRow {
   friend bool operator==(const ErrorRow&, const ErrorRow&) = default;
 };
 
+// A check run's claim on its plan's error table, from the table's
+// re-creation to the run's end: while it lives, a second run on the plan
+// (another program's or this one's) is told the table is busy instead of
+// replacing the table under this run's writes. It is an exclusive flock of
+// the plan-data directory, the lock VytvorTabulkuChyb takes while it
+// replaces the table.
+class ErrorTableClaim {
+ public:
+  // Throws engine::EngineError "Table is busy" when another run holds the
+  // directory (an unreadable directory gives no claim and the re-creation
+  // reports it).
+  explicit ErrorTableClaim(const std::filesystem::path& directory);
+  ~ErrorTableClaim();
+  ErrorTableClaim(const ErrorTableClaim&) = delete;
+  ErrorTableClaim& operator=(const ErrorTableClaim&) = delete;
+
+  const std::filesystem::path& directory() const { return directory_; }
+
+ private:
+  std::filesystem::path directory_;
+  int fd_ = -1;
+};
+
 // VytvorTabulkuChyb: replaces the table in the directory of the
 // component's database (its database name set by the caller) by an empty
 // one and opens the component on it, in the session given. The new table is written beside
@@ -61,6 +84,8 @@ struct ErrorRow {
 // old table or the new one, whole. Engine errors (directory not writable)
 // reach the caller.
 void VytvorTabulkuChyb(engine::Table& table, engine::Session& session);
+// The same under a claim of the run, which must be of the table's directory.
+void VytvorTabulkuChyb(engine::Table& table, engine::Session& session, const ErrorTableClaim& claim);
 
 // ZapisChybu: appends one finding. The designation is read from the
 // compartment's chain of current elements down to the depth (0 compartment,

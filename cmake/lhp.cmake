@@ -11,6 +11,22 @@ if(LHP_WERROR)
   list(APPEND LHP_WARNINGS -Werror)
 endif()
 
+# Debug info of line tables only (-g1, after the build type's -g): the
+# file:line of a sanitizer's or a debugger's back trace, at a fraction of
+# the compile and link time of full debug info. The test command's trees
+# are built so.
+option(LHP_LINE_TABLES "Debug info of line tables only" OFF)
+if(LHP_LINE_TABLES)
+  add_compile_options(-g1)
+endif()
+
+# Linking with LLVM's lld: about half the link time of the system linker
+# for the large test programs. The test command's trees link so.
+option(LHP_LLD "Link with lld" OFF)
+if(LHP_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(LHP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/engine_error.h"
+#include "base/sanitizer_test.h"
 #include "engine/paradox/paradox_journal.h"
 #include "engine/paradox/paradox_table.h"
 #include "engine/query.h"
@@ -39,7 +40,9 @@ int scale() {
   return n > 0 ? n : 1;
 }
 
-constexpr std::int64_t kRows = 3000;
+// Under the sanitizers a third of the rows: the statement still spans
+// more than ten blocks of the table, so a kill still falls between them.
+constexpr std::int64_t kRows = lhp::test_support::FullOrUnderSanitizers(3000, 1000);
 
 struct Case {
   const char* what;

@@ -78,18 +78,17 @@ std::vector<Value> keyOf(const std::vector<Value>& row, const std::vector<int>& 
 std::vector<std::int64_t> expected(const Model& m, const std::string& spec, const std::vector<Value>& lo = {},
                                    const std::vector<Value>& hi = {}) {
   const std::vector<int> fields = fieldsOf(spec);
-  std::vector<std::vector<Value>> rows;
+  std::vector<std::pair<std::vector<Value>, std::int64_t>> rows;  // (key, ID), each key made once
   for (const auto& [id, row] : m) {
-    const std::vector<Value> k = keyOf(row, fields);
+    std::vector<Value> k = keyOf(row, fields);
     if (!lo.empty() && compareKeys(k, lo, lo.size()) < 0) continue;
     if (!hi.empty() && compareKeys(k, hi, hi.size()) > 0) continue;
-    rows.push_back(row);
+    rows.emplace_back(std::move(k), id);
   }
-  std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-    return compareKeys(keyOf(a, fields), keyOf(b, fields), fields.size()) < 0;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const auto& a, const auto& b) { return compareKeys(a.first, b.first, fields.size()) < 0; });
   std::vector<std::int64_t> ids;
-  for (const auto& r : rows) ids.push_back(std::get<std::int64_t>(r[0]));
+  for (const auto& r : rows) ids.push_back(r.second);
   return ids;
 }
 
@@ -129,9 +128,14 @@ class TableOrder : public ::testing::TestWithParam<Backend> {
 #endif
   }
 
-  void make(bool inLinkOrder, int rows = kRows) {
+  // The table of `rows` records; with oneLongRun, Kind is 0 but in every
+  // tenth record (1), so that nine in ten records share their first field.
+  void make(bool inLinkOrder, int rows = kRows, bool oneLongRun = false) {
     model_.clear();
-    for (std::int64_t id = 1; id <= rows; ++id) model_[id] = makeRow(id, inLinkOrder);
+    for (std::int64_t id = 1; id <= rows; ++id) {
+      model_[id] = makeRow(id, inLinkOrder);
+      if (oneLongRun) model_[id][2] = Value{std::int64_t{id % 10 == 0 ? 1 : 0}};
+    }
     if (!paradox()) {
       auto t = std::make_unique<MemoryTable>("T.DB", kFields, 1);
       for (const auto& [id, row] : model_) t->insert(row);
@@ -191,9 +195,11 @@ TEST_P(TableOrder, EveryOrderIsTheStableOrderOfItsKeys) {
 }
 
 // Thousands of records sharing their first index field (a field of few
-// values leading the order).
+// values leading the order): a run of 18,000 records, longer than the keys
+// an order sort holds in memory (16,384), is sorted reading its keys as it
+// compares them; the run of 2,000 beside it with its keys held.
 TEST_P(TableOrder, LongRunsOfOneFirstValue) {
-  make(false, 90000);
+  make(false, 20000, true);
   for (const char* spec : {"Kind;Name;Amount"}) {
     SCOPED_TRACE(spec);
     Table t;

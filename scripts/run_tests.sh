@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks the layer order and the house rules, then builds and tests,
 # warnings as errors in every build:
-#   build/release  optimised with debug info, the whole suite
-#   build/bench    plain Release, the benchmark programs only (and the
-#                  libraries they link): built, not run
+#   build/release  optimised with debug info, the whole suite and the
+#                  benchmark programs (built, not run)
 #   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer, leak
 #                  detection on, the whole suite
-# Usage: scripts/run_tests.sh [release|bench|asan]   (all three when no argument)
+# Both trees keep debug info of line tables only (LHP_LINE_TABLES): the
+# file:line of every back trace at a fraction of the compile and link time.
+# Usage: scripts/run_tests.sh [release|bench|asan]   (all three when no argument;
+# bench builds only the benchmark programs of the release tree)
 # LHP_NO_SKIPS=1 (set by .ci/run) makes a skipped test fail the run.
 # Services started for the tests are stopped on exit, failed or not.
 # At the end (failed or not) each step's wall time and CPU time (user + sys
@@ -94,17 +96,19 @@ run_suite() {
   step "$1 tests" bash scripts/run_ctest.sh "build/$1" --output-on-failure -j "$JOBS" --timeout 600
 }
 
+# lld links the large test programs in about half the time of the system linker.
+release_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHP_WERROR=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON -DLHP_BENCH=ON)
 if wants release; then
-  run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHP_WERROR=ON
-fi
-if wants bench; then
-  # Only the benchmark programs: the tests are built and run in the other trees.
-  configure_and_build bench --target lhp_benchmarks -DCMAKE_BUILD_TYPE=Release -DLHP_WERROR=ON
+  # The release tree builds the benchmark programs with the tests: they
+  # share its libraries, which a tree of their own would build again.
+  run_suite release "${release_options[@]}"
+elif wants bench; then
+  configure_and_build release --target lhp_benchmarks "${release_options[@]}"
 fi
 if wants asan; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp"
   CC=clang CXX=clang++ run_suite asan -DCMAKE_BUILD_TYPE=Debug -DLHP_WERROR=ON -DLHP_SANITIZE=ON \
-    -DLHP_BENCH=OFF -DLHP_FUZZ=ON
+    -DLHP_BENCH=OFF -DLHP_FUZZ=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON
 fi

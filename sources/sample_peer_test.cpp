@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "base/assert.h"
@@ -26,6 +27,29 @@ std::vector<std::string> runPeer(const fs::path& table) {
   engine::testing::PeerRun run = engine::testing::runPxlibPeer("dump '" + table.string() + "'");
   EXPECT_EQ(run.status, 0) << table;
   return run.lines;
+}
+
+// pxlib's dump of each table, all in one run of the peer: the lines of
+// each table's dump by its path.
+std::map<std::string, std::vector<std::string>> runPeer(const std::vector<fs::path>& tables) {
+  std::string args = "dumps";
+  for (const fs::path& t : tables) args += " '" + t.string() + "'";
+  engine::testing::PeerRun run = engine::testing::runPxlibPeer(args);
+  EXPECT_EQ(run.status, 0);
+  std::map<std::string, std::vector<std::string>> dumps;
+  std::string table;
+  for (const std::string& line : run.lines) {
+    if (line.rfind("table ", 0) == 0) {
+      table = line.substr(6);
+      dumps[table];
+    } else if (line.rfind("status ", 0) == 0) {
+      EXPECT_EQ(line, "status 0") << table;
+      table.clear();
+    } else if (!table.empty()) {
+      dumps[table].push_back(line);
+    }
+  }
+  return dumps;
 }
 
 std::string peerText(const Value& v, FieldType type) {
@@ -68,12 +92,11 @@ std::vector<std::string> cells(const std::string& line) {
   }
 }
 
-void expectPeerReadsAsWeDo(const fs::path& file, engine::Session& session) {
+void expectPeerReadsAsWeDo(const fs::path& file, const std::vector<std::string>& lines, engine::Session& session) {
   engine::Table t(&session);
   t.setDatabaseName(file.parent_path().string());
   t.setTableName(file.filename().string());
   t.open();
-  std::vector<std::string> lines = runPeer(file);
   ASSERT_GE(lines.size(), 2u) << file;
   EXPECT_EQ(lines[0], "records " + std::to_string(t.recordCount())) << file;
   EXPECT_EQ(lines[1], "fields " + std::to_string(t.fieldCount())) << file;
@@ -93,9 +116,14 @@ TEST(SamplePeer, PxlibReadsEveryTableOfTheSampleWithOurValues) {
   for (const char* variant : {"sample98", "sample98-pre-upgrade", "sample98-encrypted"}) {
     engine::Session session;
     session.addPassword("Lesy2001");
-    for (const auto& e : fs::recursive_directory_iterator(fs::path(LHP_SAMPLE98_DIR) / variant)) {
-      if (e.path().extension() != ".DB") continue;
-      expectPeerReadsAsWeDo(e.path(), session);
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(LHP_SAMPLE98_DIR) / variant))
+      if (e.path().extension() == ".DB") files.push_back(e.path());
+    const auto dumps = runPeer(files);
+    for (const fs::path& file : files) {
+      const auto dump = dumps.find(file.string());
+      ASSERT_NE(dump, dumps.end()) << file;
+      expectPeerReadsAsWeDo(file, dump->second, session);
       ++tables;
     }
   }

@@ -406,8 +406,7 @@ void TSPX_Kont::ButVseClick() {
       return stopRequested_;
     };
     const CheckRunResult result = ProvedKontroly(*unit_, *ovr98_, Tb_Chyb, set, engine, hooks);
-    const std::int64_t findings = Tb_Chyb.active() ? Tb_Chyb.recordCount() : 0;
-    ZobrazStav(std::string(result.stopped ? kStatusStopped : kStatusDone) + kFindingsCount + std::to_string(findings));
+    ZobrazStav(std::string(result.stopped ? kStatusStopped : kStatusDone) + kFindingsCount + std::to_string(result.findings));
   } catch (const std::exception& e) {
     showMessageOf(e);
   }

@@ -9,6 +9,10 @@
  *     with %.17g, text, bytes and memo values in hex of the stored bytes,
  *     BCD as pxlib formats it. With INDEX.PX it reads the index and adds it
  *     to the table, printing "index ok" or "index error".
+ *   lhp_pxlib_peer dumps TABLE.DB...
+ *     for each table a line "table PATH", its dump as above (without memo
+ *     file or index), then "status N" with what dump would have exited
+ *     with: one process for many tables.
  *   lhp_pxlib_peer create TABLE.DB N
  *     creates an unkeyed table (ID long, NAME alpha 20 in cp1250 with Czech
  *     letters, CNT short, AMOUNT number, DAY date, OK logical) with N records.
@@ -236,11 +240,30 @@ static int create_memo(char **argv) {
 	return errors ? 1 : 0;
 }
 
+static int dumps(int argc, char **argv) {
+	static char dump_word[] = "dump";
+	int i, worst = 0;
+	for (i = 2; i < argc; i++) {
+		char *args[3];
+		int rc;
+		args[0] = argv[0];
+		args[1] = dump_word;
+		args[2] = argv[i];
+		printf("table %s\n", argv[i]);
+		errors = 0;
+		rc = dump(3, args);
+		printf("status %d\n", rc);
+		if (rc) worst = rc;
+	}
+	return worst;
+}
+
 int main(int argc, char **argv) {
 	PX_boot();
 	if (argc >= 3 && strcmp(argv[1], "dump") == 0) return dump(argc, argv);
+	if (argc >= 3 && strcmp(argv[1], "dumps") == 0) return dumps(argc, argv);
 	if (argc >= 4 && strcmp(argv[1], "create") == 0) return create(argv);
 	if (argc >= 5 && strcmp(argv[1], "create-memo") == 0) return create_memo(argv);
-	fprintf(stderr, "usage: lhp_pxlib_peer dump TABLE.DB [MEMO.MB] [INDEX.PX] | create TABLE.DB N\n");
+	fprintf(stderr, "usage: lhp_pxlib_peer dump TABLE.DB [MEMO.MB] [INDEX.PX] | dumps TABLE.DB... | create TABLE.DB N\n");
 	return 2;
 }
