@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Checks the layer order and the house rules, then builds and tests,
 # warnings as errors in every build:
-#   build/release  optimised with debug info, the whole suite and the
-#                  benchmark programs (built, not run)
+#   build/release  optimised with debug info, the whole suite
+#   build/bench    plain Release, the benchmark programs only (and the
+#                  libraries they link): built, not run
 #   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer, leak
 #                  detection on, the whole suite
-# Both trees keep debug info of line tables only (LHP_LINE_TABLES): the
+# Every tree keeps debug info of line tables only (LHP_LINE_TABLES): the
 # file:line of every back trace at a fraction of the compile and link time.
-# Usage: scripts/run_tests.sh [release|bench|asan]   (all three when no argument;
-# bench builds only the benchmark programs of the release tree)
+# Usage: scripts/run_tests.sh [release|bench|asan]   (all three when no argument)
 # LHP_NO_SKIPS=1 (set by .ci/run) makes a skipped test fail the run.
 # Services started for the tests are stopped on exit, failed or not.
 # At the end (failed or not) each step's wall time and CPU time (user + sys
@@ -97,13 +97,15 @@ run_suite() {
 }
 
 # lld links the large test programs in about half the time of the system linker.
-release_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLHP_WERROR=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON -DLHP_BENCH=ON)
+fast_options=(-DLHP_WERROR=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON)
 if wants release; then
-  # The release tree builds the benchmark programs with the tests: they
-  # share its libraries, which a tree of their own would build again.
-  run_suite release "${release_options[@]}"
-elif wants bench; then
-  configure_and_build release --target lhp_benchmarks "${release_options[@]}"
+  run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fast_options[@]}" -DLHP_BENCH=OFF
+fi
+if wants bench; then
+  # A plain Release tree, so that the -O3 build is held to warnings as
+  # errors too: only the benchmark programs and the libraries they link
+  # (the tests are built and run in the other trees).
+  configure_and_build bench --target lhp_benchmarks -DCMAKE_BUILD_TYPE=Release "${fast_options[@]}"
 fi
 if wants asan; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
