@@ -237,6 +237,18 @@ void TLesniCelek::NactiZMorvik97() {
   LHC()->OddeleniMN()->SetNextElement(o.release());
 }
 
+void TLesniCelek::NactiZMorvik98() {
+  PripravMorvik98();
+  TOvr98& form = *Ovr98();
+  engine::Table& odd = form.TB_ODD;
+  odd.first();
+  if (odd.eof()) return;
+  const std::string number = TrimBlanks(odd.asString("ODD"));
+  std::unique_ptr<TOddeleni> o = NactiOddeleni98(form);
+  ShowStatusInEdit("Z morviku 98 načteno oddělení " + number, progress_);
+  LHC()->OddeleniMN()->SetNextElement(o.release());
+}
+
 // ---- directories ------------------------------------------------------------------
 
 bool TLesniCelek::JeParadoxovyZdroj() const {
@@ -343,6 +355,7 @@ void TLesniCelek::NactiLesniCelek() {
   switch (DruhZdroje() & 0x7F) {
     case kSourceOldRecords: NactiZLHP160(); break;
     case kSourceParadox1997: NactiZMorvik97(); break;
+    case kSourceParadox1998: NactiZMorvik98(); break;
     case kSourceStandardOlder: NactiZeStandardu97(); break;
     case kSourceStandard:
     case kSourceStandard2000: NactiZeStandardu98(); break;

@@ -109,6 +109,10 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   // Source kind 1: PripravMorvik97, then the first compartment of the form's
   // compartment table, added to the unit record (none when the table is empty).
   void NactiZMorvik97();
+  // Source kind 2: PripravMorvik98, then the first compartment of the 1998
+  // form's compartment table (the table moves on), added to the unit
+  // record; none when the table is empty.
+  void NactiZMorvik98();
 
   // ---- stored texts ----
   const std::string& JakBylNacten() const { return jakBylNacten_; }
@@ -174,8 +178,9 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   PlanDataSources* OwnPlanSources() override { return this; }
 
   // ---- loading by the source kind ----
-  // The kind's loader (kind 0: NactiZLHP160; kinds 3, 4 and 8: the exchange
-  // standard's first compartment), then the owner transformation applied to
+  // The kind's loader (kind 0: NactiZLHP160; 1 and 2: the Paradox data
+  // sets; kinds 3, 4 and 8: the exchange standard's first compartment;
+  // 5 and 9: the databases), then the owner transformation applied to
   // the current compartment.
   void NactiLesniCelek();
   // The reader of the source stands at its end: kind 0 at the end of the last
@@ -238,6 +243,9 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   // directory; the first file that holds a compartment wins. A file whose
   // extension is not digits and V is reported and skipped.
   void VytvorSeznamOddeleniLHP160();
+  // After the file list: the header from the file of the smallest number
+  // into LHC; false without files or when that file gives no record.
+  bool NactiHlavickuLHP160();
   // The compartment, or nil when no file lists it (or its file no longer
   // holds it); the reader then stands after it.
   std::unique_ptr<TOddeleni> NactiOddeleniLHP160(std::int32_t number);

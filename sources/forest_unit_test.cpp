@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "base/string_helpers.h"
 #include "engine/session.h"
 #include "forest/code_lists/code_list.h"
 #include "framework/tools/general_helpers.h"
@@ -358,6 +359,32 @@ TEST_F(ForestUnitTest, PreparingA1998SourceReadsTheHeaderHandsOverTheCodeListsAn
   EXPECT_EQ(unit.AdresarStandardu(), s.targetData().string());
   EXPECT_EQ(unit.Ciselnik()->Table(CodeList::tb_DrevCis), &unit.Ovr98KdyzJe()->tb_DrevCis);
   EXPECT_TRUE(ui.ui.messages.empty());
+}
+
+struct RecordedStatus : StatusLine {
+  std::vector<std::string> texts;
+  void SetText(const std::string& text) override { texts.push_back(text); }
+};
+
+TEST_F(ForestUnitTest, A1998DataSetLoadsItsHeaderAndFirstCompartment) {
+  SampleCopy s;
+  // The whole plan: the settings name the directory the detection finds.
+  IniWriteString(s.zrkIni(), "DATABASE", "DATA", "PATH=" + s.sourceData().string());
+  TLesniCelek unit;
+  bindToSample(unit, s);
+  RecordedStatus status;
+  unit.SetProgressEdit(&status);
+  ASSERT_EQ(unit.ZjistiDruhZdroje(s.sourceData().string()), kSourceParadox1998);
+  unit.NactiLesniCelek();
+  EXPECT_EQ(unit.JakBylNacten(), kTagParadox1998);
+  EXPECT_EQ(unit.LHC()->LHC_KOD(), 601001);
+  ASSERT_EQ(unit.LHC()->OddeleniMN()->Count(), 1);
+  EXPECT_EQ(unit.LHC()->Oddeleni()->ODD(), 1);
+  EXPECT_GT(unit.LHC()->Oddeleni()->Count(), 0);
+  ASSERT_FALSE(status.texts.empty());
+  EXPECT_EQ(status.texts.back(), "Z morviku 98 načteno oddělení 1");
+  // Only the first compartment: the table stands on the next one.
+  EXPECT_EQ(TrimBlanks(unit.Ovr98KdyzJe()->TB_ODD.asString("ODD")), "2");
 }
 
 }  // namespace
