@@ -188,6 +188,17 @@ std::unique_ptr<TOddeleni> TLesniCelek::NactiOddeleniLHP160(std::int32_t number)
   return o;
 }
 
+bool TLesniCelek::NactiHlavickuLHP160() {
+  if (!lhp160Files_ || lhp160Files_->files.empty() || !lhp160_) return false;
+  // The header from the file of the smallest number, by its real name.
+  TUnivStareLHP& r = *lhp160_;
+  r.SetJmenoSouboru((fs::path(adresarObecnychDat_) / lhp160Files_->files.begin()->second.name).string());
+  if (!r.Open() || r.Eof()) return false;
+  fs::path codeLists = FindEntryIgnoringCase(AdresarProgramu(), "ciselnik");
+  NactiLHC_LHP(*LHC(), r, codeLists);
+  return true;
+}
+
 void TLesniCelek::NactiZLHP160() {
   PripravLHP160();
   VytvorSeznamOddeleniLHP160();
@@ -196,13 +207,7 @@ void TLesniCelek::NactiZLHP160() {
                 (fs::path(adresarObecnychDat_) / (std::to_string(LHC()->LHC_KOD()) + ".01V")).string() + "\"");
     return;
   }
-  // The header from the file of the smallest number, by its real name.
-  TUnivStareLHP& r = *lhp160_;
-  r.SetJmenoSouboru((fs::path(adresarObecnychDat_) / lhp160Files_->files.begin()->second.name).string());
-  if (!r.Open() || r.Eof()) return;
-  fs::path codeLists = FindEntryIgnoringCase(AdresarProgramu(), "ciselnik");
-  NactiLHC_LHP(*LHC(), r, codeLists);
-  if (lhp160Files_->compartments.empty()) return;
+  if (!NactiHlavickuLHP160() || lhp160Files_->compartments.empty()) return;
   const std::int32_t first = DigitsToInt(lhp160Files_->compartments.begin()->first);
   if (std::unique_ptr<TOddeleni> o = NactiOddeleniLHP160(first)) LHC()->OddeleniMN()->SetNextElement(o.release());
 }
