@@ -18,11 +18,13 @@
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/cadastral_tables.h"
+#include "sources/chooser.h"
 #include "sources/exchange_source.h"
 #include "sources/loader97.h"
 #include "sources/loader98.h"
 #include "sources/old_records.h"
 #include "sources/old_records_source.h"
+#include "sources/settings.h"
 
 namespace lhp::sources {
 
@@ -56,6 +58,14 @@ std::string firstParamValue(const engine::Database* db) {
   const std::string& line = db->params().front();
   std::size_t eq = line.find('=');
   return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+}
+
+// A chosen directory without its trailing separators; a root ("/", "C:\\")
+// stays a root.
+std::string bezKoncovehoOddelovace(std::string dir) {
+  const std::size_t keep = dir.size() >= 2 && dir[1] == ':' ? 3 : 1;
+  while (dir.size() > keep && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return dir;
 }
 
 // The last component of a path written with either separator.
@@ -326,28 +336,43 @@ std::int32_t TLesniCelek::stareOddeleni() const {
 // ---- services of the forest model ------------------------------------------------------
 
 std::uint8_t TLesniCelek::ZjistiDruhZdroje(const std::string& chosen) {
-  // Old records, then the exchange standard, then a Paradox data set over
-  // either.
+  const std::string answer = bezKoncovehoOddelovace(TrimBlanks(chosen));
+  // The tests run in this order and a later match wins: old records, then
+  // the exchange standard, then a Paradox data set over either.
   std::uint8_t kind = kSourceUnknown;
-  zjistiStareVety(chosen, kind);
-  if (kind == kSourceUnknown) {
-    kind = DruhStandarduVAdresari(chosen);
-    if (kind != kSourceUnknown) adresarStandardu_ = chosen;
-  }
-  if (fs::path lhcDb = FindEntryIgnoringCase(chosen, "LHC.DB"); !lhcDb.empty()) {
-    try {
-      engine::Session session;
-      engine::Table t(&session);
-      t.setTableName(lhcDb.string());
-      t.setReadOnly(true);
-      t.open();
-      kind = t.hasField("LHC_PN_PRO") ? kSourceParadox1998 : kSourceParadox1997;
-    } catch (const std::exception&) {
-      // An LHC.DB that cannot be read leaves the kind the other files gave.
+  if (answer == kAliasAnswer) {
+    kind = kSourceOraclePlan;
+  } else if (answer != kNicSeNavybralo) {
+    zjistiStareVety(answer, kind);
+    if (std::uint8_t standard = DruhStandarduVAdresari(answer); standard != kSourceUnknown) {
+      kind = standard;
+      adresarStandardu_ = answer;
+    }
+    // The table is opened by its path through the engine and its field
+    // list read: the directory name never becomes statement text.
+    if (fs::path lhcDb = FindEntryIgnoringCase(answer, "LHC.DB"); !lhcDb.empty()) {
+      try {
+        engine::Session session;
+        engine::Table t(&session);
+        t.setTableName(lhcDb.string());
+        t.setReadOnly(true);
+        t.open();
+        kind = t.hasField("LHC_PN_PRO") ? kSourceParadox1998 : kSourceParadox1997;
+      } catch (const std::exception&) {
+        // An LHC.DB that cannot be read leaves the kind the other files gave.
+      }
     }
   }
   SetOwnDruhZdroje(kind);
-  if (kind != kSourceUnknown) adresarObecnychDat_ = chosen;
+  if (kind == kSourceUnknown) return kind;
+  if (kind != kSourceOraclePlan) adresarObecnychDat_ = answer;
+  if (!zrkIniDetekce_.empty()) {
+    ZrkSettings zrk(zrkIniDetekce_);
+    // The kind has a key of its own; DATA_OBECNE only ever holds a directory.
+    zrk.Write(kZrkPosledniDruhZdroje, std::to_string(kind));
+    if (kind != kSourceOraclePlan) zrk.Write("DATA_OBECNE", answer);
+    if (kind == kSourceParadox1997 || kind == kSourceParadox1998 || kind == 6) zrk.Write("DATA", "PATH=" + answer);
+  }
   return kind;
 }
 

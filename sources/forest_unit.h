@@ -50,6 +50,9 @@ inline constexpr const char* kTagParadox1997 = "Morvik97-Paradox";
 inline constexpr const char* kTagParadox1998 = "Morvik98-Paradox";
 inline constexpr const char* kTagOldRecords = "LHP160";
 
+// The zrk.ini key of the last recognised source kind.
+inline constexpr const char* kZrkPosledniDruhZdroje = "POSLEDNI_DRUH_ZDROJE";
+
 // Shown when an item list of the exchange standard is read on a unit that
 // was not loaded from a Paradox data set.
 inline constexpr const char* kUnknownLoadMessage = "Nevím jak byl načten lesní celek.";
@@ -163,10 +166,18 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   std::int32_t stareOddeleni() const;
 
   // ---- the services the forest model asks for ----
-  // Recognises an exchange-standard directory (PP.FST; kinds 3, 4 and 8,
-  // AdresarStandardu := the directory) and, over it, the 1998 and 1997
-  // Paradox data sets by their LHC.DB (with and without LHC_PN_PRO); stores
-  // the kind and answers it; 7 when nothing is recognised.
+  // The chooser's answer, trimmed and without trailing separators (a root
+  // stays a root): "ALIAS" is the plan database (kind 5), "NicSeNavybralo"
+  // nothing. A directory is tested in this order, a later match winning:
+  // old records (kind 0), the exchange standard (PP.FST; kinds 3, 4 and 8,
+  // AdresarStandardu := the directory), the 1998 and 1997 Paradox data
+  // sets by the fields of their LHC.DB (with and without LHC_PN_PRO).
+  // Stores the kind and answers it; 7 when nothing is recognised. A
+  // recognised directory becomes adresarObecnychDatLHP. With a settings
+  // file set, a recognised source is written there: the kind under
+  // POSLEDNI_DRUH_ZDROJE, the directory under DATA_OBECNE and, for the
+  // Paradox kinds, DATA := "PATH=" + the directory; nothing is written when
+  // nothing was recognised.
   std::uint8_t ZjistiDruhZdroje(const std::string& chosen) override;
   std::string Katastr6mist9Mist() const override;
   CadastralTables* KatastryAObce() override;
@@ -176,6 +187,10 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   // the unit and not a child of it.
   TLesniMnozina* TransforDleMajiteleMN() override;
   PlanDataSources* OwnPlanSources() override { return this; }
+
+  // Where the detection writes its settings (zrk.ini); empty: nowhere.
+  const std::filesystem::path& ZrkIniDetekce() const { return zrkIniDetekce_; }
+  void SetZrkIniDetekce(std::filesystem::path file) { zrkIniDetekce_ = std::move(file); }
 
   // ---- loading by the source kind ----
   // The kind's loader (kind 0: NactiZLHP160; 1 and 2: the Paradox data
@@ -294,6 +309,7 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   std::string adrStandardIniFile_;
   std::string adresarMapy_;
   std::filesystem::path programDir_;
+  std::filesystem::path zrkIniDetekce_;
 
   std::unique_ptr<TOvr98> own98_;
   std::unique_ptr<TOvr> own97_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "base/string_helpers.h"
 #include "engine/session.h"
@@ -385,6 +386,56 @@ TEST_F(ForestUnitTest, A1998DataSetLoadsItsHeaderAndFirstCompartment) {
   EXPECT_EQ(status.texts.back(), "Z morviku 98 načteno oddělení 1");
   // Only the first compartment: the table stands on the next one.
   EXPECT_EQ(TrimBlanks(unit.Ovr98KdyzJe()->TB_ODD.asString("ODD")), "2");
+}
+
+TEST_F(ForestUnitTest, DetectionWritesTheDirectoryAndTheKindUnderKeysOfTheirOwn) {
+  SampleCopy s;
+  TempDir root;
+  // A name with Czech letters, blanks and a quote is only ever a path.
+  const fs::path paradox = root.path() / "Plán 'Lesy' č.1";
+  fs::copy(s.sourceData(), paradox, fs::copy_options::recursive);
+  // Old records and exchange-standard files: the later test wins.
+  const fs::path both = root.path() / "both";
+  writeText(both / "1234.1V", "");
+  writeText(both / "PP.FST", "");
+  fs::create_directories(root.path() / "empty");
+  struct Case {
+    std::string chosen;
+    std::uint8_t kind;
+    const char* dataObecne;  // nullptr: not written
+    const char* data;
+  } cases[] = {
+      {paradox.string() + "/", kSourceParadox1998, "paradox", "paradox"},
+      {" " + both.string() + " ", kSourceStandardOlder, "both", nullptr},
+      {"ALIAS", kSourceOraclePlan, nullptr, nullptr},
+  };
+  const std::map<std::string, fs::path> dirs = {{"paradox", paradox}, {"both", both}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const fs::path zrk = root.path() / "zrk.ini";
+    fs::remove(zrk);
+    TLesniCelek unit;
+    unit.SetZrkIniDetekce(zrk);
+    EXPECT_EQ(unit.ZjistiDruhZdroje(c.chosen), c.kind);
+    EXPECT_EQ(IniReadString(zrk, "DATABASE", kZrkPosledniDruhZdroje, "-"), std::to_string(c.kind));
+    EXPECT_EQ(IniReadString(zrk, "DATABASE", "DATA_OBECNE", "-"),
+              c.dataObecne ? dirs.at(c.dataObecne).string() : std::string("-"));
+    EXPECT_EQ(IniReadString(zrk, "DATABASE", "DATA", "-"),
+              c.data ? "PATH=" + dirs.at(c.data).string() : std::string("-"));
+  }
+  EXPECT_EQ(ui.ui.messages.size(), 0u);
+
+  // Nothing recognised: the settings stay byte for byte.
+  const fs::path zrk = root.path() / "kept.ini";
+  writeText(zrk, "[DATABASE]\r\nDATA_OBECNE=C:\\plany\r\n");
+  const std::string before = testing::fileBytes(zrk);
+  for (const std::string& chosen : {std::string("NicSeNavybralo"), (root.path() / "empty").string()}) {
+    TLesniCelek unit;
+    unit.SetZrkIniDetekce(zrk);
+    EXPECT_EQ(unit.ZjistiDruhZdroje(chosen), kSourceUnknown) << chosen;
+    EXPECT_EQ(unit.adresarObecnychDatLHP(), "");
+  }
+  EXPECT_EQ(testing::fileBytes(zrk), before);
 }
 
 }  // namespace
