@@ -159,7 +159,8 @@ void TUnivStareLHP::Next() {
       return;
     }
     step = 2;
-    std::string line;
+    // Read into the spare line and swapped in: a record costs no allocation.
+    std::string& line = spareLine_;
     std::getline(data_, line);
     if (data_.bad()) {
       // A read error ends the file: the builders stop at the end flag.
@@ -177,7 +178,7 @@ void TUnivStareLHP::Next() {
       }
       line.resize(kOldRecordColumns);
     }
-    record_ = std::move(line);
+    record_.swap(line);
     eof_ = false;
     step = 3;
     if (hasDescription_) {
