@@ -573,7 +573,7 @@ class Stavitel {
   void drevinaZalesneni(TEtaz& e) {
     int krok = 0;
     try {
-      if (e.ReadPropertyAsInteger("VEK") <= 0) {
+      if (e.VEK() <= 0) {
         krok = 1;
         zalesneni(e);
         zasah(e, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
