@@ -4,6 +4,7 @@
 #include "sources/exchange_import.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/codepage.h"
 #include "base/exceptions.h"
@@ -181,16 +182,19 @@ std::int32_t celeCislo(const std::string& value, const char* column) {
   return static_cast<std::int32_t>(v);
 }
 
+void zapisText(TElement& e, const PropInfo* p, const std::string& text) {
+  if (p) WritePropFromText(&e, p, text);
+}
+
 void zapisText(TElement& e, const char* property, const std::string& text) {
-  if (const PropInfo* p = e.classInfo().find(property)) WritePropFromText(&e, p, text);
+  zapisText(e, e.classInfo().find(property), text);
 }
 
-void zapisCislo(TElement& e, const char* property, std::int32_t v) {
-  if (const PropInfo* p = e.classInfo().find(property)) WritePropFromInteger(&e, p, v);
+void zapisCislo(TElement& e, const PropInfo* p, std::int32_t v) {
+  if (p) WritePropFromInteger(&e, p, v);
 }
 
-void zapisReal(TElement& e, const char* property, double v) {
-  const PropInfo* p = e.classInfo().find(property);
+void zapisReal(TElement& e, const PropInfo* p, double v) {
   if (!p) return;
   if (p->setFloat)
     p->setFloat(e, v);
@@ -287,6 +291,12 @@ void TImportStandardPP_FST::Visit(TElement* e) {
   for (const PravidloSloupce* p : pass[i]) proved(*p, value);
 }
 
+bool TImportStandardPP_FST::WantInside(TElement* e) {
+  // The exact class is the quick test; anything else asks the walker.
+  if (e && &e->classInfo() == &TStringElement::staticClass()) return false;
+  return TRecursor::WantInside(e);
+}
+
 TElement* TImportStandardPP_FST::cil(UrovenKind u) {
   // The filling walk changes no path: each level's element is found once a row.
   const auto level = static_cast<std::size_t>(u);
@@ -303,14 +313,41 @@ TElement* TImportStandardPP_FST::cil(UrovenKind u) {
 TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
   switch (u) {
     case U::Hlavicka: return lhc_;
+    // Each level is reached from the one above it (found once a row in the
+    // filling walk), not walked down again from the unit record.
     case U::Porost: return lhc_->AktualniPorostVzdy();
-    case U::Skupina: return lhc_->AktualniPorostniSkupinaVzdy();
-    case U::Etaz: return lhc_->AktualniEtazVzdy();
-    case U::Drevina: return lhc_->AktualniEtazVzdy()->Drevina();
-    case U::JinyPozemek: return lhc_->AktualniJinyPozemekVzdy();
-    case U::Bezlesi: return lhc_->AktualniBezlesiVzdy();
+    case U::Skupina: {
+      auto* s = As<TPorost>(cil(U::Porost));
+      return s ? As<TPorostniSkupina>(s->PorostniSkupinaMN()->AktualniPrvekVzdy()) : nullptr;
+    }
+    case U::Etaz: {
+      auto* g = As<TPorostniSkupina>(cil(U::Skupina));
+      return g ? As<TEtaz>(g->EtazMN()->AktualniPrvekVzdy()) : nullptr;
+    }
+    case U::Drevina: return As<TEtaz>(cil(U::Etaz))->Drevina();
+    case U::JinyPozemek: {
+      auto* s = As<TPorost>(cil(U::Porost));
+      return s ? As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy()) : nullptr;
+    }
+    case U::Bezlesi: {
+      auto* s = As<TPorost>(cil(U::Porost));
+      return s ? As<TBezlesi>(s->BezlesiMN()->AktualniPrvekVzdy()) : nullptr;
+    }
   }
   return nullptr;
+}
+
+const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p, const TElement& e) {
+  // Each rule's property is looked up once per class it meets, not per row.
+  const auto rule = static_cast<std::size_t>(&p - kPravidla.data());
+  if (vlastnosti_.size() != kPravidla.size()) vlastnosti_.assign(kPravidla.size(), {});
+  auto& [cls, prop] = vlastnosti_[rule];
+  const ClassInfo* c = &e.classInfo();
+  if (cls != c) {
+    cls = c;
+    prop = c->find(p.vlastnost);
+  }
+  return prop;
 }
 
 void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& value) {
@@ -322,28 +359,28 @@ void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& 
   // read creates nothing.
   switch (p.prevod) {
     case P::Text: {
-      if (TElement* e = cil(p.uroven)) zapisText(*e, p.vlastnost, value);
+      if (TElement* e = cil(p.uroven)) zapisText(*e, vlastnost(p, *e), value);
       break;
     }
     case P::Cp852: {
       std::string text = Cp852ToUtf8(value);
-      if (TElement* e = cil(p.uroven)) zapisText(*e, p.vlastnost, text);
+      if (TElement* e = cil(p.uroven)) zapisText(*e, vlastnost(p, *e), text);
       break;
     }
     case P::Int: {
       std::int32_t v = celeCislo(value, p.sloupec);
-      if (TElement* e = cil(p.uroven)) zapisCislo(*e, p.vlastnost, v);
+      if (TElement* e = cil(p.uroven)) zapisCislo(*e, vlastnost(p, *e), v);
       break;
     }
     case P::Digits:
     case P::DInt: {
       std::int32_t v = DigitsToInt(p.prevod == P::Digits ? value : bezMezer(value));
-      if (TElement* e = cil(p.uroven)) zapisCislo(*e, p.vlastnost, v);
+      if (TElement* e = cil(p.uroven)) zapisCislo(*e, vlastnost(p, *e), v);
       break;
     }
     case P::Real: {
       double v = StrToFloatAny(bezMezer(value));
-      if (TElement* e = cil(p.uroven)) zapisReal(*e, p.vlastnost, v);
+      if (TElement* e = cil(p.uroven)) zapisReal(*e, vlastnost(p, *e), v);
       break;
     }
     case P::Special: break;
@@ -357,7 +394,7 @@ void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
 }
 
 void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
-  const std::string column = p.sloupec;
+  const std::string_view column = p.sloupec;
   const std::string key = TrimBlanks(value);
   TLHC& h = *lhc_;
   if (column == "LHC_KOD") {
@@ -375,21 +412,21 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
   } else if (column == "DIL") {
     TOddeleni* o = h.AktualniOddeleniVzdy();
     o->DilecMN()->SetNovyNeboAktualniPrvek(value);
-    h.AktualniDilecVzdy()->SetDIL(value);
+    As<TDilec>(o->DilecMN()->AktualniPrvekVzdy())->SetDIL(value);
   } else if (column == "POR") {
     TDilec* d = h.AktualniDilecVzdy();
     d->PorostMN()->SetNovyNeboAktualniPrvek(value);
-    h.AktualniPorostVzdy()->SetPOR(value);
+    As<TPorost>(d->PorostMN()->AktualniPrvekVzdy())->SetPOR(value);
   } else if (column == "PSK") {
     std::string psk = NormalizeCodePath(value);
     TPorost* s = h.AktualniPorostVzdy();
     s->PorostniSkupinaMN()->SetNovyNeboAktualniPrvek(psk);
-    TPorostniSkupina* g = h.AktualniPorostniSkupinaVzdy();
+    TPorostniSkupina* g = As<TPorostniSkupina>(s->PorostniSkupinaMN()->AktualniPrvekVzdy());
     if (g->PSK() != psk) g->SetPSK(psk);
   } else if (column == "ETAZ") {
     TPorostniSkupina* g = h.AktualniPorostniSkupinaVzdy();
     g->EtazMN()->SetNovyNeboAktualniPrvek(NormalizeNumberLetterCode(value));
-    h.AktualniEtazVzdy()->SetETAZ(value);
+    As<TEtaz>(g->EtazMN()->AktualniPrvekVzdy())->SetETAZ(value);
   } else if (column == "DR_ZKR") {
     TEtaz* l = h.AktualniEtazVzdy();
     if (key.empty()) {

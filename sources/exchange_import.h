@@ -20,6 +20,8 @@
 #include "framework/conditions/recursor.h"
 
 namespace lhp {
+class ClassInfo;
+struct PropInfo;
 class TLHC;
 class TPorostniSkupina;
 }  // namespace lhp
@@ -97,6 +99,8 @@ class TImportStandardPP_FST : public TRecursor {
   void ImportujRadek(TPrenasecZeStandarduData& reader);
 
   bool WantBefore(TElement*) override { return true; }
+  // A row's items are plain values: only the reader and its header are entered.
+  bool WantInside(TElement* e) override;
   void Visit(TElement* e) override;
 
  private:
@@ -104,6 +108,7 @@ class TImportStandardPP_FST : public TRecursor {
   void proved(const PravidloSloupce& p, const std::string& value);
   void special(const PravidloSloupce& p, const std::string& value);
   TElement* cil(UrovenKind u);
+  const PropInfo* vlastnost(const PravidloSloupce& p, const TElement& e);
   TElement* najdiCil(UrovenKind u);
   void poznamkaSkupiny(TPorostniSkupina& g);
 
@@ -125,6 +130,8 @@ class TImportStandardPP_FST : public TRecursor {
   std::uint32_t skupina_ = 0;
   std::string textSkupiny_;
   std::vector<std::pair<std::uint32_t, std::string>> textyEtazi_;
+  // The property of each rule of the table for the class last written.
+  std::vector<std::pair<const ClassInfo*, const PropInfo*>> vlastnosti_;
 };
 
 }  // namespace lhp::sources

@@ -106,8 +106,13 @@ void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values
   const auto* c = n->Children();
   if (!c) return;
   std::size_t count = std::min(c->size(), values.size());
-  for (std::size_t i = 0; i < count; ++i)
-    if (auto* item = As<TStringElement>((*c)[i])) item->SetAsString(values[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    // The items are plain TStringElements: the exact class is the quick test.
+    TElement* e = (*c)[i];
+    auto* item = e && &e->classInfo() == &TStringElement::staticClass() ? static_cast<TStringElement*>(e)
+                                                                          : As<TStringElement>(e);
+    if (item) item->SetAsString(values[i]);
+  }
 }
 
 }  // namespace

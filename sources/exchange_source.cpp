@@ -217,20 +217,24 @@ void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
   if (s == kPP && !r.Konec()) status("Z IS HÚL načítám oddělení " + std::to_string(r.CisloOddeleni()));
   imp.SetInput(&r);
   while (!r.Konec() && r.CisloOddeleni() == odd) {
-    std::string radek = hodnota(r, kSlotODD) + "," + hodnota(r, kSlotDIL) + "," + hodnota(r, kSlotPOR);
+    // The row's designation is made only when there is a status line to
+    // show it; the events are let through either way.
     std::string nastav, nacti;
-    if (s == kPP) {
-      radek += "," + hodnota(r, kSlotPSK) + "," + hodnota(r, kSlotETAZ) + "," + hodnota(r, kSlotDR_ZKR) + "\"";
-      nastav = "Z IS HÚL nastavuju PP \"" + radek;
-      nacti = "Z IS HÚL načítám PP \"" + radek;
-    } else if (s == kBZL) {
-      radek += ",Bezlesi \"" + hodnota(r, kSlotBZL) + "\"";
-      nastav = "Z IS HÚL nastavuju BZL\"" + radek;
-      nacti = "Z IS HÚL načítám BZL\"" + radek;
-    } else {
-      radek += ",JINY \"" + hodnota(r, kSlotJP) + "\"";
-      nastav = "Z IS HÚL nastavuju JINY POZ \"" + radek;
-      nacti = "Z IS HÚL načítám JINY POZ \"" + radek;
+    if (status_) {
+      std::string radek = hodnota(r, kSlotODD) + "," + hodnota(r, kSlotDIL) + "," + hodnota(r, kSlotPOR);
+      if (s == kPP) {
+        radek += "," + hodnota(r, kSlotPSK) + "," + hodnota(r, kSlotETAZ) + "," + hodnota(r, kSlotDR_ZKR) + "\"";
+        nastav = "Z IS HÚL nastavuju PP \"" + radek;
+        nacti = "Z IS HÚL načítám PP \"" + radek;
+      } else if (s == kBZL) {
+        radek += ",Bezlesi \"" + hodnota(r, kSlotBZL) + "\"";
+        nastav = "Z IS HÚL nastavuju BZL\"" + radek;
+        nacti = "Z IS HÚL načítám BZL\"" + radek;
+      } else {
+        radek += ",JINY \"" + hodnota(r, kSlotJP) + "\"";
+        nastav = "Z IS HÚL nastavuju JINY POZ \"" + radek;
+        nacti = "Z IS HÚL načítám JINY POZ \"" + radek;
+      }
     }
     status(nastav);
     imp.Nastavuj = true;

@@ -159,7 +159,8 @@ void TUnivStareLHP::Next() {
       return;
     }
     step = 2;
-    std::string line;
+    // Read into the spare line and swapped in: a record costs no allocation.
+    std::string& line = spareLine_;
     std::getline(data_, line);
     if (data_.bad()) {
       // A read error ends the file: the builders stop at the end flag.
@@ -177,7 +178,7 @@ void TUnivStareLHP::Next() {
       }
       line.resize(kOldRecordColumns);
     }
-    record_ = std::move(line);
+    record_.swap(line);
     eof_ = false;
     step = 3;
     if (hasDescription_) {
@@ -572,7 +573,7 @@ class Stavitel {
   void drevinaZalesneni(TEtaz& e) {
     int krok = 0;
     try {
-      if (e.ReadPropertyAsInteger("VEK") <= 0) {
+      if (e.VEK() <= 0) {
         krok = 1;
         zalesneni(e);
         zasah(e, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");

@@ -148,6 +148,7 @@ class TUnivStareLHP {
   std::string descriptionName_;
   bool hasDescription_ = false;
   std::string record_;
+  std::string spareLine_;  // the previous record's buffer, for the next read
   std::array<char, kDescriptionRecordSize> descriptionRecord_{};
   std::int64_t descriptionKey_ = -1;
   std::int64_t descriptionIndex_ = 0;

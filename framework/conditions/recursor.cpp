@@ -1,6 +1,8 @@
 // TRecursor, the depth-first walker over element trees with its hooks.
 #include "framework/conditions/recursor.h"
 
+#include <algorithm>
+
 #include "framework/core/class_registry.h"
 #include "framework/conditions/grouper.h"
 #include "framework/core/ui_services.h"
@@ -18,9 +20,33 @@ LHP_DEFINE_CLASS(TRecursorWithTools, [](auto& b) {
   b.prop("QGoInsideTool", &TRecursorWithTools::QGoInsideTool, &TRecursorWithTools::SetQGoInsideTool);
 })
 
-bool TRecursor::firstVisit(const TElement* e) {
-  return seen_.insert(ObjectHandles::handleOf(e)).second;
+bool TRecursor::SeenHandles::insert(std::uint32_t handle) {
+  if (handle == 0) return true;  // no object: nothing to remember
+  if ((count_ + 1) * 2 > slots_.size()) {
+    std::vector<std::uint32_t> old(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    old.swap(slots_);
+    count_ = 0;
+    for (std::uint32_t h : old)
+      if (h) insert(h);
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = (handle * 0x9E3779B1u) & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == handle) return false;
+    if (slots_[i] == 0) {
+      slots_[i] = handle;
+      ++count_;
+      return true;
+    }
+  }
 }
+
+void TRecursor::SeenHandles::clear() {
+  if (count_ == 0) return;
+  std::fill(slots_.begin(), slots_.end(), 0u);
+  count_ = 0;
+}
+
+bool TRecursor::firstVisit(const TElement* e) { return seen_.insert(ObjectHandles::handleOf(e)); }
 
 void TRecursor::reportErrors() {
   if (errors_.empty()) return;
@@ -66,11 +92,20 @@ bool TRecursor::WantInside(TElement* e) { return As<TEntity>(e) != nullptr; }
 void TRecursor::Recurse(TElement* e) {
   auto* entity = As<TEntity>(e);
   if (NotInside || !entity) return;
-  std::vector<WeakRef<TElement>> children;
+  // One list of children per nesting depth, kept between calls: the walk of
+  // a row allocates nothing once the lists have grown.
+  if (childLists_.size() <= recurseDepth_) childLists_.resize(recurseDepth_ + 1);
+  std::vector<WeakRef<TElement>>& children = childLists_[recurseDepth_];
+  children.clear();
   if (const auto* c = entity->Children()) {
     children.reserve(c->size());
     for (TElement* child : *c) children.emplace_back(child);
   }
+  struct Nesting {
+    std::size_t& depth;
+    explicit Nesting(std::size_t& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting(recurseDepth_);
   WeakRef<TEntity> self(entity);
   const std::uint32_t snapshotAt = entity->ChangeCount();
   ++Level;

@@ -22,8 +22,8 @@
 // an EStopWalk anywhere: it ends the whole walk, not just one child.
 
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "base/exceptions.h"
@@ -57,9 +57,22 @@ class TRecursor : public TTechnology {
   const std::vector<std::string>& LastErrors() const { return errors_; }
 
  private:
+  // The handles met in the current walk: open addressing over a table kept
+  // between walks, so that a walk of a few dozen elements allocates nothing.
+  class SeenHandles {
+   public:
+    bool insert(std::uint32_t handle);
+    void clear();
+
+   private:
+    std::vector<std::uint32_t> slots_;  // 0: empty
+    std::size_t count_ = 0;
+  };
   bool firstVisit(const TElement* e);
   void reportErrors();
-  std::unordered_set<std::uint32_t> seen_;
+  SeenHandles seen_;
+  std::deque<std::vector<WeakRef<TElement>>> childLists_;  // grows without moving a list
+  std::size_t recurseDepth_ = 0;
   std::vector<std::string> errors_;
   int depth_ = 0;
 };

@@ -108,6 +108,56 @@ TEST(Recursor, SharedChildIsHandledOncePerWalk) {
   t.b->SetElementToRemove(&t.r);
 }
 
+// A wide tree walked again and again by one recursor: every element once
+// per walk, however many handles the earlier walks remembered.
+TEST(Recursor, RepeatedWideWalksVisitEachElementOnce) {
+  TOwnerEntity root;
+  root.SetName("R");
+  for (int i = 0; i < 150; ++i) {
+    TOwnerEntity* c = TTraceRecursor::named("C" + std::to_string(i));
+    root.SetNextElement(c);
+    if (i % 3 == 0) c->SetNextElement(TTraceRecursor::named("G" + std::to_string(i)));
+  }
+  TTraceRecursor rec;
+  rec.before = true;
+  rec.SetInput(&root);
+  for (int walk = 0; walk < 3; ++walk) {
+    rec.trace.clear();
+    rec.Execute();
+    ASSERT_EQ(rec.trace.size(), 1u + 150u + 50u) << walk;
+    EXPECT_EQ(rec.trace[1], "C0(2)");
+    EXPECT_EQ(rec.trace[2], "G0(3)");
+    EXPECT_EQ(rec.trace.back(), "C149(2)");
+  }
+}
+
+// A visit that walks another tree with the same recursor leaves the outer
+// walk's remaining children in place.
+TEST(Recursor, NestedWalkKeepsTheOuterChildren) {
+  struct Nesting : TTraceRecursor {
+    TEntity* other = nullptr;
+    void Visit(TElement* e) override {
+      TTraceRecursor::Visit(e);
+      if (e->Name() != "A" || !other) return;
+      TEntity* outer = As<TEntity>(Input());
+      SetInput(other);
+      other = nullptr;
+      Execute();
+      SetInput(outer);
+    }
+  };
+  Tree t, o;
+  o.r.SetName("O");
+  Nesting rec;
+  rec.before = true;
+  rec.other = &o.r;
+  rec.SetInput(&t.r);
+  rec.Execute();
+  std::vector<std::string> names;
+  for (const std::string& v : rec.trace) names.push_back(v.substr(0, v.find('(')));
+  EXPECT_EQ(names, (std::vector<std::string>{"R", "A", "O", "A", "A1", "B", "A1", "B"}));
+}
+
 TEST(Recursor, FailingChildGivesOneBoxAndTheWalkGoesOn) {
   ScopedRecordingUi ui;
   Tree t;
