@@ -12,6 +12,15 @@ int TKSekvenFind::field() const {
 }
 
 bool TKSekvenFind::FindValue(const std::string& value, bool caseSensitive) {
+  const std::string wanted = caseSensitive ? value : UpperCaseCz(value);
+  return findWhere([&](const std::string& text) { return (caseSensitive ? text : UpperCaseCz(text)) == wanted; });
+}
+
+bool TKSekvenFind::NajdiCislo(double number) {
+  return findWhere([number](const std::string& text) { return IsFloat(text) && StrToFloatAny(text) == number; });
+}
+
+bool TKSekvenFind::findWhere(const std::function<bool(const std::string&)>& matches) {
   int f = field();
   if (f < 0) return false;
   DataCursor& c = *DataSource;
@@ -27,44 +36,10 @@ bool TKSekvenFind::FindValue(const std::string& value, bool caseSensitive) {
     case TFindStyle::FromCurrent: break;
   }
   foundOnFirst_ = false;
-  const std::string wanted = caseSensitive ? value : UpperCaseCz(value);
   ControlsOff off(c);
   if (!ToBack) mark = c.GetBookmark();
   while (!c.Eof()) {
-    std::string text = c.FieldText(f);
-    if ((caseSensitive ? text : UpperCaseCz(text)) == wanted) {
-      if (ToBack) {
-        c.GotoBookmark(mark);
-      } else {
-        foundOnFirst_ = c.Bof();
-      }
-      return true;
-    }
-    c.Next();
-  }
-  c.GotoBookmark(mark);
-  return false;
-}
-
-bool TKSekvenFind::NajdiCislo(double number) {
-  int f = field();
-  if (f < 0) return false;
-  DataCursor& c = *DataSource;
-  std::any mark;
-  if (ToBack) mark = c.GetBookmark();
-  switch (FindStyle) {
-    case TFindStyle::FromTop: c.First(); break;
-    case TFindStyle::FromNext:
-      if (!c.Bof() || foundOnFirst_) c.Next();
-      break;
-    case TFindStyle::FromCurrent: break;
-  }
-  foundOnFirst_ = false;
-  ControlsOff off(c);
-  if (!ToBack) mark = c.GetBookmark();
-  while (!c.Eof()) {
-    const std::string text = c.FieldText(f);
-    if (IsFloat(text) && StrToFloatAny(text) == number) {
+    if (matches(c.FieldText(f))) {
       if (ToBack) {
         c.GotoBookmark(mark);
       } else {

@@ -5,6 +5,7 @@
 // ToBack a successful search returns to where it started.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "framework/data/data_cursor.h"
@@ -41,6 +42,9 @@ class TKSekvenFind {
 
  private:
   int field() const;
+  // The search of FindValue and NajdiCislo: from the start position FindStyle
+  // gives, to the first record whose field text matches.
+  bool findWhere(const std::function<bool(const std::string&)>& matches);
   // The last search found the first record without moving off it, so the
   // cursor still reads as at the beginning; a search from the next record
   // must move on all the same.
