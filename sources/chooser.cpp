@@ -52,6 +52,16 @@ std::string VyhledejAdresar(std::string_view startDirectory, std::string_view ca
   return Chooser().Choose(r);
 }
 
+std::string VyhledejZdroj(std::string_view startDirectory) {
+  ChooserRequest r;
+  r.startDirectory = ChooserStartDirectory(startDirectory);
+  r.caption = "Obecné hledání";
+  r.fileMask = "*.*";
+  r.aliasButton = true;
+  r.enterpriseButton = true;
+  return Chooser().Choose(r);
+}
+
 std::string VyhledejAdresarDB(std::string_view startDirectory, std::string_view caption) {
   return VyhledejAdresar(startDirectory, caption, "*.DB", false);
 }

@@ -15,12 +15,17 @@ class ZrkSettings;
 
 inline constexpr std::string_view kNicSeNavybralo = "NicSeNavybralo";
 inline constexpr std::string_view kAliasAnswer = "ALIAS";
+// The enterprise database chosen with its own button: a fixed word, never
+// read out of a directory name.
+inline constexpr std::string_view kEnterpriseAnswer = "VZQ";
 
 struct ChooserRequest {
   std::string startDirectory;  // an existing directory (already checked)
   std::string caption;
   std::string fileMask = "*.db";
   bool aliasButton = false;
+  // The button "VZQ" that answers kEnterpriseAnswer (the general source search).
+  bool enterpriseButton = false;
 };
 
 class DirectoryChooser {
@@ -50,6 +55,9 @@ std::string ChooserStartDirectory(std::string_view startDirectory);
 // not, opened on the start directory (the root when it does not exist).
 std::string VyhledejAdresar(std::string_view startDirectory, std::string_view caption, std::string_view fileMask,
                             bool aliasButton);
+// The general source search "Obecné hledání": mask "*.*", the alias button
+// and the enterprise button shown.
+std::string VyhledejZdroj(std::string_view startDirectory);
 // The same with the mask "*.DB" and no alias button (the data forms).
 std::string VyhledejAdresarDB(std::string_view startDirectory, std::string_view caption);
 // The directory of the exchange-standard files: opens on IS_HUL, and writes

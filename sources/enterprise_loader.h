@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "sources/plan_database.h"
+
 namespace lhp {
 class TLHC;
 class TOddeleni;
@@ -22,8 +24,16 @@ class TOddeleni;
 
 namespace lhp::sources {
 
-class PlanDatabase;
-struct PlanAlias;
+// The enterprise database's form: its database component (alias VZQ,
+// database name VZQ_ORAC), unconnected until the load connects it.
+class TFOraVZQ {
+ public:
+  TFOraVZQ() : VZQ_ORAC("VZQ_ORAC") {}
+  virtual ~TFOraVZQ() = default;
+  TFOraVZQ(const TFOraVZQ&) = delete;
+  TFOraVZQ& operator=(const TFOraVZQ&) = delete;
+  PlanDatabase VZQ_ORAC;
+};
 
 struct EnterpriseUnit {
   std::int64_t kod = 0;

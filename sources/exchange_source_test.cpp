@@ -95,7 +95,9 @@ TEST_F(ExchangeSourceTest, SourceKindOfADirectory) {
     EXPECT_EQ(unit.ZjistiDruhZdroje(d.path().string()), c.kind) << c.what;
     EXPECT_EQ(unit.AdresarStandardu(), c.kind == kSourceUnknown ? "" : d.path().string()) << c.what;
   }
-  EXPECT_TRUE(ui_.ui.messages.empty());
+  // Only the directory with nothing recognisable was reported.
+  ASSERT_EQ(ui_.ui.messages.size(), 1u);
+  EXPECT_NE(ui_.ui.messages[0].find("PP.FST"), std::string::npos);
 }
 
 TEST_F(ExchangeSourceTest, CompartmentOnlyInUnstockedLandIsListedAndLoaded) {

@@ -18,7 +18,6 @@
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/cadastral_tables.h"
-#include "sources/chooser.h"
 #include "sources/exchange_source.h"
 #include "sources/loader97.h"
 #include "sources/loader98.h"
@@ -58,14 +57,6 @@ std::string firstParamValue(const engine::Database* db) {
   const std::string& line = db->params().front();
   std::size_t eq = line.find('=');
   return eq == std::string::npos ? std::string() : line.substr(eq + 1);
-}
-
-// A chosen directory without its trailing separators; a root ("/", "C:\\")
-// stays a root.
-std::string bezKoncovehoOddelovace(std::string dir) {
-  const std::size_t keep = dir.size() >= 2 && dir[1] == ':' ? 3 : 1;
-  while (dir.size() > keep && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-  return dir;
 }
 
 // The last component of a path written with either separator.
@@ -116,20 +107,24 @@ TLesniCelek::TLesniCelek() : programDir_(ProgramDirectory()) {
   SetOwnDruhZdroje(kSourceUnknown);
   Ovr98Factory = [] { return std::make_unique<TOvr98>(Ovr98Options()); };
   OvrFactory = [] { return std::make_unique<TOvr>(OvrOptions()); };
+  FOraVZQFactory = [] { return std::make_unique<TFOraVZQ>(); };
 }
 
 TLesniCelek::~TLesniCelek() {
-  // The database lists close first, silently: the progress line may be gone.
-  if (seznamLHP_) seznamLHP_->SetStatus(nullptr);
-  seznamLHP_.reset();
-  vzq_.reset();
   // The exchange-standard importers write into the unit record: they go first.
   standard_.reset();
   lhp160_.reset();
-  // The forms go before the children: the cadastral tables read the form.
+  // The cadastral tables read the 1998 form: they go before it.
   cadastre_.reset();
+  own97_.reset();
   lent98_ = nullptr;
   own98_.reset();
+  // The list closes silently: the progress line may be gone.
+  if (seznamLHP_) seznamLHP_->SetStatus(nullptr);
+  seznamLHP_.reset();
+  // The enterprise session ends before its form goes.
+  if (foraVzq_) foraVzq_->VZQ_ORAC.Disconnect();
+  foraVzq_.reset();
 }
 
 // ---- children -----------------------------------------------------------------
@@ -205,9 +200,22 @@ void TLesniCelek::VratOvr98() {
 // ---- the 1997 data form ---------------------------------------------------------
 
 TOvr* TLesniCelek::Ovr() {
-  if (!own97_) own97_ = OvrFactory();
+  if (own97_) return own97_.get();
+  own97_ = OvrFactory();
   jakBylNacten_ = kTagParadox1997;
   return own97_.get();
+}
+
+// ---- the database forms ---------------------------------------------------------
+
+TFU_DTB_LES* TLesniCelek::FU_DTB_LES() {
+  if (!seznamLHP_ && SeznamLHCOracleLHP) seznamLHP_ = SeznamLHCOracleLHP(progress_);
+  return seznamLHP_.get();
+}
+
+TFOraVZQ* TLesniCelek::FOraVZQ() {
+  if (!foraVzq_) foraVzq_ = FOraVZQFactory();
+  return foraVzq_.get();
 }
 
 // ---- preparing a source -----------------------------------------------------------
@@ -330,66 +338,7 @@ std::int32_t TLesniCelek::stareOddeleni() const {
   return static_cast<std::int32_t>(v);
 }
 
-// ---- loading by the source kind ------------------------------------------------------
-
-
-// ---- services of the forest model ------------------------------------------------------
-
-std::uint8_t TLesniCelek::ZjistiDruhZdroje(const std::string& chosen) {
-  const std::string answer = bezKoncovehoOddelovace(TrimBlanks(chosen));
-  // The tests run in this order and a later match wins: old records, then
-  // the exchange standard, then a Paradox data set over either.
-  std::uint8_t kind = kSourceUnknown;
-  if (answer == kAliasAnswer) {
-    kind = kSourceOraclePlan;
-  } else if (answer != kNicSeNavybralo) {
-    zjistiStareVety(answer, kind);
-    if (std::uint8_t standard = DruhStandarduVAdresari(answer); standard != kSourceUnknown) {
-      kind = standard;
-      adresarStandardu_ = answer;
-    }
-    // The table is opened by its path through the engine and its field
-    // list read: the directory name never becomes statement text.
-    if (fs::path lhcDb = FindEntryIgnoringCase(answer, "LHC.DB"); !lhcDb.empty()) {
-      try {
-        engine::Session session;
-        engine::Table t(&session);
-        t.setTableName(lhcDb.string());
-        t.setReadOnly(true);
-        t.open();
-        kind = t.hasField("LHC_PN_PRO") ? kSourceParadox1998 : kSourceParadox1997;
-      } catch (const std::exception&) {
-        // An LHC.DB that cannot be read leaves the kind the other files gave.
-      }
-    }
-  }
-  SetOwnDruhZdroje(kind);
-  if (kind == kSourceUnknown) return kind;
-  if (kind != kSourceOraclePlan) adresarObecnychDat_ = answer;
-  if (!zrkIniDetekce_.empty()) {
-    ZrkSettings zrk(zrkIniDetekce_);
-    // The kind has a key of its own; DATA_OBECNE only ever holds a directory.
-    zrk.Write(kZrkPosledniDruhZdroje, std::to_string(kind));
-    if (kind != kSourceOraclePlan) zrk.Write("DATA_OBECNE", answer);
-    if (kind == kSourceParadox1997 || kind == kSourceParadox1998 || kind == 6) zrk.Write("DATA", "PATH=" + answer);
-  }
-  return kind;
-}
-
-void TLesniCelek::NactiLesniCelek() {
-  switch (DruhZdroje() & 0x7F) {
-    case kSourceOldRecords: NactiZLHP160(); break;
-    case kSourceParadox1997: NactiZMorvik97(); break;
-    case kSourceParadox1998: NactiZMorvik98(); break;
-    case kSourceStandardOlder: NactiZeStandardu97(); break;
-    case kSourceStandard:
-    case kSourceStandard2000: NactiZeStandardu98(); break;
-    case kSourceOraclePlan: NactiZOracleLHP(); break;
-    case kSourceEnterpriseOracle: NactiZOracleVZQ(); break;
-    default: break;
-  }
-  LHC()->AktualniOddeleniVzdy()->ProvedTransforDleMajitele(TransforDleMajiteleMN());
-}
+// ---- the end of the source ------------------------------------------------------------
 
 bool TLesniCelek::KonecZdroje() {
   switch (DruhZdroje() & 0x7F) {

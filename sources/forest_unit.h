@@ -53,6 +53,12 @@ inline constexpr const char* kTagOldRecords = "LHP160";
 // The zrk.ini key of the last recognised source kind.
 inline constexpr const char* kZrkPosledniDruhZdroje = "POSLEDNI_DRUH_ZDROJE";
 
+// Shown when a database source cannot be loaded.
+inline constexpr const char* kNoPlanDatabaseMessage = "Databáze plánů není v tomto programu k dispozici, lesní celek nenačítám.";
+inline constexpr const char* kVzqNotConnectedMessage = "Podniková databáze VZQ není připojena, lesní celek nenačítám.";
+inline constexpr const char* kVzqNoUnitMessage = "V podnikové databázi VZQ není žádný lesní celek.";
+inline constexpr const char* kVzqNoUnitChosenMessage = "Z podnikové databáze VZQ nebyl vybrán lesní celek, nic nenačítám.";
+
 // Shown when an item list of the exchange standard is read on a unit that
 // was not loaded from a Paradox data set.
 inline constexpr const char* kUnknownLoadMessage = "Nevím jak byl načten lesní celek.";
@@ -61,7 +67,9 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   LHP_CLASS(TLesniCelek, TObecnyLesniPrvek)
  public:
   TLesniCelek();
-  // Frees the data form the unit made itself; a lent one stays with its lender.
+  // Frees the forms the unit made itself, in this order: the 1997 form, the
+  // 1998 form (a lent one stays with its lender), the plan database's list
+  // form, and last the enterprise form, its database disconnected first.
   ~TLesniCelek() override;
 
   // ---- children made on first use ----
@@ -90,8 +98,8 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
 
   // ---- the 1997 data form ----
   // The unit's own form, made on the first call by the form factory (the
-  // plan directory is taken from the settings). Sets JakBylNacten to
-  // "Morvik97-Paradox".
+  // plan directory is taken from the settings); making it sets JakBylNacten
+  // to "Morvik97-Paradox".
   TOvr* Ovr();
   // The form when there is one; never makes one.
   TOvr* OvrKdyzJe() const { return own97_.get(); }
@@ -167,18 +175,26 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
 
   // ---- the services the forest model asks for ----
   // The chooser's answer, trimmed and without trailing separators (a root
-  // stays a root): "ALIAS" is the plan database (kind 5), "NicSeNavybralo"
-  // nothing. A directory is tested in this order, a later match winning:
-  // old records (kind 0), the exchange standard (PP.FST; kinds 3, 4 and 8,
-  // AdresarStandardu := the directory), the 1998 and 1997 Paradox data
-  // sets by the fields of their LHC.DB (with and without LHC_PN_PRO).
-  // Stores the kind and answers it; 7 when nothing is recognised. A
-  // recognised directory becomes adresarObecnychDatLHP. With a settings
-  // file set, a recognised source is written there: the kind under
-  // POSLEDNI_DRUH_ZDROJE, the directory under DATA_OBECNE and, for the
-  // Paradox kinds, DATA := "PATH=" + the directory; nothing is written when
-  // nothing was recognised.
+  // stays a root): "ALIAS" is the plan database (kind 5), "VZQ" the
+  // enterprise database (kind 9), "NicSeNavybralo" nothing. A directory is
+  // tested in this order, a later match winning: old records (kind 0; the
+  // first unit's number becomes LHC_KOD, each other unit is named in a
+  // message), the exchange standard (PP.FST; kinds 3, 4 and 8,
+  // AdresarStandardu := the directory), the 1998 and 1997 Paradox data sets
+  // by the fields of their LHC.DB (with and without LHC_PN_PRO; LHC_KOD from
+  // its first row). The user is told which kind was taken when a directory
+  // holds several, and what was looked for when it holds none; an LHC.DB
+  // that cannot be read is the engine's error. Stores the kind and answers
+  // it; 7 when nothing is recognised. A recognised directory becomes
+  // adresarObecnychDatLHP. With a settings file set, a recognised source is
+  // written there: the kind under POSLEDNI_DRUH_ZDROJE, the directory under
+  // DATA_OBECNE and, for the Paradox kinds, DATA := "PATH=" + the
+  // directory; nothing is written when nothing was recognised.
   std::uint8_t ZjistiDruhZdroje(const std::string& chosen) override;
+  // The general source search "Obecné hledání" (VyhledejZdroj), opened on
+  // DATA_OBECNE of the detection's settings (the home directory without
+  // one), and its answer detected as above.
+  std::uint8_t ZjistiDruhZdroje();
   std::string Katastr6mist9Mist() const override;
   CadastralTables* KatastryAObce() override;
   TOwnerEntity* CiselGremo() override;
@@ -196,8 +212,10 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   // The kind's loader (kind 0: NactiZLHP160; 1 and 2: the Paradox data
   // sets; kinds 3, 4 and 8: the exchange standard's first compartment;
   // 5 and 9: the databases), then the owner transformation applied to
-  // the current compartment.
-  void NactiLesniCelek();
+  // the current compartment. False, with no compartment made, when a
+  // database was left without a unit or did not log in (reported to the
+  // user by then).
+  bool NactiLesniCelek();
   // The reader of the source stands at its end: kind 0 at the end of the last
   // file, kinds 3, 4 and 8 with the three row readers at their ends; false for
   // the kinds whose loaders answer it elsewhere.
@@ -224,29 +242,41 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   // status line; answers the unit current when the user closed it, nothing
   // when the list did not open. Set by a program with a display.
   std::function<std::optional<LHCKey>(StatusLine*)> VyberLHCOracleLHP;
-  // Kind 5: the list of units for the load (it logs in when opened); its
-  // status goes to the given line. Without it and VyberLHCOracleLHP kind 5
-  // loads nothing.
+  // Kind 5: what makes the list of units for the load (it logs in when
+  // opened); its status goes to the given line. Without it and
+  // VyberLHCOracleLHP kind 5 loads nothing.
   std::function<std::unique_ptr<TFU_DTB_LES>(StatusLine*)> SeznamLHCOracleLHP;
+  // The plan database's list form: the unit's one, made on the first call
+  // by SeznamLHCOracleLHP with the unit's progress edit; nil without that
+  // factory. The list logs in only when it is opened.
+  TFU_DTB_LES* FU_DTB_LES();
+  // The enterprise form: the unit's one, made unconnected on the first call
+  // by FOraVZQFactory.
+  TFOraVZQ* FOraVZQ();
+  TFOraVZQ* FOraVZQKdyzJe() const { return foraVzq_.get(); }
+  std::function<std::unique_ptr<TFOraVZQ>()> FOraVZQFactory;
   // Kind 9: connects the enterprise database; unset, the alias VZQ of
   // zrk.ini with the enterprise account of the settings.
   std::function<void(PlanDatabase&)> PripojeniVZQ;
   // Kind 9: picks the unit from the units of T_LHC; nothing: no load.
-  // Unset, the unit record's LHC_KOD and LHC_KOD_ID are loaded.
+  // Unset, the unit record's LHC_KOD and LHC_KOD_ID are loaded when a caller
+  // set them; a unit record without them loads nothing and says so.
   std::function<std::optional<EnterpriseUnit>(const std::vector<EnterpriseUnit>&)> VyberLHCVZQ;
   // The list the unit logs in again with, reads the header from and builds
   // the first compartment of; then the status "Z morviku 98 načteno
-  // oddělení " + ODD. The user leaving the list or the login loads nothing.
-  // Engine errors of the load reach the caller; the compartment set never
-  // holds half a compartment.
-  void NactiZOracleLHP();
-  // The header of the unit and its first compartment (by number, never 0)
-  // from the enterprise database, read only.
-  void NactiZOracleVZQ();
-  // The list of the last kind-5 load, the enterprise database once
-  // connected; nil before.
+  // oddělení " + ODD. The user leaving the list or the login loads nothing
+  // and answers false. Engine errors of the load reach the caller; the
+  // compartment set never holds half a compartment.
+  bool NactiZOracleLHP();
+  // The unit picked from the units of the enterprise database, its header
+  // and its first compartment (by number, never 0), read only. False when
+  // the database did not connect, holds no unit, or none was picked (each
+  // but the last reported).
+  bool NactiZOracleVZQ();
+  // The list of the last kind-5 load, the enterprise database once its
+  // form is made; nil before. Neither makes anything.
   TFU_DTB_LES* SeznamLHCLoaded() const { return seznamLHP_.get(); }
-  PlanDatabase* DatabazeVZQ() const { return vzq_.get(); }
+  PlanDatabase* DatabazeVZQ() const { return foraVzq_ ? &foraVzq_->VZQ_ORAC : nullptr; }
 
   // ---- old 160-column records (old_records_source.cpp) ----
   // The origin tag "LHP160" and the three edition flags false.
@@ -319,7 +349,7 @@ class TLesniCelek : public TObecnyLesniPrvek, public PlanDataSources {
   std::unique_ptr<ExchangeSource> standard_;
   StatusLine* progress_ = nullptr;
   std::unique_ptr<TFU_DTB_LES> seznamLHP_;
-  std::unique_ptr<PlanDatabase> vzq_;
+  std::unique_ptr<TFOraVZQ> foraVzq_;
   std::unique_ptr<TUnivStareLHP> lhp160_;
   std::unique_ptr<OldRecordFiles> lhp160Files_;
   WeakRef<TpolozkaSeznamuCelku> polozka_;

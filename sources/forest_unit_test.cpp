@@ -423,7 +423,12 @@ TEST_F(ForestUnitTest, DetectionWritesTheDirectoryAndTheKindUnderKeysOfTheirOwn)
     EXPECT_EQ(IniReadString(zrk, "DATABASE", "DATA", "-"),
               c.data ? "PATH=" + dirs.at(c.data).string() : std::string("-"));
   }
-  EXPECT_EQ(ui.ui.messages.size(), 0u);
+  // The directory of two kinds says which one was taken.
+  ASSERT_EQ(ui.ui.messages.size(), 1u);
+  EXPECT_EQ(ui.ui.messages[0], "V adresáři \"" + both.string() +
+                                   "\" jsou výměnný standard i staré věty LHP160. Načítám výměnný standard.");
+
+  ui.ui.messages.clear();
 
   // Nothing recognised: the settings stay byte for byte.
   const fs::path zrk = root.path() / "kept.ini";

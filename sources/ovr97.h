@@ -58,7 +58,7 @@ class TOvr {
  public:
   explicit TOvr(OvrOptions options = {});
   // Posts pending edits and closes every table; errors are shown, not thrown.
-  ~TOvr();
+  virtual ~TOvr();
   TOvr(const TOvr&) = delete;
   TOvr& operator=(const TOvr&) = delete;
 

@@ -81,7 +81,7 @@ class TOvr98 {
   explicit TOvr98(Ovr98Options options = {});
   const Ovr98Options& Options() const { return options_; }
   // Posts pending edits and closes every table; errors are shown, not thrown.
-  ~TOvr98();
+  virtual ~TOvr98();
   TOvr98(const TOvr98&) = delete;
   TOvr98& operator=(const TOvr98&) = delete;
 

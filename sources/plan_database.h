@@ -200,7 +200,7 @@ class TFU_DTB_LES {
   TFU_DTB_LES(std::function<std::optional<PlanAlias>(const std::string&)> aliases, LoginPrompt* prompt,
               StatusLine* status);
   // ZavriTabulky: commits what completed, disconnects.
-  ~TFU_DTB_LES();
+  virtual ~TFU_DTB_LES();
   TFU_DTB_LES(const TFU_DTB_LES&) = delete;
   TFU_DTB_LES& operator=(const TFU_DTB_LES&) = delete;
 

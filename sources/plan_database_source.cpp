@@ -4,6 +4,7 @@
 
 #include "engine/engine_error.h"
 #include "forest/tree/plan_tree.h"
+#include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/enterprise_loader.h"
 #include "sources/forest_unit.h"
@@ -13,20 +14,24 @@
 
 namespace lhp::sources {
 
-void TLesniCelek::NactiZOracleLHP() {
-  if (!VyberLHCOracleLHP || !SeznamLHCOracleLHP) return;
+bool TLesniCelek::NactiZOracleLHP() {
+  if (!VyberLHCOracleLHP || !SeznamLHCOracleLHP) {
+    ShowMessage(kNoPlanDatabaseMessage);
+    return false;
+  }
   // The list the user chose in is closed (committing what completed)
   // before the load logs in anew.
   if (seznamLHP_) seznamLHP_->SetStatus(nullptr);
   seznamLHP_.reset();
   const std::optional<LHCKey> key = VyberLHCOracleLHP(progress_);
   ShowStatusInEdit("Před nastavením vazeb", progress_);
-  if (!key) return;
-  seznamLHP_ = SeznamLHCOracleLHP(progress_);
-  if (!seznamLHP_) return;
-  seznamLHP_->ObnovSeznamLHC();
-  PlanDatabase& db = seznamLHP_->LHP_DATABASE();
-  if (!db.Connected()) return;
+  if (!key) return false;
+  TFU_DTB_LES* list = FU_DTB_LES();
+  if (!list) return false;
+  // A failed login has been reported by the list.
+  list->ObnovSeznamLHC();
+  PlanDatabase& db = list->LHP_DATABASE();
+  if (!db.Connected()) return false;
   TLHC& lhc = *LHC();
   NactiLHCOracleLHP(lhc, db, key->kod, key->id);
   ShowStatusInEdit("Z XQD načteny polozky LHC ", progress_);
@@ -34,11 +39,11 @@ void TLesniCelek::NactiZOracleLHP() {
     ShowStatusInEdit(std::string(kLoadedCompartmentText) + o->ReadPropertyAsText("ODD"), progress_);
     lhc.OddeleniMN()->SetNextElement(o.release());
   }
+  return true;
 }
 
-void TLesniCelek::NactiZOracleVZQ() {
-  if (!vzq_) vzq_ = std::make_unique<PlanDatabase>("VZQ_ORAC");
-  PlanDatabase& db = *vzq_;
+bool TLesniCelek::NactiZOracleVZQ() {
+  PlanDatabase& db = FOraVZQ()->VZQ_ORAC;
   if (!db.Connected()) {
     if (PripojeniVZQ) {
       PripojeniVZQ(db);
@@ -50,21 +55,33 @@ void TLesniCelek::NactiZOracleVZQ() {
       PripojVZQ(db, *alias, account.user, account.password);
     }
   }
-  if (!db.Connected()) return;
+  if (!db.Connected()) {
+    ShowMessage(kVzqNotConnectedMessage);
+    return false;
+  }
   TLHC& lhc = *LHC();
   std::int64_t kod = lhc.LHC_KOD();
   std::int64_t lhcId = lhc.ReadPropertyAsInteger("LHC_KOD_ID");
   if (VyberLHCVZQ) {
-    const std::optional<EnterpriseUnit> unit = VyberLHCVZQ(SeznamLHCVZQ(db));
-    if (!unit) return;
+    const std::vector<EnterpriseUnit> units = SeznamLHCVZQ(db);
+    if (units.empty()) {
+      ShowMessage(kVzqNoUnitMessage);
+      return false;
+    }
+    const std::optional<EnterpriseUnit> unit = VyberLHCVZQ(units);
+    if (!unit) return false;
     kod = unit->kod;
     lhcId = unit->lhcId;
+  } else if (kod == 0 && lhcId == 0) {
+    ShowMessage(kVzqNoUnitChosenMessage);
+    return false;
   }
   NactiLHCOracleVZQ(lhc, db, kod, lhcId);
   if (std::unique_ptr<TOddeleni> o = NactiOddeleniOracleVZQ(db, lhcId)) {
     ShowStatusInEdit(std::string(kLoadedCompartmentText) + o->ReadPropertyAsText("ODD"), progress_);
     lhc.OddeleniMN()->SetNextElement(o.release());
   }
+  return true;
 }
 
 }  // namespace lhp::sources

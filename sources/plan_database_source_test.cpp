@@ -94,7 +94,7 @@ TEST_P(SourceKindTest, PlanDatabaseLoadsTheChosenUnitAfterASecondLogin) {
 }
 
 // The user leaves the list, or cancels the second login: nothing is loaded,
-// and the owner transformation still runs on an empty compartment.
+// and no empty compartment passes for a loaded plan.
 TEST_P(SourceKindTest, PlanDatabaseLoadsNothingWhenTheUserLeaves) {
   for (bool leavesList : {true, false}) {
     SCOPED_TRACE(leavesList);
@@ -106,11 +106,10 @@ TEST_P(SourceKindTest, PlanDatabaseLoadsNothingWhenTheUserLeaves) {
     prompt_.account.reset();
     listsMade_ = 0;
     unit.SetOwnDruhZdroje(kSourceOraclePlan);
-    unit.NactiLesniCelek();
+    EXPECT_FALSE(unit.NactiLesniCelek());
     EXPECT_EQ(listsMade_, leavesList ? 0 : 1);
     EXPECT_EQ(unit.LHC()->LHC_KOD(), 0);
-    ASSERT_TRUE(unit.LHC()->Oddeleni());
-    EXPECT_EQ(unit.LHC()->Oddeleni()->DilecMN()->Count(), 0);
+    EXPECT_EQ(unit.LHC()->OddeleniMN()->Count(), 0);
   }
 }
 
@@ -146,10 +145,61 @@ TEST_P(SourceKindTest, EnterpriseWithoutAPickerLoadsTheUnitRecordsKeyAndNothingW
   none.PripojeniVZQ = unit_.PripojeniVZQ;
   none.VyberLHCVZQ = [](const std::vector<EnterpriseUnit>&) { return std::optional<EnterpriseUnit>(); };
   none.SetOwnDruhZdroje(kSourceEnterpriseOracle);
-  none.NactiLesniCelek();
+  EXPECT_FALSE(none.NactiLesniCelek());
   EXPECT_EQ(none.LHC()->LHC_NAZ(), "");
-  ASSERT_TRUE(none.LHC()->Oddeleni());
-  EXPECT_EQ(none.LHC()->Oddeleni()->DilecMN()->Count(), 0);
+  EXPECT_EQ(none.LHC()->OddeleniMN()->Count(), 0);
+}
+
+// The enterprise source is never loaded for a unit nobody chose, nor shown
+// loaded after a failed connection: each is reported and loads nothing.
+TEST_P(SourceKindTest, EnterpriseFailuresAreReportedAndLoadNothing) {
+  struct Case {
+    const char* what;
+    bool connects;
+    bool picker;
+    bool emptyDatabase;
+    const char* message;
+  } cases[] = {
+      {"no unit chosen", true, false, false, kVzqNoUnitChosenMessage},
+      {"not connected", false, true, false, kVzqNotConnectedMessage},
+      {"no unit in the database", true, true, true, kVzqNoUnitMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.emptyDatabase) conn_->execute("DELETE FROM T_LHC");
+    ui_.ui.messages.clear();
+    TLesniCelek unit;
+    unit.PripojeniVZQ = [&](PlanDatabase& db) {
+      if (c.connects) unit_.PripojeniVZQ(db);
+    };
+    int offered = 0;
+    if (c.picker)
+      unit.VyberLHCVZQ = [&](const std::vector<EnterpriseUnit>& units) {
+        ++offered;
+        return std::optional<EnterpriseUnit>(units.front());
+      };
+    unit.SetOwnDruhZdroje(kSourceEnterpriseOracle);
+    EXPECT_FALSE(unit.NactiLesniCelek());
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(unit.LHC()->OddeleniMN()->Count(), 0);
+    ASSERT_EQ(ui_.ui.messages.size(), 1u);
+    EXPECT_EQ(ui_.ui.messages[0], c.message);
+  }
+}
+
+// A failed login to the enterprise database is the engine's error: it
+// reaches the caller (the editor shows it) and nothing is loaded.
+TEST_P(SourceKindTest, AFailedEnterpriseLoginReachesTheCaller) {
+  TLesniCelek unit;
+  unit.PripojeniVZQ = [this](PlanDatabase& db) {
+    PlanAlias wrong = alias();
+    if (wrong.backend == "sqlite3") wrong.connect = (dir_ / "chybí.sqlite").string();
+    PripojVZQ(db, wrong, loginUser(), loginPassword() + "-špatně");
+  };
+  unit.VyberLHCVZQ = [](const std::vector<EnterpriseUnit>& units) { return std::optional<EnterpriseUnit>(units.front()); };
+  unit.SetOwnDruhZdroje(kSourceEnterpriseOracle);
+  EXPECT_ANY_THROW(unit.NactiLesniCelek());
+  EXPECT_EQ(unit.LHC()->OddeleniMN()->Count(), 0);
 }
 
 // Without a hook the enterprise database is the alias VZQ of zrk.ini, with

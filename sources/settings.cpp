@@ -105,6 +105,8 @@ void ZrkSettings::Write(std::string_view key, std::string_view value) {
   ini_->Save();
 }
 
+std::string ZrkSettings::HomeDirectory() { return homeDirectory(); }
+
 std::string ZrkSettings::DefaultPlanPathValue() { return "PATH=" + homeDirectory() + "/vkr/data/zdroj"; }
 
 std::string ZrkSettings::PlanPathValue(bool sourceForm) const {

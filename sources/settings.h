@@ -78,6 +78,9 @@ class ZrkSettings {
   std::string Sorvel() const { return Read("SORVEL", "ANO"); }
   bool SuppressesQuestion() const { return Sorvel() == "NE"; }
   std::string DataObecne() const { return Read("DATA_OBECNE", "C:"); }
+  // Where the general source search starts when DATA_OBECNE is missing: the
+  // user's home directory.
+  static std::string HomeDirectory();
   std::string IsHul() const { return Read("IS_HUL", "C:\\"); }
 
   // The code-list directory: the key CISELNIK when set, else "CISELNIK"

@@ -54,8 +54,8 @@ CadastreCodeMode ParseCadastreCodeMode(std::string_view text, bool* recognised =
 class PlanDataSources {
  public:
   virtual ~PlanDataSources() = default;
-  // Detects the kind of the source chosen (a directory, "ALIAS", a text
-  // with "VZQ-Oracle"), stores it as the forest unit's kind and answers it;
+  // Detects the kind of the source chosen (a directory, or the chooser's
+  // words "ALIAS" and "VZQ" for the two databases), stores it as the forest unit's kind and answers it;
   // kSourceUnknown when nothing is recognised.
   virtual std::uint8_t ZjistiDruhZdroje(const std::string& chosen) = 0;
   // The forestry-office mode text; "dleDat" unless rsl.ini says otherwise.

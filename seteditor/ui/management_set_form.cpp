@@ -252,9 +252,15 @@ void TFSp_RSLW::Zobraz() {
   unit_ = std::make_unique<sources::TLesniCelek>();
   if (!options_.programDirectory.empty()) unit_->SetAdresarProgramu(options_.programDirectory);
   if (options_.ovr98Factory) unit_->Ovr98Factory = options_.ovr98Factory;
+  unit_->SetZrkIniDetekce(options_.zrkIni);
+  if (options_.prepareUnit) options_.prepareUnit(*unit_);
   try {
-    const std::string chosen = options_.sourceDirectory ? options_.sourceDirectory() : std::string();
-    if (!chosen.empty()) unit_->ZjistiDruhZdroje(chosen);
+    if (options_.sourceDirectory) {
+      const std::string chosen = options_.sourceDirectory();
+      if (!chosen.empty()) unit_->ZjistiDruhZdroje(chosen);
+    } else {
+      unit_->ZjistiDruhZdroje();
+    }
     const std::uint8_t kind = unit_->DruhZdroje();
     // A 1998 data set is read through its data form, which also names the
     // management-set directory and lends its code lists to the checks.

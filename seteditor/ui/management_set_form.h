@@ -21,10 +21,15 @@ class TWorld;
 namespace lhp::seteditor {
 
 struct EditorOptions {
-  // The plan directory whose kind of source is detected. The general source
-  // chooser comes later; until then the program passes its settings' plan
-  // directory, and an empty answer leaves the source unrecognised.
+  // The editor's zrk.ini: the general source search opens on its
+  // DATA_OBECNE, and the detection writes the source it recognised there.
+  std::filesystem::path zrkIni;
+  // A fixed source instead of the general source search (programs that run
+  // unattended); unset: the user chooses in "Obecné hledání".
   std::function<std::string()> sourceDirectory;
+  // Gives the new forest unit what it loads a database source with (the
+  // unit pickers and logins of a program with a display).
+  std::function<void(sources::TLesniCelek&)> prepareUnit;
   // What makes the forest unit's own 1998 data form; empty: the unit's default.
   std::function<std::unique_ptr<sources::TOvr98>()> ovr98Factory;
   std::filesystem::path programDirectory;

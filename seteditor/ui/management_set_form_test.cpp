@@ -21,6 +21,8 @@
 #include "framework/core/ui_services.h"
 #include "seteditor/definition_checks.h"
 #include "seteditor/navigation_rules.h"
+#include "framework/tools/general_helpers.h"
+#include "sources/chooser.h"
 #include "sources/ovr98.h"
 #include "sources/test_support.h"
 
@@ -53,12 +55,15 @@ class EditorForm : public ::testing::Test {
     RegisterNavigationRuleClasses();
   }
 
-  std::unique_ptr<TFSp_RSLW> open() {
+  // viaSearch: the plan is pointed at in the general source search, which
+  // opens on and writes the editor's zrk.ini.
+  std::unique_ptr<TFSp_RSLW> open(bool viaSearch = false) {
     EditorOptions o;
     const fs::path root = sample.root(), program = sample.root() / "program";
     fs::create_directories(program);
     o.programDirectory = program;
-    o.sourceDirectory = [root] { return (root / "target" / "DATA").string(); };
+    if (viaSearch) o.zrkIni = root / "zrk.ini";
+    else o.sourceDirectory = [root] { return (root / "target" / "DATA").string(); };
     o.ovr98Factory = [root, program] {
       sources::Ovr98Options opts;
       opts.zrkIni = root / "zrk.ini";
@@ -204,6 +209,34 @@ TEST_F(EditorForm, TheSortButtonsOrderSetRowsAndSpeciesRowsAscending) {
   }
   questions.script.answers.push_back({false, false});
   form->close();
+}
+
+TEST_F(EditorForm, ThePlanIsPointedAtInTheGeneralSearchAndRemembered) {
+  sources::ScriptedChooser chooser;
+  sources::DirectoryChooser* previous = sources::SetChooser(&chooser);
+  const fs::path data = sample.root() / "target" / "DATA";
+  chooser.answers = {data.string()};
+  {
+    auto form = open(true);
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].caption, "Obecné hledání");
+    EXPECT_EQ(form->LesniCelek()->DruhZdroje(), kSourceParadox1998);
+    EXPECT_EQ(form->AdresarRsl(), sample.targetRsl().string());
+    EXPECT_EQ(IniReadString(sample.root() / "zrk.ini", "DATABASE", "DATA_OBECNE", "-"), data.string());
+    EXPECT_EQ(IniReadString(sample.root() / "zrk.ini", "DATABASE", "DATA", "-"), "PATH=" + data.string());
+    questions.script.answers.push_back({false, false});
+    form->close();
+  }
+  // The next start opens the search on the plan remembered.
+  {
+    auto form = open(true);
+    ASSERT_EQ(chooser.asked.size(), 2u);
+    EXPECT_EQ(chooser.asked[1].startDirectory, data.string());
+    EXPECT_EQ(form->LesniCelek()->DruhZdroje(), kSourceUnknown);
+    questions.script.answers.push_back({false, false});
+    form->close();
+  }
+  sources::SetChooser(previous);
 }
 
 TEST(EditorFormExchange, WithoutAManagementSetDirectoryNothingIsWrittenAndTheFormStaysOpen) {

@@ -38,6 +38,9 @@ TS_VyhlSoub1::TS_VyhlSoub1(QWidget* parent) : QDialog(parent) {
   CancelBtn = new QPushButton(QStringLiteral("Opustit"), this);
   ButAlias = new QPushButton(QStringLiteral("ALIAS"), this);
   ButAlias->hide();
+  ButVZQ = new QPushButton(QStringLiteral("VZQ"), this);
+  ButVZQ->setToolTip(QStringLiteral("Podniková databáze VZQ"));
+  ButVZQ->hide();
   OKBtn->setDefault(true);
 
   auto* lists = new QHBoxLayout;
@@ -45,6 +48,7 @@ TS_VyhlSoub1::TS_VyhlSoub1(QWidget* parent) : QDialog(parent) {
   lists->addWidget(FileListBox1, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(ButAlias);
+  buttons->addWidget(ButVZQ);
   buttons->addStretch();
   buttons->addWidget(OKBtn);
   buttons->addWidget(CancelBtn);
@@ -68,6 +72,11 @@ TS_VyhlSoub1::TS_VyhlSoub1(QWidget* parent) : QDialog(parent) {
     alias_ = true;
     accept();
   });
+  connect(ButVZQ, &QPushButton::clicked, this, [this] {
+    chosen_ = true;
+    enterprise_ = true;
+    accept();
+  });
   connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, &TS_VyhlSoub1::driveChosen);
   connect(DirectoryListBox1, &QTreeView::clicked, this,
           [this](const QModelIndex& index) { SetDirectory(dirs_->filePath(index).toStdString()); });
@@ -80,6 +89,7 @@ void TS_VyhlSoub1::showEvent(QShowEvent* event) {
   // Both flags are cleared on activation.
   chosen_ = false;
   alias_ = false;
+  enterprise_ = false;
   QDialog::showEvent(event);
 }
 
@@ -89,6 +99,8 @@ void TS_VyhlSoub1::SetFileMask(const std::string& mask) {
 }
 
 void TS_VyhlSoub1::SetAliasButtonShown(bool shown) { ButAlias->setVisible(shown); }
+
+void TS_VyhlSoub1::SetEnterpriseButtonShown(bool shown) { ButVZQ->setVisible(shown); }
 
 void TS_VyhlSoub1::SetDirectory(const std::string& dir) {
   directory_ = dir;
@@ -128,6 +140,7 @@ void TS_VyhlSoub1::fillFiles() {
 std::string TS_VyhlSoub1::Answer() const {
   if (!chosen_) return std::string(kNicSeNavybralo);
   if (alias_) return std::string(kAliasAnswer);
+  if (enterprise_) return std::string(kEnterpriseAnswer);
   return directory_;
 }
 
@@ -136,6 +149,7 @@ std::string QtChooser::Choose(const ChooserRequest& request) {
   dialog.setWindowTitle(q(request.caption));
   dialog.SetFileMask(request.fileMask);
   dialog.SetAliasButtonShown(request.aliasButton);
+  dialog.SetEnterpriseButtonShown(request.enterpriseButton);
   dialog.SetDirectory(request.startDirectory);
   dialog.exec();
   return dialog.Answer();

@@ -3,7 +3,7 @@
 // drive box (the mounted file systems), a directory tree, the files of the
 // current directory under a mask, an edit line with the current directory
 // or the file last selected, and the buttons "Vybrat", "Opustit" and, when
-// the caller shows it, "ALIAS". QtChooser installs it as the data sources'
+// the caller shows them, "ALIAS" and "VZQ" (the enterprise database). QtChooser installs it as the data sources'
 // chooser.
 
 #include <QDialog>
@@ -27,13 +27,14 @@ class TS_VyhlSoub1 : public QDialog {
 
   void SetFileMask(const std::string& mask);
   void SetAliasButtonShown(bool shown);
+  void SetEnterpriseButtonShown(bool shown);
   // Moves the tree to the directory: the drive box follows (without moving
   // the tree again), the file list shows its files, the edit line its path.
   void SetDirectory(const std::string& dir);
   const std::string& Directory() const { return directory_; }
 
-  // "NicSeNavybralo" unless "Vybrat" or "ALIAS" closed the dialog; "ALIAS"
-  // for the alias button; otherwise the directory (never the file selected).
+  // "NicSeNavybralo" unless "Vybrat", "ALIAS" or "VZQ" closed the dialog;
+  // "ALIAS" for the alias button, "VZQ" for the enterprise one; otherwise the directory (never the file selected).
   std::string Answer() const;
 
   QComboBox* DriveComboBox1 = nullptr;
@@ -43,6 +44,7 @@ class TS_VyhlSoub1 : public QDialog {
   QPushButton* OKBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
   QPushButton* ButAlias = nullptr;
+  QPushButton* ButVZQ = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -56,6 +58,7 @@ class TS_VyhlSoub1 : public QDialog {
   std::string mask_ = "*.db";
   bool chosen_ = false;
   bool alias_ = false;
+  bool enterprise_ = false;
   bool syncingDrive_ = false;
 };
 

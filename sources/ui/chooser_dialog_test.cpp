@@ -42,15 +42,17 @@ TEST(ChooserDialog, AnswersByTheButtonThatClosedIt) {
   Dir d;
   const std::string data = (d.path / "DATA").string();
   struct Case {
-    const char* button;  // "Vybrat", "Opustit", "ALIAS" or "" for the close box
+    const char* button;  // "Vybrat", "Opustit", "ALIAS", "VZQ" or "" for the close box
     bool selectFile;
     std::string answer;
   };
   for (const Case& c : {Case{"Vybrat", false, data}, Case{"Vybrat", true, data}, Case{"Opustit", false, "NicSeNavybralo"},
-                        Case{"", false, "NicSeNavybralo"}, Case{"ALIAS", false, "ALIAS"}}) {
+                        Case{"", false, "NicSeNavybralo"}, Case{"ALIAS", false, "ALIAS"},
+                        Case{"VZQ", true, "VZQ"}}) {
     TS_VyhlSoub1 dialog;
     dialog.SetFileMask("*.DB");
     dialog.SetAliasButtonShown(true);
+    dialog.SetEnterpriseButtonShown(true);
     dialog.SetDirectory(data);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -65,7 +67,8 @@ TEST(ChooserDialog, AnswersByTheButtonThatClosedIt) {
     if (button.empty()) dialog.close();
     else if (button == "Vybrat") QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
     else if (button == "Opustit") QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
-    else QTest::mouseClick(dialog.ButAlias, Qt::LeftButton);
+    else if (button == "ALIAS") QTest::mouseClick(dialog.ButAlias, Qt::LeftButton);
+    else QTest::mouseClick(dialog.ButVZQ, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.Answer(), c.answer) << c.button;
   }
@@ -78,6 +81,7 @@ TEST(ChooserDialog, TheAliasButtonIsHiddenUnlessShownAndTheFlagsClearOnShowing) 
   dialog.SetDirectory(d.path.string());
   dialog.show();
   EXPECT_FALSE(dialog.ButAlias->isVisible());
+  EXPECT_FALSE(dialog.ButVZQ->isVisible());
   QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
   EXPECT_EQ(dialog.Answer(), d.path.string());
   dialog.show();

@@ -3,6 +3,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -175,6 +176,21 @@ void NastavDatabaziLHP(TLesniCelek& unit, QWidget* parent, AliasResolver aliases
   // The unit keeps this hook, and so the prompt, for longer than any list it makes.
   unit.SeznamLHCOracleLHP = [prompt, aliases](StatusLine* progress) {
     return std::make_unique<TFU_DTB_LES>(aliases, prompt.get(), progress);
+  };
+}
+
+void NastavDatabaziVZQ(TLesniCelek& unit, QWidget* parent) {
+  unit.VyberLHCVZQ = [parent](const std::vector<EnterpriseUnit>& units) -> std::optional<EnterpriseUnit> {
+    QStringList items;
+    for (const EnterpriseUnit& u : units)
+      items << q(std::to_string(u.kod) + " / " + std::to_string(u.lhcId) + "  " + u.nazev);
+    bool ok = false;
+    const QString picked = QInputDialog::getItem(parent, QStringLiteral("Podniková databáze VZQ"),
+                                                 QStringLiteral("Lesní celek:"), items, 0, false, &ok);
+    if (!ok) return std::nullopt;
+    const qsizetype row = items.indexOf(picked);
+    if (row < 0) return std::nullopt;
+    return units[static_cast<std::size_t>(row)];
   };
 }
 

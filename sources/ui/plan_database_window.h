@@ -108,4 +108,9 @@ class TFU_DTB_LESForm : public QDialog {
 // list with the login dialog for loading it (source kind 5).
 void NastavDatabaziLHP(TLesniCelek& unit, QWidget* parent, AliasResolver aliases);
 
+// Gives the forest unit the unit picker of the enterprise database (source
+// kind 9): its units listed by code, identifier and name in a modal list
+// over `parent`; leaving the list loads nothing.
+void NastavDatabaziVZQ(TLesniCelek& unit, QWidget* parent);
+
 }  // namespace lhp::sources
