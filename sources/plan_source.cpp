@@ -11,6 +11,7 @@
 #include "framework/core/class_info.h"
 #include "forest/tree/plan_tree.h"
 #include "framework/tools/general_helpers.h"
+#include "sources/enterprise_loader.h"
 #include "sources/exchange_source.h"
 #include "sources/forest_unit.h"
 #include "sources/loader97.h"
@@ -245,6 +246,43 @@ class PlanDatabasePlanSource final : public PlanSource {
   std::unique_ptr<PlanDatabase> db_;
 };
 
+class EnterprisePlanSource final : public PlanSource {
+ public:
+  EnterprisePlanSource(std::shared_ptr<engine::ServerConnection> connection, std::int64_t kod, std::int64_t lhcId)
+      : connection_(std::move(connection)), kod_(kod), lhcId_(lhcId) {}
+  bool Open() override {
+    if (!connection_) return false;
+    db_ = std::make_unique<PlanDatabase>("VZQ_ORAC");
+    db_->Attach(connection_);
+    return true;
+  }
+  void ReadHeader(TLHC& lhc) override { NactiLHCOracleVZQ(lhc, *db_, kod_, lhcId_); }
+  tciselnik* CodeLists() override { return nullptr; }
+  std::vector<std::int32_t> Compartments() override {
+    std::vector<std::int32_t> out;
+    for (std::int64_t odd : OddeleniOracleVZQ(*db_, lhcId_)) {
+      const auto n = static_cast<std::int32_t>(odd);
+      if (out.empty() || out.back() != n) out.push_back(n);
+    }
+    return out;
+  }
+  std::unique_ptr<TOddeleni> LoadCompartment(std::int32_t number) override {
+    // Only a compartment the unit lists: the loader would build an empty one of any number.
+    const std::vector<std::int32_t> listed = Compartments();
+    if (std::find(listed.begin(), listed.end(), number) == listed.end()) return nullptr;
+    return NactiOddeleniOracleVZQ(*db_, lhcId_, number);
+  }
+  void End() override {
+    if (db_) db_->Disconnect();
+    db_.reset();
+  }
+
+ private:
+  std::shared_ptr<engine::ServerConnection> connection_;
+  std::int64_t kod_, lhcId_;
+  std::unique_ptr<PlanDatabase> db_;
+};
+
 }  // namespace
 
 std::unique_ptr<PlanSource> MakeParadox98Source(const Ovr98Options& options) {
@@ -262,6 +300,10 @@ std::unique_ptr<PlanSource> MakeOldRecordsSource(const fs::path& dir, const fs::
 std::unique_ptr<PlanSource> MakePlanDatabaseSource(std::shared_ptr<engine::ServerConnection> connection,
                                                    std::int64_t kod, std::int64_t id) {
   return std::make_unique<PlanDatabasePlanSource>(std::move(connection), kod, id);
+}
+std::unique_ptr<PlanSource> MakeEnterpriseSource(std::shared_ptr<engine::ServerConnection> connection,
+                                                 std::int64_t kod, std::int64_t lhcId) {
+  return std::make_unique<EnterprisePlanSource>(std::move(connection), kod, lhcId);
 }
 
 }  // namespace lhp::sources

@@ -3,8 +3,8 @@
 // unit header and the code lists, list the compartments, load one
 // compartment with its whole tree, end. Each source of the suite answers it
 // through a thin adapter over its own loader: the 1998 and 1997 Paradox
-// data sets, the exchange standard, the old 160-column records and the
-// plan database.
+// data sets, the exchange standard, the old 160-column records, the plan
+// database and the enterprise database.
 //
 // Call order: Open first (nothing else before it succeeds), then the rest
 // in any order and as often as needed, End last. A compartment is handed
@@ -65,5 +65,9 @@ std::unique_ptr<PlanSource> MakeOldRecordsSource(const std::filesystem::path& di
 // Unit (kod, id) of the plan database on an open connection.
 std::unique_ptr<PlanSource> MakePlanDatabaseSource(std::shared_ptr<engine::ServerConnection> connection,
                                                    std::int64_t kod, std::int64_t id);
+// Unit (LHC_KOD, LHC_ID) of the enterprise database on an open connection;
+// read only.
+std::unique_ptr<PlanSource> MakeEnterpriseSource(std::shared_ptr<engine::ServerConnection> connection,
+                                                 std::int64_t kod, std::int64_t lhcId);
 
 }  // namespace lhp::sources

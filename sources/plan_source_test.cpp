@@ -15,7 +15,8 @@
 // - further layers, non-forest land and other land: old records keep one
 //   layer per group and no land rows;
 // - the species measures and the notes: the plan database and the exchange
-//   standard keep different subsets of them.
+//   standard keep different subsets of them, and the enterprise database
+//   of the test holds only what is compared.
 #include "sources/plan_source.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +266,87 @@ TEST_P(PlanDatabaseSourceTest, PlanDatabase) {
   }
   std::unique_ptr<PlanSource> src = MakePlanDatabaseSource(connect(), kSamplePlanUnit, 1);
   expectConforms(*src, Bare::Number, ref, false);
+}
+
+// The sample written into the enterprise tables, keyed by its LHC_ID: what
+// the common tree compares, as the enterprise keeps it.
+void writeEnterprise(engine::ServerConnection& c, const TLHC& lhc, std::int64_t lhcId, TOvr98& form) {
+  using engine::Params;
+  c.execute("INSERT INTO T_LHC (LHC_KOD, LHC_ID, LHC_NAZ) VALUES (:k, :id, :n)",
+            {{"k", std::int64_t{lhc.LHC_KOD()}}, {"id", lhcId}, {"n", lhc.LHC_NAZ()}});
+  auto text = [](const TElement& e, const char* prop) { return TrimBlanks(e.ReadPropertyAsText(prop)); };
+  auto whole = [](const TElement& e, const char* prop) { return std::int64_t{e.ReadPropertyAsInteger(prop)}; };
+  for (form.TB_ODD.first(); !form.TB_ODD.eof();) {
+    std::unique_ptr<TOddeleni> o = NactiOddeleni98(form);
+    const std::int64_t odd = o->ODD();
+    c.execute("INSERT INTO T_ODD (LHC_ID, ODD) VALUES (:id, :o)", {{"id", lhcId}, {"o", odd}});
+    for (auto* d : elementsOf<TDilec>(o->DilecMN())) {
+      c.execute("INSERT INTO T_DIL (LHC_ID, ODD, DIL) VALUES (:id, :o, :d)", {{"id", lhcId}, {"o", odd}, {"d", text(*d, "DIL")}});
+      for (auto* p : elementsOf<TPorost>(d->PorostMN())) {
+        Params stand = {{"id", lhcId}, {"o", odd}, {"d", text(*d, "DIL")}, {"p", text(*p, "POR")}};
+        Params withOwner = stand;
+        withOwner.emplace_back("m", whole(*p, "MAJ_KOD"));
+        Params por = stand;
+        por.emplace_back("m", std::to_string(whole(*p, "MAJ_KOD")));
+        c.execute("INSERT INTO T_POR (LHC_ID, ODD, DIL, POR, MAJ_KOD) VALUES (:id, :o, :d, :p, :m)", por);
+        for (auto* g : elementsOf<TPorostniSkupina>(p->PorostniSkupinaMN())) {
+          Params group = withOwner;
+          group.emplace_back("psk", text(*g, "PSK"));
+          Params pskRow = group;
+          std::string area = text(*g, "PSK_P");
+          std::replace(area.begin(), area.end(), ',', '.');
+          pskRow.emplace_back("pp", area.empty() ? 0.0 : std::stod(area));
+          c.execute("INSERT INTO T_PSK (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK, PSK_P) VALUES (:id, :o, :d, :p, :m, :psk, :pp)",
+                    pskRow);
+          for (auto* e : elementsOf<TEtaz>(g->EtazMN())) {
+            Params layer = group;
+            layer.emplace_back("etaz", text(*e, "ETAZ"));
+            Params etazRow = layer;
+            for (const char* col : {"VEK", "ZAKM", "OBMYTI"}) etazRow.emplace_back(col, whole(*e, col));
+            etazRow.emplace_back("HS", text(*e, "HS"));
+            c.execute("INSERT INTO T_ETAZ (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK, ETAZ, VEK, ZAKM, OBMYTI, HS) "
+                      "VALUES (:id, :o, :d, :p, :m, :psk, :etaz, :VEK, :ZAKM, :OBMYTI, :HS)",
+                      etazRow);
+            for (auto* dr : elementsOf<TDrevina>(e->DrevinaMN())) {
+              Params species = layer;
+              species.emplace_back("dr", text(*dr, "DR_ZKR"));
+              species.emplace_back("ps", whole(*dr, "PROC_SOUS"));
+              Params drRow = species;
+              drRow.emplace_back("zast", whole(*dr, "ZAST"));
+              c.execute("INSERT INTO T_DREVIN (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK, ETAZ, DR_ZKR, PROC_SOUS, ZAST) "
+                        "VALUES (:id, :o, :d, :p, :m, :psk, :etaz, :dr, :ps, :zast)",
+                        drRow);
+              for (auto* sk : elementsOf<TPoskozeni>(dr->PoskozeniMN())) {
+                Params skRow = species;
+                skRow.emplace_back("pd", whole(*sk, "POSKOZ_D"));
+                skRow.emplace_back("pr", whole(*sk, "POSKOZ_R"));
+                c.execute("INSERT INTO T_POSKOZ (LHC_ID, ODD, DIL, POR, MAJ_KOD, PSK, ETAZ, DR_ZKR, PROC_SOUS, POSKOZ_D, "
+                          "POSKOZ_R) VALUES (:id, :o, :d, :p, :m, :psk, :etaz, :dr, :ps, :pd, :pr)",
+                          skRow);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_P(PlanDatabaseSourceTest, EnterpriseDatabase) {
+  const SampleReference& ref = PlanSourceTest::reference();
+  ASSERT_EQ(ref.trees.size(), 3u);
+  constexpr std::int64_t kLhcId = 41;
+  {
+    auto s = wholeSampleCopy();
+    TOvr98 form(sampleOptions98(*s));
+    ASSERT_EQ(form.Status(), Ovr98Status::Open);
+    TLHC lhc;
+    NactiLHC98(lhc, form);
+    CreateEnterpriseDatabase(*conn_);
+    writeEnterprise(*conn_, lhc, kLhcId, form);
+  }
+  std::unique_ptr<PlanSource> src = MakeEnterpriseSource(connect(), kSamplePlanUnit, kLhcId);
+  expectConforms(*src, Bare::Tree, ref, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PlanDatabaseSourceTest, testing_plandb::Backends(), testing_plandb::BackendName);
