@@ -11,6 +11,7 @@
 #include "framework/tools/general_helpers.h"
 #include "sources/chooser.h"
 #include "sources/error_texts.h"
+#include "sources/form_components.h"
 #include "sources/id_counter.h"
 #include "sources/ovr98.h"
 #include "sources/ovr98_rules.h"
@@ -209,11 +210,7 @@ struct TOvr::ComponentInfo {
   std::vector<std::string> fields;
 };
 
-struct TOvr::FinderSlot {
-  std::string dataSource;
-  std::unique_ptr<TableCursor> cursor;
-  TKSekvenFind find;
-};
+struct TOvr::FinderSlot : FormFinderSlot {};
 
 // ---- construction ---------------------------------------------------------------------
 
@@ -430,34 +427,15 @@ void TOvr::createFinders() {
 // ---- state and look-ups -----------------------------------------------------------------
 
 std::map<std::string, std::string> TOvr::NotOpenTables() const {
-  std::map<std::string, std::string> out;
-  for (const Table* t : expected_) {
-    if (t->active()) continue;
-    auto f = failures_.find(t);
-    out[info(*t)->name] = f == failures_.end() ? "neotevřena" : f->second;
-  }
-  return out;
+  return NotOpenComponents(components_, expected_, failures_);
 }
 
 void TOvr::Require(const std::vector<std::string>& components) const {
-  for (const std::string& name : components) {
-    for (const ComponentInfo& c : components_) {
-      if (!SameTextAscii(c.name, name) || c.table->active()) continue;
-      auto f = failures_.find(c.table);
-      const std::string why = f != failures_.end() ? ": " + f->second
-                              : creationError_.empty() ? std::string(".")
-                                                       : ", otevírání dat skončilo chybou: " + creationError_;
-      throw ETableNotOpen("Tabulka " + c.table->tableName() + " není otevřena" + why);
-    }
-  }
+  // A table left closed because the creation stopped earlier names the failure that stopped it.
+  RequireComponents(components_, components, failures_, creationError_);
 }
 
-const TOvr::ComponentInfo* TOvr::info(const Table& t) const {
-  for (const ComponentInfo& c : components_) {
-    if (c.table == &t) return &c;
-  }
-  return nullptr;
-}
+const TOvr::ComponentInfo* TOvr::info(const Table& t) const { return ComponentOfTable(components_, t); }
 
 Table* TOvr::Component(std::string_view name) {
   for (const ComponentInfo& c : components_) {
@@ -480,12 +458,7 @@ std::vector<std::string> TOvr::DeclaredFields(std::string_view component) const 
   return {};
 }
 
-TKSekvenFind* TOvr::Finder(std::string_view dataSource) {
-  for (auto& f : finders_) {
-    if (SameTextAscii(f->dataSource, dataSource)) return &f->find;
-  }
-  return nullptr;
-}
+TKSekvenFind* TOvr::Finder(std::string_view dataSource) { return FinderOfDataSource(finders_, dataSource); }
 
 void TOvr::NastavRozsahyNavrhu() {
   Value layer = TB_ETAZ.active() ? TB_ETAZ.value("ID") : Value{};

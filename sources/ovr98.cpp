@@ -12,6 +12,7 @@
 #include "framework/tools/general_helpers.h"
 #include "sources/chooser.h"
 #include "sources/error_texts.h"
+#include "sources/form_components.h"
 #include "sources/id_counter.h"
 #include "sources/ovr98_rules.h"
 
@@ -37,11 +38,7 @@ struct TOvr98::ComponentInfo {
   std::string dataSource;  // plan tables only
 };
 
-struct TOvr98::FinderSlot {
-  std::string dataSource;
-  std::unique_ptr<TableCursor> cursor;
-  TKSekvenFind find;
-};
+struct TOvr98::FinderSlot : FormFinderSlot {};
 
 namespace {
 
@@ -538,27 +535,12 @@ void TOvr98::createFinders() {
 // ---- state and look-ups ------------------------------------------------------------------
 
 std::map<std::string, std::string> TOvr98::NotOpenTables() const {
-  std::map<std::string, std::string> out;
-  for (const Table* t : expected_) {
-    if (t->active()) continue;
-    auto f = failures_.find(t);
-    out[info(*t)->name] = f == failures_.end() ? "neotevřena" : f->second;
-  }
-  return out;
+  return NotOpenComponents(components_, expected_, failures_);
 }
 
 void TOvr98::Require(const std::vector<std::string>& components) const {
-  for (const std::string& name : components) {
-    for (const ComponentInfo& c : components_) {
-      if (!SameTextAscii(c.name, name) || c.table->active()) continue;
-      auto f = failures_.find(c.table);
-      // A table left closed because the creation stopped earlier names the failure that stopped it.
-      const std::string why = f != failures_.end() ? ": " + f->second
-                              : creationError_.empty() ? std::string(".")
-                                                       : ", otevírání dat skončilo chybou: " + creationError_;
-      throw ETableNotOpen("Tabulka " + c.table->tableName() + " není otevřena" + why);
-    }
-  }
+  // A table left closed because the creation stopped earlier names the failure that stopped it.
+  RequireComponents(components_, components, failures_, creationError_);
 }
 
 std::filesystem::path TOvr98::directoryOfFailure(const std::exception& e) const {
@@ -576,12 +558,7 @@ std::filesystem::path TOvr98::directoryOfFailure(const std::exception& e) const 
   return {};
 }
 
-const TOvr98::ComponentInfo* TOvr98::info(const Table& t) const {
-  for (const ComponentInfo& c : components_) {
-    if (c.table == &t) return &c;
-  }
-  return nullptr;
-}
+const TOvr98::ComponentInfo* TOvr98::info(const Table& t) const { return ComponentOfTable(components_, t); }
 
 Table* TOvr98::Component(std::string_view name) {
   for (const ComponentInfo& c : components_) {
@@ -597,12 +574,7 @@ Table* TOvr98::DataSource(std::string_view name) {
   return nullptr;
 }
 
-TKSekvenFind* TOvr98::Finder(std::string_view dataSource) {
-  for (auto& f : finders_) {
-    if (SameTextAscii(f->dataSource, dataSource)) return &f->find;
-  }
-  return nullptr;
-}
+TKSekvenFind* TOvr98::Finder(std::string_view dataSource) { return FinderOfDataSource(finders_, dataSource); }
 
 void TOvr98::NastavRozsahyNavrhu() {
   Value layer = TB_ETAZ.active() ? TB_ETAZ.value("ID") : Value{};
