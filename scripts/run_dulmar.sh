@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the programs and runs the management-set editor Dulmar05 on a fresh
 # copy of the bundled sample plan, so that saving never changes the sample
-# itself. The copy's zrk.ini names its plan directory and switches the
-# directory question off; set LHP_ZRK_INI to run on another plan, LHP_JOBS
-# to limit the build.
+# itself. The program asks for its plan in the general source search, which
+# opens on the copy's target plan directory (DATA_OBECNE of the copy's
+# zrk.ini); set LHP_ZRK_INI to run with other settings, LHP_JOBS to limit
+# the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
@@ -15,6 +16,7 @@ if [[ -z "${LHP_ZRK_INI:-}" ]]; then
   cp -r "$sample/." "$copy/"
   # The sample's settings name the sample's own directories: point them at the copy.
   sed -i "s#$sample#$copy#g" "$copy/zrk.ini"
+  sed -i "s#^\[DATABASE\]\r\?\$#&\nDATA_OBECNE=$copy/target/DATA\r#I" "$copy/zrk.ini"
   echo "Dulmar05 works on a copy of the sample in $copy"
   export LHP_ZRK_INI="$copy/zrk.ini"
 fi
