@@ -211,8 +211,12 @@ bool ParadoxTable::State::chainFromIndex() {
       h.headerSize < kShortHeader || h.headerSize > bytes.size() || h.indexLevels == 0 || h.indexLevels > 16)
     return false;
   const std::size_t pxBlocks = (bytes.size() - h.headerSize) / pbs;
+  // Made once at their size: the header counts the entries of every level.
   std::vector<Block> found;
   std::vector<std::uint8_t> keys;
+  const std::size_t entries = std::min<std::size_t>(h.records, bytes.size() / rs);
+  found.reserve(entries);
+  keys.reserve(entries * kb);
   std::vector<bool> seenIndex(pxBlocks + 1, false), seenData(blocksInFile + 1, false);
   std::uint64_t counted = 0;
   bool sound = true;
