@@ -314,7 +314,8 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize, bool fromBlocks) {
   const bool whole = blocksInFile <= cache.capacity();
   indexedChain = false;
   firstKeys.clear();
-  if (!whole && !fromBlocks && chainFromIndex()) {
+  // Under the write lock the blocks are walked: writes keep no first keys.
+  if (!whole && !fromBlocks && lockDepth == 0 && chainFromIndex()) {
     rebuildStarts();
     return;
   }
