@@ -3,7 +3,8 @@
 //  - a query read row by row through Query::openCursor (the statement's own cursor) against the
 //    same query in native SQLite: COUNT(*), a WHERE filter (DRUH = 7, one row in 300) and an
 //    ORDER BY of every row (by PLOCHA, descending), every field of every row read;
-//  - the same queries through Query::open() (the rows kept packed in a scrollable result);
+//  - the same queries through Query::open() (the scrollable result, its rows streamed while it
+//    is read forward), and again in turns with native SQLite in one benchmark (ratio);
 //  - single-row UPDATE, INSERT and DELETE statements on tables of 10^3, 10^5 and 10^6 records
 //    that a cursor of the session holds open, as a data form does (each statement one write
 //    group of the driver, with its journal).
@@ -185,6 +186,56 @@ void BM_QueryTable(benchmark::State& state) {
   lhp::bench::ReportPeakRss(state);
 }
 BENCHMARK(BM_QueryTable)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same three queries through Query::open() and in native SQLite, in
+// turns in one run: ours_ms and sqlite_ms a query read to its end (thread
+// CPU time, opening included), and ratio (ours / SQLite).
+void BM_QueryTableAgainstNative(benchmark::State& state) {
+  const std::string sql = onParadox(kQueries[state.range(0)]);
+  const fs::path& file = sqliteFile();
+  lhp::engine::Session session;
+  benchDatabase(session);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double t0 = lhp::bench::ThreadSeconds();
+    {
+      lhp::engine::Query q(session);
+      q.setDatabaseName("BENCH");
+      q.setSql(sql);
+      lhp::engine::Table& t = q.open();
+      const int n = t.fieldCount();
+      for (t.first(); !t.eof(); t.next())
+        for (int f = 0; f < n; ++f) benchmark::DoNotOptimize(t.value(f));
+    }
+    const double t1 = lhp::bench::ThreadSeconds();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kQueries[state.range(0)], -1, &st, nullptr);
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < n; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+          case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
+          case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
+          case SQLITE_TEXT: benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)))); break;
+          default: break;
+        }
+      }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    const double t2 = lhp::bench::ThreadSeconds();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.SetLabel(kQueryNames[state.range(0)]);
+  state.counters["ours_ms"] = ours / n * 1e3;
+  state.counters["sqlite_ms"] = theirs / n * 1e3;
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(BM_QueryTableAgainstNative)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One statement per iteration on a table a cursor keeps open.
 void singleRow(benchmark::State& state, const char* kind) {

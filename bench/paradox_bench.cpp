@@ -24,7 +24,9 @@
 //  - key look-ups in the keyed table of 10^6 rows held open (findKey and a
 //    read of the record) against SQLite's look-up by primary key in the same
 //    rows, the two in turns in one run: ours_us and sqlite_us a look-up, and
-//    ratio (ours / SQLite).
+//    ratio (ours / SQLite);
+//  - opening the keyed table of 10^4 or 10^6 rows and one look-up by key,
+//    against SQLite opening its file and one look-up, in turns (ratio).
 // The tables live in a scratch directory under /tmp. peak_rss_MiB is the
 // process's peak resident memory during the benchmark, above_base_MiB that
 // peak less the resident memory when the benchmark began.
@@ -257,6 +259,49 @@ void BM_FindKeyAgainstSqlite(benchmark::State& state) {
   memory.report(state);
 }
 BENCHMARK(BM_FindKeyAgainstSqlite)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Opening the keyed table and reading one record by its key, against SQLite
+// opening its file and looking the row up by its primary key, in turns:
+// ours_ms and sqlite_ms an open and a look-up (thread CPU time), ratio.
+void BM_OpenFindKeyAgainstSqlite(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  constexpr int kOpens = 50;
+  const fs::path& path = keyedTable(rows);
+  const fs::path& lite = keyedSqlite(rows);
+  Memory memory;
+  double ours = 0, theirs = 0;
+  std::int64_t probe = 0;
+  for (auto _ : state) {
+    const double t0 = lhp::bench::ThreadSeconds();
+    for (int i = 0; i < kOpens; ++i) {
+      probe = (probe + 7919) % rows;
+      auto t = ParadoxTable::open(path, OpenMode::ReadOnly);
+      Value v = t->readField(t->findKey(scanRow(probe)), 4);
+      benchmark::DoNotOptimize(v);
+    }
+    const double t1 = lhp::bench::ThreadSeconds();
+    for (int i = 0; i < kOpens; ++i) {
+      probe = (probe + 7919) % rows;
+      sqlite3* db = nullptr;
+      sqlite3_open_v2(lite.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+      sqlite3_stmt* get = nullptr;
+      sqlite3_prepare_v2(db, "SELECT PLOCHA FROM keyed WHERE ID = ?", -1, &get, nullptr);
+      sqlite3_bind_int64(get, 1, probe + 1);
+      if (sqlite3_step(get) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_double(get, 0));
+      sqlite3_finalize(get);
+      sqlite3_close(db);
+    }
+    const double t2 = lhp::bench::ThreadSeconds();
+    ours += t1 - t0;
+    theirs += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations()) * kOpens;
+  state.counters["ours_ms"] = ours / n * 1e3;
+  state.counters["sqlite_ms"] = theirs / n * 1e3;
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  memory.report(state);
+}
+BENCHMARK(BM_OpenFindKeyAgainstSqlite)->Arg(10000)->Arg(kScanRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RefreshAfterAnotherWrite(benchmark::State& state) {
   const fs::path path = scratch() / "REFRESH.DB";

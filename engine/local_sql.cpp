@@ -671,6 +671,7 @@ SqlCursor::SqlCursor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SqlCursor::~SqlCursor() = default;
 
 const std::vector<FieldDef>& SqlCursor::fields() const { return impl_->fields; }
+bool SqlCursor::columnsOfTables() const { return std::all_of(impl_->typed.begin(), impl_->typed.end(), [](bool t) { return t; }); }
 std::int64_t SqlCursor::changed() const { return impl_->changed; }
 
 bool SqlCursor::next() {

@@ -41,8 +41,9 @@
 // with WHERE runs over the tables' drivers row by row, ORDER BY, GROUP BY
 // and DISTINCT use SQLite's own sorter, and nothing of the result is
 // copied. runLocalSql() copies the rows into a memory table;
-// openLocalSqlRows() keeps them packed for the scrollable cursor of
-// Query::open().
+// openLocalSqlRows() keeps them packed; openStreamedRows() answers them
+// for the scrollable cursor of Query::open() as they come while it is read
+// forward, and packed once it goes back or asks the count.
 
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,8 @@ class SqlCursor {
   // expression takes the kind of its value in the first row (text of up to
   // 255 bytes when it is blank there or there is no row).
   const std::vector<FieldDef>& fields() const;
+  // Every column is a table's column, whose kind and size do not depend on the rows.
+  bool columnsOfTables() const;
   // Moves to the next row (the first at the first call); false at the end.
   bool next();
   // A value of the current row, of its column's kind.
@@ -98,6 +101,16 @@ std::unique_ptr<SqlCursor> openLocalSql(Session& session, Database& database, co
 // their columns' kinds as they are read: the scrollable cursor of
 // Query::open(). Null for a statement without rows (it has run).
 std::unique_ptr<TableDriver> openLocalSqlRows(Session& session, Database& database, const std::string& sql,
+                                              const Params& params = {});
+
+// The rows of a query for a scrollable cursor: a caller that reads forward
+// (the first row, the next, the values of the row it stands on) reads them
+// as they come, without a copy; a read of any other row (going back, the
+// last row, the count) runs the query again and keeps its rows packed, as
+// openLocalSqlRows() does (an error when it then answers fewer rows than
+// were read). A statement that writes keeps its rows packed from the start.
+// Null for a statement without rows (it has run).
+std::unique_ptr<TableDriver> openStreamedRows(Session& session, Database& database, const std::string& sql,
                                               const Params& params = {});
 
 // Runs one statement over the tables of a directory database.

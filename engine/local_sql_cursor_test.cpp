@@ -133,6 +133,58 @@ TEST_F(LocalSqlCursorTest, TheScrollableResultKeepsEveryValueAndKindOfTheCopy) {
   }
 }
 
+// Query::open() reads the rows as they come while the cursor goes forward;
+// going back, to the last row or to a record number, and the count, answer
+// the rows as the copy has them wherever the forward read stopped.
+TEST_F(LocalSqlCursorTest, TheScrollableResultGoesBackFromWhereverTheForwardReadStopped) {
+  const std::string sql = "SELECT ID, DRUH, DEN, PLOCHA, POZN FROM PLAIN WHERE ID % 7 <> 3 ORDER BY PLOCHA DESC";
+  SqlResult copy = runLocalSql(session_, *db_, sql);
+  ASSERT_TRUE(copy.rows);
+  const std::int64_t n = copy.rows->recordCount();
+  for (std::int64_t stop : {std::int64_t{0}, std::int64_t{1}, std::int64_t{40}, n - 1, n}) {
+    SCOPED_TRACE(stop);
+    Query q(session_);
+    q.setDatabaseName("LES");
+    q.setSql(sql);
+    Table& t = q.open();
+    ASSERT_EQ(t.fields().size(), copy.rows->fields().size());
+    std::int64_t i = 0;
+    for (t.first(); i < stop && !t.eof(); t.next(), ++i) {
+      ASSERT_EQ(t.record(), copy.rows->readRecord(i)) << "row " << i;
+      ASSERT_EQ(t.recNo(), i + 1);
+    }
+    EXPECT_EQ(t.eof(), stop == n);
+    if (stop > 1 && stop < n) {
+      t.prior();
+      EXPECT_EQ(t.record(), copy.rows->readRecord(stop - 1));
+      EXPECT_EQ(t.value(0), copy.rows->readField(stop - 1, 0));
+    }
+    EXPECT_EQ(t.recordCount(), n);
+    t.last();
+    EXPECT_EQ(t.record(), copy.rows->readRecord(n - 1));
+    t.setRecNo(3);
+    EXPECT_EQ(t.record(), copy.rows->readRecord(2));
+    for (i = 2; !t.eof(); t.next(), ++i) ASSERT_EQ(t.record(), copy.rows->readRecord(i)) << "row " << i;
+    EXPECT_EQ(i, n);
+  }
+}
+
+TEST_F(LocalSqlCursorTest, GoingBackAfterTheTablesLostRowsFailsInsteadOfAnsweringOthers) {
+  Query q(session_);
+  q.setDatabaseName("LES");
+  q.setSql("SELECT ID, DRUH FROM PLAIN ORDER BY ID");
+  Table& result = q.open();
+  for (result.first(); !result.eof(); result.next()) {
+  }
+  Table t(&session_);
+  t.setDatabaseName("LES");
+  t.setTableName("PLAIN");
+  t.open();
+  t.first();
+  t.remove();
+  EXPECT_THROW(result.prior(), EngineError);
+}
+
 TEST_F(LocalSqlCursorTest, AWriteOfTheSessionUnderAnOpenResultFailsItNamingTheTable) {
   SqlCursor& c = open("SELECT ID FROM PLAIN WHERE ID >= 0");
   ASSERT_TRUE(c.next());

@@ -30,7 +30,7 @@ Table& Query::open() {
   if (db.kind() == DatabaseKind::Alias) {
     rows = db.server().query(sql_, params_);
   } else {
-    rows = openLocalSqlRows(session_, db, sql_, params_);
+    rows = openStreamedRows(session_, db, sql_, params_);
     if (!rows) throw EngineError("The statement returns no rows");
   }
   auto t = std::make_unique<Table>(&session_);

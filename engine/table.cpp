@@ -134,6 +134,8 @@ void Table::open(std::shared_ptr<SharedTable> table) {
     modified_ = false;
     buffer_.clear();
     hasRange_ = false;
+    // A detail or an index order needs every row at once.
+    if (shared_->driver().streaming() && (master_ || !indexName_.empty() || !indexFieldNames_.empty())) shared_->driver().readAll();
     resolveIndex();
     rebuildOrder();
     seenGen_ = shared_->generation();
@@ -182,7 +184,7 @@ void Table::emptyTable() {
 // --- navigation ---------------------------------------------------------
 
 void Table::first() {
-  catchUp();
+  catchUpForward();
   checkBrowseMode();
   setPos(lo_);
   bof_ = true;
@@ -198,8 +200,10 @@ void Table::last() {
 }
 
 void Table::next() {
-  catchUp();
+  catchUpForward();
   checkBrowseMode();
+  // Rows that come as they are read: the next one is read when reached.
+  if (hasCurrent() && pos_ + 1 >= hi_ && shared_->driver().streaming() && shared_->driver().readMore()) hi_ = seqSize();
   if (hasCurrent() && pos_ + 1 < hi_) {
     setPos(pos_ + 1);
     bof_ = eof_ = false;
@@ -222,17 +226,17 @@ void Table::prior() {
 }
 
 bool Table::eof() {
-  catchUp();
+  catchUpForward();
   return eof_ || !hasCurrent();
 }
 
 bool Table::bof() {
-  catchUp();
+  catchUpForward();
   return bof_ || !hasCurrent();
 }
 
 bool Table::isEmpty() {
-  catchUp();
+  catchUpForward();
   return lo_ >= hi_ && state_ != TableState::Insert;
 }
 
@@ -242,7 +246,7 @@ std::int64_t Table::recordCount() {
 }
 
 std::int64_t Table::recNo() {
-  catchUp();
+  catchUpForward();
   return hasCurrent() ? pos_ - lo_ + 1 : 0;
 }
 
@@ -343,7 +347,7 @@ Value Table::currentValue(int field) const {
 }
 
 Value Table::value(int field) {
-  catchUp();
+  catchUpForward();
   if (field < 0 || field >= fieldCount()) fail("Field number out of range");
   return currentValue(field);
 }
@@ -351,19 +355,19 @@ Value Table::value(int field) {
 // Reads by name catch up first, so that the name is then found in the
 // field list as it is without asking the driver again.
 Value Table::value(std::string_view name) {
-  catchUp();
+  catchUpForward();
   return currentValue(caughtUpFieldNo(name));
 }
 
 std::vector<Value> Table::record() {
-  catchUp();
+  catchUpForward();
   if (state_ == TableState::Edit || state_ == TableState::Insert) return buffer_;
   if (!hasCurrent()) return std::vector<Value>(fields().size());
   return shared_->driver().readRecord(curIndex_);
 }
 
 void Table::record(std::vector<Value>& out) {
-  catchUp();
+  catchUpForward();
   if (state_ == TableState::Edit || state_ == TableState::Insert) {
     out = buffer_;
   } else if (!hasCurrent()) {
@@ -374,7 +378,7 @@ void Table::record(std::vector<Value>& out) {
 }
 
 std::string Table::asString(std::string_view name) {
-  catchUp();
+  catchUpForward();
   const int f = caughtUpFieldNo(name);
   Value v = currentValue(f);
   if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
@@ -382,7 +386,7 @@ std::string Table::asString(std::string_view name) {
 }
 
 std::int64_t Table::asInteger(std::string_view name) {
-  catchUp();
+  catchUpForward();
   const int f = caughtUpFieldNo(name);
   Value v = currentValue(f);
   if (engine::isNull(v)) return 0;
@@ -396,7 +400,7 @@ std::int64_t Table::asInteger(std::string_view name) {
 }
 
 double Table::asFloat(std::string_view name) {
-  catchUp();
+  catchUpForward();
   const int f = caughtUpFieldNo(name);
   Value v = currentValue(f);
   if (engine::isNull(v)) return 0.0;
@@ -409,7 +413,7 @@ double Table::asFloat(std::string_view name) {
 }
 
 bool Table::asBoolean(std::string_view name) {
-  catchUp();
+  catchUpForward();
   const int f = caughtUpFieldNo(name);
   Value v = currentValue(f);
   if (engine::isNull(v)) return false;

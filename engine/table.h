@@ -232,7 +232,11 @@ class Table {
   // Follows writes of other cursors and the master. With boundsFollow the
   // caller computes the bounds itself (a new range): a master move then
   // only takes note of the master's record.
+  // A driver whose rows still come as they are read (a query's result)
+  // reads them all first; catchUpForward() leaves them coming, for the
+  // calls that read forward (first, next, the current row's values).
   void catchUp(bool boundsFollow = false);
+  void catchUpForward(bool boundsFollow = false);
   // The current record changed: the details (and theirs) look at their
   // master on their next use. The other cursors have nothing to follow.
   void bumpStamp() {

@@ -58,6 +58,14 @@ class TableDriver {
   virtual void remove(std::int64_t index) = 0;
   virtual void sync() = 0;
   virtual bool isReadOnly() const { return false; }
+  // A driver whose rows come as they are read (a query's result):
+  // recordCount() counts the rows read so far and only the last of them
+  // is at hand; readMore() reads the next one (false at the end), and
+  // readAll() every row, after which any position is answered and
+  // streaming() is false.
+  virtual bool streaming() const { return false; }
+  virtual bool readMore() { return false; }
+  virtual void readAll() {}
   // Re-reads the table if another program changed it; true when the
   // records may have changed (positions are then no longer valid).
   virtual bool reload() { return false; }

@@ -591,6 +591,15 @@ bool Table::followInserts(const std::vector<const TableChange*>& changes) {
 
 void Table::catchUp(bool boundsFollow) {
   checkActive();
+  if (shared_->driver().streaming()) {
+    shared_->driver().readAll();  // the positions read so far stay where they were
+    computeBounds();
+  }
+  catchUpForward(boundsFollow);
+}
+
+void Table::catchUpForward(bool boundsFollow) {
+  checkActive();
   shared_->noteReload();
   if (!chainMoved_ && seenEpoch_ == CursorEpoch() && shared_->generation() == seenGen_) return;  // nothing moved
   applyChanges();

@@ -249,7 +249,10 @@ bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
     if (check) {
       const int add = static_cast<std::int16_t>(readLe16(src + 4));
       const std::uint16_t next = bi + k + 1 < chain.size() ? chain[bi + k + 1].number : 0;
-      if (add != (b.count - 1) * recordSize || readLe16(src) != next) {
+      const std::size_t kb = static_cast<std::size_t>(keyBytes);
+      if (add != (b.count - 1) * recordSize || readLe16(src) != next ||
+          (indexedChain && std::memcmp(src + kBlockHeader, firstKeys.data() + (bi + k) * kb, kb) != 0)) {
+        if (indexedChain) distrustIndex = true;  // the blocks are walked next
         for (std::size_t j = 0; j < k; ++j) cache.erase(chain[bi + j].number);
         if (slot) cache.erase(first);
         return false;
@@ -289,7 +292,7 @@ void ParadoxTable::State::toCache(Block& b) {
 
 // ---- reading ------------------------------------------------------------------------
 
-void ParadoxTable::State::readChain(std::uint64_t fileSize) {
+void ParadoxTable::State::readChain(std::uint64_t fileSize, bool fromBlocks) {
   const std::string f = file();
   chain.clear();
   freeBlocks.clear();
@@ -309,6 +312,13 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize) {
   // blocks pass through readBuffer: a window of the blocks after one where
   // the chain follows the file (a table written in order), else one block.
   const bool whole = blocksInFile <= cache.capacity();
+  indexedChain = false;
+  firstKeys.clear();
+  // Under the write lock the blocks are walked: writes keep no first keys.
+  if (!whole && !fromBlocks && lockDepth == 0 && chainFromIndex()) {
+    rebuildStarts();
+    return;
+  }
   std::uint32_t windowFirst = 0, windowBlocks = 0, previous = 0;
   std::vector<bool> seen(blocksInFile + 1, false);
   std::uint32_t number = FileHeader::read(header.data(), header.size()).firstBlock;
@@ -493,6 +503,7 @@ void ParadoxTable::State::beginWrite() {
       else
         load();
     }
+    if (indexedChain) walkChain();
     completeShortBlock();
   } catch (...) {
     --lockDepth;
@@ -640,6 +651,7 @@ std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) {
 }
 
 std::int64_t ParadoxTable::State::lowerBoundOnce(const std::uint8_t* keyData, int tries) {
+  if (indexedChain) return lowerBoundIndexed(keyData, tries);
   const std::size_t kb = static_cast<std::size_t>(keyBytes), rs = static_cast<std::size_t>(recordSize);
   // The first block whose last record is not below the key. Empty blocks
   // (which the Windows engine may leave) are passed over: a look at one

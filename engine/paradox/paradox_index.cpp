@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <system_error>
 
 #include "base/codepage.h"
@@ -164,6 +166,153 @@ void ParadoxTable::State::writeIndex() {
   }
   indexDirty = false;
   if ((header[offset::kIndexUpdateRequired] != 0 || countStale) && writable) writeHeader();  // the index is up to date again
+}
+
+// ---- the chain as the primary index tells it ----------------------------------
+
+namespace {
+
+// The largest .PX read to learn the chain from (one entry of a few bytes
+// per data block: a table of 65535 blocks with long keys stays far below).
+constexpr std::uint64_t kMostIndexBytes = 16u << 20;
+
+}  // namespace
+
+bool ParadoxTable::State::chainFromIndex() {
+  if (distrustIndex || allowSecondary || keyFields == 0 || key != 0 || fileType != kKeyedData) return false;
+  // A writer sets the flag before a change that makes the .PX lag behind.
+  if (header[offset::kIndexUpdateRequired] != 0) return false;
+  const std::uint32_t records = FileHeader::read(header.data(), header.size()).records;
+  const fs::path px = companionFile(path, ".PX");
+  const int pfd = ::open(px.c_str(), O_RDONLY | O_CLOEXEC);
+  if (pfd < 0) return false;
+  std::vector<std::uint8_t> bytes;
+  struct stat st {};
+  bool read = ::fstat(pfd, &st) == 0 && st.st_size >= static_cast<off_t>(kShortHeader) &&
+              static_cast<std::uint64_t>(st.st_size) <= kMostIndexBytes;
+  if (read) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::pread(pfd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    read = done == bytes.size();
+  }
+  ::close(pfd);
+  if (!read) return false;
+  // Anything unexpected in the index: the blocks tell the chain instead.
+  const FileHeader h = FileHeader::read(bytes.data(), bytes.size());
+  const std::size_t kb = static_cast<std::size_t>(keyBytes), rs = kb + 6;
+  const std::size_t pbs = static_cast<std::size_t>(h.blockKb) * 1024;
+  if (h.fileType != kPrimaryIndex || h.recordSize != rs || h.fieldCount != keyFields || pbs < kBlockHeader + rs ||
+      h.headerSize < kShortHeader || h.headerSize > bytes.size() || h.indexLevels == 0 || h.indexLevels > 16)
+    return false;
+  const std::size_t pxBlocks = (bytes.size() - h.headerSize) / pbs;
+  // Made once at their size: the header counts the entries of every level.
+  std::vector<Block> found;
+  std::vector<std::uint8_t> keys;
+  const std::size_t entries = std::min<std::size_t>(h.records, bytes.size() / rs);
+  found.reserve(entries);
+  keys.reserve(entries * kb);
+  std::vector<bool> seenIndex(pxBlocks + 1, false), seenData(blocksInFile + 1, false);
+  std::uint64_t counted = 0;
+  bool sound = true;
+  // The entries of one index block at a level (1: the entries name data blocks), in order.
+  std::function<void(std::uint32_t, int)> visit = [&](std::uint32_t number, int level) {
+    if (!sound) return;
+    if (number == 0 || number > pxBlocks || seenIndex[number]) {
+      sound = false;
+      return;
+    }
+    seenIndex[number] = true;
+    const std::uint8_t* blk = bytes.data() + h.headerSize + (number - 1) * pbs;
+    const int add = static_cast<std::int16_t>(readLe16(blk + 4));
+    const int rsi = static_cast<int>(rs);
+    if (add < 0 || add % rsi != 0 || kBlockHeader + static_cast<std::size_t>(add / rsi + 1) * rs > pbs) {
+      sound = false;
+      return;
+    }
+    const int entries = add / rsi + 1;
+    for (int i = 0; sound && i < entries; ++i) {
+      const std::uint8_t* r = blk + kBlockHeader + static_cast<std::size_t>(i) * rs;
+      const std::int64_t child = getInt(r + kb, 2);
+      if (level > 1) {
+        if (child <= 0) sound = false;
+        else visit(static_cast<std::uint32_t>(child), level - 1);
+        continue;
+      }
+      const std::int64_t count = getInt(r + kb + 2, 2);
+      if (child <= 0 || child > static_cast<std::int64_t>(blocksInFile) || seenData[static_cast<std::size_t>(child)] ||
+          count <= 0 || count > recsPerBlock ||
+          (!keys.empty() && std::memcmp(keys.data() + keys.size() - kb, r, kb) >= 0)) {
+        sound = false;
+        return;
+      }
+      seenData[static_cast<std::size_t>(child)] = true;
+      Block b;
+      b.number = static_cast<std::uint16_t>(child);
+      b.count = static_cast<int>(count);
+      found.push_back(b);
+      keys.insert(keys.end(), r, r + kb);
+      counted += static_cast<std::uint64_t>(count);
+    }
+  };
+  visit(h.indexRoot, h.indexLevels);
+  // The first block the header names leads the chain; the counts add up to the header's.
+  const std::uint16_t firstBlock = FileHeader::read(header.data(), header.size()).firstBlock;
+  if (!sound || counted != records || (found.empty() ? firstBlock != 0 : found.front().number != firstBlock)) return false;
+  for (const Block& b : found) fileBlocks = std::max(fileBlocks, b.number);
+  chain = std::move(found);
+  firstKeys = std::move(keys);
+  indexedChain = true;
+  return true;
+}
+
+void ParadoxTable::State::walkChain() {
+  std::vector<std::pair<std::uint16_t, int>> told;
+  for (const Block& b : chain) told.emplace_back(b.number, b.count);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ioError(name, "cannot read", path);
+  readChain(static_cast<std::uint64_t>(st.st_size), true);
+  std::vector<std::pair<std::uint16_t, int>> walked;
+  for (const Block& b : chain)
+    if (b.count > 0) walked.emplace_back(b.number, b.count);
+  // The records stand where the index said: positions read before stay valid.
+  if (walked == told) return;
+  distrustIndex = true;
+  load();
+}
+
+std::int64_t ParadoxTable::State::lowerBoundIndexed(const std::uint8_t* keyData, int tries) {
+  const std::size_t kb = static_cast<std::size_t>(keyBytes), rs = static_cast<std::size_t>(recordSize);
+  if (chain.empty()) return 0;
+  // The last block whose first key is not above the key (the first block when none).
+  std::size_t lo = 0, hi = chain.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (std::memcmp(firstKeys.data() + mid * kb, keyData, kb) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  const std::size_t bi = lo > 0 ? lo - 1 : 0;
+  const std::uint8_t* d = blockData(bi, tries);
+  if (!d) return -1;  // re-read (perhaps walked): the caller searches again
+  int first = 0, last = chain[bi].count;
+  while (first < last) {
+    const int mid = first + (last - first) / 2;
+    if (std::memcmp(d + kBlockHeader + static_cast<std::size_t>(mid) * rs, keyData, kb) < 0)
+      first = mid + 1;
+    else
+      last = mid;
+  }
+  lastStart = startOf(bi);
+  if (lastHit != bi) hitData = nullptr;
+  lastHit = bi;
+  return lastStart + first;
 }
 
 // ---- secondary indexes ----------------------------------------------------------

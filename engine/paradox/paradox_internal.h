@@ -292,6 +292,20 @@ struct ParadoxTable::State {
   // load(), as one snapshot; a larger one keeps what finding a record needs
   // (counts, links, last keys) and reads the blocks as reads reach them.
   std::vector<Block> chain;
+  // A large keyed table's chain as its .PX tells it (chainFromIndex): each
+  // block's number and record count, and its first key (keyBytes each, in
+  // firstKeys), so that an open reads the index and not every block. Each
+  // block is checked against them when a read reaches it (readRun); one
+  // that disagrees sets distrustIndex, and the chain is then walked block
+  // by block (readChain), which reports a damaged block with its offset. A
+  // writer walks it before its first write (walkChain): the free blocks,
+  // empty blocks and stale links are known only from the walk.
+  bool indexedChain = false;
+  bool distrustIndex = false;
+  std::vector<std::uint8_t> firstKeys;
+  bool chainFromIndex();
+  void walkChain();
+  std::int64_t lowerBoundIndexed(const std::uint8_t* key, int tries);  // -1: the table was re-read
   // Made anew when first asked for after a bulk post put blocks into the
   // middle of the chain (startsStale; its total is kept right all along).
   mutable BlockStarts starts;
@@ -514,7 +528,8 @@ struct ParadoxTable::State {
   // both for the next writer and for other readers.
   void announce(int extra);
   void parseHeader(std::uint64_t fileSize);
-  void readChain(std::uint64_t fileSize);
+  // fromBlocks: walk the blocks even where the .PX could tell the chain.
+  void readChain(std::uint64_t fileSize, bool fromBlocks = false);
   void openMemo();
   void unlock(const std::vector<std::string>& candidates);
 

@@ -30,9 +30,13 @@
 // A table object reads its blocks through a cache of a set size (see
 // setDefaultCacheBytes). A table whose file fits in it is read whole when
 // it is opened and answers reads from memory, one snapshot until refresh().
-// Of a larger table, open reads what finding a record needs (each block's
-// header and the first bytes of its last key) and the blocks are read as
-// reads reach them, the least recently used leaving the cache: such a read,
+// Of a larger table, open reads what finding a record needs: for a keyed
+// table whose header does not flag its .PX as lagging, the .PX (each
+// block's number, record count and first key, each block checked against
+// them when a read reaches it; a block that disagrees, or a damaged one,
+// makes it walk the blocks as below, and a writer walks them before its
+// first write); otherwise each block's header and the first bytes of its
+// last key. The blocks are read as reads reach them, the least recently used leaving the cache: such a read,
 // when another program changed the table since it was read, re-reads it
 // first (loadCount() moves, as after refresh(), and the record index counts
 // in the table as it is now). Another program's writes become visible by
