@@ -224,7 +224,14 @@ std::string_view TUnivStareLHP::RawD(int n) const {
   return std::string_view(record_).substr(from, static_cast<std::size_t>(f.width));
 }
 
-std::string TUnivStareLHP::D(int n) const { return toUtf8(RawD(n)); }
+std::string TUnivStareLHP::D(int n) const {
+  // Most fields are digits and letters without diacritics: those bytes are
+  // their own UTF-8.
+  const std::string_view raw = RawD(n);
+  for (char c : raw)
+    if (static_cast<unsigned char>(c) >= 0x80) return toUtf8(raw);
+  return std::string(raw);
+}
 
 std::int32_t TUnivStareLHP::Cislo(int n) const {
   // DigitsToInt without its copies: a field has at most five digits.
