@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -80,8 +81,40 @@ bool RozlozCisloSTeckou(std::string_view text, std::int32_t& before, std::int32_
 
 // ---- the reader -------------------------------------------------------------------
 
+namespace {
+constexpr std::size_t kDataBlockSize = 64 * 1024;
+}  // namespace
+
 TUnivStareLHP::TUnivStareLHP() = default;
-TUnivStareLHP::~TUnivStareLHP() = default;
+TUnivStareLHP::~TUnivStareLHP() { Close(); }
+
+bool TUnivStareLHP::moreBytes() {
+  if (blockPos_ < blockLen_) return true;
+  if (!data_ || readError_) return false;
+  if (!block_) block_ = std::make_unique<char[]>(kDataBlockSize);
+  blockPos_ = 0;
+  blockLen_ = std::fread(block_.get(), 1, kDataBlockSize, data_);
+  if (blockLen_ == 0 && std::ferror(data_)) readError_ = true;
+  return blockLen_ > 0;
+}
+
+void TUnivStareLHP::readLine(std::string& line) {
+  // Up to the next LF, which is not kept; the last line may lack it.
+  line.clear();
+  while (moreBytes()) {
+    const char* from = block_.get() + blockPos_;
+    const std::size_t left = blockLen_ - blockPos_;
+    const void* lf = std::memchr(from, '\n', left);
+    if (lf) {
+      const auto n = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+      line.append(from, n);
+      blockPos_ += n + 1;
+      return;
+    }
+    line.append(from, left);
+    blockPos_ = blockLen_;
+  }
+}
 
 void TUnivStareLHP::dropDescription() {
   hasDescription_ = false;
@@ -122,9 +155,8 @@ bool TUnivStareLHP::Open(bool withDescription) {
   descriptionIndex_ = 0;
   std::error_code ec;
   const bool regular = fs::is_regular_file(fs::path(fileName_), ec);
-  if (regular) data_.open(fileName_, std::ios::binary);
-  if (!regular || !data_.is_open()) {
-    data_.clear();
+  if (regular) data_ = std::fopen(fileName_.c_str(), "rb");
+  if (!regular || !data_) {
     dropDescription();
     eof_ = true;
     ShowMessage("Nemohu otevřít soubor LHP160 " + vUvozovkach(fileName_));
@@ -140,8 +172,10 @@ void TUnivStareLHP::First() {
 }
 
 void TUnivStareLHP::Close() {
-  if (data_.is_open()) data_.close();
-  data_.clear();
+  if (data_) std::fclose(data_);
+  data_ = nullptr;
+  blockPos_ = blockLen_ = 0;
+  readError_ = false;
   dropDescription();
   record_.clear();
   line_ = 0;
@@ -151,8 +185,8 @@ void TUnivStareLHP::Close() {
 void TUnivStareLHP::Next() {
   int step = 1;
   try {
-    if (!data_.is_open() || data_.peek() == std::char_traits<char>::eof()) {
-      if (data_.bad()) {
+    if (!data_ || !moreBytes()) {
+      if (readError_) {
         ShowMessage("chyba TUnivStareLHP.Next " + std::to_string(step) + " " + vUvozovkach(fileName_));
       }
       eof_ = true;
@@ -161,8 +195,8 @@ void TUnivStareLHP::Next() {
     step = 2;
     // Read into the spare line and swapped in: a record costs no allocation.
     std::string& line = spareLine_;
-    std::getline(data_, line);
-    if (data_.bad()) {
+    readLine(line);
+    if (readError_) {
       // A read error ends the file: the builders stop at the end flag.
       ShowMessage("chyba TUnivStareLHP.Next " + std::to_string(step) + " " + vUvozovkach(fileName_));
       eof_ = true;
