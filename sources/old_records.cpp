@@ -156,6 +156,8 @@ bool TUnivStareLHP::Open(bool withDescription) {
   std::error_code ec;
   const bool regular = fs::is_regular_file(fs::path(fileName_), ec);
   if (regular) data_ = std::fopen(fileName_.c_str(), "rb");
+  // The block is the buffer: a block read goes straight into it.
+  if (data_) std::setvbuf(data_, nullptr, _IONBF, 0);
   if (!regular || !data_) {
     dropDescription();
     eof_ = true;
@@ -593,10 +595,10 @@ class Stavitel {
     }
   }
 
-  // Adds an area to a layer's intervention and sets its urgency and count.
-  void zasah(TEtaz& e, const char* plochaProp, double dosud, double pridat, const char* nal, const char* poc) {
+  // Adds an area to a layer's intervention and sets its urgency and count
+  // (in v, for the layer).
+  void zasah(RowValues& v, const char* plochaProp, double dosud, double pridat, const char* nal, const char* poc) {
     const double sum = dosud + pridat;
-    RowValues v;
     v.number(plochaProp, sum);
     // Not 0 at three decimals (SameRounded(3, sum, 0), without its rounding work).
     if (std::fabs(sum * 1000.0) > 0.5) {
@@ -608,7 +610,6 @@ class Stavitel {
         v.text(nal, d46).text("TO_DUVOD", "1");
       }
     }
-    v.applyTo(e);
   }
 
   void drevinaZalesneni(TEtaz& e) {
@@ -617,7 +618,9 @@ class Stavitel {
       if (e.VEK() <= 0) {
         krok = 1;
         zalesneni(e);
-        zasah(e, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
+        RowValues v;
+        zasah(v, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
+        v.applyTo(e);
         r_.Next();
         return;
       }
@@ -659,9 +662,12 @@ class Stavitel {
           .text("ZpZadTO", "1");
       v.applyTo(*d);
       krok = 4;
-      zasah(e, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
-      zasah(e, "TV_P", e.TV_P(), r_.Cislo(42) / 100.0, "TV_NAL", "TV_POC");
-      zasah(e, "TO_P", e.TO_P(), r_.Cislo(39) / 100.0, "TO_NAL", nullptr);
+      // The three interventions are separate fields of the layer: one write.
+      RowValues z;
+      zasah(z, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
+      zasah(z, "TV_P", e.TV_P(), r_.Cislo(42) / 100.0, "TV_NAL", "TV_POC");
+      zasah(z, "TO_P", e.TO_P(), r_.Cislo(39) / 100.0, "TO_NAL", nullptr);
+      z.applyTo(e);
       krok = 5;
       zalesneni(e);
       poskozeni(*d);
