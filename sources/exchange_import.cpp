@@ -291,6 +291,35 @@ void TImportStandardPP_FST::Visit(TElement* e) {
   for (const PravidloSloupce* p : pass[i]) proved(*p, value);
 }
 
+void TImportStandardPP_FST::Recurse(TElement* e) {
+  // A row's items are plain TStringElements that a visit neither frees,
+  // moves nor enters, each met once: they need none of the walker's
+  // guards, only its handling of a failing item.
+  const auto* list =
+      e && &e->classInfo() == &TStringListElement::staticClass() ? static_cast<TStringListElement*>(e) : nullptr;
+  const std::vector<TElement*>* items = list ? list->Children() : nullptr;
+  const auto plain = [](const TElement* c) { return c && &c->classInfo() == &TStringElement::staticClass(); };
+  if (NotInside || !items || !std::all_of(items->begin(), items->end(), plain)) {
+    TRecursor::Recurse(e);
+    return;
+  }
+  ++Level;
+  const std::int32_t level = Level;
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    TElement* item = (*items)[i];
+    try {
+      Visit(item);
+    } catch (const EStopWalk&) {
+      Level = level - 1;
+      throw;
+    } catch (...) {
+      Level = level;
+      NoteFailure(item->Name());
+    }
+  }
+  Level = level - 1;
+}
+
 bool TImportStandardPP_FST::WantInside(TElement* e) {
   // The exact class is the quick test; anything else asks the walker.
   if (e && &e->classInfo() == &TStringElement::staticClass()) return false;

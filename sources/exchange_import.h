@@ -101,6 +101,8 @@ class TImportStandardPP_FST : public TRecursor {
   bool WantBefore(TElement*) override { return true; }
   // A row's items are plain values: only the reader and its header are entered.
   bool WantInside(TElement* e) override;
+  // The header's items are visited straight from its list.
+  void Recurse(TElement* e) override;
   void Visit(TElement* e) override;
 
  private:

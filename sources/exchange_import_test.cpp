@@ -158,6 +158,8 @@ TEST_F(ExchangeImport, BadValueFailsItsColumnOnly) {
   EXPECT_EQ(l->HS(), 23);
   ASSERT_EQ(ui_.ui.messages.size(), 1u);
   EXPECT_NE(ui_.ui.messages[0].find("\"VEK\""), std::string::npos) << ui_.ui.messages[0];
+  // The walker's line for the failing item, in the walk's one box.
+  EXPECT_EQ(ui_.ui.messages[0].rfind("chyba při načítaní elementu \"VEK\" recursorem \"", 0), 0u) << ui_.ui.messages[0];
 }
 
 TEST_F(ExchangeImport, StandGroupKeyIsANormalisedCodePath) {

@@ -126,6 +126,8 @@ const char* JmenoZnamehoSloupce(int slot) {
 BlokovySoubor::BlokovySoubor(const std::string& fileName) : buf_(kVelikostBloku) {
   file_ = std::fopen(fileName.c_str(), "rb");
   if (!file_) return;
+  // The block is the buffer: a block read goes straight into it.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   if (std::fseek(file_, 0, SEEK_END) == 0) {
     long end = std::ftell(file_);
     size_ = end > 0 ? end : 0;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -80,8 +81,40 @@ bool RozlozCisloSTeckou(std::string_view text, std::int32_t& before, std::int32_
 
 // ---- the reader -------------------------------------------------------------------
 
+namespace {
+constexpr std::size_t kDataBlockSize = 64 * 1024;
+}  // namespace
+
 TUnivStareLHP::TUnivStareLHP() = default;
-TUnivStareLHP::~TUnivStareLHP() = default;
+TUnivStareLHP::~TUnivStareLHP() { Close(); }
+
+bool TUnivStareLHP::moreBytes() {
+  if (blockPos_ < blockLen_) return true;
+  if (!data_ || readError_) return false;
+  if (!block_) block_ = std::make_unique<char[]>(kDataBlockSize);
+  blockPos_ = 0;
+  blockLen_ = std::fread(block_.get(), 1, kDataBlockSize, data_);
+  if (blockLen_ == 0 && std::ferror(data_)) readError_ = true;
+  return blockLen_ > 0;
+}
+
+void TUnivStareLHP::readLine(std::string& line) {
+  // Up to the next LF, which is not kept; the last line may lack it.
+  line.clear();
+  while (moreBytes()) {
+    const char* from = block_.get() + blockPos_;
+    const std::size_t left = blockLen_ - blockPos_;
+    const void* lf = std::memchr(from, '\n', left);
+    if (lf) {
+      const auto n = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+      line.append(from, n);
+      blockPos_ += n + 1;
+      return;
+    }
+    line.append(from, left);
+    blockPos_ = blockLen_;
+  }
+}
 
 void TUnivStareLHP::dropDescription() {
   hasDescription_ = false;
@@ -122,9 +155,10 @@ bool TUnivStareLHP::Open(bool withDescription) {
   descriptionIndex_ = 0;
   std::error_code ec;
   const bool regular = fs::is_regular_file(fs::path(fileName_), ec);
-  if (regular) data_.open(fileName_, std::ios::binary);
-  if (!regular || !data_.is_open()) {
-    data_.clear();
+  if (regular) data_ = std::fopen(fileName_.c_str(), "rb");
+  // The block is the buffer: a block read goes straight into it.
+  if (data_) std::setvbuf(data_, nullptr, _IONBF, 0);
+  if (!regular || !data_) {
     dropDescription();
     eof_ = true;
     ShowMessage("Nemohu otevřít soubor LHP160 " + vUvozovkach(fileName_));
@@ -140,8 +174,10 @@ void TUnivStareLHP::First() {
 }
 
 void TUnivStareLHP::Close() {
-  if (data_.is_open()) data_.close();
-  data_.clear();
+  if (data_) std::fclose(data_);
+  data_ = nullptr;
+  blockPos_ = blockLen_ = 0;
+  readError_ = false;
   dropDescription();
   record_.clear();
   line_ = 0;
@@ -151,8 +187,8 @@ void TUnivStareLHP::Close() {
 void TUnivStareLHP::Next() {
   int step = 1;
   try {
-    if (!data_.is_open() || data_.peek() == std::char_traits<char>::eof()) {
-      if (data_.bad()) {
+    if (!data_ || !moreBytes()) {
+      if (readError_) {
         ShowMessage("chyba TUnivStareLHP.Next " + std::to_string(step) + " " + vUvozovkach(fileName_));
       }
       eof_ = true;
@@ -161,8 +197,8 @@ void TUnivStareLHP::Next() {
     step = 2;
     // Read into the spare line and swapped in: a record costs no allocation.
     std::string& line = spareLine_;
-    std::getline(data_, line);
-    if (data_.bad()) {
+    readLine(line);
+    if (readError_) {
       // A read error ends the file: the builders stop at the end flag.
       ShowMessage("chyba TUnivStareLHP.Next " + std::to_string(step) + " " + vUvozovkach(fileName_));
       eof_ = true;
@@ -224,7 +260,14 @@ std::string_view TUnivStareLHP::RawD(int n) const {
   return std::string_view(record_).substr(from, static_cast<std::size_t>(f.width));
 }
 
-std::string TUnivStareLHP::D(int n) const { return toUtf8(RawD(n)); }
+std::string TUnivStareLHP::D(int n) const {
+  // Most fields are digits and letters without diacritics: those bytes are
+  // their own UTF-8.
+  const std::string_view raw = RawD(n);
+  for (char c : raw)
+    if (static_cast<unsigned char>(c) >= 0x80) return toUtf8(raw);
+  return std::string(raw);
+}
 
 std::int32_t TUnivStareLHP::Cislo(int n) const {
   // DigitsToInt without its copies: a field has at most five digits.
@@ -552,10 +595,10 @@ class Stavitel {
     }
   }
 
-  // Adds an area to a layer's intervention and sets its urgency and count.
-  void zasah(TEtaz& e, const char* plochaProp, double dosud, double pridat, const char* nal, const char* poc) {
+  // Adds an area to a layer's intervention and sets its urgency and count
+  // (in v, for the layer).
+  void zasah(RowValues& v, const char* plochaProp, double dosud, double pridat, const char* nal, const char* poc) {
     const double sum = dosud + pridat;
-    RowValues v;
     v.number(plochaProp, sum);
     // Not 0 at three decimals (SameRounded(3, sum, 0), without its rounding work).
     if (std::fabs(sum * 1000.0) > 0.5) {
@@ -567,7 +610,6 @@ class Stavitel {
         v.text(nal, d46).text("TO_DUVOD", "1");
       }
     }
-    v.applyTo(e);
   }
 
   void drevinaZalesneni(TEtaz& e) {
@@ -576,7 +618,9 @@ class Stavitel {
       if (e.VEK() <= 0) {
         krok = 1;
         zalesneni(e);
-        zasah(e, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
+        RowValues v;
+        zasah(v, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
+        v.applyTo(e);
         r_.Next();
         return;
       }
@@ -618,9 +662,12 @@ class Stavitel {
           .text("ZpZadTO", "1");
       v.applyTo(*d);
       krok = 4;
-      zasah(e, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
-      zasah(e, "TV_P", e.TV_P(), r_.Cislo(42) / 100.0, "TV_NAL", "TV_POC");
-      zasah(e, "TO_P", e.TO_P(), r_.Cislo(39) / 100.0, "TO_NAL", nullptr);
+      // The three interventions are separate fields of the layer: one write.
+      RowValues z;
+      zasah(z, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
+      zasah(z, "TV_P", e.TV_P(), r_.Cislo(42) / 100.0, "TV_NAL", "TV_POC");
+      zasah(z, "TO_P", e.TO_P(), r_.Cislo(39) / 100.0, "TO_NAL", nullptr);
+      z.applyTo(e);
       krok = 5;
       zalesneni(e);
       poskozeni(*d);

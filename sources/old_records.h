@@ -55,6 +55,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -115,7 +116,7 @@ class TUnivStareLHP {
   void Next();
   bool Eof() const { return eof_; }
   void Close();
-  bool IsOpen() const { return data_.is_open(); }
+  bool IsOpen() const { return data_ != nullptr; }
 
   // Field n (1..65) of the current record in UTF-8; short or empty where
   // the line is short.
@@ -141,9 +142,16 @@ class TUnivStareLHP {
   void openDescription();
   void readDescription();
   void dropDescription();
+  // The data file's bytes come through a block of their own, line by line.
+  bool moreBytes();
+  void readLine(std::string& line);
 
   std::string fileName_;
-  std::ifstream data_;
+  std::FILE* data_ = nullptr;
+  std::unique_ptr<char[]> block_;
+  std::size_t blockPos_ = 0;
+  std::size_t blockLen_ = 0;
+  bool readError_ = false;
   std::ifstream description_;
   std::string descriptionName_;
   bool hasDescription_ = false;

@@ -48,6 +48,10 @@ void TRecursor::SeenHandles::clear() {
 
 bool TRecursor::firstVisit(const TElement* e) { return seen_.insert(ObjectHandles::handleOf(e)); }
 
+void TRecursor::NoteFailure(const std::string& childName) {
+  errors_.push_back("chyba při načítaní elementu \"" + childName + "\" recursorem \"" + Name() + "\"");
+}
+
 void TRecursor::reportErrors() {
   if (errors_.empty()) return;
   // One box for the whole walk; a systematic failure over thousands of
@@ -128,8 +132,7 @@ void TRecursor::Recurse(TElement* e) {
       throw;
     } catch (...) {
       Level = level;
-      errors_.push_back("chyba při načítaní elementu \"" + childName + "\" recursorem \"" + Name() +
-                        "\"");
+      NoteFailure(childName);
     }
   }
   Level = level - 1;

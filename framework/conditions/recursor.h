@@ -56,6 +56,12 @@ class TRecursor : public TTechnology {
   // The texts of the failures of the last walk.
   const std::vector<std::string>& LastErrors() const { return errors_; }
 
+ protected:
+  // Lists the failure of one child's handling, for the box at the end of
+  // the walk (for a Recurse of a derived walker that goes over the
+  // children itself).
+  void NoteFailure(const std::string& childName);
+
  private:
   // The handles met in the current walk: open addressing over a table kept
   // between walks, so that a walk of a few dozen elements allocates nothing.

@@ -2,6 +2,7 @@
 #include "framework/core/element.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "framework/core/class_registry.h"
@@ -492,14 +493,22 @@ bool TEntity::wouldHoldItself(const TElement* e) const {
   // Walk up the owner lists. A holder that is not listed (an element without
   // an owner list only counts its holders) hides the way up; then look down
   // from e instead, which finds every way.
-  std::vector<const TElement*> up{this};
-  for (std::size_t i = 0; i < up.size(); ++i) {
+  // The owners met so far sit in place (every new child of a plan passes
+  // here); more than kMaxOwnersWalkedUp of them turn the search down as well.
+  std::array<const TElement*, kMaxOwnersWalkedUp + 1> up{};
+  std::size_t met = 0;
+  up[met++] = this;
+  for (std::size_t i = 0; i < met; ++i) {
     const TElement* x = up[i];
-    if (x->HolderCount() > 0 || up.size() > kMaxOwnersWalkedUp) return holdsBelow(e, this);
+    if (x->HolderCount() > 0) return holdsBelow(e, this);
     for (int k = 0; k < x->OwnersCount(); ++k) {
       const TElement* owner = x->GetOwner(k);
       if (owner == e) return true;
-      if (owner && std::find(up.begin(), up.end(), owner) == up.end()) up.push_back(owner);
+      if (!owner || std::find(up.begin(), up.begin() + static_cast<std::ptrdiff_t>(met), owner) !=
+                        up.begin() + static_cast<std::ptrdiff_t>(met))
+        continue;
+      if (met == up.size()) return holdsBelow(e, this);
+      up[met++] = owner;
     }
   }
   return false;

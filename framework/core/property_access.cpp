@@ -213,6 +213,15 @@ void WritePropFromText(Object* o, const PropInfo* p, const std::string& text) {
 
 void WritePropFromInteger(Object* o, const PropInfo* p, std::int32_t value) {
   if (!o || !p || !p->writable()) return;
+  if (p->kind == TypeKind::Float) {
+    // What the text of the number would give, without making it.
+    try {
+      if (p->setFloat) p->setFloat(*o, static_cast<double>(value));
+    } catch (...) {
+      reportFillError(*p, std::to_string(value));
+    }
+    return;
+  }
   if (p->kind != TypeKind::Integer) {
     WritePropFromText(o, p, std::to_string(value));
     return;

@@ -468,7 +468,37 @@ bool IsLettersOnly(std::string_view text) {
 
 // ---- short codes of designations ---------------------------------------------
 
+namespace {
+
+// NormalizeNumberLetterCode of a text of ASCII characters only, where
+// lower case and characters are plain bytes: keys of plan rows, made for
+// every row a loader reads.
+std::string normalizeAsciiNumberLetterCode(std::string_view text) {
+  char kept[2] = {0, 0};
+  std::size_t count = 0;
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ' ') {
+      if (count < 2) kept[count] = c;
+      ++count;
+    }
+  }
+  if (count == 1) return std::string{' ', kept[0], ' '};
+  if (count == 2) return isDigit(kept[1]) ? std::string{kept[0], kept[1], ' '} : std::string{' ', kept[0], kept[1]};
+  return lower;
+}
+
+bool isAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
 std::string NormalizeNumberLetterCode(std::string_view text) {
+  if (isAscii(text)) return normalizeAsciiNumberLetterCode(text);
   std::string lower = LowerCaseCz(text);
   std::vector<std::string> chars = utf8Chars(RemoveSpaces(lower));
   if (chars.size() == 1) return " " + chars[0] + " ";
@@ -486,6 +516,16 @@ std::string NormalizeNumberLetterCodeNoZero(std::string_view text) {
 }
 
 std::string NormalizeCodeUpper(std::string_view text) {
+  if (isAscii(text)) {
+    std::string s;
+    s.reserve(text.size() < 3 ? 3 : text.size());
+    for (char c : text) {
+      if (c == ' ') continue;
+      s += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (s.size() < 3) s.append(3 - s.size(), ' ');
+    return s;
+  }
   std::string s = UpperCaseCz(text);
   std::erase(s, ' ');
   return PadRight(s, 3, ' ');
@@ -507,6 +547,7 @@ std::string NormalizeShortCodePadded(std::string_view text) {
 }
 
 std::string NormalizeCodePath(std::string_view text) {
+  if (text.find_first_of("\\/") == std::string_view::npos) return NormalizeNumberLetterCode(text);
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {

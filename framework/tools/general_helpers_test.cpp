@@ -163,7 +163,9 @@ TEST(DesignationCodes, Cases) {
     const char* out;
   };
   for (const Case& c : {Case{"7", " 7 "}, Case{"12", "12 "}, Case{"1A", " 1a"}, Case{"AB", " ab"},
-                        Case{" 7", " 7 "}, Case{"123", "123"}, Case{"", ""}}) {
+                        Case{" 7", " 7 "}, Case{"123", "123"}, Case{"", ""}, Case{"a b", " ab"},
+                        Case{"1 2 3", "1 2 3"}, Case{"Č", " č "}, Case{"1Ř", " 1ř"}, Case{"Š1", "š1 "},
+                        Case{" 1 Ž", " 1ž"}, Case{"AB Č", "ab č"}}) {
     EXPECT_EQ(NormalizeNumberLetterCode(c.in), c.out) << c.in;
   }
   EXPECT_EQ(NormalizeNumberLetterCodeNoZero("05"), " 5 ");
@@ -171,6 +173,9 @@ TEST(DesignationCodes, Cases) {
   EXPECT_EQ(NormalizeCodeUpper("x"), "X  ");
   EXPECT_EQ(NormalizeCodeUpper(""), "   ");
   EXPECT_EQ(NormalizeCodeUpper("abcd"), "ABCD");
+  EXPECT_EQ(NormalizeCodeUpper(" s m "), "SM ");
+  EXPECT_EQ(NormalizeCodeUpper("č"), "Č  ");
+  EXPECT_EQ(NormalizeCodePath("1A"), " 1a");
   EXPECT_EQ(NormalizeShortCode("A"), " a");
   EXPECT_EQ(NormalizeShortCode("1B"), " 1b");
   EXPECT_EQ(NormalizeShortCode("12"), "12");
