@@ -435,6 +435,7 @@ void ParadoxTable::State::load() {
   secondaryWhole = false;
   pxImage.clear();
   firstKeyKnown.clear();
+  dirDurable = false;
   if (!allowSecondary) {
     loadSecondary();
     // A writer that ended before it brought the indexes up to date left the flag.

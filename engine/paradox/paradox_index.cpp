@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <system_error>
@@ -24,7 +25,7 @@ namespace lhp::engine::paradox {
 namespace {
 
 struct IndexEntry {
-  std::vector<std::uint8_t> key;
+  const std::uint8_t* key;  // keyBytes, in firstKeys
   std::uint16_t block;
   std::int64_t records;
 };
@@ -68,14 +69,18 @@ void writeIndexHeader(std::uint8_t* p, const ParadoxTable::State& s, int recordS
 
 }  // namespace
 
+void ParadoxTable::State::reserveFirstKeys() {
+  std::size_t n = 1;
+  for (const Block& b : chain) n = std::max<std::size_t>(n, b.number + 1u);
+  if (firstKeyKnown.size() < n) {
+    firstKeyKnown.resize(n, false);
+    firstKeys.resize(n * static_cast<std::size_t>(keyBytes));
+  }
+}
+
 const std::uint8_t* ParadoxTable::State::firstKeyOf(std::size_t bi) {
   const std::uint16_t number = chain[bi].number;
   const std::size_t kb = static_cast<std::size_t>(keyBytes);
-  if (firstKeyKnown.size() <= number) {
-    const std::size_t n = std::max<std::size_t>(number + 1u, 2 * firstKeyKnown.size());
-    firstKeyKnown.resize(n, false);
-    firstKeys.resize(n * kb);
-  }
   std::uint8_t* key = firstKeys.data() + number * kb;
   if (!firstKeyKnown[number]) {
     std::memcpy(key, blockBytes(bi) + kBlockHeader, kb);
@@ -91,11 +96,12 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
   const int perBlock = (blockSize - static_cast<int>(kBlockHeader)) / rs;
   std::vector<std::vector<IndexEntry>> levels;  // levels[0]: entries for the data blocks
   std::vector<IndexEntry> level;
+  level.reserve(chain.size());
+  reserveFirstKeys();  // the keys stay where they are while the index is made
   for (std::size_t bi = 0; bi < chain.size(); ++bi) {
     const Block& b = chain[bi];
     if (b.count == 0) continue;
-    const std::uint8_t* first = firstKeyOf(bi);
-    level.push_back(IndexEntry{std::vector<std::uint8_t>(first, first + keyBytes), b.number, b.count});
+    level.push_back(IndexEntry{firstKeyOf(bi), b.number, b.count});
   }
   levels.push_back(level);
   // Upper levels until one block holds a level; their block numbers are set
@@ -141,7 +147,7 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
       for (std::size_t j = 0; j < n; ++j) {
         std::uint8_t* r = blk + kBlockHeader + j * static_cast<std::size_t>(rs);
         const IndexEntry& e = lv[i + j];
-        std::memcpy(r, e.key.data(), e.key.size());
+        std::memcpy(r, e.key, static_cast<std::size_t>(keyBytes));
         putInt(r + keyBytes, 2, e.block);
         putInt(r + keyBytes + 2, 2, std::min<std::int64_t>(e.records, 32767));
         putInt(r + keyBytes + 4, 2, 0);
@@ -169,8 +175,8 @@ void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data
 
 void updateIndexFile(const fs::path& file, std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& bytes,
                      const std::string& table, const fs::path& modeOf) {
-  std::error_code ec;
-  if (!fs::exists(file, ec)) {
+  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
     const fs::path tmp = file.parent_path() / (file.filename().string() + ".new~");
     image.clear();
     writeFileSynced(tmp, bytes, table, modeOf);
@@ -178,10 +184,10 @@ void updateIndexFile(const fs::path& file, std::vector<std::uint8_t>& image, con
       ::unlink(tmp.c_str());
       ioError(table, "cannot replace index", file);
     }
+    fsyncDir(file.parent_path());
     image = bytes;
     return;
   }
-  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) ioError(table, "cannot open index", file);
   try {
     if (image.empty()) {
@@ -231,7 +237,7 @@ void ParadoxTable::State::writeIndex() {
   // In place: only the index blocks the change reached are written. The
   // header's flag is on the file first, so that a writer killed in between
   // leaves it for the next one.
-  if (writable && header[offset::kIndexUpdateRequired] == 0 && fs::exists(px)) {
+  if (writable && header[offset::kIndexUpdateRequired] == 0) {
     indexDirty = true;
     writeHeader();
   }
@@ -559,8 +565,7 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       yh.changeCount = table.changeCount;
       yh.changeCount2 = table.changeCount2;
       yh.write(y.data());
-      std::error_code ec;
-      updateIndexFile(f.yPath, f.yImage, y, name, fs::exists(f.yPath, ec) ? f.yPath : path);
+      updateIndexFile(f.yPath, f.yImage, y, name, path);  // (the mode of a new one: the table's)
     } catch (...) {
       // What the files hold is read again; the header's flag stays set.
       f.writer.reset();

@@ -321,6 +321,9 @@ struct ParadoxTable::State {
 
   std::unique_ptr<MemoFile> memo;
   bool indexDirty = false;
+  // The directory's entries of the table's files were synced by sync() and
+  // have not changed since (a file made or renamed over, a reload).
+  bool dirDurable = false;
 
   // Secondary indexes. allowSecondary: this state reads an .Xnn/.XGn file as
   // a table of its own (no indexes of its own).
@@ -397,7 +400,8 @@ struct ParadoxTable::State {
   void firstKeyChanged(std::uint16_t number) {
     if (number < firstKeyKnown.size()) firstKeyKnown[number] = false;
   }
-  const std::uint8_t* firstKeyOf(std::size_t bi);
+  void reserveFirstKeys();  // for every block of the chain
+  const std::uint8_t* firstKeyOf(std::size_t bi);  // call reserveFirstKeys() first
   // The .PX (keyed) and every rebuildable secondary index, as they are due.
   void writeIndexes();
   std::vector<std::uint8_t> indexBytes(std::uint8_t fileType, const std::string& nameSlot);

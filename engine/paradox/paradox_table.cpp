@@ -310,7 +310,10 @@ void ParadoxTable::sync() {
     });
   if (::fsync(s.fd) != 0) ioError(s.name, "cannot sync", s.path);
   if (s.memo) s.memo->sync();
-  fsyncDir(s.path.parent_path());
+  if (!s.dirDurable) {
+    fsyncDir(s.path.parent_path());
+    s.dirDurable = true;
+  }
 }
 
 std::uint64_t ParadoxTable::loadCount() const { return s_->loads; }
