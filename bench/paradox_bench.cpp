@@ -511,6 +511,35 @@ BENCHMARK(BM_KeyedInsert)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Posts synced one by one, as an editor or a transfer makes them, into a
+// table of n rows with a secondary index: each sync brings the .PX and the
+// index up to date. Their cost per post stays the same whatever the size.
+void BM_SyncedPostsIndexed(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  constexpr int kPosts = 300;
+  fs::path path = scratch() / "SYNCED.DB";
+  CreateOptions o;
+  o.keyFieldCount = 1;
+  ParadoxTable::create(path, scanFields(), o);
+  {
+    auto t = ParadoxTable::open(path, OpenMode::ReadWrite);
+    ParadoxTable::WriteLock lock(*t);
+    for (int k = 0; k < rows; ++k) t->insert(scanRow(2 * k));
+  }
+  ParadoxTable::createIndex(path, "druhe", {1, 0});
+  auto t = ParadoxTable::open(path, OpenMode::ReadWrite);
+  int next = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kPosts; ++i, ++next) {
+      t->insert(scanRow(2 * ((next * 7919) % rows) + 1 + 2 * rows * (next / rows)));
+      t->sync();
+    }
+  }
+  state.counters["per_post"] = benchmark::Counter(static_cast<double>(kPosts) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SyncedPostsIndexed)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The random single inserts under one lock again, with a block cache that
 // holds the whole table (64 MiB): what the default cache's reads of the
 // blocks it no longer holds cost at 10^6 rows.

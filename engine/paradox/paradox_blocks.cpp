@@ -439,6 +439,13 @@ void ParadoxTable::State::load() {
             "the header counts " + std::to_string(counted) + " records, the blocks hold " + std::to_string(total()), -1,
             offset::kRecords);
   countStale = writable && counted != total();
+  // What this writer noted since its last sync is in the file; the flag
+  // below says whether the indexes follow it.
+  dropSecondaryLog();
+  secondaryWhole = false;
+  pxImage.clear();
+  firstKeyKnown.clear();
+  dirDurable = false;
   if (!allowSecondary) {
     loadSecondary();
     // A writer that ended before it brought the indexes up to date left the flag.
@@ -606,8 +613,27 @@ void ParadoxTable::State::announce(int extra) {
   if (extra > 0 || (flag && header[offset::kIndexUpdateRequired] == 0)) writeHeader();
 }
 
+void ParadoxTable::State::logRemoved(const std::uint8_t* rec) {
+  SecondaryLog& log = secondaryLog;
+  if (log.removed.size() / static_cast<std::size_t>(recordSize) >= std::max<std::size_t>(64, static_cast<std::size_t>(total()) / 4)) {
+    markSecondaryDirty();  // cheaper written whole
+    return;
+  }
+  log.removed.insert(log.removed.end(), rec, rec + recordSize);
+}
+
+void ParadoxTable::State::logWritten(std::uint16_t number) {
+  SecondaryLog& log = secondaryLog;
+  if (log.written.size() <= number) log.written.resize(std::max<std::size_t>(number + 1u, 2 * log.written.size()), false);
+  if (log.written[number]) return;
+  log.written[number] = true;
+  if (++log.writtenCount > std::max<std::size_t>(64, chain.size() / 2)) markSecondaryDirty();
+}
+
 void ParadoxTable::State::writeBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len) {
   ++writeCount;
+  firstKeyChanged(number);
+  if (logsSecondary()) logWritten(number);
   if (key != 0) {
     // Whole 256-byte chunks, each enciphered on its own.
     const std::size_t first = from / 256, end = std::min(static_cast<std::size_t>(blockSize), (from + len + 255) / 256 * 256);
@@ -896,6 +922,7 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
 
 void ParadoxTable::State::removeRecord(std::int64_t index) {
   const std::size_t rs = static_cast<std::size_t>(recordSize);
+  if (logsSecondary()) logRemoved(recordPtr(index));
   // The header goes first with the count after the remove (see countCeiling).
   countCeiling = total() - 1;
   writeHeader();
@@ -933,6 +960,7 @@ void ParadoxTable::State::removeRecord(std::int64_t index) {
 }
 
 void ParadoxTable::State::replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec) {
+  if (logsSecondary()) logRemoved(recordPtr(index));
   const std::size_t bi = blockOf(index);
   const std::size_t off = kBlockHeader + static_cast<std::size_t>(index - lastStart) * static_cast<std::size_t>(recordSize);
   Block& b = chain[bi];

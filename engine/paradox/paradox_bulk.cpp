@@ -202,6 +202,7 @@ void writeHeldBlocks(State& s, std::vector<std::size_t>& held) {
       if (s.key != 0) encryptDataBlock(out, bs, s.key, first + static_cast<std::uint32_t>(k), 0);
     }
     ++s.writeCount;
+    for (std::size_t k = 0; k < n; ++k) s.firstKeyChanged(static_cast<std::uint16_t>(first + k));
     pwriteAll(s.fd, buffer.data(), n * bs, s.blockOffset(first), s.name, s.path);
     i += n;
   }

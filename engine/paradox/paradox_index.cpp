@@ -26,7 +26,7 @@ namespace lhp::engine::paradox {
 namespace {
 
 struct IndexEntry {
-  std::vector<std::uint8_t> key;
+  const std::uint8_t* key;  // keyBytes, in firstKeys
   std::uint16_t block;
   std::int64_t records;
 };
@@ -70,6 +70,26 @@ void writeIndexHeader(std::uint8_t* p, const ParadoxTable::State& s, int recordS
 
 }  // namespace
 
+void ParadoxTable::State::reserveFirstKeys() {
+  std::size_t n = 1;
+  for (const Block& b : chain) n = std::max<std::size_t>(n, b.number + 1u);
+  if (firstKeyKnown.size() < n) {
+    firstKeyKnown.resize(n, false);
+    firstKeys.resize(n * static_cast<std::size_t>(keyBytes));
+  }
+}
+
+const std::uint8_t* ParadoxTable::State::firstKeyOf(std::size_t bi) {
+  const std::uint16_t number = chain[bi].number;
+  const std::size_t kb = static_cast<std::size_t>(keyBytes);
+  std::uint8_t* key = firstKeys.data() + number * kb;
+  if (!firstKeyKnown[number]) {
+    std::memcpy(key, blockBytes(bi) + kBlockHeader, kb);
+    firstKeyKnown[number] = true;
+  }
+  return key;
+}
+
 // The primary index of this file's records (type 1 for a .PX, 4 or 7 for
 // the .Ynn/.YGn of a secondary index); nameSlot goes into its header.
 std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType, const std::string& nameSlot) {
@@ -77,11 +97,12 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
   const int perBlock = (blockSize - static_cast<int>(kBlockHeader)) / rs;
   std::vector<std::vector<IndexEntry>> levels;  // levels[0]: entries for the data blocks
   std::vector<IndexEntry> level;
+  level.reserve(chain.size());
+  reserveFirstKeys();  // the keys stay where they are while the index is made
   for (std::size_t bi = 0; bi < chain.size(); ++bi) {
     const Block& b = chain[bi];
     if (b.count == 0) continue;
-    const std::uint8_t* first = blockBytes(bi) + kBlockHeader;
-    level.push_back(IndexEntry{std::vector<std::uint8_t>(first, first + keyBytes), b.number, b.count});
+    level.push_back(IndexEntry{firstKeyOf(bi), b.number, b.count});
   }
   levels.push_back(level);
   // Upper levels until one block holds a level; their block numbers are set
@@ -127,7 +148,7 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
       for (std::size_t j = 0; j < n; ++j) {
         std::uint8_t* r = blk + kBlockHeader + j * static_cast<std::size_t>(rs);
         const IndexEntry& e = lv[i + j];
-        std::memcpy(r, e.key.data(), e.key.size());
+        std::memcpy(r, e.key, static_cast<std::size_t>(keyBytes));
         putInt(r + keyBytes, 2, e.block);
         putInt(r + keyBytes + 2, 2, std::min<std::int64_t>(e.records, 32767));
         putInt(r + keyBytes + 4, 2, 0);
@@ -153,17 +174,75 @@ void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data
   ::close(fd);
 }
 
+void updateIndexFile(const fs::path& file, std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& bytes,
+                     const std::string& table, const fs::path& modeOf) {
+  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    const fs::path tmp = file.parent_path() / (file.filename().string() + ".new~");
+    image.clear();
+    writeFileSynced(tmp, bytes, table, modeOf);
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+      ::unlink(tmp.c_str());
+      ioError(table, "cannot replace index", file);
+    }
+    fsyncDir(file.parent_path());
+    image = bytes;
+    return;
+  }
+  if (fd < 0) ioError(table, "cannot open index", file);
+  try {
+    if (image.empty()) {
+      struct stat st {};
+      if (::fstat(fd, &st) != 0) ioError(table, "cannot read index", file);
+      image.resize(static_cast<std::size_t>(st.st_size));
+      if (!image.empty()) preadAll(fd, image.data(), image.size(), 0, table, file);
+    }
+    constexpr std::size_t kPage = 4096;
+    const std::size_t n = bytes.size();
+    auto differs = [&](std::size_t off) {
+      const std::size_t len = std::min(kPage, n - off);
+      return off + len > image.size() || std::memcmp(image.data() + off, bytes.data() + off, len) != 0;
+    };
+    // Runs of changed pages after the first one, each in one write.
+    for (std::size_t off = kPage; off < n;) {
+      if (!differs(off)) {
+        off += kPage;
+        continue;
+      }
+      std::size_t end = off + kPage;
+      while (end < n && differs(end)) end += kPage;
+      end = std::min(end, n);
+      step("index-block");
+      pwriteAll(fd, bytes.data() + off, end - off, off, table, file);
+      off = end;
+    }
+    if (image.size() > n && ::ftruncate(fd, static_cast<off_t>(n)) != 0) ioError(table, "cannot write index", file);
+    if (n > 0 && differs(0)) {
+      step("index-header");
+      pwriteAll(fd, bytes.data(), std::min(kPage, n), 0, table, file);
+    }
+    if (::fsync(fd) != 0) ioError(table, "cannot sync index", file);
+  } catch (...) {
+    ::close(fd);
+    image.clear();  // what the file holds is read again
+    throw;
+  }
+  ::close(fd);
+  image = bytes;
+}
+
 void ParadoxTable::State::writeIndex() {
   if (keyFields == 0) return;
   std::vector<std::uint8_t> out = indexBytes(1, file());
   const fs::path px = companionFile(path, ".PX");
-  const fs::path tmp = px.parent_path() / (px.filename().string() + ".new~");
-  std::error_code ec;
-  writeFileSynced(tmp, out, name, fs::exists(px, ec) ? px : path);
-  if (::rename(tmp.c_str(), px.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    ioError(name, "cannot replace index", px);
+  // In place: only the index blocks the change reached are written. The
+  // header's flag is on the file first, so that a writer killed in between
+  // leaves it for the next one.
+  if (writable && header[offset::kIndexUpdateRequired] == 0) {
+    indexDirty = true;
+    writeHeader();
   }
+  updateIndexFile(px, pxImage, out, name, path);
   indexDirty = false;
   if ((header[offset::kIndexUpdateRequired] != 0 || countStale) && writable) writeHeader();  // the index is up to date again
 }
@@ -566,13 +645,104 @@ void ParadoxTable::State::rebuildSecondary(const SecondaryFile& f) {
   }
 }
 
+namespace {
+
+// The entry of a secondary index for a record of the table: its fields of
+// the index, then the hint (the data block the record is in).
+void secondaryEntry(const ParadoxTable::State& s, const ParadoxTable::State::SecondaryFile& f, const std::uint8_t* rec,
+                    std::uint16_t hint, std::uint8_t* out) {
+  for (int t : f.source) {
+    const Field& fl = s.layout[static_cast<std::size_t>(t)];
+    std::memcpy(out, rec + fl.offset, static_cast<std::size_t>(fl.width));
+    out += fl.width;
+  }
+  putInt(out, 2, hint);
+}
+
+}  // namespace
+
+bool ParadoxTable::State::updateSecondaryFromLog() {
+  if (secondaryWhole) return false;
+  const std::size_t urs = static_cast<std::size_t>(recordSize);
+  for (SecondaryFile& f : secondary) {
+    if (!f.info.rebuildable) continue;
+    std::size_t width = 2;
+    for (int t : f.source) width += static_cast<std::size_t>(layout[static_cast<std::size_t>(t)].width);
+    if (width != static_cast<std::size_t>(f.recordSize)) return false;
+    try {
+      if (!f.writer) {
+        auto x = std::make_unique<State>();
+        x->path = f.xPath;
+        x->name = name;
+        x->allowSecondary = true;
+        x->writable = true;
+        x->fd = ::open(f.xPath.c_str(), O_RDWR | O_CLOEXEC);
+        if (x->fd < 0) ioError(name, "cannot open index", f.xPath);
+        x->load();
+        if (x->keyBytes + 2 != f.recordSize) return false;
+        f.writer = std::move(x);
+      }
+      State& x = *f.writer;
+      const std::size_t kb = static_cast<std::size_t>(x.keyBytes);
+      std::vector<std::uint8_t> entry(width);
+      for (std::size_t at = 0; at + urs <= secondaryLog.removed.size(); at += urs) {
+        secondaryEntry(*this, f, secondaryLog.removed.data() + at, 0, entry.data());
+        const std::int64_t pos = x.lowerBound(entry.data());
+        if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) x.removeRecord(pos);
+      }
+      const std::vector<bool>& written = secondaryLog.written;
+      for (std::size_t bi = 0; bi < chain.size() && secondaryLog.writtenCount > 0; ++bi) {
+        const std::uint16_t number = chain[bi].number;
+        const int count = chain[bi].count;
+        if (number >= written.size() || !written[number] || count == 0) continue;
+        for (int i = 0; i < count; ++i) {
+          // (fetched again for each record: the index's writes may fill the cache)
+          const std::uint8_t* rec = blockBytes(bi) + kBlockHeader + static_cast<std::size_t>(i) * urs;
+          secondaryEntry(*this, f, rec, number, entry.data());
+          const std::int64_t pos = x.lowerBound(entry.data());
+          if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
+            if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
+          } else {
+            x.insertRecord(entry, pos);
+          }
+        }
+      }
+      const FileHeader table = FileHeader::read(header.data(), header.size());
+      std::vector<std::uint8_t> y = x.indexBytes(f.fileType >= kCompositeX ? kCompositeY : kSecondaryY, f.xPath.filename().string());
+      FileHeader yh = FileHeader::read(y.data(), y.size());
+      yh.changeCount = table.changeCount;
+      yh.changeCount2 = table.changeCount2;
+      yh.write(y.data());
+      updateIndexFile(f.yPath, f.yImage, y, name, path);  // (the mode of a new one: the table's)
+    } catch (...) {
+      // What the files hold is read again; the header's flag stays set.
+      f.writer.reset();
+      f.yImage.clear();
+      secondaryWhole = true;
+      throw;
+    }
+  }
+  dropSecondaryLog();
+  return true;
+}
+
 void ParadoxTable::State::writeIndexes() {
   if (indexDirty) writeIndex();
   if (secondaryDirty) {
-    for (const SecondaryFile& f : secondary)
-      if (f.info.rebuildable) rebuildSecondary(f);
-    fsyncDir(path.parent_path());
+    // The flag is on the file before an index changes (see writeIndex).
+    if (writable && header[offset::kIndexUpdateRequired] == 0) writeHeader();
+    if (!updateSecondaryFromLog()) {
+      for (SecondaryFile& f : secondary) {
+        if (!f.info.rebuildable) continue;
+        f.writer.reset();
+        f.yImage.clear();
+        rebuildSecondary(f);
+      }
+      fsyncDir(path.parent_path());
+      dropSecondaryLog();
+    }
     secondaryDirty = false;
+    secondaryWhole = false;
   }
   if ((header[offset::kIndexUpdateRequired] != 0 || countStale) && writable) writeHeader();
 }
@@ -639,7 +809,7 @@ void ParadoxTable::createIndex(const fs::path& path, const std::string& indexNam
   writeNewFile(xPath, nt.header, table);  // no records yet; written whole below
   try {
     s.loadSecondary();
-    s.secondaryDirty = true;
+    s.markSecondaryDirty();
     s.writeHeader();
     s.writeIndexes();
   } catch (...) {

@@ -12,6 +12,10 @@
 #include <sstream>
 #include <tuple>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/paradox/paradox_table.h"
 #include "engine/test_support.h"
 
@@ -125,6 +129,148 @@ TEST(ParadoxIndex, CompositeIndexFollowsInsertsUpdatesAndDeletes) {
     t->insert({std::int64_t{2000}, std::int64_t{-3}, std::int64_t{0}, std::string("nový")});
   }  // closing brings the index up to date
   expectIndexMatches(db, dir / "NAVRH.XG0");
+}
+
+// The indexes a writer makes from the records alone: those of a copy of
+// the table whose flag sends its next writer to write every index whole.
+struct RebuiltIndexes {
+  std::string primary;
+  std::vector<std::pair<std::string, unsigned>> secondary;  // records of the .XG0
+};
+RebuiltIndexes rebuilt(const fs::path& dir) {
+  TempDir copy;
+  for (const auto& e : fs::directory_iterator(dir)) fs::copy_file(e.path(), copy / e.path().filename());
+  std::string flagged = readFile(copy / "NAVRH.DB");
+  flagged[0x4F] = 1;
+  writeFile(copy / "NAVRH.DB", flagged);
+  ParadoxTable::open(copy / "NAVRH.DB", OpenMode::ReadWrite).reset();
+  return {readFile(copy / "NAVRH.PX"), recordsOf(copy / "NAVRH.XG0")};
+}
+
+// pxlib reads the table through its .PX, and the .XG0 as a table of its own
+// (it takes no .YGn for one), every entry.
+void expectPxlibReadsEveryIndex(const fs::path& dir, std::int64_t records) {
+  const std::string count = "records " + std::to_string(records) + "\n";
+  const auto table = engine::testing::runPxlibPeer("dump '" + (dir / "NAVRH.DB").string() + "' '' '" + (dir / "NAVRH.PX").string() + "'", true);
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(table.output.substr(0, 9 + count.size()), "index ok\n" + count);
+  const auto index = engine::testing::runPxlibPeer("dump '" + (dir / "NAVRH.XG0").string() + "'", true);
+  EXPECT_EQ(index.status, 0);
+  EXPECT_EQ(index.output.substr(0, count.size()), count);
+  EXPECT_EQ(index.output.find("error"), std::string::npos);
+}
+
+std::uint64_t inodeOf(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Each post synced on its own, as an editor's are: the indexes follow it in
+// place, block by block, and equal the ones written whole from the records.
+TEST(ParadoxIndex, SyncedPostsUpdateTheIndexesInPlaceAsARebuildWouldWriteThem) {
+  struct Case {
+    const char* what;
+    std::function<void(ParadoxTable&, int)> post;  // the i-th post
+  };
+  auto row = [](std::int64_t id, std::int64_t vazba, const char* text) {
+    return std::vector<Value>{Value{id}, Value{vazba}, Value{std::int64_t{2}}, Value{std::string(text)}};
+  };
+  const std::vector<Case> cases = {
+      {"inserts all over (blocks split)", [&](ParadoxTable& t, int i) { t.insert(row(2000 + (i * 389) % 997, i % 7, "nový")); }},
+      {"appends", [&](ParadoxTable& t, int i) { t.insert(row(5000 + i, i % 3, "na konec")); }},
+      {"removes (blocks emptied)", [](ParadoxTable& t, int i) { t.remove((i * 53) % t.recordCount()); }},
+      {"index field changed", [&](ParadoxTable& t, int i) {
+         auto r = t.readRecord((i * 31) % t.recordCount());
+         r[1] = std::int64_t{20 + i % 4};
+         t.update((i * 31) % t.recordCount(), r);
+       }},
+      {"key changed", [&](ParadoxTable& t, int i) {
+         auto r = t.readRecord((i * 17) % t.recordCount());
+         r[0] = std::int64_t{3000 + i};
+         t.update((i * 17) % t.recordCount(), r);
+       }},
+      {"other field changed", [&](ParadoxTable& t, int i) {
+         auto r = t.readRecord((i * 13) % t.recordCount());
+         r[3] = std::string("jiný popis ") + std::to_string(i);
+         t.update((i * 13) % t.recordCount(), r);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path db = dir / "NAVRH.DB";
+    makeNavrh(db, 300);
+    const std::uint64_t px = inodeOf(dir / "NAVRH.PX"), xg = inodeOf(dir / "NAVRH.XG0"), yg = inodeOf(dir / "NAVRH.YG0");
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    for (int i = 0; i < 80; ++i) {
+      c.post(*t, i);
+      t->sync();
+      if (i % 40 == 39) {
+        expectIndexMatches(db, dir / "NAVRH.XG0");
+        const RebuiltIndexes whole = rebuilt(dir.path());
+        EXPECT_EQ(readFile(dir / "NAVRH.PX"), whole.primary) << "after post " << i;
+        auto records = recordsOf(dir / "NAVRH.XG0");
+        ASSERT_EQ(records.size(), whole.secondary.size());
+        for (std::size_t k = 0; k < records.size(); ++k) EXPECT_EQ(records[k].first, whole.secondary[k].first) << k;
+        expectPxlibReadsEveryIndex(dir.path(), t->recordCount());
+      }
+    }
+    // Written in place, not as new files.
+    EXPECT_EQ(inodeOf(dir / "NAVRH.PX"), px);
+    EXPECT_EQ(inodeOf(dir / "NAVRH.XG0"), xg);
+    EXPECT_EQ(inodeOf(dir / "NAVRH.YG0"), yg);
+  }
+}
+
+// A writer killed at any step of bringing the indexes up to date after a
+// post leaves the flag; a reader still opens the table, and the next writer
+// writes the indexes as the records say.
+TEST(ParadoxIndex, AWriterKilledWhileUpdatingTheIndexesLeavesThemToTheNextWriter) {
+  auto post = [](ParadoxTable& t) {
+    t.insert({std::int64_t{601}, std::int64_t{4}, std::int64_t{1}, std::string("zabitý")});  // in the middle of the chain
+    auto r = t.readRecord(10);
+    r[1] = std::int64_t{12};
+    t.update(10, r);
+    t.remove(20);
+  };
+  // The steps of the sync, counted on a clean copy.
+  int steps = 0;
+  {
+    TempDir clean;
+    makeNavrh(clean / "NAVRH.DB", 300);
+    auto t = ParadoxTable::open(clean / "NAVRH.DB", OpenMode::ReadWrite);
+    post(*t);
+    testing::setRewriteStepHook([&](std::string_view) { ++steps; });
+    t->sync();
+    testing::setRewriteStepHook({});
+  }
+  ASSERT_GE(steps, 4);
+  for (int kill = 1; kill <= steps; ++kill) {
+    SCOPED_TRACE("killed at step " + std::to_string(kill));
+    TempDir dir;
+    const fs::path db = dir / "NAVRH.DB";
+    makeNavrh(db, 300);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      post(*t);
+      int seen = 0;
+      testing::setRewriteStepHook([&](std::string_view) {
+        if (++seen == kill) ::_exit(0);
+      });
+      t->sync();
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(db)[0x4F], 1);
+    EXPECT_EQ(ParadoxTable::open(db, OpenMode::ReadOnly)->recordCount(), 300);
+    ParadoxTable::open(db, OpenMode::ReadWrite).reset();
+    expectIndexMatches(db, dir / "NAVRH.XG0");
+    EXPECT_EQ(readFile(dir / "NAVRH.PX"), rebuilt(dir.path()).primary);
+    expectPxlibReadsEveryIndex(dir.path(), 300);
+  }
 }
 
 // pxlib opens an .XGn as a table of its own: a second reading of our file.

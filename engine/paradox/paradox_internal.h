@@ -335,6 +335,9 @@ struct ParadoxTable::State {
 
   std::unique_ptr<MemoFile> memo;
   bool indexDirty = false;
+  // The directory's entries of the table's files were synced by sync() and
+  // have not changed since (a file made or renamed over, a reload).
+  bool dirDurable = false;
 
   // Secondary indexes. allowSecondary: this state reads an .Xnn/.XGn file as
   // a table of its own (no indexes of its own).
@@ -344,6 +347,11 @@ struct ParadoxTable::State {
     std::vector<std::uint8_t> header;  // of the .Xnn, the template of its rewrite
     std::vector<int> source;           // table field of each index field but the hint
     int fileType = 0, blockSize = 0, recordSize = 0, headerSize = 0, versionId = 0;
+    // The .Xnn open for writing while it is kept up to date record by record
+    // (made at the first such update, dropped when the file is written whole).
+    std::unique_ptr<State> writer;
+    // The bytes of the .Ynn as written last (empty: read from the file when needed).
+    std::vector<std::uint8_t> yImage;
   };
   bool allowSecondary = false;
   bool secondaryDirty = false;
@@ -358,9 +366,56 @@ struct ParadoxTable::State {
   void rebuildSecondary(const SecondaryFile& f);
   bool anyRebuildable() const;
   void flagIndexesPending();
+  // The secondary indexes are to be written whole from the records (after
+  // a bulk post, or when a writer left them half updated).
   void markSecondaryDirty() {
+    if (!anyRebuildable()) return;
+    secondaryDirty = true;
+    secondaryWhole = true;
+    dropSecondaryLog();
+  }
+  // A record was written, removed or replaced: the secondary indexes follow
+  // the change at the next sync, entry by entry (see SecondaryLog).
+  void noteSecondaryChange() {
     if (anyRebuildable()) secondaryDirty = true;
   }
+  // What changed in the records since the secondary indexes were written:
+  // the records removed or replaced (their old bytes) and the data blocks
+  // written (by number). At the next sync each removed record's entry goes
+  // and every record of a written block still in the chain gets its entry,
+  // with the block's number as its hint. A log that grows past a share of
+  // the table gives way to a whole rebuild.
+  struct SecondaryLog {
+    std::vector<std::uint8_t> removed;  // records of recordSize bytes
+    std::vector<bool> written;          // by block number
+    std::size_t writtenCount = 0;
+  };
+  SecondaryLog secondaryLog;
+  bool secondaryWhole = false;
+  bool logsSecondary() const { return !allowSecondary && !secondaryWhole && !secondary.empty() && anyRebuildable(); }
+  void logRemoved(const std::uint8_t* rec);
+  void logWritten(std::uint16_t number);
+  void dropSecondaryLog() {
+    secondaryLog.removed.clear();
+    secondaryLog.removed.shrink_to_fit();
+    secondaryLog.written.clear();
+    secondaryLog.writtenCount = 0;
+  }
+  // Brings the secondary indexes up to date from the log (false: the log
+  // is too long for it, rebuild them whole instead).
+  bool updateSecondaryFromLog();
+  // The bytes of the .PX as written last (empty: read from the file when needed).
+  std::vector<std::uint8_t> pxImage;
+  // The first key of each block by its number (keyBytes each), as the last
+  // index write found it, so that the next one reads only the blocks
+  // written since (firstKeyChanged).
+  std::vector<std::uint8_t> firstKeys;
+  std::vector<bool> firstKeyKnown;
+  void firstKeyChanged(std::uint16_t number) {
+    if (number < firstKeyKnown.size()) firstKeyKnown[number] = false;
+  }
+  void reserveFirstKeys();  // for every block of the chain
+  const std::uint8_t* firstKeyOf(std::size_t bi);  // call reserveFirstKeys() first
   // The .PX (keyed) and every rebuildable secondary index, as they are due.
   void writeIndexes();
   std::vector<std::uint8_t> indexBytes(std::uint8_t fileType, const std::string& nameSlot);
@@ -605,6 +660,13 @@ void rollBackUnderSharedLock(ParadoxTable::State& s);
 
 // ---- indexes and rewrites (paradox_index.cpp, paradox_rewrite.cpp) ----------
 
+// Brings an index file to bytes, writing only the pages that differ from
+// image (the bytes it holds; read from the file when empty), the first page
+// last, and syncs it; a missing file is written whole (modeOf as below).
+// image then holds bytes. A writer killed in between leaves the data file's
+// "index update required" flag, and the next writer writes the index again.
+void updateIndexFile(const fs::path& file, std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& bytes,
+                     const std::string& table, const fs::path& modeOf);
 // Writes an index file whole and syncs it, with the permissions of modeOf
 // (the file it is to replace, else the table's); a failure removes the
 // partial file.

@@ -226,6 +226,7 @@ void ParadoxTable::State::storeMemos(std::uint8_t* rec, const std::vector<std::p
       memo->open(true);
     else
       memo->create();
+    dirDurable = false;
   }
   ++writeCount;
   if (!memo->freeBlocksKnown()) {

@@ -242,7 +242,7 @@ std::int64_t ParadoxTable::insert(const std::vector<Value>& row) {
     s.storeMemos(rec.data(), pending);
     s.bumpAutoInc(rec);
     if (s.keyFields > 0) s.indexDirty = true;
-    s.markSecondaryDirty();
+    s.noteSecondaryChange();
     s.announce(1);
     const std::int64_t at = s.insertRecord(rec, pos);
     s.countFloor = 0;
@@ -258,7 +258,7 @@ std::int64_t ParadoxTable::update(std::int64_t index, const std::vector<Value>& 
     std::vector<std::pair<int, Bytes>> pending;
     std::vector<std::uint8_t> rec = s.encode(row, pending, old.data());
     const bool sameKey = s.keyFields == 0 || std::memcmp(old.data(), rec.data(), static_cast<std::size_t>(s.keyBytes)) == 0;
-    s.markSecondaryDirty();
+    s.noteSecondaryChange();
     if (!sameKey) {
       std::int64_t pos = s.lowerBound(rec.data());
       if (pos < s.total() && std::memcmp(s.recordPtr(pos), rec.data(), static_cast<std::size_t>(s.keyBytes)) == 0)
@@ -290,7 +290,7 @@ void ParadoxTable::remove(std::int64_t index) {
     const std::uint8_t* oldPtr = s.recordPtr(index);
     std::vector<std::uint8_t> old(oldPtr, oldPtr + s.recordSize);
     if (s.keyFields > 0) s.indexDirty = true;
-    s.markSecondaryDirty();
+    s.noteSecondaryChange();
     s.announce(0);
     s.removeRecord(index);
     s.releaseMemos(old.data(), nullptr);
@@ -310,7 +310,10 @@ void ParadoxTable::sync() {
     });
   if (::fsync(s.fd) != 0) ioError(s.name, "cannot sync", s.path);
   if (s.memo) s.memo->sync();
-  fsyncDir(s.path.parent_path());
+  if (!s.dirDurable) {
+    fsyncDir(s.path.parent_path());
+    s.dirDurable = true;
+  }
 }
 
 std::uint64_t ParadoxTable::loadCount() const { return s_->loads; }

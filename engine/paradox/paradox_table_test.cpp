@@ -618,6 +618,21 @@ INSTANTIATE_TEST_SUITE_P(Steps, RestructureFailure,
 
 // ---- crashes and other writers ------------------------------------------------
 
+// The records of a Paradox file in chain order (an index keeps its entries
+// in blocks of any order and fill).
+std::vector<std::string> chainRecords(const fs::path& file) {
+  const std::string s = readFile(file);
+  auto get16 = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8); };
+  const std::size_t recordSize = get16(0), headerSize = get16(2), blockSize = static_cast<std::size_t>(s[5]) * 1024;
+  std::vector<std::string> out;
+  for (unsigned b = get16(0x0E), guard = 0; b != 0 && guard < 65536; b = get16(headerSize + (b - 1) * blockSize), ++guard) {
+    const std::size_t at = headerSize + (b - 1) * blockSize;
+    const int count = (static_cast<std::int16_t>(get16(at + 4)) + static_cast<int>(recordSize)) / static_cast<int>(recordSize);
+    for (int i = 0; i < count; ++i) out.push_back(s.substr(at + 6 + static_cast<std::size_t>(i) * recordSize, recordSize));
+  }
+  return out;
+}
+
 // Whether every block of the chain links back to the block before it.
 bool previousLinksRight(const fs::path& db) {
   const std::string s = readFile(db);
@@ -826,7 +841,7 @@ TEST(ParadoxCrash, AWriterKilledAfterItsCommitLeavesTheFlagAndCountForTheNextWri
     const std::string want = "records " + std::to_string(c.records);
     EXPECT_EQ(pxlibRecords(db, dir / "NAVRH.PX"), want);
     EXPECT_EQ(pxlibRecords(dir / "NAVRH.X02"), want);
-    EXPECT_TRUE(readFile(dir / "NAVRH.X02").substr(0x800) == readFile(clean / "NAVRH.X02").substr(0x800))
+    EXPECT_TRUE(chainRecords(dir / "NAVRH.X02") == chainRecords(clean / "NAVRH.X02"))
         << "the secondary index's records differ from a clean run's";
   }
 }
