@@ -86,6 +86,22 @@ std::string FloatToStr(double v) {
   return out;
 }
 
+double FloatToStrValue(double v) {
+  if (v == 0) return 0.0;  // "0", -0 as well
+  const double magnitude = std::fabs(v);
+  // Far from the ends of the double range the rounded decimal reads back
+  // as the double nearest to it, which from_chars gives as well.
+  if (magnitude >= 1e-300 && magnitude <= 1e300) {
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    double out = 0;
+    const auto read = std::from_chars(buf, written.ptr, out, std::chars_format::scientific);
+    if (written.ec == std::errc() && read.ec == std::errc()) return out;
+  }
+  double out = 0;
+  return TryStrToFloat(FloatToStr(v), out) ? out : 0.0;
+}
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -24,6 +24,12 @@ void SetDecimalSeparator(char c);
 // Infinities print as "INF" and "-INF", a NaN as "NAN".
 std::string FloatToStr(double v);
 
+// The value TryStrToFloat reads from FloatToStr's text of v (v rounded to 15
+// significant digits; NAN and the infinities, which that text cannot give
+// back, read as 0), made without the text: sums over properties read as text
+// add these values.
+double FloatToStrValue(double v);
+
 // The start of every number text the readers take: skips the blanks
 // (spaces) from i and one sign after them; true when the sign was "-".
 bool SkipBlanksAndSign(std::string_view s, std::size_t& i);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace lhp {
 namespace {
@@ -72,6 +73,29 @@ TEST(FloatToStr, TiesOfTheExactExpansionGoToEven) {
   EXPECT_EQ(FloatToStr(1234567890123475.0), "1,23456789012348E15");
   // 0.15 is just below its decimal text, so it does not round up.
   EXPECT_EQ(FloatToStr(0.15), "0,15");
+}
+
+// The value without the text is the value of the text, bit for bit: the
+// ends of the double range, ties at the 15th digit, sums of areas.
+TEST(FloatToStr, ValueWithoutTheTextIsTheTextsValue) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values{0.0,     -0.0,    0.1 + 0.2, 2.0 / 3.0, 1234567890123465.0, 1234567890123475.0,
+                             0.15,    -2.5e-7, 1e300,     1.5e300,   9e-301,             5e-324,
+                             1.7e308, -1e-310, inf,       -inf,      std::nan("")};
+  std::uint64_t bits = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 2000; ++i) {  // areas and volumes as the plans compute them
+    bits = bits * 6364136223846793005u + 1442695040888963407u;
+    values.push_back(static_cast<double>(bits >> 11) / static_cast<double>(1u << 20) / 1000.0 * ((i % 3) - 1));
+  }
+  for (char separator : {',', '.'}) {
+    SeparatorScope scope(separator);
+    for (double v : values) {
+      double expected = 0;
+      if (!TryStrToFloat(FloatToStr(v), expected)) expected = 0;
+      const double got = FloatToStrValue(v);
+      EXPECT_TRUE(got == expected && std::signbit(got) == std::signbit(expected)) << FloatToStr(v);
+    }
+  }
 }
 
 TEST(FloatToStr, UsesTheSeparatorSet) {

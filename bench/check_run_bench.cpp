@@ -12,7 +12,8 @@
 //    above and the code-list checks with the management set and the terrain
 //    group recomputed (7, 9-41, 105-108);
 //  - NoChecks: the same run with no check enabled, the run's own cost;
-//  - PlanChecksToLoad: Load and PlanChecks in turns, their ratio.
+//  - PlanChecksToLoad: Load and PlanChecks in turns, their ratio;
+//  - CheckRunToLoad: Load and CheckRun in turns, their ratio.
 // At 50 and 500 compartments (12 species rows a layer: about 10^5 species
 // rows at 500). Counters: peak_rss_MiB, the peak resident memory of that
 // benchmark alone (reset once the form is open; it holds the plan's tables
@@ -155,11 +156,11 @@ void runChecks(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set
   lhp::bench::ReportPeakRss(state);
 }
 
-// The goal itself: the run with the checks of the plan itself over the
-// plan's load, measured in turns over one open form so that a busy machine
-// slows both alike (run_to_load on the clock, run_to_load_cpu in processor
-// time).
-void BM_PlanChecksToLoad(benchmark::State& state) {
+// The goal itself: the run (with the checks of the plan itself, or with
+// every built check) over the plan's load, measured in turns over one open
+// form so that a busy machine slows both alike (run_to_load on the clock,
+// run_to_load_cpu in processor time).
+void runToLoad(benchmark::State& state, const lhp::checker::TMnozinaKontrol& set) {
   using Clock = std::chrono::steady_clock;
   lhp::RegisterForestClasses();
   const fs::path& dir = plan(static_cast<int>(state.range(0)));
@@ -167,7 +168,6 @@ void BM_PlanChecksToLoad(benchmark::State& state) {
   lhp::UiServices* previous = lhp::SetUi(&ui);
   TOvr98 form(formOptions(dir));
   if (form.Status() != lhp::sources::Ovr98Status::Open) std::abort();
-  const lhp::checker::TMnozinaKontrol set = planChecks();
   lhp::bench::ResetPeakRss();
   double loadSeconds = 0, runSeconds = 0, loadCpu = 0, runCpu = 0;
   for (auto _ : state) {
@@ -207,6 +207,9 @@ void BM_PlanChecksToLoad(benchmark::State& state) {
   lhp::bench::ReportPeakRss(state);
 }
 
+void BM_PlanChecksToLoad(benchmark::State& state) { runToLoad(state, planChecks()); }
+void BM_CheckRunToLoad(benchmark::State& state) { runToLoad(state, everyBuiltCheck()); }
+
 void BM_CheckRun(benchmark::State& state) { runChecks(state, everyBuiltCheck()); }
 void BM_LabelAndLayerChecks(benchmark::State& state) { runChecks(state, labelAndLayerChecks()); }
 void BM_PlanChecks(benchmark::State& state) { runChecks(state, planChecks()); }
@@ -221,6 +224,7 @@ BENCHMARK(BM_LabelAndLayerChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoChecks)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanChecksToLoad)->Arg(500)->UseManualTime()->MinTime(5.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckRunToLoad)->Arg(500)->UseManualTime()->MinTime(5.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

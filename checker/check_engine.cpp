@@ -222,6 +222,7 @@ void CheckEngine::zprava(const std::string& text) const {
 
 void CheckEngine::ZacniBeh() {
   jednouVBehu_.clear();
+  codeListMemo.reset();
   gisAnswers_ = std::make_shared<GisRunAnswers>();
 }
 
@@ -238,7 +239,7 @@ void CheckEngine::run(CheckContext& ctx, CheckLevel level) {
 void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& errors, const TMnozinaKontrol& set) {
   CheckContext ctx(*this, compartment, errors, set);
   // What the code-list checks learnt holds while nothing changes the lists.
-  codeListMemo.reset();
+  if (!ciselnikyStale_) codeListMemo.reset();
   // The compartment's rows go to the table in one bulk post when the walk
   // ends, however it ends: a check run writes many rows, and one post each
   // costs a lock and a write of the table's block every time.

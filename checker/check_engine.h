@@ -200,6 +200,15 @@ class CheckEngine {
   void SetSpolecneZapisy(bool on) { spolecneZapisy_ = on; }
   void ZapisCekajiciChyby(engine::Table& errors);
 
+  // Inside a check run the code lists are read once when it starts and
+  // nothing changes them until it ends: what the code-list checks learnt of
+  // them (the lists found, the codes of each) holds from one compartment to
+  // the next. Outside a run it is dropped for every compartment.
+  void SetCiselnikyStaleVBehu(bool on) {
+    ciselnikyStale_ = on;
+    codeListMemo.reset();
+  }
+
   // Set while the next lookup in P0110 / P0135 is the first of the run.
   bool PrvniHledaniP0110 = true;
   bool PrvniHledaniP0135 = true;
@@ -236,7 +245,7 @@ class CheckEngine {
  public:
   // What the code-list checks keep while one compartment is walked (the
   // lists they found and the codes each holds); made by them, dropped when
-  // the walk of a compartment starts.
+  // the walk of a compartment starts (of a run, when SetCiselnikyStaleVBehu).
   struct CodeListMemo;
   std::shared_ptr<CodeListMemo> codeListMemo;
 
@@ -246,6 +255,7 @@ class CheckEngine {
   std::vector<std::vector<engine::Value>>* rows_ = nullptr;
   std::vector<std::vector<engine::Value>> waiting_;
   bool spolecneZapisy_ = false;
+  bool ciselnikyStale_ = false;
   std::set<std::string> jednouVBehu_;
   std::shared_ptr<tHarvoNacti> harvo_;
   std::shared_ptr<GisRowIndex> gisIndex_;  // the GIS tables' records by compartment, for the engine's life

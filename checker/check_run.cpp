@@ -86,9 +86,11 @@ CheckRunResult ProvedKontroly(sources::TLesniCelek& unit, sources::TOvr98& form,
         // Only when the run failed already: its error is the one reported.
       }
       checks.SetSpolecneZapisy(false);
+      checks.SetCiselnikyStaleVBehu(false);
     }
   } postTheRest{errorTable, engine};
   engine.SetSpolecneZapisy(true);
+  engine.SetCiselnikyStaleVBehu(true);
 
   form.TB_ODD.first();
   engine.PrvniHledaniP0135 = true;

@@ -284,20 +284,25 @@ std::string readProperty(const TElement& e, const LookupCheck& row) {
 void runLookup(CheckContext& c, const LookupCheck& row) {
   if (!c.enabled(row.number)) return;
   const TElement& e = elementOf(c, row.level);
-  std::string shown;
+  // The value shown in the message is the code looked up, unless the row
+  // looks up another form of it.
   std::string code;
+  std::string other;
+  const std::string* shown = &code;
   switch (row.value) {
-    case ValueKind::AsPublished: shown = code = readProperty(e, row); break;
-    case ValueKind::NoBlanks: shown = code = RemoveSpaces(readProperty(e, row)); break;
+    case ValueKind::AsPublished: code = readProperty(e, row); break;
+    case ValueKind::NoBlanks: code = RemoveSpaces(readProperty(e, row)); break;
     case ValueKind::Immission:
-      shown = readProperty(e, row);
-      code = NormalizujImise(shown);
+      other = readProperty(e, row);
+      code = NormalizujImise(other);
+      shown = &other;
       break;
-    case ValueKind::StoredGenetic: shown = code = c.drevina().GEN_KLAS(); break;
+    case ValueKind::StoredGenetic: code = c.drevina().GEN_KLAS(); break;
     case ValueKind::OfficeAsOrp: {
       const std::int32_t office = c.porostniSkupina().LES_URAD();
-      shown = std::to_string(office);
+      other = std::to_string(office);
       code = std::to_string(static_cast<std::int64_t>(office) + kOrpOffset);
+      shown = &other;
       break;
     }
   }
@@ -311,7 +316,7 @@ void runLookup(CheckContext& c, const LookupCheck& row) {
   }
   if (code.empty() ? row.empty == EmptyKind::Accepted : codes->codes.find(code) != codes->codes.end()) return;
   const bool needsSpecies = std::string_view(row.text).find("{dr}") != std::string_view::npos;
-  c.ZapisChybu(row.number, fill(row.text, shown, needsSpecies ? species(c) : std::string()), row.depth);
+  c.ZapisChybu(row.number, fill(row.text, *shown, needsSpecies ? species(c) : std::string()), row.depth);
 }
 
 const LookupCheck& lookupOf(int number) {

@@ -338,6 +338,18 @@ TEST_F(PlanTables, KeySearchesOnCzechTextKeys) {
   t.setRange({S("Šum")}, {S("Šum")});
   EXPECT_EQ(t.recordCount(), 1);
   EXPECT_EQ(t.asString("POPIS_CS"), "b");
+  // Plain ASCII bounds over keys with and without Czech letters: the
+  // order is still that of the CP1250 bytes (Z, a, Š, Ž, Č).
+  struct Case {
+    const char *from, *to, *rows;
+  };
+  for (const Case& c : {Case{"Zub", "abc", "cd"}, Case{"abc", "Žit", "dbe"}, Case{"a", "zzz", "d"},
+                        Case{"Šum", "Čáp", "bea"}, Case{"A", "Z", ""}}) {
+    t.setRange({S(c.from)}, {S(c.to)});
+    std::string rows;
+    for (t.first(); !t.eof(); t.next()) rows += t.asString("POPIS_CS");
+    EXPECT_EQ(rows, c.rows) << c.from << ".." << c.to;
+  }
 }
 
 TEST_F(PlanTables, EncryptedTableNeedsTheRegisteredPassword) {

@@ -315,6 +315,7 @@ class Table {
   // table written in the order of its link): order_ stays empty.
   bool ownOrder_ = false;
   std::string keyCodePage_;        // the driver's key text order (see TableDriver::keyCodePage)
+  bool keyPageKeepsAscii_ = false;  // ASCII texts order by their bytes in that code page
   // The table positions in the order, when it is not the table's own. Keys
   // are read from the driver (through its block cache) whenever they are
   // compared, so that an order costs four bytes a record, whatever the size

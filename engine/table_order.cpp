@@ -71,6 +71,29 @@ std::uint64_t orderHead(const Value& v) {
   }
   return rank << 61 | bits >> 3;
 }
+bool isAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// True when the code page writes every ASCII character as the same byte.
+bool keepsAscii(const std::string& codePage) {
+  thread_local std::string lastPage;
+  thread_local bool lastAnswer = false;
+  if (codePage == lastPage) return lastAnswer;
+  std::string all;
+  for (int c = 1; c < 0x80; ++c) all += static_cast<char>(c);
+  bool keeps = false;
+  try {
+    keeps = convertCodePage(all, "UTF-8", codePage.c_str()) == all;
+  } catch (const std::exception&) {
+    return false;  // the comparison reports an unknown code page itself
+  }
+  lastPage = codePage;
+  lastAnswer = keeps;
+  return keeps;
+}
 }  // namespace
 
 // --- order and restriction --------------------------------------------
@@ -81,6 +104,7 @@ void Table::resolveIndex() {
   indexFields_.clear();
   ordered_ = false;
   keyCodePage_ = d.keyCodePage();
+  keyPageKeepsAscii_ = !keyCodePage_.empty() && keepsAscii(keyCodePage_);
   std::string spec = !indexFieldNames_.empty() ? indexFieldNames_ : indexName_;
   std::vector<std::string> names = splitFieldList(spec);
   if (names.empty()) {
@@ -247,6 +271,12 @@ std::strong_ordering Table::compareSeqField(const Value& a, const Value& b) cons
   auto* x = std::get_if<std::string>(&a);
   auto* y = std::get_if<std::string>(&b);
   if (!x || !y) return compareValues(a, b);
+  // Plain ASCII texts are the same bytes in the key's code page: no
+  // conversion needed to order them (most keys are digits and letters).
+  if (keyPageKeepsAscii_ && isAscii(*x) && isAscii(*y)) {
+    const int r = x->compare(*y);
+    return r < 0 ? std::strong_ordering::less : r > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+  }
   const int r = convertCodePage(*x, "UTF-8", keyCodePage_.c_str()).compare(convertCodePage(*y, "UTF-8", keyCodePage_.c_str()));
   return r < 0 ? std::strong_ordering::less : r > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
 }

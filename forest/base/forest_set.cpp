@@ -434,8 +434,22 @@ TLesniMnozina::Range TLesniMnozina::RozsahPodleCislaBinarne(std::string_view pro
 double TLesniMnozina::SoucetProperty(std::string_view property) const {
   double sum = 0;
   if (const auto* children = Children()) {
+    // The property of each class once, read as the number its text gives.
+    // A row whose class does not publish it reads as "" and adds nothing;
+    // forest elements keep the element's own HasProperty, which asks the
+    // class, so only other elements are asked one by one.
+    const ClassInfo* lastClass = nullptr;
+    const PropInfo* p = nullptr;
+    bool askEach = false;
     for (TElement* c : *children) {
-      if (c && c->HasProperty(property)) sum += StrToFloatAny(valueOf(c, property));
+      if (!c) continue;
+      if (&c->classInfo() != lastClass) {
+        lastClass = &c->classInfo();
+        p = lastClass->find(property);
+        askEach = !lastClass->inheritsFrom(TObecnyLesniPrvek::staticClass());
+      }
+      if (!p || (askEach && !c->HasProperty(property))) continue;
+      sum += ReadPropInfoAsNumber(c, p);
     }
   }
   return sum;

@@ -308,6 +308,19 @@ TEST_F(ForestSetTest, SearchesByPropertyValue) {
   EXPECT_EQ(set.SpojHodnotyProperty("Hodnota", "/"), "5/9/9");
 }
 
+// A sum adds the values as their texts give them: floats to 15 significant
+// digits, texts that read as numbers, and nothing for other texts.
+TEST_F(ForestSetTest, SumsTakeTheValuesOfTheTexts) {
+  for (const char* key : {"a", "b", "c"}) add(key, -4, "x")->Objem = 1.0 / 3.0;
+  static_cast<TStandT*>(set.GetElement(1))->Text = "1,5";
+  static_cast<TStandT*>(set.GetElement(2))->Text = " 2 ";
+  EXPECT_EQ(set.SoucetProperty("Objem"), 0.333333333333333 + 0.333333333333333 + 0.333333333333333);
+  EXPECT_EQ(set.SoucetProperty("objem"), set.SoucetProperty("Objem"));  // names in any case
+  EXPECT_EQ(set.SoucetProperty("Hodnota"), -12);
+  EXPECT_EQ(set.SoucetProperty("Text"), 3.5);
+  EXPECT_EQ(set.SoucetProperty("Nic"), 0);
+}
+
 TEST_F(ForestSetTest, JoinSplitAndSetAll) {
   EXPECT_EQ(set.SpojHodnotyProperty("Text", "/"), "");
   set.RozlozDoJmen("A/B/", "/");

@@ -121,13 +121,15 @@ std::optional<std::string> categoryRows(engine::Table& t, std::string_view odd, 
       }
     }
   } clear{t};
+  // Most stands have rows of their own: their range comes first, and the
+  // ranges of a walk over the stands then follow each other in the table.
+  if (limitTo(t, odd, dil, por)) return collect(t, column);
   // Every row of the compartment: labels are compared byte by byte, so no
   // pair of letters bounds them all (the 1998 plans label sub-compartments
   // in small letters, after "Z").
   t.setRange({text(odd)}, {text(odd)});
   t.first();
   if (!t.eof()) {
-    if (limitTo(t, odd, dil, por)) return collect(t, column);
     if (limitTo(t, odd, dil, "")) return collect(t, column);
     if (limitTo(t, odd, "", "")) return collect(t, column);
   }

@@ -3,6 +3,8 @@
 #include "forest/growth/species_tables.h"
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/codepage.h"
 #include "base/number_format.h"
@@ -111,10 +113,16 @@ const GrowthOnlyRow* growthOnly(const std::string& key) {
   return nullptr;
 }
 
+// The first row of each abbreviation, found by hashing: every species row a
+// check walk meets asks for its growth model several times.
 const SpeciesRow* speciesOfKey(const std::string& key) {
-  for (const SpeciesRow& r : kSpecies)
-    if (key == r.abbreviation) return &r;
-  return nullptr;
+  static const std::unordered_map<std::string_view, const SpeciesRow*> byKey = [] {
+    std::unordered_map<std::string_view, const SpeciesRow*> m;
+    for (const SpeciesRow& r : kSpecies) m.try_emplace(r.abbreviation, &r);
+    return m;
+  }();
+  const auto it = byKey.find(key);
+  return it == byKey.end() ? nullptr : it->second;
 }
 
 double polynomial(const double (&c)[6], double s) {

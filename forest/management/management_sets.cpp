@@ -168,11 +168,14 @@ std::int32_t NajdiCisloHS(const TCiselGremo& gremo, std::string_view lesniTyp, s
                                zprava);
 }
 
-std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view lesniTyp, int column,
-                                   std::string_view kategorie, std::string_view drevina, bool podpurna,
-                                   std::string& zprava) {
-  zprava.clear();
-  const std::string species = RemoveSpaces(drevina);
+namespace {
+
+// Why a lookup found no management set; the text is made only when asked for.
+enum class Reason { None, NoColumn, NoRow, NoSetRow, TooHigh };
+
+std::int32_t lookUpHS(const TCiselGremo& gremo, int column, std::string_view kategorie, std::string_view species,
+                      bool podpurna, Reason& reason, std::int32_t& detail) {
+  reason = Reason::None;
 
   // 1. The forest-type column.
   if (column == kBezTabulkyLesTypu) {
@@ -180,7 +183,7 @@ std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view le
     return 0;
   }
   if (column < 0) {
-    zprava = "Lesni typ \"" + std::string(lesniTyp) + "\" neni v DULMar.";
+    reason = Reason::NoColumn;
     return 0;
   }
 
@@ -197,8 +200,7 @@ std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view le
       chosen = r;
   }
   if (!chosen) {
-    zprava = "Pro drevinu \"" + species + "\" a kategorii \"" + std::string(kategorie) +
-             "\" jsem v DulMar nenašel odpovídající řádek.";
+    reason = Reason::NoRow;
     return 0;
   }
 
@@ -214,7 +216,8 @@ std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view le
     if (r && r->CisRad1 == chosen->CisRadku) hs = r;
   }
   if (!hs) {
-    zprava = "V DulMar neexistuje řádek číslo " + std::to_string(chosen->CisRadku);
+    reason = Reason::NoSetRow;
+    detail = chosen->CisRadku;
     return 0;
   }
 
@@ -222,9 +225,43 @@ std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view le
   while (hs->SlHospSoub[static_cast<std::size_t>(column)].empty() && column > 0) --column;
   const std::int32_t number = DigitsToInt(hs->SlHospSoub[static_cast<std::size_t>(column)]);
   if (number > 9999) {
-    zprava = "  Hosp.soub=" + std::to_string(number) + ". Příliš vysoké číslo.";
+    reason = Reason::TooHigh;
+    detail = number;
     return 9999;
   }
+  return number;
+}
+
+}  // namespace
+
+std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view lesniTyp, int column,
+                                   std::string_view kategorie, std::string_view drevina, bool podpurna,
+                                   std::string& zprava) {
+  zprava.clear();
+  const std::string species = RemoveSpaces(drevina);
+  Reason reason = Reason::None;
+  std::int32_t detail = 0;
+  const std::int32_t number = lookUpHS(gremo, column, kategorie, species, podpurna, reason, detail);
+  switch (reason) {
+    case Reason::None: break;
+    case Reason::NoColumn: zprava = "Lesni typ \"" + std::string(lesniTyp) + "\" neni v DULMar."; break;
+    case Reason::NoRow:
+      zprava = "Pro drevinu \"" + species + "\" a kategorii \"" + std::string(kategorie) +
+               "\" jsem v DulMar nenašel odpovídající řádek.";
+      break;
+    case Reason::NoSetRow: zprava = "V DulMar neexistuje řádek číslo " + std::to_string(detail); break;
+    case Reason::TooHigh: zprava = "  Hosp.soub=" + std::to_string(detail) + ". Příliš vysoké číslo."; break;
+  }
+  return number;
+}
+
+std::int32_t NajdiCisloHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column, std::string_view kategorie,
+                                            std::string_view drevina, bool podpurna, bool& maZpravu) {
+  const std::string species = RemoveSpaces(drevina);
+  Reason reason = Reason::None;
+  std::int32_t detail = 0;
+  const std::int32_t number = lookUpHS(gremo, column, kategorie, species, podpurna, reason, detail);
+  maZpravu = reason != Reason::None;
   return number;
 }
 

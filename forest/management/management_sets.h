@@ -179,6 +179,11 @@ int SloupecLesTypuHS(const TCiselGremo& gremo, std::string_view lesniTyp);
 std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view lesniTyp, int column,
                                    std::string_view kategorie, std::string_view drevina, bool podpurna,
                                    std::string& zprava);
+// The same answer without the reason's text: `maZpravu` tells whether there
+// is one (a caller that needs the text asks NajdiCisloHSVeSloupci again,
+// which then reports nothing, as a lookup with a reason never does).
+std::int32_t NajdiCisloHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column, std::string_view kategorie,
+                                            std::string_view drevina, bool podpurna, bool& maZpravu);
 
 // The regeneration-felling percentage (the same table as ProcentoObnovniTezby).
 std::int32_t ProcentoObnovyZTabulky(std::int32_t vek, std::int32_t obmyti, std::int32_t obnDoba);

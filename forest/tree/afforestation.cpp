@@ -381,20 +381,30 @@ std::int32_t TEtaz::HSdleDULMar() {
     std::vector<Candidate> slots;
     const std::string kategorie =
         (pass == 1 && !status.empty() && status != "0") ? category + ":" + status : category;
-    std::string errors;
+    // The species without a management set of their own; the reasons'
+    // texts are made only when the pass reports them.
+    std::vector<const std::string*> unresolved;
     for (const auto& [species, weight] : rows) {
-      std::string message;
-      std::int32_t c = NajdiCisloHSVeSloupci(*gremo, type, column, kategorie, species, false, message);
-      if (!message.empty()) {
-        errors += message + " ";
+      bool reason = false;
+      std::int32_t c = NajdiCisloHSVeSloupciBezZpravy(*gremo, column, kategorie, species, false, reason);
+      if (reason) {
+        unresolved.push_back(&species);
         c = -1;
       }
       slotOf(slots, c).main += weight;
-      std::string supportMessage;
-      const std::int32_t s =
-          NajdiCisloHSVeSloupci(*gremo, type, column, kategorie, species, true, supportMessage);
-      if (supportMessage.empty()) slotOf(slots, s).supporting += weight;
+      bool supportReason = false;
+      const std::int32_t s = NajdiCisloHSVeSloupciBezZpravy(*gremo, column, kategorie, species, true, supportReason);
+      if (!supportReason) slotOf(slots, s).supporting += weight;
     }
+    auto errorTexts = [&] {
+      std::string errors;
+      for (const std::string* species : unresolved) {
+        std::string message;
+        NajdiCisloHSVeSloupci(*gremo, type, column, kategorie, *species, false, message);
+        errors += message + " ";
+      }
+      return errors;
+    };
     std::size_t best = 0;
     for (std::size_t i = 1; i < slots.size(); ++i) {
       const double sum = slots[i].main + slots[i].supporting;
@@ -404,9 +414,9 @@ std::int32_t TEtaz::HSdleDULMar() {
     answer = slots.empty() ? 0 : slots[best].hs;
     if (answer == -1 && pass == 2) {
       if (chybaHSDleRsl_.find("ZAPIS CHYBU") != std::string::npos) {
-        chybaHSDleRsl_ = errors;
+        chybaHSDleRsl_ = errorTexts();
       } else {
-        ReportForestMessage(CeleOznaceni() + " : " + errors);
+        ReportForestMessage(CeleOznaceni() + " : " + errorTexts());
       }
       answer = 0;
     }

@@ -111,6 +111,29 @@ std::string ReadPropInfoAsText(const Object* o, const PropInfo* p) {
   return std::string();
 }
 
+double ReadPropInfoAsNumber(const Object* o, const PropInfo* p) {
+  if (!o || !p || !p->readable()) return 0;
+  if (p->kind == TypeKind::Integer && p->getOrd) {
+    std::int64_t v = 0;
+    try {
+      v = p->getOrd(*o);
+    } catch (...) {
+      return 0;  // "Err Ord Value"
+    }
+    return p->ordType == OrdType::ULong ? static_cast<double>(static_cast<std::uint32_t>(v)) : static_cast<double>(v);
+  }
+  if (p->kind == TypeKind::Float && p->getFloat) {
+    double v = 0;
+    try {
+      v = p->getFloat(*o);
+    } catch (...) {
+      return 0;  // "Err Value"
+    }
+    return FloatToStrValue(v);
+  }
+  return StrToFloatAny(ReadPropInfoAsText(o, p));
+}
+
 std::string ReadPropAsText(const Object* o, std::string_view name) {
   if (!o || name.empty()) return std::string();
   return ReadPropInfoAsText(o, o->classInfo().find(name));

@@ -32,6 +32,10 @@ int IndexOfProp(const Object* o, std::string_view name);
 std::string ReadPropInfoAsText(const Object* o, const PropInfo* p);
 std::string ReadPropAsText(const Object* o, std::string_view name);
 std::string ReadPropAsTextByIndex(const Object* o, int i);
+// The number the property's text reads as (StrToFloatAny of
+// ReadPropInfoAsText), without making the text for integer and float
+// properties: sums over many rows read them so.
+double ReadPropInfoAsNumber(const Object* o, const PropInfo* p);
 
 void WritePropFromText(Object* o, const PropInfo* p, const std::string& text);
 void WritePropFromTextByIndex(Object* o, int i, const std::string& text);
