@@ -30,6 +30,11 @@ endif()
 if(LHP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Position-dependent programs: the sanitizers' metadata and the coverage
+  # tables of a fuzz build leave a large test program over a million
+  # relative relocations, which a position-independent one applies again
+  # in every start (every test case is a process of its own).
+  add_link_options(-no-pie)
 endif()
 
 if(LHP_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
