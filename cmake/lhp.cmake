@@ -63,13 +63,23 @@ function(lhp_unity_skip)
   set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# The optimisation of the test programs' own files, when it should differ
+# from the build type's (empty: the build type's). The libraries and the
+# benchmarks keep the build type's, as users build them; the test command
+# compiles the test files at -O1, a fifth less compile time than -O3.
+set(LHP_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag of the test programs' files (empty: the build type's)")
+
 # lhp_test_build(<target> [NO_UNITY]): a test program's build settings:
-# unity batches unless NO_UNITY. (Precompiled gtest headers were tried:
-# GCC 12 then reports false array bounds inside the standard headers.)
+# unity batches unless NO_UNITY, and LHP_TEST_OPTIMIZE. (Precompiled gtest
+# headers were tried: GCC 12 then reports false array bounds inside the
+# standard headers.)
 function(lhp_test_build target)
   cmake_parse_arguments(T "NO_UNITY" "" "" ${ARGN})
   if(NOT T_NO_UNITY)
     lhp_fast_build(${target})
+  endif()
+  if(LHP_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${LHP_TEST_OPTIMIZE})
   endif()
 endfunction()
 

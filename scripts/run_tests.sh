@@ -3,7 +3,9 @@
 # warnings as errors in every build:
 #   build/release  plain Release (-O3): the whole suite and the benchmark
 #                  programs (built, not run), so the libraries compile once
-#                  and the -O3 build is held to warnings as errors too
+#                  and the -O3 build is held to warnings as errors too; the
+#                  test programs' own files at -O1 (LHP_TEST_OPTIMIZE), a
+#                  fifth less compile time than -O3
 #   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer, leak
 #                  detection on, the whole suite; Debug (assertions on) at
 #                  -O1, which runs the suite several times faster than -O0
@@ -102,7 +104,7 @@ run_suite() {
 # lld links the large test programs in about half the time of the system linker.
 fast_options=(-DLHP_WERROR=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON)
 if wants release; then
-  run_suite release -DCMAKE_BUILD_TYPE=Release "${fast_options[@]}" -DLHP_BENCH=ON
+  run_suite release -DCMAKE_BUILD_TYPE=Release "${fast_options[@]}" -DLHP_BENCH=ON -DLHP_TEST_OPTIMIZE=-O1
 fi
 if wants asan; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
