@@ -30,6 +30,11 @@ endif()
 if(LHP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Position-dependent programs: the sanitizers' metadata and the coverage
+  # tables of a fuzz build leave a large test program over a million
+  # relative relocations, which a position-independent one applies again
+  # in every start (every test case is a process of its own).
+  add_link_options(-no-pie)
 endif()
 
 if(LHP_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -58,13 +63,23 @@ function(lhp_unity_skip)
   set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# The optimisation of the test programs' own files, when it should differ
+# from the build type's (empty: the build type's). The libraries and the
+# benchmarks keep the build type's, as users build them; the test command
+# compiles the test files at -O1, a fifth less compile time than -O3.
+set(LHP_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag of the test programs' files (empty: the build type's)")
+
 # lhp_test_build(<target> [NO_UNITY]): a test program's build settings:
-# unity batches unless NO_UNITY. (Precompiled gtest headers were tried:
-# GCC 12 then reports false array bounds inside the standard headers.)
+# unity batches unless NO_UNITY, and LHP_TEST_OPTIMIZE. (Precompiled gtest
+# headers were tried: GCC 12 then reports false array bounds inside the
+# standard headers.)
 function(lhp_test_build target)
   cmake_parse_arguments(T "NO_UNITY" "" "" ${ARGN})
   if(NOT T_NO_UNITY)
     lhp_fast_build(${target})
+  endif()
+  if(LHP_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${LHP_TEST_OPTIMIZE})
   endif()
 endfunction()
 

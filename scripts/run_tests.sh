@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Checks the layer order and the house rules, then builds and tests,
 # warnings as errors in every build:
-#   build/release  optimised with debug info, the whole suite
-#   build/bench    plain Release, the benchmark programs only (and the
-#                  libraries they link): built, not run
+#   build/release  plain Release (-O3): the whole suite and the benchmark
+#                  programs (built, not run), so the libraries compile once
+#                  and the -O3 build is held to warnings as errors too; the
+#                  test programs' own files at -O1 (LHP_TEST_OPTIMIZE), a
+#                  fifth less compile time than -O3
 #   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer, leak
-#                  detection on, the whole suite
-# Every tree keeps debug info of line tables only (LHP_LINE_TABLES): the
+#                  detection on, the whole suite; Debug (assertions on) at
+#                  -O1, which runs the suite several times faster than -O0
+#                  for a little more compile time
+# Both trees keep debug info of line tables only (LHP_LINE_TABLES): the
 # file:line of every back trace at a fraction of the compile and link time.
-# Usage: scripts/run_tests.sh [release|bench|asan]   (all three when no argument)
+# (RelWithDebInfo stays a supported build type, just not a tree here.)
+# Usage: scripts/run_tests.sh [release|asan]   (both when no argument)
 # LHP_NO_SKIPS=1 (set by .ci/run) makes a skipped test fail the run.
 # Services started for the tests are stopped on exit, failed or not.
 # At the end (failed or not) each step's wall time and CPU time (user + sys
@@ -17,8 +22,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
 case "$which" in
-  all | release | bench | asan) ;;
-  *) echo "usage: scripts/run_tests.sh [release|bench|asan]" >&2; exit 2 ;;
+  all | release | asan) ;;
+  *) echo "usage: scripts/run_tests.sh [release|asan]" >&2; exit 2 ;;
 esac
 JOBS=$(nproc)
 
@@ -99,18 +104,13 @@ run_suite() {
 # lld links the large test programs in about half the time of the system linker.
 fast_options=(-DLHP_WERROR=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON)
 if wants release; then
-  run_suite release -DCMAKE_BUILD_TYPE=RelWithDebInfo "${fast_options[@]}" -DLHP_BENCH=OFF
-fi
-if wants bench; then
-  # A plain Release tree, so that the -O3 build is held to warnings as
-  # errors too: only the benchmark programs and the libraries they link
-  # (the tests are built and run in the other trees).
-  configure_and_build bench --target lhp_benchmarks -DCMAKE_BUILD_TYPE=Release "${fast_options[@]}"
+  run_suite release -DCMAKE_BUILD_TYPE=Release "${fast_options[@]}" -DLHP_BENCH=ON -DLHP_TEST_OPTIMIZE=-O1
 fi
 if wants asan; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp"
-  CC=clang CXX=clang++ run_suite asan -DCMAKE_BUILD_TYPE=Debug -DLHP_WERROR=ON -DLHP_SANITIZE=ON \
+  CC=clang CXX=clang++ run_suite asan -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DLHP_WERROR=ON -DLHP_SANITIZE=ON \
     -DLHP_BENCH=OFF -DLHP_FUZZ=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON
 fi
