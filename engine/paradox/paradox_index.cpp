@@ -26,7 +26,7 @@ namespace lhp::engine::paradox {
 namespace {
 
 struct IndexEntry {
-  const std::uint8_t* key;  // keyBytes, in firstKeys
+  const std::uint8_t* key;  // keyBytes, in blockFirstKeys
   std::uint16_t block;
   std::int64_t records;
 };
@@ -75,14 +75,14 @@ void ParadoxTable::State::reserveFirstKeys() {
   for (const Block& b : chain) n = std::max<std::size_t>(n, b.number + 1u);
   if (firstKeyKnown.size() < n) {
     firstKeyKnown.resize(n, false);
-    firstKeys.resize(n * static_cast<std::size_t>(keyBytes));
+    blockFirstKeys.resize(n * static_cast<std::size_t>(keyBytes));
   }
 }
 
 const std::uint8_t* ParadoxTable::State::firstKeyOf(std::size_t bi) {
   const std::uint16_t number = chain[bi].number;
   const std::size_t kb = static_cast<std::size_t>(keyBytes);
-  std::uint8_t* key = firstKeys.data() + number * kb;
+  std::uint8_t* key = blockFirstKeys.data() + number * kb;
   if (!firstKeyKnown[number]) {
     std::memcpy(key, blockBytes(bi) + kBlockHeader, kb);
     firstKeyKnown[number] = true;

@@ -409,7 +409,7 @@ struct ParadoxTable::State {
   // The first key of each block by its number (keyBytes each), as the last
   // index write found it, so that the next one reads only the blocks
   // written since (firstKeyChanged).
-  std::vector<std::uint8_t> firstKeys;
+  std::vector<std::uint8_t> blockFirstKeys;
   std::vector<bool> firstKeyKnown;
   void firstKeyChanged(std::uint16_t number) {
     if (number < firstKeyKnown.size()) firstKeyKnown[number] = false;
