@@ -9,7 +9,9 @@
 #   build/asan     AddressSanitizer + UndefinedBehaviorSanitizer, leak
 #                  detection on, the whole suite; Debug (assertions on) at
 #                  -O1, which runs the suite several times faster than -O0
-#                  for a little more compile time
+#                  for a little more compile time; the test programs' own
+#                  files at -O0 (they do little work, and compile in half
+#                  the time)
 # Both trees keep debug info of line tables only (LHP_LINE_TABLES): the
 # file:line of every back trace at a fraction of the compile and link time.
 # (RelWithDebInfo stays a supported build type, just not a tree here.)
@@ -112,5 +114,5 @@ if wants asan; then
   export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp"
   CC=clang CXX=clang++ run_suite asan -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DLHP_WERROR=ON -DLHP_SANITIZE=ON \
-    -DLHP_BENCH=OFF -DLHP_FUZZ=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON
+    -DLHP_BENCH=OFF -DLHP_FUZZ=ON -DLHP_LINE_TABLES=ON -DLHP_LLD=ON -DLHP_TEST_OPTIMIZE=-O0
 fi
