@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 targets=(Brevok04 lhp_sample98)
 if [ -n "${LHP_LARGE_PLAN:-}" ]; then targets+=(make_large_plan make_sample_rsl); fi
 cmake --build build/release -j "${LHP_JOBS:-$(nproc)}" --target "${targets[@]}"

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "${LHP_JOBS:-$(nproc)}" --target Sorvel05 lhp_sample98
 if [[ -z "${LHP_ZRK_INI:-}" ]]; then
   sample="$PWD/build/release/samples/sample98"
