@@ -714,10 +714,14 @@ std::int64_t ParadoxTable::State::lowerBoundOnce(const std::uint8_t* keyData, in
   }
   while (lo < chain.size() && chain[lo].count == 0) ++lo;
   if (lo == chain.size()) return total();
-  const Block& b = chain[lo];
-  const std::uint8_t* d = blockData(lo, tries);
+  return lowerBoundInBlock(lo, keyData, tries);
+}
+
+std::int64_t ParadoxTable::State::lowerBoundInBlock(std::size_t bi, const std::uint8_t* keyData, int tries) {
+  const std::size_t kb = static_cast<std::size_t>(keyBytes), rs = static_cast<std::size_t>(recordSize);
+  const std::uint8_t* d = blockData(bi, tries);
   if (!d) return -1;
-  int first = 0, last = b.count;
+  int first = 0, last = chain[bi].count;
   while (first < last) {
     const int mid = first + (last - first) / 2;
     if (std::memcmp(d + kBlockHeader + static_cast<std::size_t>(mid) * rs, keyData, kb) < 0)
@@ -726,9 +730,9 @@ std::int64_t ParadoxTable::State::lowerBoundOnce(const std::uint8_t* keyData, in
       last = mid;
   }
   // The block becomes the last one found: the caller reads the record next.
-  lastStart = startOf(lo);
-  if (lastHit != lo) hitData = nullptr;
-  lastHit = lo;
+  lastStart = startOf(bi);
+  if (lastHit != bi) hitData = nullptr;
+  lastHit = bi;
   return lastStart + first;
 }
 

@@ -366,7 +366,7 @@ void ParadoxTable::State::walkChain() {
 }
 
 std::int64_t ParadoxTable::State::lowerBoundIndexed(const std::uint8_t* keyData, int tries) {
-  const std::size_t kb = static_cast<std::size_t>(keyBytes), rs = static_cast<std::size_t>(recordSize);
+  const std::size_t kb = static_cast<std::size_t>(keyBytes);
   if (chain.empty()) return 0;
   // The last block whose first key is not above the key (the first block when none).
   std::size_t lo = 0, hi = chain.size();
@@ -378,20 +378,7 @@ std::int64_t ParadoxTable::State::lowerBoundIndexed(const std::uint8_t* keyData,
       hi = mid;
   }
   const std::size_t bi = lo > 0 ? lo - 1 : 0;
-  const std::uint8_t* d = blockData(bi, tries);
-  if (!d) return -1;  // re-read (perhaps walked): the caller searches again
-  int first = 0, last = chain[bi].count;
-  while (first < last) {
-    const int mid = first + (last - first) / 2;
-    if (std::memcmp(d + kBlockHeader + static_cast<std::size_t>(mid) * rs, keyData, kb) < 0)
-      first = mid + 1;
-    else
-      last = mid;
-  }
-  lastStart = startOf(bi);
-  if (lastHit != bi) hitData = nullptr;
-  lastHit = bi;
-  return lastStart + first;
+  return lowerBoundInBlock(bi, keyData, tries);  // -1: re-read (perhaps walked), search again
 }
 
 // ---- secondary indexes ----------------------------------------------------------

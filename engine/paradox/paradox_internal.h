@@ -614,6 +614,8 @@ struct ParadoxTable::State {
   std::uint16_t allocateBlock();
   std::int64_t lowerBound(const std::uint8_t* key);
   std::int64_t lowerBoundOnce(const std::uint8_t* key, int tries);  // -1: the table was re-read
+  // The first record of block bi not below the key; bi becomes the last block found.
+  std::int64_t lowerBoundInBlock(std::size_t bi, const std::uint8_t* key, int tries);  // -1: re-read
   // The first up to 8 bytes of a key as Block::lastHead holds them.
   std::uint64_t keyHead(const std::uint8_t* key) const {
     std::uint64_t h = 0;
