@@ -20,12 +20,8 @@ namespace {
 
 using testing::SampleCopy;
 using testing::TempDir;
+using testing::writeText;
 namespace fs = std::filesystem;
-
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 struct SourceDetectionTest : ::testing::Test {
   ScopedRecordingUi ui;

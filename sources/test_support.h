@@ -45,6 +45,12 @@ class SampleCopy {
   TempDir dir_;
 };
 
+// Writes the text as the file's bytes, making its directories.
+inline void writeText(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
 inline std::string fileBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
