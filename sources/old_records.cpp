@@ -1,6 +1,7 @@
 // Old 160-column plan records: the reader, its description file, the header and the compartment builders.
 #include "sources/old_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -269,13 +270,26 @@ std::string TUnivStareLHP::D(int n) const {
   return std::string(raw);
 }
 
-std::int32_t TUnivStareLHP::Cislo(int n) const {
-  // DigitsToInt without its copies: a field has at most five digits.
+namespace {
+
+// Field f of a record as a number: DigitsToInt without its copies (a field
+// has at most five digits). Inline, so that the builders' reads of fixed
+// fields come down to a few compares.
+inline std::int32_t cisloPole(const std::string& record, const OldRecordField& f) {
+  const std::size_t from = static_cast<std::size_t>(f.from - 1);
+  if (from >= record.size()) return 0;
+  const std::size_t end = std::min(record.size(), from + static_cast<std::size_t>(f.width));
   std::int32_t v = 0;
-  for (char c : RawD(n))
+  for (std::size_t i = from; i < end; ++i) {
+    const char c = record[i];
     if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+  }
   return v;
 }
+
+}  // namespace
+
+std::int32_t TUnivStareLHP::Cislo(int n) const { return cisloPole(record_, OldRecordFieldAt(n)); }
 
 bool TUnivStareLHP::JePole(int n, std::string_view utf8) const {
   const std::string_view raw = RawD(n);
@@ -358,13 +372,15 @@ class Stavitel {
   void oddeleni(TOddeleni& o, bool pokracovani) {
     odd_ = o.ODD();
     if (pokracovani) pokracuj(o);
-    while (!r_.Eof() && r_.Cislo(7) == odd_) dilec(o);
+    while (!r_.Eof() && cislo(7) == odd_) dilec(o);
   }
 
  private:
-  bool tentyzDilec(const std::string& dil) const { return !r_.Eof() && r_.Cislo(7) == odd_ && r_.JePole(8, dil); }
-  std::int32_t vlastnik() const { return r_.Cislo(31) * 100 + r_.Cislo(10) % 100; }
-  std::int32_t druhVlastnika() const { return r_.Cislo(10) / 100; }
+  // Field n (1 to 65) of the current record as a number, as Cislo reads it.
+  std::int32_t cislo(int n) const { return cisloPole(r_.Zaznam(), kFields[n - 1]); }
+  bool tentyzDilec(const std::string& dil) const { return !r_.Eof() && cislo(7) == odd_ && r_.JePole(8, dil); }
+  std::int32_t vlastnik() const { return cislo(31) * 100 + cislo(10) % 100; }
+  std::int32_t druhVlastnika() const { return cislo(10) / 100; }
   // The record's group designation normalised without blanks, made once a record.
   const std::string& skupinaZaznamu() {
     if (klicRadek_ != r_.CisloRadku() || klicOtevreni_ != r_.Otevreni()) {
@@ -493,10 +509,10 @@ class Stavitel {
 
     TOrg_UrovenMN* urovne = p.Org_UrovenMN();
     if (urovne->Count() == 0) urovne->SetNovyPrvekVzdy(r_.D(6));
-    if (auto* u = As<TOrg_Uroven>(urovne->GetElement(0))) u->WritePropertyAsInteger("ORG_UROVEN", r_.Cislo(6));
+    if (auto* u = As<TOrg_Uroven>(urovne->GetElement(0))) u->WritePropertyAsInteger("ORG_UROVEN", cislo(6));
     if (urovne->Count() < 2) urovne->SetNovyPrvekVzdy(r_.D(64));
     if (urovne->Count() > 1)
-      if (auto* u = As<TOrg_Uroven>(urovne->GetElement(1))) u->WritePropertyAsInteger("ORG_UROVEN", r_.Cislo(64));
+      if (auto* u = As<TOrg_Uroven>(urovne->GetElement(1))) u->WritePropertyAsInteger("ORG_UROVEN", cislo(64));
 
     TKategorie1MN* ktg = p.Kategorie1MN();
     ktg->SetNovyPrvek(r_.D(9));
@@ -545,10 +561,10 @@ class Stavitel {
       g->SetPSK(psk);
       stav("Z lhp načítám porSkup    ", *g);
       g->SetLT(r_.D(21));
-      const double plocha = r_.Cislo(17) / 100.0;
+      const double plocha = cislo(17) / 100.0;
       RowValues v;
       v.text("SLT", g->ReadPropertyAsText("LT").substr(0, 2))
-          .integer("PRIB_VZD", r_.Cislo(60))
+          .integer("PRIB_VZD", cislo(60))
           .text("TER_TYP", r_.D(38))
           .text("Terenni_skupina", r_.D(13))
           .number("PSK_P0", plocha)
@@ -563,19 +579,19 @@ class Stavitel {
       if (!e) return;
       e->SetETAZ(psk);
       stav("Z lhp načítám etáž      ", *e);
-      const std::int32_t d20 = r_.Cislo(20);
+      const std::int32_t d20 = cislo(20);
       RowValues ev;
-      ev.integer("VEK", r_.Cislo(18))
-          .integer("HS", r_.Cislo(19) + r_.Cislo(59) * 1000)
+      ev.integer("VEK", cislo(18))
+          .integer("HS", cislo(19) + cislo(59) * 1000)
           .number("ETAZ_PP", plocha)
           .number("ETAZ_PS", plocha)
           .integer("OBMYTI", d20 / 100)
           .integer("OBN_DOBA", d20 % 100)
-          .integer("ZAKM", r_.Cislo(22))
-          .integer("ZP_TEZ_ST", r_.Cislo(37))
-          .integer("TER_TYP_ST", r_.Cislo(38))
-          .integer("NALEH_ST", r_.Cislo(46))
-          .integer("M_Z_ZASOBY", r_.Cislo(62))
+          .integer("ZAKM", cislo(22))
+          .integer("ZP_TEZ_ST", cislo(37))
+          .integer("TER_TYP_ST", cislo(38))
+          .integer("NALEH_ST", cislo(46))
+          .integer("M_Z_ZASOBY", cislo(62))
           .text("HOSP_TV", "V");
       ev.applyTo(*e);
       dreviny(d, *g, *e);
@@ -619,7 +635,7 @@ class Stavitel {
         krok = 1;
         zalesneni(e);
         RowValues v;
-        zasah(v, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
+        zasah(v, "PRO_P", e.PRO_P(), cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
         v.applyTo(e);
         r_.Next();
         return;
@@ -636,15 +652,15 @@ class Stavitel {
       d->SetDR_ZKR(d23);
       stav("Z lhp načítám drevinu  ", *d);
       krok = 3;
-      const std::int32_t d17 = r_.Cislo(17), d32 = r_.Cislo(32);
+      const std::int32_t d17 = cislo(17), d32 = cislo(32);
       const std::int32_t zasHa = d17 <= 0 ? 0 : static_cast<std::int32_t>(podilNaCele(std::int64_t{d32} * 100, d17));
-      const std::int32_t procTv = r_.Cislo(43);
+      const std::int32_t procTv = cislo(43);
       RowValues v;
-      v.integer("ZAST", r_.Cislo(24))
-          .integer("TLOUSTKA", r_.Cislo(27))
-          .integer("VYSKA", r_.Cislo(26))
-          .integer("BON_A", r_.Cislo(28))
-          .integer("ZAS_TAB_HA", r_.Cislo(30))
+      v.integer("ZAST", cislo(24))
+          .integer("TLOUSTKA", cislo(27))
+          .integer("VYSKA", cislo(26))
+          .integer("BON_A", cislo(28))
+          .integer("ZAS_TAB_HA", cislo(30))
           .integer("DR_ZAS_CEL", d32)
           .integer("DR_ZAS_HA", zasHa)
           .integer("POCET_KMENU", 0)
@@ -652,21 +668,21 @@ class Stavitel {
           .text("GEN_KLAS", r_.D(28))
           .text("IMISE", r_.D(61))
           .text("DR_KVAL", r_.D(45))
-          .number("PLOCHA_DREVINY", r_.Cislo(25) / 100.0)
+          .number("PLOCHA_DREVINY", cislo(25) / 100.0)
           .text("ZPZADZAS", "8")
-          .integer("DR_TV", r_.Cislo(44))
+          .integer("DR_TV", cislo(44))
           .integer("N_ProcentoTV", procTv)
           .integer("N_ObjemHaTV", podilNaCele(std::int64_t{zasHa} * procTv, 100))
           .text("ZpZadTV", "3")
-          .integer("DR_TO", r_.Cislo(40))
+          .integer("DR_TO", cislo(40))
           .text("ZpZadTO", "1");
       v.applyTo(*d);
       krok = 4;
       // The three interventions are separate fields of the layer: one write.
       RowValues z;
-      zasah(z, "PRO_P", e.PRO_P(), r_.Cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
-      zasah(z, "TV_P", e.TV_P(), r_.Cislo(42) / 100.0, "TV_NAL", "TV_POC");
-      zasah(z, "TO_P", e.TO_P(), r_.Cislo(39) / 100.0, "TO_NAL", nullptr);
+      zasah(z, "PRO_P", e.PRO_P(), cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
+      zasah(z, "TV_P", e.TV_P(), cislo(42) / 100.0, "TV_NAL", "TV_POC");
+      zasah(z, "TO_P", e.TO_P(), cislo(39) / 100.0, "TO_NAL", nullptr);
       z.applyTo(e);
       krok = 5;
       zalesneni(e);
@@ -680,7 +696,7 @@ class Stavitel {
   void zalesneni(TEtaz& e) {
     static constexpr int kSlots[3][3] = {{48, 49, 50}, {51, 52, 53}, {54, 55, 56}};
     for (const auto& s : kSlots) {
-      const std::int32_t code = r_.Cislo(s[0]);
+      const std::int32_t code = cislo(s[0]);
       if (code == 0) continue;
       const std::string zkratka = ZkratkaDrevinyZKodu(code);
       TZalesneniMN* set = e.ZalesneniMN();
@@ -690,7 +706,7 @@ class Stavitel {
       z->SetZAL_DR(zkratka);
       stav("Z lhp načítám zalesnění  ", *z);
       z->SetZAL_DRUH(r_.D(s[1]));
-      z->SetZAL_P(r_.Cislo(s[2]) / 100.0);
+      z->SetZAL_P(cislo(s[2]) / 100.0);
       z->WritePropertyAsText("ZpZadZal", "2");
     }
   }
@@ -698,7 +714,7 @@ class Stavitel {
   void poskozeni(TDrevina& d) {
     static constexpr int kSlots[2][2] = {{33, 34}, {35, 36}};
     for (int i = 0; i < 2; ++i) {
-      const std::int32_t kind = r_.Cislo(kSlots[i][0]);
+      const std::int32_t kind = cislo(kSlots[i][0]);
       if (kind == 0) continue;
       TPoskozeniMN* set = d.PoskozeniMN();
       set->SetNovyPrvekVzdy(r_.D(kSlots[i][0]));
@@ -707,7 +723,7 @@ class Stavitel {
       stav(i == 0 ? "Z lhp načítám 1.poskozeni  " : "Z lhp načítám 2.poskozeni  ", *p);
       p->SetPOSKOZ_D(kind);
       RowValues v;
-      v.integer("POSKOZ_ST", kind).integer("POSKOZ_R", r_.Cislo(kSlots[i][1]) * 10);
+      v.integer("POSKOZ_ST", kind).integer("POSKOZ_R", cislo(kSlots[i][1]) * 10);
       v.applyTo(*p);
     }
   }
