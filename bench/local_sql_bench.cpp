@@ -107,31 +107,38 @@ lhp::engine::Database& benchDatabase(lhp::engine::Session& session) {
   return db;
 }
 
+// Runs the statement in SQLite over its copy of the table and reads every
+// value of every row, as a caller of the result would; the rows read.
+std::int64_t readNative(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  std::int64_t rows = 0;
+  const int n = sqlite3_column_count(st);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int c = 0; c < n; ++c) {
+      switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
+        case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
+        case SQLITE_TEXT: benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)))); break;
+        default: break;
+      }
+    }
+    ++rows;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
 void BM_QueryNative(benchmark::State& state) {
   const fs::path& file = sqliteFile();
   const char* sql = kQueries[state.range(0)];
   lhp::bench::ResetPeakRss();
   std::int64_t rows = 0;
   for (auto _ : state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    rows = 0;
-    const int n = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < n; ++c) {
-        switch (sqlite3_column_type(st, c)) {
-          case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
-          case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
-          case SQLITE_TEXT: benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)))); break;
-          default: break;
-        }
-      }
-      ++rows;
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    rows = readNative(file, sql);
   }
   state.SetLabel(kQueryNames[state.range(0)]);
   state.counters["rows"] = static_cast<double>(rows);
@@ -208,23 +215,7 @@ void BM_QueryTableAgainstNative(benchmark::State& state) {
         for (int f = 0; f < n; ++f) benchmark::DoNotOptimize(t.value(f));
     }
     const double t1 = lhp::bench::ThreadSeconds();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kQueries[state.range(0)], -1, &st, nullptr);
-    const int n = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < n; ++c) {
-        switch (sqlite3_column_type(st, c)) {
-          case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
-          case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
-          case SQLITE_TEXT: benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)))); break;
-          default: break;
-        }
-      }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    readNative(file, kQueries[state.range(0)]);
     const double t2 = lhp::bench::ThreadSeconds();
     ours += t1 - t0;
     theirs += t2 - t1;
