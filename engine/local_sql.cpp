@@ -534,8 +534,7 @@ std::unique_ptr<SqlCursor::Impl> prepareStatement(Session& session, Database& da
 
   // A query only reads: its tables open read only (read-only media, tables
   // another program writes).
-  std::string first = toUpperAscii(sql.substr(0, sql.find_first_of(" \t\r\n(")));
-  bool readOnly = first == "SELECT" || first == "WITH";
+  bool readOnly = local_sql::isQueryStatement(sql);
   // A query may read a table anywhere by its path; a statement that writes
   // reaches the tables of the database's directory only.
   if (!readOnly)
@@ -583,7 +582,7 @@ std::unique_ptr<SqlCursor::Impl> prepareStatement(Session& session, Database& da
   // (set after mounting: the mounts create virtual tables)
   sqlite3_limit(db.db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_set_authorizer(db.db, authorize, nullptr);
-  std::string verb = toUpperAscii(sql.substr(0, sql.find_first_of(" \t\r\n(")));
+  std::string verb = local_sql::statementVerb(sql);
   static const std::set<std::string> kVerbs = {"SELECT", "WITH", "INSERT", "UPDATE", "DELETE", "REPLACE", "VALUES"};
   if (!kVerbs.count(verb)) throw EngineError("Statement not supported by local SQL: " + verb);
 

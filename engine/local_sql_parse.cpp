@@ -319,6 +319,18 @@ void runAlter(Session& session, Database& db, const std::string& sql) {
 }
 
 // True when the text holds nothing but blanks, comments and semicolons.
+std::string statementVerb(std::string_view sql) {
+  std::size_t b = sql.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  sql.remove_prefix(b);
+  return toUpperAscii(sql.substr(0, sql.find_first_of(" \t\r\n(")));
+}
+
+bool isQueryStatement(std::string_view sql) {
+  const std::string verb = statementVerb(sql);
+  return verb == "SELECT" || verb == "WITH";
+}
+
 bool onlyBlanksAndComments(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {

@@ -23,5 +23,12 @@ void runAlter(Session& session, Database& db, const std::string& sql);
 // True when the text holds nothing but blanks, comments and semicolons.
 bool onlyBlanksAndComments(std::string_view s);
 
+// The statement's leading word upper-cased (up to a blank or "("), after
+// leading blanks: what decides whether it only reads and whether it runs.
+std::string statementVerb(std::string_view sql);
+
+// True when the statement is a query (SELECT or WITH): it only reads.
+bool isQueryStatement(std::string_view sql);
+
 }  // namespace local_sql
 }  // namespace lhp::engine

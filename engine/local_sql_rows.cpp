@@ -1,11 +1,11 @@
 // The rows of a local SQL query for the scrollable cursor of Query::open(): streamed while read forward.
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_error.h"
 #include "engine/local_sql.h"
+#include "engine/local_sql_parse.h"
 #include "engine/table_driver.h"
 
 namespace lhp::engine {
@@ -98,13 +98,7 @@ class StreamedRows : public TableDriver {
 
 std::unique_ptr<TableDriver> openStreamedRows(Session& session, Database& database, const std::string& sql, const Params& params) {
   // Only a query is run twice: a statement that writes keeps its rows as it ran.
-  std::string first;
-  for (char c : sql) {
-    if (first.empty() && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) continue;
-    if (!std::isalpha(static_cast<unsigned char>(c))) break;
-    first += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  if (first != "SELECT" && first != "WITH") return openLocalSqlRows(session, database, sql, params);
+  if (!local_sql::isQueryStatement(sql)) return openLocalSqlRows(session, database, sql, params);
   std::unique_ptr<SqlCursor> cursor = openLocalSql(session, database, sql, params);
   // An expression column takes its kind and width from every row (see openLocalSqlRows).
   if (cursor->fields().empty() || !cursor->columnsOfTables()) {

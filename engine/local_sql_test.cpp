@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "engine/engine_error.h"
+#include "engine/local_sql_parse.h"
 #include "engine/query.h"
 #include "engine/session.h"
 #include "engine/table_files.h"
@@ -185,6 +186,30 @@ TEST_F(LocalSqlTest, AlterTableOnDbaseKeepsValues) {
   EXPECT_EQ(column(t, "POZNAMKA"), (std::vector<std::string>{"Lesní cesta", "O'Brienův \"pruh\"", "Louka"}));
   t.first();
   EXPECT_TRUE(t.isNull("KVALITA"));
+}
+
+
+TEST(LocalSqlStatementVerb, LeadingWordDecidesWhetherAStatementOnlyReads) {
+  struct Case {
+    const char* sql;
+    const char* verb;
+    bool query;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM A", "SELECT", true},
+      {"  \r\n\tselect a FROM A", "SELECT", true},
+      {"with x AS (SELECT 1) SELECT * FROM x", "WITH", true},
+      {"SELECT(1)", "SELECT", true},
+      {"INSERT INTO A VALUES (1)", "INSERT", false},
+      {"update A SET a = 1", "UPDATE", false},
+      {"SELECTED", "SELECTED", false},
+      {"", "", false},
+      {"   ", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(local_sql::statementVerb(c.sql), c.verb) << c.sql;
+    EXPECT_EQ(local_sql::isQueryStatement(c.sql), c.query) << c.sql;
+  }
 }
 
 }  // namespace
