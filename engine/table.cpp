@@ -568,7 +568,12 @@ void Table::refresh() {
     shared_->acceptReplacement();
     catchUp();
     if (!here.empty() && bookmarkValid(here)) gotoBookmark(here);
+    return;
   }
+  // Nothing new to read: the rows and positions are the ones read before,
+  // and the cursors stay where they are. A file an earlier read found
+  // replaced (bookmark() took its rows in) is the one written from now on.
+  shared_->acceptReplacement();
 }
 
 void Table::flushBuffers() {
