@@ -222,11 +222,13 @@ void Ovr98Rules::damageBeforePost(Table& t) {
     damageLookup_.setDatabaseName(t.databaseName());
     damageLookup_.setTableName(t.tableName());
     damageLookup_.setReadOnly(true);
+    // Found by a search in the order of the pair, not by a walk of every damage row.
+    damageLookup_.setIndexFieldNames("VAZBA;DRUH_POSKOZENI");
     damageLookup_.open();
   } else {
     damageLookup_.refresh();
   }
-  if (!damageLookup_.locate("VAZBA;DRUH_POSKOZENI", {t.value("VAZBA"), t.value("DRUH_POSKOZENI")})) return;
+  if (!damageLookup_.findKey({t.value("VAZBA"), t.value("DRUH_POSKOZENI")})) return;
   ShowMessage("U jedné dřeviny se nemůže vyskytovat dvakrát stejny druh poškozeni. Ruším poslední řádek.");
   refuse(t);
 }
