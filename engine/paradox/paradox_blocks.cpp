@@ -420,6 +420,7 @@ void ParadoxTable::State::load() {
   if (::fstat(fd, &st) != 0) ioError(name, "cannot read", path);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   ++loads;
+  pxFile.clear();
   hasMemo = false;
   parseHeader(size);
   unlock(passwords);
@@ -489,6 +490,11 @@ bool ParadoxTable::State::changedOnDisk() {
   return std::memcmp(now, header.data(), n) != 0;
 }
 
+const fs::path& ParadoxTable::State::journalOfTable() {
+  if (journalFile.empty()) journalFile = journalPath(path);
+  return journalFile;
+}
+
 void ParadoxTable::State::beginWrite() {
   if (!writable) throw EngineError("table is open read-only", name);
   if (lockDepth++ > 0) return;
@@ -500,7 +506,8 @@ void ParadoxTable::State::beginWrite() {
   }
   try {
     // A writer that ended in the middle of a group of writes left its journal.
-    if (journalPresent(path)) rollBackHotJournal(path, name);
+    struct stat js {};
+    if (::stat(journalOfTable().c_str(), &js) == 0) rollBackHotJournal(path, name);
     // A rewrite of ours also changes the old file's header; another
     // program's save may rename a new file over the table and leave the old
     // one as it was.

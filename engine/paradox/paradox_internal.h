@@ -267,6 +267,11 @@ class MemoFile {
 struct ParadoxTable::State {
   fs::path path;
   std::string name;
+  // The names every write asks for, made once: the rollback journal's
+  // (from path), and the .PX as found by the last load().
+  fs::path journalFile;
+  fs::path pxFile;
+  const fs::path& journalOfTable();
   bool writable = false;
   int fd = -1;
 
