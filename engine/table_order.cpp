@@ -569,7 +569,8 @@ bool Table::followChange(const TableChange& c) {
       for (std::uint32_t& e : order_)
         if (e > from) --e;
     }
-    if (to >= 0)
+    // A record added (or moved) to the end of the table moves none of the others.
+    if (to >= 0 && to < n - 1)
       for (std::uint32_t& e : order_)
         if (e >= to) ++e;
   }
@@ -615,9 +616,10 @@ bool Table::followInserts(const std::vector<const TableChange*>& changes) {
     // Records before the first added one stay where they were (all of
     // them, when the rows were added at the end).
     const std::int64_t unmoved = before.front();
-    for (std::uint32_t& e : order_)
-      if (static_cast<std::int64_t>(e) >= unmoved)
-        e += static_cast<std::uint32_t>(std::upper_bound(before.begin(), before.end(), static_cast<std::int64_t>(e)) - before.begin());
+    if (unmoved < static_cast<std::int64_t>(order_.size()))
+      for (std::uint32_t& e : order_)
+        if (static_cast<std::int64_t>(e) >= unmoved)
+          e += static_cast<std::uint32_t>(std::upper_bound(before.begin(), before.end(), static_cast<std::int64_t>(e)) - before.begin());
   }
   for (std::int64_t a : added) order_.insert(order_.begin() + entryPosition(a), static_cast<std::uint32_t>(a));
   return true;
