@@ -393,7 +393,10 @@ void ParadoxTable::State::completeShortBlock() {
   if (::fstat(fd, &st) != 0) ioError(name, "cannot read", path);
   const off_t blocks = (st.st_size - headerSize + blockSize - 1) / blockSize;
   const off_t end = static_cast<off_t>(headerSize) + blocks * blockSize;
-  if (st.st_size < end && ::ftruncate(fd, end) != 0) ioError(name, "cannot complete the last block of", path);
+  if (st.st_size < end) {
+    ++writeCount;
+    if (::ftruncate(fd, end) != 0) ioError(name, "cannot complete the last block of", path);
+  }
   shortBlockBytes = 0;
 }
 
