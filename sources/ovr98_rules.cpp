@@ -85,6 +85,9 @@ Ovr98Rules::Ovr98Rules(RuleTables tables) : f_(std::move(tables)), damageLookup_
   if (f_.older) attachOlder();
   for (Table* t : {f_.odd, f_.dl, f_.porost, f_.id, f_.sk, f_.etaz, f_.poskoz})
     events(*t).on(TableEvent::AfterPost, [this](Table& tb) { writeThrough(tb); });
+  // Each of them is flushed after every post: the post syncs under its own lock.
+  for (Table* t : {f_.odd, f_.dl, f_.porost, f_.id, f_.sk, f_.etaz, f_.poskoz, f_.dr, f_.tezob, f_.navrh, f_.zal})
+    t->setWriteThrough(true);
   events(*f_.sk).on(TableEvent::BeforePost, [this](Table& t) { standGroupBeforePost(t); });
   DatasetEvents& layer = events(*f_.etaz);
   layer.on(TableEvent::BeforePost, [this](Table& t) { layerBeforePost(t); });
