@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/large_plan_support.h"
+#include "engine/paradox/paradox_table.h"
 #include "engine/session.h"
 #include "engine/table.h"
 #include "sources/ovr98.h"
@@ -182,6 +184,14 @@ void BM_TransferToBulk(benchmark::State& state) {
 }
 
 }  // namespace
+
+// LHP_BENCH_CACHE_MIB sets the block cache of every table (to compare sizes).
+static const bool cacheFromEnvironment = [] {
+  if (const char* v = std::getenv("LHP_BENCH_CACHE_MIB")) {
+    lhp::engine::paradox::ParadoxTable::setDefaultCacheBytes(static_cast<std::size_t>(std::atol(v)) << 20);
+  }
+  return true;
+}();
 
 BENCHMARK(BM_BulkPost)->Arg(50)->Arg(500)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransferToBulk)->Arg(50)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

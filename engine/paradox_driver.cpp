@@ -37,8 +37,11 @@ class ParadoxDriver : public TableDriver {
   bool isReadOnly() const override { return t_->isReadOnly(); }
   bool locksItself() const override { return true; }
   bool reload() override {
+    // A table nobody changed since it was read keeps its positions: the
+    // cursors' orders stay as they are.
+    const std::uint64_t loads = t_->loadCount();
     t_->refresh();
-    return true;
+    return t_->loadCount() != loads;
   }
   std::uint64_t loadCount() const override { return t_->loadCount(); }
   std::uint64_t replaceCount() const override { return t_->replaceCount(); }

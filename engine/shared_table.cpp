@@ -154,6 +154,13 @@ std::shared_ptr<void> SharedTable::lockForUpdate() {
   });
 }
 
+std::shared_ptr<void> SharedTable::holdWriteLock() {
+  if (!driver_->locksItself()) return nullptr;
+  auto held = driver_->holdWriteLock();
+  noteReload();
+  return held;
+}
+
 std::unique_ptr<TableDriver::WriteGroup> SharedTable::beginWriteGroup() {
   struct Group : TableDriver::WriteGroup {
     Group(SharedTable& t, std::unique_ptr<TableDriver::WriteGroup> g) : table(t), group(std::move(g)) {}

@@ -65,6 +65,11 @@ class SharedTable {
   // programs' writes to the table wait meanwhile (a counter row read,
   // incremented and written back). Nests with the locks of single writes.
   std::shared_ptr<void> lockForUpdate();
+  // For a driver that locks itself: holds its write lock across one write
+  // and what follows it at once (the sync of a write-through post). Unlike
+  // lockForUpdate() it accepts no replaced file: the write made under it
+  // is refused as it would be without it. nullptr for other drivers.
+  std::shared_ptr<void> holdWriteLock();
   // The driver's group of writes (TableDriver::beginWriteGroup); nullptr
   // when it has none. A group ended without commit() leaves the records
   // as they were at its start, and the cursors rebuild.

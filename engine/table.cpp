@@ -503,7 +503,10 @@ void Table::post() {
   // A rule before the post may have cancelled the change without stopping it.
   if (state_ != TableState::Edit && state_ != TableState::Insert) return;
   std::int64_t at = -1;
+  // Held from before the write until its sync (write-through cursors).
+  std::shared_ptr<void> held;
   try {
+    if (writeThrough_) held = shared_->holdWriteLock();
     if (state_ == TableState::Insert) {
       at = shared_->insert(buffer_);
     } else {
@@ -529,6 +532,14 @@ void Table::post() {
   setPos(p);
   bof_ = eof_ = false;
   if (lo_ >= hi_) bof_ = eof_ = true;
+  if (held) {
+    try {
+      shared_->sync();
+    } catch (const std::exception&) {
+      // Still to be done: the owner's flush after the post tries again and reports it.
+    }
+    held.reset();
+  }
   notify(TableEvent::AfterPost);
 }
 
@@ -568,7 +579,12 @@ void Table::refresh() {
     shared_->acceptReplacement();
     catchUp();
     if (!here.empty() && bookmarkValid(here)) gotoBookmark(here);
+    return;
   }
+  // Nothing new to read: the rows and positions are the ones read before,
+  // and the cursors stay where they are. A file an earlier read found
+  // replaced (bookmark() took its rows in) is the one written from now on.
+  shared_->acceptReplacement();
 }
 
 void Table::flushBuffers() {

@@ -84,6 +84,12 @@ class Table {
   const std::string& tableName() const { return tableName_; }
   void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
   void setExclusive(bool exclusive) { exclusive_ = exclusive; }
+  // For a cursor whose owner makes every post durable at once (calls
+  // flushBuffers() after it): a post then syncs the table before it lets
+  // the table's write lock go, so that the flush that follows finds nothing
+  // left to write and takes no lock of its own. A failure of that sync is
+  // left for the flush to report.
+  void setWriteThrough(bool on) { writeThrough_ = on; }
   bool exclusive() const { return exclusive_; }
   // "Vazba;N_Druh_vykonu;ID"; may change while open (the restriction is
   // re-applied and the cursor goes to the first record).
@@ -306,6 +312,7 @@ class Table {
   bool readOnly_ = false;
   std::string openWarning_;
   bool exclusive_ = false;
+  bool writeThrough_ = false;
 
   std::shared_ptr<SharedTable> shared_;
   std::uint64_t seenGen_ = 0;

@@ -569,7 +569,8 @@ bool Table::followChange(const TableChange& c) {
       for (std::uint32_t& e : order_)
         if (e > from) --e;
     }
-    if (to >= 0)
+    // A record added (or moved) to the end of the table moves none of the others.
+    if (to >= 0 && to < n - 1)
       for (std::uint32_t& e : order_)
         if (e >= to) ++e;
   }
@@ -612,8 +613,13 @@ bool Table::followInserts(const std::vector<const TableChange*>& changes) {
     // the j-th added record has added[j] - j old records before it.
     std::vector<std::int64_t> before(added.size());
     for (std::size_t j = 0; j < added.size(); ++j) before[j] = added[j] - static_cast<std::int64_t>(j);
-    for (std::uint32_t& e : order_)
-      e += static_cast<std::uint32_t>(std::upper_bound(before.begin(), before.end(), static_cast<std::int64_t>(e)) - before.begin());
+    // Records before the first added one stay where they were (all of
+    // them, when the rows were added at the end).
+    const std::int64_t unmoved = before.front();
+    if (unmoved < static_cast<std::int64_t>(order_.size()))
+      for (std::uint32_t& e : order_)
+        if (static_cast<std::int64_t>(e) >= unmoved)
+          e += static_cast<std::uint32_t>(std::upper_bound(before.begin(), before.end(), static_cast<std::int64_t>(e)) - before.begin());
   }
   for (std::int64_t a : added) order_.insert(order_.begin() + entryPosition(a), static_cast<std::uint32_t>(a));
   return true;

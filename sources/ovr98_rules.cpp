@@ -85,6 +85,9 @@ Ovr98Rules::Ovr98Rules(RuleTables tables) : f_(std::move(tables)), damageLookup_
   if (f_.older) attachOlder();
   for (Table* t : {f_.odd, f_.dl, f_.porost, f_.id, f_.sk, f_.etaz, f_.poskoz})
     events(*t).on(TableEvent::AfterPost, [this](Table& tb) { writeThrough(tb); });
+  // Each of them is flushed after every post: the post syncs under its own lock.
+  for (Table* t : {f_.odd, f_.dl, f_.porost, f_.id, f_.sk, f_.etaz, f_.poskoz, f_.dr, f_.tezob, f_.navrh, f_.zal})
+    t->setWriteThrough(true);
   events(*f_.sk).on(TableEvent::BeforePost, [this](Table& t) { standGroupBeforePost(t); });
   DatasetEvents& layer = events(*f_.etaz);
   layer.on(TableEvent::BeforePost, [this](Table& t) { layerBeforePost(t); });
@@ -222,11 +225,13 @@ void Ovr98Rules::damageBeforePost(Table& t) {
     damageLookup_.setDatabaseName(t.databaseName());
     damageLookup_.setTableName(t.tableName());
     damageLookup_.setReadOnly(true);
+    // Found by a search in the order of the pair, not by a walk of every damage row.
+    damageLookup_.setIndexFieldNames("VAZBA;DRUH_POSKOZENI");
     damageLookup_.open();
   } else {
     damageLookup_.refresh();
   }
-  if (!damageLookup_.locate("VAZBA;DRUH_POSKOZENI", {t.value("VAZBA"), t.value("DRUH_POSKOZENI")})) return;
+  if (!damageLookup_.findKey({t.value("VAZBA"), t.value("DRUH_POSKOZENI")})) return;
   ShowMessage("U jedné dřeviny se nemůže vyskytovat dvakrát stejny druh poškozeni. Ruším poslední řádek.");
   refuse(t);
 }

@@ -302,5 +302,55 @@ TEST_F(RulesTest, ASecondDamageOfOneKindForASpeciesIsRefusedAndItsRowGone) {
   EXPECT_TRUE(hasRow(rows, {"1", "26", "4"}));
 }
 
+// The rule finds a stored kind by the species and the kind together, also
+// among rows another program wrote since the rule last looked.
+TEST_F(RulesTest, ADamageKindAnotherProgramStoredIsRefusedForItsSpeciesOnly) {
+  Table& d = form->Tb_Poskoz;
+  auto post = [&](std::int64_t kind) {
+    d.insert();
+    d.setInteger("DRUH_POSKOZENI", kind);
+    d.setInteger("STUPEN_POSKOZENI", 1);
+    try {
+      d.post();
+    } catch (const EAbort&) {
+      d.cancel();
+      return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(post(27));  // the rule's look-up is open from here on
+  {
+    engine::Session other;
+    auto& db = other.addDatabase("W");
+    db.setParams({"PATH=" + sample.sourceData().string()});
+    db.open();
+    Table w(&other);
+    w.setDatabaseName("W");
+    w.setTableName("POSKOZ.DB");
+    w.open();
+    for (const auto& [vazba, kind] : {std::pair{1, 28}, std::pair{999, 29}, std::pair{999, 27}}) {
+      w.append();
+      w.setInteger("VAZBA", vazba);
+      w.setInteger("DRUH_POSKOZENI", kind);
+      w.setInteger("STUPEN_POSKOZENI", 2);
+      w.post();
+    }
+    w.flushBuffers();
+  }
+  const struct {
+    std::int64_t kind;
+    bool stored;
+  } cases[] = {{28, false}, {29, true}, {27, false}, {30, true}};
+  for (const auto& c : cases) {
+    ui.ui.messages.clear();
+    EXPECT_EQ(post(c.kind), c.stored) << c.kind;
+    EXPECT_EQ(ui.ui.messages.size(), c.stored ? 0u : 1u) << c.kind;
+  }
+  const auto rows = reader->rows("POSKOZ.DB", {"Vazba", "Druh_poskozeni"});
+  EXPECT_EQ(rows.size(), 2u + 1 + 3 + 2);
+  EXPECT_TRUE(hasRow(rows, {"1", "29"}));
+  EXPECT_TRUE(hasRow(rows, {"1", "30"}));
+}
+
 }  // namespace
 }  // namespace lhp::sources

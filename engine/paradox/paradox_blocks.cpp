@@ -393,7 +393,10 @@ void ParadoxTable::State::completeShortBlock() {
   if (::fstat(fd, &st) != 0) ioError(name, "cannot read", path);
   const off_t blocks = (st.st_size - headerSize + blockSize - 1) / blockSize;
   const off_t end = static_cast<off_t>(headerSize) + blocks * blockSize;
-  if (st.st_size < end && ::ftruncate(fd, end) != 0) ioError(name, "cannot complete the last block of", path);
+  if (st.st_size < end) {
+    ++writeCount;
+    if (::ftruncate(fd, end) != 0) ioError(name, "cannot complete the last block of", path);
+  }
   shortBlockBytes = 0;
 }
 
@@ -420,6 +423,7 @@ void ParadoxTable::State::load() {
   if (::fstat(fd, &st) != 0) ioError(name, "cannot read", path);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   ++loads;
+  pxFile.clear();
   hasMemo = false;
   parseHeader(size);
   unlock(passwords);
@@ -489,6 +493,11 @@ bool ParadoxTable::State::changedOnDisk() {
   return std::memcmp(now, header.data(), n) != 0;
 }
 
+const fs::path& ParadoxTable::State::journalOfTable() {
+  if (journalFile.empty()) journalFile = journalPath(path);
+  return journalFile;
+}
+
 void ParadoxTable::State::beginWrite() {
   if (!writable) throw EngineError("table is open read-only", name);
   if (lockDepth++ > 0) return;
@@ -500,7 +509,8 @@ void ParadoxTable::State::beginWrite() {
   }
   try {
     // A writer that ended in the middle of a group of writes left its journal.
-    if (journalPresent(path)) rollBackHotJournal(path, name);
+    struct stat js {};
+    if (::stat(journalOfTable().c_str(), &js) == 0) rollBackHotJournal(path, name);
     // A rewrite of ours also changes the old file's header; another
     // program's save may rename a new file over the table and leave the old
     // one as it was.

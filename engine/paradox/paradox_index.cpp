@@ -234,7 +234,9 @@ void updateIndexFile(const fs::path& file, std::vector<std::uint8_t>& image, con
 void ParadoxTable::State::writeIndex() {
   if (keyFields == 0) return;
   std::vector<std::uint8_t> out = indexBytes(1, file());
-  const fs::path px = companionFile(path, ".PX");
+  // Looked for once a load: a sync after each post would search the directory each time.
+  if (pxFile.empty()) pxFile = companionFile(path, ".PX");
+  const fs::path& px = pxFile;
   // In place: only the index blocks the change reached are written. The
   // header's flag is on the file first, so that a writer killed in between
   // leaves it for the next one.

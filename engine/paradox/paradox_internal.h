@@ -267,6 +267,11 @@ class MemoFile {
 struct ParadoxTable::State {
   fs::path path;
   std::string name;
+  // The names every write asks for, made once: the rollback journal's
+  // (from path), and the .PX as found by the last load().
+  fs::path journalFile;
+  fs::path pxFile;
+  const fs::path& journalOfTable();
   bool writable = false;
   int fd = -1;
 
@@ -561,6 +566,8 @@ struct ParadoxTable::State {
   // record is not one of the table's, e.g. a new record).
   std::pair<std::int64_t, std::uint64_t> locate(const std::uint8_t* p, std::int64_t index) const;
   std::uint64_t writeCount = 0;
+  // writeCount and loads at the last fsync of the data file by sync().
+  std::uint64_t writesSynced = ~std::uint64_t{0}, loadsSynced = ~std::uint64_t{0};
   std::uint64_t loads = 0;  // load() calls
   // reopen() calls: the times the path was found to name another file than
   // the one held (a new file renamed over it). A write prepared against the

@@ -308,7 +308,13 @@ void ParadoxTable::sync() {
       if (indexes) s.writeIndexes();
       return 0;
     });
-  if (::fsync(s.fd) != 0) ioError(s.name, "cannot sync", s.path);
+  // A sync right after another (the rule's write-through, then the
+  // caller's) has nothing new of ours to make durable in the data file.
+  if (s.writeCount != s.writesSynced || s.loads != s.loadsSynced) {
+    if (::fsync(s.fd) != 0) ioError(s.name, "cannot sync", s.path);
+    s.writesSynced = s.writeCount;
+    s.loadsSynced = s.loads;
+  }
   if (s.memo) s.memo->sync();
   if (!s.dirDurable) {
     fsyncDir(s.path.parent_path());

@@ -1,0 +1,70 @@
+// A write-through cursor over a Paradox table: its post leaves the indexes written before the flush.
+#include "engine/table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/session.h"
+#include "engine/test_support.h"
+
+#if LHP_ENGINE_PARADOX
+#include "engine/paradox/paradox_format.h"
+#include "engine/paradox/paradox_table.h"
+
+namespace lhp::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using lhp::engine::testing::TempDir;
+
+// The header's "index update required" flag as another program reads it.
+int indexFlag(const fs::path& db) {
+  const std::string bytes = testing::readFile(db);
+  return bytes.size() > paradox::offset::kIndexUpdateRequired ? bytes[paradox::offset::kIndexUpdateRequired] : -1;
+}
+
+TEST(TableWriteThrough, APostLeavesTheIndexesWrittenBeforeTheFlush) {
+  for (bool writeThrough : {false, true}) {
+    SCOPED_TRACE(writeThrough ? "write-through" : "plain");
+    TempDir dir;
+    const fs::path db = dir / "T.DB";
+    paradox::CreateOptions o;
+    o.keyFieldCount = 1;
+    paradox::ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"Vazba", FieldType::Long, 0}}, o);
+    paradox::ParadoxTable::createIndex(db, "Vazba", {1});
+    Session s;
+    s.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
+    Table t(&s);
+    t.setDatabaseName("DATA");
+    t.setTableName("T.DB");
+    t.open();
+    t.setWriteThrough(writeThrough);
+    for (std::int64_t id : {2, 1}) {
+      t.append();
+      t.setInteger("ID", id);
+      t.setInteger("Vazba", 10 - id);
+      t.post();
+      // Another program finds the indexes current at once, or told to wait for them.
+      EXPECT_EQ(indexFlag(db), writeThrough ? 0 : 1) << id;
+    }
+    t.flushBuffers();
+    EXPECT_EQ(indexFlag(db), 0);
+    Session other;
+    other.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
+    Table r(&other);
+    r.setDatabaseName("DATA");
+    r.setTableName("T.DB");
+    r.setReadOnly(true);
+    r.setIndexName("Vazba");
+    r.open();
+    ASSERT_EQ(r.recordCount(), 2);
+    r.first();
+    EXPECT_EQ(r.asInteger("ID"), 2);
+  }
+}
+
+}  // namespace
+}  // namespace lhp::engine
+
+#endif
