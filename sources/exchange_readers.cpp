@@ -82,11 +82,19 @@ bool cislicePoctu(std::string_view line, std::int32_t& out) {
 
 // A decimal number, blanks around allowed; nothing otherwise.
 bool desitkoveCislo(std::string_view line, std::int32_t& out) {
-  std::string t = TrimBlanks(line);
+  std::size_t b = 0, e = line.size();
+  // Blanks and NULs trimmed, as TrimBlanks does.
+  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  while (b < e && blank(line[b])) ++b;
+  while (e > b && blank(line[e - 1])) --e;
+  std::string_view t = line.substr(b, e - b);
   if (t.empty() || t.size() > 9) return false;
-  for (char c : t)
+  std::int32_t v = 0;
+  for (char c : t) {
     if (c < '0' || c > '9') return false;
-  out = static_cast<std::int32_t>(std::stol(t));
+    v = v * 10 + (c - '0');
+  }
+  out = v;
   return true;
 }
 
@@ -101,11 +109,13 @@ TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string
   return n;
 }
 
-void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values) {
+// The first `limit` values (all by default) into the items of the header carrier.
+void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values,
+                   std::size_t limit = static_cast<std::size_t>(-1)) {
   if (!n) return;
   const auto* c = n->Children();
   if (!c) return;
-  std::size_t count = std::min(c->size(), values.size());
+  std::size_t count = std::min({c->size(), values.size(), limit});
   for (std::size_t i = 0; i < count; ++i) {
     // The items are plain TStringElements: the exact class is the quick test.
     TElement* e = (*c)[i];
@@ -290,6 +300,12 @@ void TPrenasecZeStandarduData::ctiHlavicku() {
 int TPrenasecZeStandarduData::preskocZbytekRadku() {
   int seps = 0;
   while (!soubor_->vycerpan()) {
+    // The bytes before the next CR go in one step, counting separators.
+    const std::string_view span = soubor_->dostupne();
+    std::size_t k = 0;
+    while (k < span.size() && span[k] != '\r') seps += span[k++] == sep_;
+    soubor_->preskoc(k);
+    if (soubor_->vycerpan()) break;
     char c = soubor_->ctiZnak();
     if (c == '\r') {
       if (soubor_->vycerpan()) break;
@@ -331,6 +347,17 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     v.clear();
     if (konecRadku) continue;  // a short row: the missing values stay empty
     while (true) {
+      // The plain bytes of the value in the buffer are taken in one step;
+      // a separator, CR or LF is left to the byte-by-byte rules below.
+      const std::string_view span = soubor_->dostupne();
+      std::size_t k = 0;
+      while (k < span.size() && span[k] != sep_ && span[k] != '\r' && span[k] != '\n') ++k;
+      if (k > 0) {
+        const std::size_t room = kMaxDelkaHodnoty - std::min(v.size(), kMaxDelkaHodnoty);
+        v.append(span.data(), std::min(k, room));
+        if (k > room) overlong = true;
+        soubor_->preskoc(k);
+      }
       if (soubor_->vycerpan()) {
         // The value ends with the file; no blank past the end is added to
         // it, and the next row asked for finds the end.
@@ -362,7 +389,8 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
       // values they had.
       if (!konecRadku) preskocZbytekRadku();
       ctenyStr_ = v;
-      zapisDoNosice(nosic_.get(), values_);
+      // Only the values read so far changed.
+      zapisDoNosice(nosic_.get(), values_, i + 1);
       return;
     }
   }
@@ -389,7 +417,9 @@ std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
 std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
   if (Konec()) return kOddeleniNaKonci;
   std::int32_t v = 0;
-  return desitkoveCislo(HodnotaZnamehoSloupce(kSlotODD), v) ? v : 0;
+  const int i = IndexZnamehoSloupce(kSlotODD);
+  if (i < 0 || static_cast<std::size_t>(i) >= values_.size()) return 0;
+  return desitkoveCislo(values_[i], v) ? v : 0;
 }
 
 void TPrenasecZeStandarduData::Presun(std::int64_t offset) {

@@ -14,10 +14,12 @@
 // past the physical end of the file and never leaves a row's values shifted
 // into the next row.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/core/element.h"
@@ -74,6 +76,14 @@ class BlokovySoubor {
   void nastavPozici(std::int64_t offset);
   // Reads the block at the file's position.
   void nactiBlok();
+  // The bytes that ctiZnak would give next without reading a block or
+  // passing the last byte; skip(n) takes n of them.
+  std::string_view dostupne() const {
+    const std::int64_t left = size_ - pozice();
+    if (pos_ >= len_ || left <= 0) return {};
+    return {buf_.data() + pos_, std::min<std::size_t>(len_ - pos_, static_cast<std::size_t>(left))};
+  }
+  void preskoc(std::size_t n) { pos_ += n; }
 
  private:
   std::FILE* file_ = nullptr;
