@@ -172,11 +172,29 @@ const std::vector<PravidloSloupce> kPravidla = {
 // The integer of a blank-free value, "0" for nothing; anything but an
 // optional sign and digits is an error for that column only.
 std::int32_t celeCislo(const std::string& value, const char* column) {
-  std::string t = RemoveSpacesOrZero(value);
-  std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  bool ok = i < t.size() && t.size() - i <= 10;
-  for (std::size_t j = i; ok && j < t.size(); ++j) ok = t[j] >= '0' && t[j] <= '9';
-  long long v = ok ? std::stoll(t) : 0;
+  // Read in place: blanks are passed over, as if removed first.
+  bool any = false, sign = false, negative = false, ok = true;
+  int digits = 0;
+  long long v = 0;
+  for (char c : value) {
+    if (c == ' ') continue;
+    if (!any) {
+      any = true;
+      if (c == '-' || c == '+') {
+        sign = true;
+        negative = c == '-';
+        continue;
+      }
+    }
+    if (c < '0' || c > '9' || ++digits > 10) {
+      ok = false;
+      break;
+    }
+    v = v * 10 + (c - '0');
+  }
+  if (!any) return 0;  // nothing but blanks reads as "0"
+  if (sign && digits == 0) ok = false;
+  if (negative) v = -v;
   if (!ok || v < INT32_MIN || v > INT32_MAX)
     throw Exception("\"" + Cp852ToUtf8(value) + "\" ve sloupci " + column + " není celé číslo");
   return static_cast<std::int32_t>(v);
@@ -205,6 +223,18 @@ void zapisReal(TElement& e, const PropInfo* p, double v) {
 // The value split at the multi-value separator, for the set writers.
 std::string bezMezer(const std::string& v) { return RemoveSpaces(v); }
 
+// DigitsToInt without its copies: the number the digits form, 0 when it
+// does not fit 32 bits.
+std::int32_t cislice(std::string_view text) {
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') continue;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > 2147483647ull) return 0;
+  }
+  return static_cast<std::int32_t>(v);
+}
+
 }  // namespace
 
 const std::vector<PravidloSloupce>& PravidlaSloupcu() { return kPravidla; }
@@ -226,7 +256,13 @@ LHP_DEFINE_CLASS(TImportStandardPP_FST, [](ClassBuilder<TImportStandardPP_FST>& 
   b.field("PUVOD_DAT_PP", &C::PUVOD_DAT_PP);
 })
 
-TImportStandardPP_FST::TImportStandardPP_FST() = default;
+TImportStandardPP_FST::TImportStandardPP_FST() : tridaPolozky_(&TStringElement::staticClass()) {}
+
+void TImportStandardPP_FST::SetLHC(TLHC* lhc) {
+  lhc_ = lhc;
+  verzeLhc_ = ++pocitadloVerzi_;
+  for (Krok& c : cesta_) c.platny = false;
+}
 
 void TImportStandardPP_FST::SetJmenoTextFile(std::string v) {
   jmeno_ = std::move(v);
@@ -275,7 +311,7 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic) {
 void TImportStandardPP_FST::Visit(TElement* e) {
   if (!e || !lhc_) return;
   // The items are plain TStringElements: the exact class is the quick test.
-  TStringElement* item = &e->classInfo() == &TStringElement::staticClass() ? static_cast<TStringElement*>(e) : nullptr;
+  TStringElement* item = &e->classInfo() == tridaPolozky_ ? static_cast<TStringElement*>(e) : nullptr;
   if (!item) {
     if (As<TStringListElement>(e)) {
       pripravPlan(*e);
@@ -298,7 +334,7 @@ void TImportStandardPP_FST::Recurse(TElement* e) {
   const auto* list =
       e && &e->classInfo() == &TStringListElement::staticClass() ? static_cast<TStringListElement*>(e) : nullptr;
   const std::vector<TElement*>* items = list ? list->Children() : nullptr;
-  const auto plain = [](const TElement* c) { return c && &c->classInfo() == &TStringElement::staticClass(); };
+  const auto plain = [this](const TElement* c) { return c && &c->classInfo() == tridaPolozky_; };
   if (NotInside || !items || !std::all_of(items->begin(), items->end(), plain)) {
     TRecursor::Recurse(e);
     return;
@@ -322,7 +358,7 @@ void TImportStandardPP_FST::Recurse(TElement* e) {
 
 bool TImportStandardPP_FST::WantInside(TElement* e) {
   // The exact class is the quick test; anything else asks the walker.
-  if (e && &e->classInfo() == &TStringElement::staticClass()) return false;
+  if (e && &e->classInfo() == tridaPolozky_) return false;
   return TRecursor::WantInside(e);
 }
 
@@ -344,14 +380,14 @@ TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
     case U::Hlavicka: return lhc_;
     // Each level is reached from the one above it (found once a row in the
     // filling walk), not walked down again from the unit record.
-    case U::Porost: return lhc_->AktualniPorostVzdy();
+    case U::Porost: return uroven(2);
     case U::Skupina: {
-      auto* s = As<TPorost>(cil(U::Porost));
-      return s ? As<TPorostniSkupina>(s->PorostniSkupinaMN()->AktualniPrvekVzdy()) : nullptr;
+      TElement* s = cil(U::Porost);
+      return s ? urovenPod(3, s) : nullptr;
     }
     case U::Etaz: {
-      auto* g = As<TPorostniSkupina>(cil(U::Skupina));
-      return g ? As<TEtaz>(g->EtazMN()->AktualniPrvekVzdy()) : nullptr;
+      TElement* g = cil(U::Skupina);
+      return g ? urovenPod(4, g) : nullptr;
     }
     case U::Drevina: return As<TEtaz>(cil(U::Etaz))->Drevina();
     case U::JinyPozemek: {
@@ -364,6 +400,83 @@ TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
     }
   }
   return nullptr;
+}
+
+// ---- the remembered path ----------------------------------------------------------
+
+TLesniMnozina* TImportStandardPP_FST::mnozinaUrovne(int k, TElement* parent) {
+  switch (k) {
+    case 0: return static_cast<TLHC*>(parent)->OddeleniMN();
+    case 1: return static_cast<TOddeleni*>(parent)->DilecMN();
+    case 2: return static_cast<TDilec*>(parent)->PorostMN();
+    case 3: return static_cast<TPorost*>(parent)->PorostniSkupinaMN();
+    default: return static_cast<TPorostniSkupina*>(parent)->EtazMN();
+  }
+}
+
+TLesniMnozina* TImportStandardPP_FST::mnozinaPod(int k, TElement* parent) {
+  const Krok& c = cesta_[k];
+  // The parent's accessor answers the set it holds while that set, a child
+  // of the unchanged parent, has elements.
+  if (c.platny && c.verzeRodice == verzeRodice(k) && c.rodic == parent && c.rodic->ChangeCount() == c.zmenyRodice &&
+      c.mnozina->Count() > 0) {
+    if (k == 0) c.mnozina->SetNechavatJenJedenPrvek(true);  // as TLHC::OddeleniMN does
+    return c.mnozina;
+  }
+  return mnozinaUrovne(k, parent);
+}
+
+void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* set, TElement* current, bool znovu) {
+  Krok& c = cesta_[k];
+  if (znovu) c.verze = ++pocitadloVerzi_;
+  c.verzeRodice = verzeRodice(k);
+  c.rodic = static_cast<TEntity*>(parent);
+  c.zmenyRodice = c.rodic->ChangeCount();
+  c.mnozina = set;
+  c.zmenyMnoziny = set->ChangeCount();
+  c.aktualni = current;
+  switch (k) {
+    case 0: c.prvek = As<TOddeleni>(current); break;
+    case 1: c.prvek = As<TDilec>(current); break;
+    case 2: c.prvek = As<TPorost>(current); break;
+    case 3: c.prvek = As<TPorostniSkupina>(current); break;
+    default: c.prvek = As<TEtaz>(current); break;
+  }
+  c.platny = current && set->IndexOf(current) >= 0;
+  c.maKlic = false;
+}
+
+TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
+  Krok& c = cesta_[k];
+  if (c.platny && c.verzeRodice == verzeRodice(k) && c.rodic == parent && c.rodic->ChangeCount() == c.zmenyRodice &&
+      c.mnozina->ChangeCount() == c.zmenyMnoziny && c.mnozina->AktualniPrvek() == c.aktualni) {
+    if (k == 0) c.mnozina->SetNechavatJenJedenPrvek(true);
+    return c.prvek;
+  }
+  TLesniMnozina* set = mnozinaUrovne(k, parent);
+  if (!set) {
+    c.platny = false;
+    c.verze = ++pocitadloVerzi_;
+    return nullptr;
+  }
+  zapamatuj(k, parent, set, set->AktualniPrvekVzdy(), true);
+  return c.prvek;
+}
+
+TElement* TImportStandardPP_FST::uroven(int k) {
+  TElement* parent = k == 0 ? static_cast<TElement*>(lhc_) : uroven(k - 1);
+  return parent ? urovenPod(k, parent) : nullptr;
+}
+
+bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* set, const std::string& value) const {
+  // The set's search by key finds the first child of the key's name. Its
+  // children are the same and the element keeps the name it had after the
+  // last selection by this key (only the path's own elements are written,
+  // never their siblings), so the search would find it again.
+  const Krok& c = cesta_[k];
+  return c.platny && c.maKlic && c.klic == value && c.verzeRodice == verzeRodice(k) && c.rodic == parent &&
+         c.rodic->ChangeCount() == c.zmenyRodice && c.mnozina == set && set->ChangeCount() == c.zmenyMnoziny &&
+         c.aktualni->Name() == c.jmeno;
 }
 
 const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p, const TElement& e) {
@@ -403,7 +516,7 @@ void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& 
     }
     case P::Digits:
     case P::DInt: {
-      std::int32_t v = DigitsToInt(p.prevod == P::Digits ? value : bezMezer(value));
+      std::int32_t v = cislice(value);  // blanks are no digits: the same either way
       if (TElement* e = cil(p.uroven)) zapisCislo(*e, vlastnost(p, *e), v);
       break;
     }
@@ -437,27 +550,45 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       // a current one.
       if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(key);
     }
-    h.AktualniOddeleniVzdy()->SetODD(odd);
-  } else if (column == "DIL") {
-    TOddeleni* o = h.AktualniOddeleniVzdy();
-    o->DilecMN()->SetNovyNeboAktualniPrvek(value);
-    As<TDilec>(o->DilecMN()->AktualniPrvekVzdy())->SetDIL(value);
-  } else if (column == "POR") {
-    TDilec* d = h.AktualniDilecVzdy();
-    d->PorostMN()->SetNovyNeboAktualniPrvek(value);
-    As<TPorost>(d->PorostMN()->AktualniPrvekVzdy())->SetPOR(value);
-  } else if (column == "PSK") {
-    std::string psk = NormalizeCodePath(value);
-    TPorost* s = h.AktualniPorostVzdy();
-    s->PorostniSkupinaMN()->SetNovyNeboAktualniPrvek(psk);
-    TPorostniSkupina* g = As<TPorostniSkupina>(s->PorostniSkupinaMN()->AktualniPrvekVzdy());
-    if (g->PSK() != psk) g->SetPSK(psk);
-  } else if (column == "ETAZ") {
-    TPorostniSkupina* g = h.AktualniPorostniSkupinaVzdy();
-    g->EtazMN()->SetNovyNeboAktualniPrvek(NormalizeNumberLetterCode(value));
-    As<TEtaz>(g->EtazMN()->AktualniPrvekVzdy())->SetETAZ(value);
+    static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
+  } else if (column == "DIL" || column == "POR" || column == "PSK" || column == "ETAZ") {
+    // The level's element is selected by the key, or created; a row that
+    // repeats the previous row's key selects the same element without the
+    // search, and a setter that would write what the element holds is not
+    // called again.
+    const int k = column == "DIL" ? 1 : column == "POR" ? 2 : column == "PSK" ? 3 : 4;
+    TElement* parent = uroven(k - 1);
+    TLesniMnozina* set = mnozinaPod(k, parent);
+    const bool same = stejnyKlic(k, parent, set, value);
+    Krok& c = cesta_[k];
+    std::string normalized = k == 3 ? (same ? c.normalizovany : NormalizeCodePath(value))
+                             : k == 4 ? (same ? c.normalizovany : NormalizeNumberLetterCode(value))
+                                      : std::string();
+    if (same)
+      set->SetAktualniPrvek(c.aktualni);
+    else
+      set->SetNovyNeboAktualniPrvek(k >= 3 ? normalized : value);
+    TElement* current = set->AktualniPrvekVzdy();
+    if (k == 1) {
+      auto* d = As<TDilec>(current);
+      if (!same || d->DIL() != value) d->SetDIL(value);
+    } else if (k == 2) {
+      auto* s = As<TPorost>(current);
+      if (!same || s->POR() != value) s->SetPOR(value);
+    } else if (k == 3) {
+      auto* g = As<TPorostniSkupina>(current);
+      if (g->PSK() != normalized) g->SetPSK(normalized);
+    } else {
+      auto* l = As<TEtaz>(current);
+      if (!same || l->ETAZ() != normalized) l->SetETAZ(value);
+    }
+    zapamatuj(k, parent, set, current, !same);
+    c.maKlic = true;
+    c.klic = value;
+    c.normalizovany = std::move(normalized);
+    c.jmeno = current->Name();
   } else if (column == "DR_ZKR") {
-    TEtaz* l = h.AktualniEtazVzdy();
+    TEtaz* l = static_cast<TEtaz*>(uroven(4));
     if (key.empty()) {
       // No species row: this row's species columns are passed over.
       l->DrevinaMN()->SetAktualniPrvek(nullptr);
@@ -467,28 +598,28 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
   } else if (column == "BZL") {
     std::int32_t bzl = celeCislo(value, "BZL");
-    TPorost* s = h.AktualniPorostVzdy();
+    TPorost* s = static_cast<TPorost*>(uroven(2));
     s->BezlesiMN()->SetNovyPrvekVzdy(std::to_string(bzl));
-    h.AktualniBezlesiVzdy()->SetBZL(bzl);
+    As<TBezlesi>(static_cast<TPorost*>(uroven(2))->BezlesiMN()->AktualniPrvekVzdy())->SetBZL(bzl);
   } else if (column == "JP") {
     std::int32_t jp = celeCislo(value, "JP");
-    TPorost* s = h.AktualniPorostVzdy();
+    TPorost* s = static_cast<TPorost*>(uroven(2));
     if (TrimBlanks(s->POR()).empty()) s->SetPOR("-");
     if (TDilec* d = s->OwnerDilec(); d && TrimBlanks(d->DIL()).empty()) d->SetDIL("-");
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));
-    h.AktualniJinyPozemekVzdy()->SetJP(jp);
+    As<TJinyPozemek>(static_cast<TPorost*>(uroven(2))->JinyPozemekMN()->AktualniPrvekVzdy())->SetJP(jp);
   } else if (column == "POR_TEXT") {
-    TPorost* s = h.AktualniPorostVzdy();
+    TPorost* s = static_cast<TPorost*>(uroven(2));
     if (s->POR_TEXT().empty() && !key.empty()) s->POR_TEXT().push_back(Cp852ToUtf8(value));
   } else if (column == "KATEGORIE" || column == "ORG_UROVEN") {
     if (key.empty()) return;
-    TPorost* s = h.AktualniPorostVzdy();
+    TPorost* s = static_cast<TPorost*>(uroven(2));
     TLesniMnozina* set = column == "KATEGORIE" ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
                                                : static_cast<TLesniMnozina*>(s->Org_UrovenMN());
     set->RozlozDoJmen(key, oddelovac_);
     set->RozlozDoProperty(column, key, oddelovac_);
   } else if (column == "PSK_TEXT" || column == "ETAZ_TEXT") {
-    TPorostniSkupina* g = h.AktualniPorostniSkupinaVzdy();
+    TPorostniSkupina* g = static_cast<TPorostniSkupina*>(uroven(3));
     std::uint32_t gh = ObjectHandles::handleOf(g);
     if (gh != skupina_) {
       skupina_ = gh;
@@ -498,7 +629,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     if (column == "PSK_TEXT") {
       textSkupiny_ = Cp852ToUtf8(value);
     } else if (!key.empty()) {
-      std::uint32_t lh = ObjectHandles::handleOf(h.AktualniEtazVzdy());
+      std::uint32_t lh = ObjectHandles::handleOf(uroven(4));
       auto it = std::find_if(textyEtazi_.begin(), textyEtazi_.end(), [&](const auto& t) { return t.first == lh; });
       if (it == textyEtazi_.end())
         textyEtazi_.emplace_back(lh, Cp852ToUtf8(value));
@@ -507,10 +638,10 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
     poznamkaSkupiny(*g);
   } else if (column == "MZD") {
-    h.AktualniEtazVzdy()->SetMZDs(RemoveSpaces(value));
+    static_cast<TEtaz*>(uroven(4))->SetMZDs(RemoveSpaces(value));
   } else if (column == "ZAL_DR") {
     if (key.empty()) return;
-    TEtaz* l = h.AktualniEtazVzdy();
+    TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
     z->RozlozDoJmen(key, oddelovac_);
     z->RozlozDoProperty("ZAL_DR", key, oddelovac_);
@@ -521,7 +652,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
   } else if (column == "ZAL_DRUH") {
     if (key.empty()) return;
-    TEtaz* l = h.AktualniEtazVzdy();
+    TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
     if (z->PocetPrvku() == 0)
       zapisText(*l, "ZAL_DRUH", key);
@@ -529,18 +660,18 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       z->RozlozDoProperty("ZAL_DRUH", key, oddelovac_);
   } else if (column == "ZAL_P") {
     double area = StrToFloatAny(bezMezer(value));
-    TZalesneniMN* z = h.AktualniEtazVzdy()->ZalesneniMN();
+    TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
     if (area > 0.001) z->RozlozDoProperty("ZAL_P", key, oddelovac_);
     if (!key.empty() && key.find(oddelovac_) == std::string::npos && z->PocetPrvku() > 1 && area > 0.001)
       z->SetPlochaZalesneni(area);
   } else if (column == "ZAL_DR_P") {
     if (RemoveSpaces(value) == "0" || key.empty()) return;
-    TZalesneniMN* z = h.AktualniEtazVzdy()->ZalesneniMN();
+    TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
     z->RozlozDoProperty("ZAL_DR_P", key, oddelovac_);
     z->SetPlochaZalesneni(z->PlochaZalesneni());
   } else if (column == "POSKOZ_D" || column == "POSKOZ_R") {
     if (key.empty()) return;
-    TDrevina* d = h.AktualniEtazVzdy()->Drevina();
+    TDrevina* d = static_cast<TEtaz*>(uroven(4))->Drevina();
     if (!d) return;
     TPoskozeniMN* set = d->PoskozeniMN();
     if (column == "POSKOZ_D") {
