@@ -150,6 +150,95 @@ TEST_F(ExchangeImport, GroupNoteBuiltOncePerLayer) {
   }
 }
 
+// The compartment's tree in one line a level: names and the values the
+// rows below write, so that a case shows what every row placed and filled.
+std::string popisStromu(TLHC& lhc) {
+  std::string out;
+  TOddeleni* o = lhc.Oddeleni();
+  if (!o) return "-";
+  for (int d = 0; d < o->DilecMN()->Count(); ++d) {
+    TDilec* dil = o->DilecPodlePoradi(d);
+    out += dil->Name() + "|";
+    for (int p = 0; p < dil->PorostMN()->Count(); ++p) {
+      TPorost* s = dil->PorostPodlePoradi(p);
+      out += " " + s->Name() + " SDR=" + s->ReadPropertyAsText("SDR_POR") + ";";
+      for (int g = 0; g < s->PorostniSkupinaMN()->Count(); ++g) {
+        TPorostniSkupina* skup = s->PorostniSkupinaPodlePoradi(g);
+        out += " " + skup->Name() + " P=" + skup->ReadPropertyAsText("PSK_P") + ":";
+        for (int e = 0; e < skup->EtazMN()->Count(); ++e) {
+          TEtaz* l = skup->EtazPodlePoradi(e);
+          out += " " + l->Name() + " VEK=" + std::to_string(l->VEK()) + " [";
+          for (int k = 0; k < l->DrevinaMN()->Count(); ++k) {
+            TDrevina* dr = l->DrevinaPodlePoradi(k);
+            out += dr->ReadPropertyAsText("DR_ZKR") + "=" + dr->ReadPropertyAsText("ZAST") + " ";
+          }
+          out += "]";
+        }
+      }
+      for (int j = 0; j < s->JinyPozemekMN()->Count(); ++j) out += " " + s->JinyPozemekPodlePoradi(j)->Name();
+    }
+  }
+  return out;
+}
+
+// One importer over every row: a row that repeats the keys of the previous
+// one finds the same elements, its values still overwrite the upper levels,
+// and keys that differ only in letter case or an element renamed between
+// rows select as the search by name does.
+TEST_F(ExchangeImport, LaterRowsOfAStandPlaceAndFillAsTheSearchByName) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> columns;
+    std::vector<std::string> rows;
+    std::string tree;
+  };
+  const std::vector<std::string> pp = {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "SDR_POR", "PSK_P", "VEK", "ZAST"};
+  const std::vector<Case> cases = {
+      {"upper values changed by later rows", "PP.FST", pp,
+       {"1|a|1|1|1|SM|A|2.5|80|60", "1|a|1|1|1|BK|B|3.5|85|40", "1|a|1|2|1|JD|C|1|90|100", "1|a|1|1|1|DB|D|4|70|10"},
+       "DIL a| POR 1 SDR=D; SKUP  1  P=4: ETAZ  1  VEK=70 [SM=60 BK=40 DB=10 ] SKUP  2  P=1: ETAZ  1  VEK=90 [JD=100 ]"},
+      {"keys in other letter case", "PP.FST", pp,
+       {"1|a|1|1|1|SM|A|1|80|60", "1|A|1|1|1|BK|B|2|85|40", "1|A|1|1|1|JD|C|3|90|10"}, "DIL A| POR 1 SDR=C; SKUP  1  P=3: ETAZ  1  VEK=90 [SM=60 BK=40 JD=10 ]"},
+      // Each row's empty keys miss the elements the row before renamed "-".
+      {"stand without designation renamed by its other land", "JP.FST", {"ODD", "DIL", "POR", "JP"},
+       {"3|||7", "3|||8", "3|||9"}, "DIL -| POR - SDR=; JINE 7DIL -| POR - SDR=; JINE 8DIL -| POR - SDR=; JINE 9"},
+      {"a key met again after another one", "PP.FST", pp,
+       {"1|a|1|1|1|SM|A|1|80|60", "1|b|1|1|1|BK|B|2|85|40", "1|a|1|1|1|JD|C|3|90|10", "1|a|2|1|1|DB|D|4|95|5"},
+       "DIL a| POR 1 SDR=C; SKUP  1  P=3: ETAZ  1  VEK=90 [SM=60 JD=10 ] POR 2 SDR=D; SKUP  1  P=4: ETAZ  1  VEK=95 [DB=5 ]"
+       "DIL b| POR 1 SDR=B; SKUP  1  P=2: ETAZ  1  VEK=85 [BK=40 ]"},
+  };
+  for (const Case& c : cases) {
+    lhc_.OddeleniMN()->Clear();
+    importuj(c.file, c.columns, c.rows);
+    EXPECT_EQ(popisStromu(lhc_), c.tree) << c.what;
+  }
+  EXPECT_TRUE(ui_.ui.messages.empty());
+}
+
+// The importer outlives the tree it wrote: rows after the compartment was
+// freed, or after its stand was renamed, are placed in what is there then.
+TEST_F(ExchangeImport, PathRemembersNothingOfElementsChangedBetweenRows) {
+  const std::vector<std::string> columns = {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "VEK"};
+  WriteBytes(dir_ / "PP.FST", DataFileBytes(columns, {"1|a|1|1|1|SM|80", "1|a|1|1|1|BK|85", "1|a|1|1|1|JD|90"}));
+  TPrenasecZeStandarduData reader((dir_ / "PP.FST").string());
+  TImportStandardPP_FST imp;
+  imp.SetLHC(&lhc_);
+  imp.SetJmenoTextFile("PP.FST");
+  reader.NactiDalsiRadek();
+  imp.ImportujRadek(reader);
+  // The whole compartment is freed: the next row builds it anew.
+  lhc_.OddeleniMN()->Clear();
+  reader.NactiDalsiRadek();
+  imp.ImportujRadek(reader);
+  EXPECT_EQ(popisStromu(lhc_), "DIL a| POR 1 SDR=; SKUP  1  P=1: ETAZ  1  VEK=85 [BK=0 ]");
+  // The stand renamed from outside: the next row's key no longer finds it.
+  lhc_.AktualniPorostKdyzJe()->SetPOR("9");
+  reader.NactiDalsiRadek();
+  imp.ImportujRadek(reader);
+  EXPECT_EQ(popisStromu(lhc_), "DIL a| POR 9 SDR=; SKUP  1  P=1: ETAZ  1  VEK=85 [BK=0 ] POR 1 SDR=; SKUP  1  P=1: ETAZ  1  VEK=90 [JD=0 ]");
+}
+
 TEST_F(ExchangeImport, BadValueFailsItsColumnOnly) {
   importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK", "ZAKM", "HS"}, {"1|a|1|1|1|4x|7|23"});
   TEtaz* l = etaz();
