@@ -320,10 +320,14 @@ void TImportStandardPP_FST::Visit(TElement* e) {
     }
     return;
   }
+  navstivPolozku(*item);
+}
+
+void TImportStandardPP_FST::navstivPolozku(TStringElement& item) {
   std::size_t i = sloupec_++;
   const auto& pass = plan_[Nastavuj ? 0 : 1];
   if (i >= pass.size() || pass[i].empty()) return;
-  const std::string value = item->AsString();
+  const std::string value = item.AsString();
   for (const PravidloSloupce* p : pass[i]) proved(*p, value);
 }
 
@@ -335,16 +339,22 @@ void TImportStandardPP_FST::Recurse(TElement* e) {
       e && &e->classInfo() == &TStringListElement::staticClass() ? static_cast<TStringListElement*>(e) : nullptr;
   const std::vector<TElement*>* items = list ? list->Children() : nullptr;
   const auto plain = [this](const TElement* c) { return c && &c->classInfo() == tridaPolozky_; };
-  if (NotInside || !items || !std::all_of(items->begin(), items->end(), plain)) {
+  // The items' classes are looked at again only when the list has changed.
+  const std::uint32_t handle = list ? ObjectHandles::handleOf(list) : 0;
+  const bool known = items && handle == polozkyPro_ && list->ChangeCount() == polozkyZmeny_;
+  if (NotInside || !items || (!known && !std::all_of(items->begin(), items->end(), plain))) {
     TRecursor::Recurse(e);
     return;
   }
+  polozkyPro_ = handle;
+  polozkyZmeny_ = list->ChangeCount();
   ++Level;
   const std::int32_t level = Level;
   for (std::size_t i = 0; i < items->size(); ++i) {
     TElement* item = (*items)[i];
     try {
-      Visit(item);
+      // What Visit does with an item.
+      if (lhc_) navstivPolozku(*static_cast<TStringElement*>(item));
     } catch (const EStopWalk&) {
       Level = level - 1;
       throw;
@@ -537,7 +547,10 @@ void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
 
 void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
   const std::string_view column = p.sloupec;
-  const std::string key = TrimBlanks(value);
+  // The value without blanks and NULs around it, as TrimBlanks gives it.
+  std::string_view key = value;
+  while (!key.empty() && (key.front() == ' ' || key.front() == '\0')) key.remove_prefix(1);
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
   TLHC& h = *lhc_;
   if (column == "LHC_KOD") {
     h.SetLHC_KOD(DigitsToInt(bezMezer(value)));
@@ -548,7 +561,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       TOddeleniMN* set = h.OddeleniMN();
       // An existing compartment of the key is selected, never left without
       // a current one.
-      if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(key);
+      if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(std::string(key));
     }
     static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
   } else if (column == "DIL" || column == "POR" || column == "PSK" || column == "ETAZ") {
@@ -655,7 +668,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
     if (z->PocetPrvku() == 0)
-      zapisText(*l, "ZAL_DRUH", key);
+      zapisText(*l, "ZAL_DRUH", std::string(key));
     else
       z->RozlozDoProperty("ZAL_DRUH", key, oddelovac_);
   } else if (column == "ZAL_P") {
@@ -681,7 +694,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       try {
         set->RozlozDoProperty("POSKOZ_R10", key, oddelovac_);
       } catch (const std::exception&) {
-        ShowMessage("Chyba při načítání POSKOZ_R10.=\"" + key + "\"");
+        ShowMessage("Chyba při načítání POSKOZ_R10.=\"" + std::string(key) + "\"");
       }
     }
   }

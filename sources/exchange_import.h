@@ -25,6 +25,7 @@ struct PropInfo;
 class TLHC;
 class TLesniMnozina;
 class TPorostniSkupina;
+class TStringElement;
 }  // namespace lhp
 
 namespace lhp::sources {
@@ -108,6 +109,7 @@ class TImportStandardPP_FST : public TRecursor {
 
  private:
   void pripravPlan(const TElement& nosic);
+  void navstivPolozku(TStringElement& item);
   void proved(const PravidloSloupce& p, const std::string& value);
   void special(const PravidloSloupce& p, const std::string& value);
   TElement* cil(UrovenKind u);
@@ -169,6 +171,10 @@ class TImportStandardPP_FST : public TRecursor {
   std::size_t planSloupcu_ = 0;
   std::vector<std::vector<const PravidloSloupce*>> plan_[2];
   std::size_t sloupec_ = 0;  // the column of the next item
+  // The header list whose items were last seen to be plain TStringElements,
+  // and its change count then.
+  std::uint32_t polozkyPro_ = 0;
+  std::uint32_t polozkyZmeny_ = 0;
   // The element of each level in the filling walk of the current row.
   TElement* cile_[7] = {};
   bool cileZnamy_[7] = {};
