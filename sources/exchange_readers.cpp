@@ -198,7 +198,11 @@ LHP_DEFINE_CLASS(TPrenasecZeStandarduData, [](ClassBuilder<TPrenasecZeStandarduD
   b.readOnly("CisloOddeleni", &C::CisloOddeleni).neverStored();
 })
 
-TPrenasecZeStandarduData::TPrenasecZeStandarduData() { std::fill(std::begin(indexy_), std::end(indexy_), -1); }
+TPrenasecZeStandarduData::TPrenasecZeStandarduData() {
+  std::fill(std::begin(indexy_), std::end(indexy_), -1);
+  for (unsigned char c : {static_cast<unsigned char>(sep_), static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')})
+    konecHodnoty_[c] = true;
+}
 
 TPrenasecZeStandarduData::TPrenasecZeStandarduData(const std::string& fileName) : TPrenasecZeStandarduData() {
   fileName_ = fileName;
@@ -265,6 +269,10 @@ void TPrenasecZeStandarduData::ctiHlavicku() {
   oddelovac_ = l1.substr(0, 1);
   oddelovacNasobnych_ = l2.substr(0, 1);
   sep_ = oddelovac_[0];
+  konecHodnoty_.fill(false);
+  konecHodnoty_[static_cast<unsigned char>(sep_)] = true;
+  konecHodnoty_['\r'] = true;
+  konecHodnoty_['\n'] = true;
   at = soubor_->pozice();
   std::string l3 = ctiRadek();
   std::int32_t n = 0;
@@ -297,13 +305,19 @@ void TPrenasecZeStandarduData::ctiHlavicku() {
   oddIndex_ = indexy_[kSlotODD];
 }
 
-int TPrenasecZeStandarduData::preskocZbytekRadku() {
+int TPrenasecZeStandarduData::preskocZbytekRadku(bool pocitat) {
   int seps = 0;
   while (!soubor_->vycerpan()) {
-    // The bytes before the next CR go in one step, counting separators.
+    // The bytes before the next CR go in one step, counting separators
+    // when asked to.
     const std::string_view span = soubor_->dostupne();
     std::size_t k = 0;
-    while (k < span.size() && span[k] != '\r') seps += span[k++] == sep_;
+    if (pocitat) {
+      while (k < span.size() && span[k] != '\r') seps += span[k++] == sep_;
+    } else if (!span.empty()) {
+      const void* cr = std::memchr(span.data(), '\r', span.size());
+      k = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - span.data()) : span.size();
+    }
     soubor_->preskoc(k);
     if (soubor_->vycerpan()) break;
     char c = soubor_->ctiZnak();
@@ -335,7 +349,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
   if (n == 0) {
     // A header without columns: each row is still one line, so that the
     // announced count never keeps the reader on one byte.
-    preskocZbytekRadku();
+    preskocZbytekRadku(false);
     ctenyStr_.clear();
     return;
   }
@@ -351,7 +365,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
       // a separator, CR or LF is left to the byte-by-byte rules below.
       const std::string_view span = soubor_->dostupne();
       std::size_t k = 0;
-      while (k < span.size() && span[k] != sep_ && span[k] != '\r' && span[k] != '\n') ++k;
+      while (k < span.size() && !konecHodnoty_[static_cast<unsigned char>(span[k])]) ++k;
       if (k > 0) {
         const std::size_t room = kMaxDelkaHodnoty - std::min(v.size(), kMaxDelkaHodnoty);
         v.append(span.data(), std::min(k, room));
@@ -387,7 +401,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     if (cistJenPoODD && static_cast<int>(i) == oddIndex_) {
       // The rest of the line is not wanted; the later columns keep the
       // values they had.
-      if (!konecRadku) preskocZbytekRadku();
+      if (!konecRadku) preskocZbytekRadku(false);
       ctenyStr_ = v;
       // Only the values read so far changed.
       zapisDoNosice(nosic_.get(), values_, i + 1);
@@ -396,7 +410,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
   }
   if (overlong) zprava("hodnota delší než " + std::to_string(kMaxDelkaHodnoty) + " znaků je zkrácena.", seekRadku_);
   if (!konecRadku && n > 0) {
-    int extra = preskocZbytekRadku() + 1;
+    int extra = preskocZbytekRadku(true) + 1;
     zprava("řádek " + std::to_string(cisloRadku_) + " má " + std::to_string(n + extra) + " hodnot místo " +
                std::to_string(n) + "; nadbytečné se vynechávají.",
            seekRadku_);

@@ -15,6 +15,7 @@
 // into the next row.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -149,13 +150,16 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   void zahodHlavicku(const std::string& what, std::int64_t offset);
   void zprava(const std::string& text, std::int64_t offset);
   // The rest of the line up to and including its CR LF; answers the number
-  // of column separators met.
-  int preskocZbytekRadku();
+  // of column separators met when `pocitat`, else 0.
+  int preskocZbytekRadku(bool pocitat);
 
   std::string fileName_;
   std::unique_ptr<BlokovySoubor> soubor_;
   std::string oddelovac_, oddelovacNasobnych_;
   char sep_ = '|';
+  // The bytes a value of a row stops at for the byte-by-byte rules: the
+  // column separator, CR and LF.
+  std::array<bool, 256> konecHodnoty_{};
   std::int32_t pocetHodnot_ = 0;
   std::int32_t pocetRadku_ = -1;
   std::int32_t cisloRadku_ = 0;
