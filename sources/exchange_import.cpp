@@ -4,6 +4,7 @@
 #include "sources/exchange_import.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "base/codepage.h"
@@ -222,6 +223,37 @@ void zapisReal(TElement& e, const PropInfo* p, double v) {
 
 // The value split at the multi-value separator, for the set writers.
 std::string bezMezer(const std::string& v) { return RemoveSpaces(v); }
+
+// StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
+// "2,5") is read straight: whichever the decimal separator, StrToFloatAny
+// reads it as that decimal number, correctly rounded.
+double realneCislo(const std::string& value) {
+  constexpr std::size_t kMax = 24;
+  const std::size_t n = value.size();
+  if (n > 0 && n <= kMax) {
+    char buf[kMax];
+    std::size_t before = 0, after = 0;
+    bool point = false, plain = true;
+    for (std::size_t i = 0; plain && i < n; ++i) {
+      const char c = value[i];
+      if (c >= '0' && c <= '9') {
+        ++(point ? after : before);
+        buf[i] = c;
+      } else if ((c == '.' || c == ',') && !point) {
+        point = true;
+        buf[i] = '.';
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && before > 0 && (!point || after > 0)) {
+      double v = 0;
+      const auto res = std::from_chars(buf, buf + n, v, std::chars_format::general);
+      if (res.ec == std::errc() && res.ptr == buf + n) return v;
+    }
+  }
+  return StrToFloatAny(bezMezer(value));
+}
 
 // DigitsToInt without its copies: the number the digits form, 0 when it
 // does not fit 32 bits.
@@ -531,7 +563,7 @@ void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& 
       break;
     }
     case P::Real: {
-      double v = StrToFloatAny(bezMezer(value));
+      double v = realneCislo(value);
       if (TElement* e = cil(p.uroven)) zapisReal(*e, vlastnost(p, *e), v);
       break;
     }

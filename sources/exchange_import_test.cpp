@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "base/string_helpers.h"
 #include "forest/tree/plan_tree.h"
 #include "forest/tree/plan_tree_base.h"
+#include "framework/core/class_info.h"
 #include "framework/core/ui_services.h"
+#include "framework/tools/general_helpers.h"
 #include "sources/exchange_readers.h"
 #include "sources/exchange_test_support.h"
 #include "sources/test_support.h"
@@ -237,6 +240,24 @@ TEST_F(ExchangeImport, PathRemembersNothingOfElementsChangedBetweenRows) {
   reader.NactiDalsiRadek();
   imp.ImportujRadek(reader);
   EXPECT_EQ(popisStromu(lhc_), "DIL a| POR 9 SDR=; SKUP  1  P=1: ETAZ  1  VEK=85 [BK=0 ] POR 1 SDR=; SKUP  1  P=1: ETAZ  1  VEK=90 [JD=0 ]");
+}
+
+// A real column holds what StrToFloatAny reads from the blank-free value,
+// to the bit, in whichever form the number is written.
+TEST_F(ExchangeImport, RealColumnsReadAsStrToFloatAny) {
+  const std::vector<std::string> values = {"2.5",  "2,5",   "0.1", "12",   "007.250", "1e3", " 3 ", "-1.5", "1.",
+                                           ",5",   "1.2.3", "x",   "",     "0.30000000000000004", "123456789.987654321"};
+  for (const std::string& v : values) {
+    lhc_.OddeleniMN()->Clear();
+    importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "PSK_P0"}, {"1|a|1|1|" + v});
+    TPorostniSkupina* g = lhc_.AktualniPorostniSkupinaKdyzJe();
+    ASSERT_NE(g, nullptr) << v;
+    const PropInfo* p = g->classInfo().find("PSK_P0");
+    ASSERT_TRUE(p && p->getFloat) << v;
+    const double expected = StrToFloatAny(RemoveSpaces(v));
+    EXPECT_EQ(std::memcmp(&expected, &static_cast<const double&>(p->getFloat(*g)), sizeof(double)), 0)
+        << "\"" << v << "\": " << p->getFloat(*g) << " against " << expected;
+  }
 }
 
 TEST_F(ExchangeImport, BadValueFailsItsColumnOnly) {
