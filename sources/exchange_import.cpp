@@ -585,7 +585,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
   while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
   TLHC& h = *lhc_;
   if (column == "LHC_KOD") {
-    h.SetLHC_KOD(DigitsToInt(bezMezer(value)));
+    h.SetLHC_KOD(cislice(value));
     h.SetPUVOD_DAT(PUVOD_DAT_PP);
   } else if (column == "ODD") {
     std::int32_t odd = celeCislo(value, "ODD");
@@ -609,9 +609,12 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     std::string normalized = k == 3 ? (same ? c.normalizovany : NormalizeCodePath(value))
                              : k == 4 ? (same ? c.normalizovany : NormalizeNumberLetterCode(value))
                                       : std::string();
-    if (same)
-      set->SetAktualniPrvek(c.aktualni);
-    else
+    if (same) {
+      // What selecting it does: it becomes current and the key of the one
+      // current before is remembered. Nothing to do when both hold already.
+      if (set->AktualniPrvek() != c.aktualni || set->JmenoStarehoPrvku() != set->KeyOfName(c.jmeno))
+        set->SetAktualniPrvek(c.aktualni);
+    } else
       set->SetNovyNeboAktualniPrvek(k >= 3 ? normalized : value);
     TElement* current = set->AktualniPrvekVzdy();
     if (k == 1) {

@@ -153,21 +153,28 @@ TEST_F(ExchangeImport, GroupNoteBuiltOncePerLayer) {
   }
 }
 
-// The compartment's tree in one line a level: names and the values the
-// rows below write, so that a case shows what every row placed and filled.
+// The set's current key and the key it remembers of the one before.
+std::string aktualniVMnozine(const TLesniMnozina& set) {
+  return "{" + set.JmenoAktualnihoPrvku() + "<" + set.JmenoStarehoPrvku() + "}";
+}
+
+// The compartment's tree in one line: names, the values the rows below
+// write and each set's current element, so that a case shows what every
+// row placed and filled.
 std::string popisStromu(TLHC& lhc) {
   std::string out;
   TOddeleni* o = lhc.Oddeleni();
   if (!o) return "-";
+  out += aktualniVMnozine(*o->DilecMN());
   for (int d = 0; d < o->DilecMN()->Count(); ++d) {
     TDilec* dil = o->DilecPodlePoradi(d);
-    out += dil->Name() + "|";
+    out += dil->Name() + aktualniVMnozine(*dil->PorostMN()) + "|";
     for (int p = 0; p < dil->PorostMN()->Count(); ++p) {
       TPorost* s = dil->PorostPodlePoradi(p);
-      out += " " + s->Name() + " SDR=" + s->ReadPropertyAsText("SDR_POR") + ";";
+      out += " " + s->Name() + " SDR=" + s->ReadPropertyAsText("SDR_POR") + aktualniVMnozine(*s->PorostniSkupinaMN()) + ";";
       for (int g = 0; g < s->PorostniSkupinaMN()->Count(); ++g) {
         TPorostniSkupina* skup = s->PorostniSkupinaPodlePoradi(g);
-        out += " " + skup->Name() + " P=" + skup->ReadPropertyAsText("PSK_P") + ":";
+        out += " " + skup->Name() + " P=" + skup->ReadPropertyAsText("PSK_P") + aktualniVMnozine(*skup->EtazMN()) + ":";
         for (int e = 0; e < skup->EtazMN()->Count(); ++e) {
           TEtaz* l = skup->EtazPodlePoradi(e);
           out += " " + l->Name() + " VEK=" + std::to_string(l->VEK()) + " [";
@@ -200,16 +207,16 @@ TEST_F(ExchangeImport, LaterRowsOfAStandPlaceAndFillAsTheSearchByName) {
   const std::vector<Case> cases = {
       {"upper values changed by later rows", "PP.FST", pp,
        {"1|a|1|1|1|SM|A|2.5|80|60", "1|a|1|1|1|BK|B|3.5|85|40", "1|a|1|2|1|JD|C|1|90|100", "1|a|1|1|1|DB|D|4|70|10"},
-       "DIL a| POR 1 SDR=D; SKUP  1  P=4: ETAZ  1  VEK=70 [SM=60 BK=40 DB=10 ] SKUP  2  P=1: ETAZ  1  VEK=90 [JD=100 ]"},
+       "{a<a}DIL a{1<1}| POR 1 SDR=D{ 1 < 2 }; SKUP  1  P=4{ 1 < 1 }: ETAZ  1  VEK=70 [SM=60 BK=40 DB=10 ] SKUP  2  P=1{ 1 < 1 }: ETAZ  1  VEK=90 [JD=100 ]"},
       {"keys in other letter case", "PP.FST", pp,
-       {"1|a|1|1|1|SM|A|1|80|60", "1|A|1|1|1|BK|B|2|85|40", "1|A|1|1|1|JD|C|3|90|10"}, "DIL A| POR 1 SDR=C; SKUP  1  P=3: ETAZ  1  VEK=90 [SM=60 BK=40 JD=10 ]"},
+       {"1|a|1|1|1|SM|A|1|80|60", "1|A|1|1|1|BK|B|2|85|40", "1|A|1|1|1|JD|C|3|90|10"}, "{A<A}DIL A{1<1}| POR 1 SDR=C{ 1 < 1 }; SKUP  1  P=3{ 1 < 1 }: ETAZ  1  VEK=90 [SM=60 BK=40 JD=10 ]"},
       // Each row's empty keys miss the elements the row before renamed "-".
       {"stand without designation renamed by its other land", "JP.FST", {"ODD", "DIL", "POR", "JP"},
-       {"3|||7", "3|||8", "3|||9"}, "DIL -| POR - SDR=; JINE 7DIL -| POR - SDR=; JINE 8DIL -| POR - SDR=; JINE 9"},
+       {"3|||7", "3|||8", "3|||9"}, "{-<}DIL -{-<}| POR - SDR={PrvekNeni<}; JINE 7DIL -{-<}| POR - SDR={PrvekNeni<}; JINE 8DIL -{-<}| POR - SDR={PrvekNeni<}; JINE 9"},
       {"a key met again after another one", "PP.FST", pp,
        {"1|a|1|1|1|SM|A|1|80|60", "1|b|1|1|1|BK|B|2|85|40", "1|a|1|1|1|JD|C|3|90|10", "1|a|2|1|1|DB|D|4|95|5"},
-       "DIL a| POR 1 SDR=C; SKUP  1  P=3: ETAZ  1  VEK=90 [SM=60 JD=10 ] POR 2 SDR=D; SKUP  1  P=4: ETAZ  1  VEK=95 [DB=5 ]"
-       "DIL b| POR 1 SDR=B; SKUP  1  P=2: ETAZ  1  VEK=85 [BK=40 ]"},
+       "{a<a}DIL a{2<2}| POR 1 SDR=C{ 1 < 1 }; SKUP  1  P=3{ 1 < 1 }: ETAZ  1  VEK=90 [SM=60 JD=10 ] POR 2 SDR=D{ 1 < 1 }; SKUP  1  P=4{ 1 < 1 }: ETAZ  1  VEK=95 [DB=5 ]"
+       "DIL b{1<1}| POR 1 SDR=B{ 1 < 1 }; SKUP  1  P=2{ 1 < 1 }: ETAZ  1  VEK=85 [BK=40 ]"},
   };
   for (const Case& c : cases) {
     lhc_.OddeleniMN()->Clear();
@@ -234,12 +241,12 @@ TEST_F(ExchangeImport, PathRemembersNothingOfElementsChangedBetweenRows) {
   lhc_.OddeleniMN()->Clear();
   reader.NactiDalsiRadek();
   imp.ImportujRadek(reader);
-  EXPECT_EQ(popisStromu(lhc_), "DIL a| POR 1 SDR=; SKUP  1  P=1: ETAZ  1  VEK=85 [BK=0 ]");
+  EXPECT_EQ(popisStromu(lhc_), "{a<a}DIL a{1<1}| POR 1 SDR={ 1 < 1 }; SKUP  1  P=1{ 1 < 1 }: ETAZ  1  VEK=85 [BK=0 ]");
   // The stand renamed from outside: the next row's key no longer finds it.
   lhc_.AktualniPorostKdyzJe()->SetPOR("9");
   reader.NactiDalsiRadek();
   imp.ImportujRadek(reader);
-  EXPECT_EQ(popisStromu(lhc_), "DIL a| POR 9 SDR=; SKUP  1  P=1: ETAZ  1  VEK=85 [BK=0 ] POR 1 SDR=; SKUP  1  P=1: ETAZ  1  VEK=90 [JD=0 ]");
+  EXPECT_EQ(popisStromu(lhc_), "{a<a}DIL a{1<1}| POR 9 SDR={ 1 < 1 }; SKUP  1  P=1{ 1 < 1 }: ETAZ  1  VEK=85 [BK=0 ] POR 1 SDR={ 1 < 1 }; SKUP  1  P=1{ 1 < 1 }: ETAZ  1  VEK=90 [JD=0 ]");
 }
 
 // A real column holds what StrToFloatAny reads from the blank-free value,
