@@ -359,7 +359,8 @@ void TImportStandardPP_FST::navstivPolozku(TStringElement& item) {
   std::size_t i = sloupec_++;
   const auto& pass = plan_[Nastavuj ? 0 : 1];
   if (i >= pass.size() || pass[i].empty()) return;
-  const std::string value = item.AsString();
+  // Nothing a rule does writes the row's items: the text is read in place.
+  const std::string& value = item.Text();
   for (const PravidloSloupce* p : pass[i]) proved(*p, value);
 }
 

@@ -119,9 +119,14 @@ void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values
   for (std::size_t i = 0; i < count; ++i) {
     // The items are plain TStringElements: the exact class is the quick test.
     TElement* e = (*c)[i];
-    auto* item = e && &e->classInfo() == &TStringElement::staticClass() ? static_cast<TStringElement*>(e)
-                                                                          : As<TStringElement>(e);
-    if (item) item->SetAsString(values[i]);
+    if (e && &e->classInfo() == &TStringElement::staticClass()) {
+      // A plain item that holds the value already (an upper level's column
+      // on the next species row) is left as it is.
+      auto* item = static_cast<TStringElement*>(e);
+      if (item->Text() != values[i]) item->SetAsString(values[i]);
+    } else if (auto* item = As<TStringElement>(e)) {
+      item->SetAsString(values[i]);
+    }
   }
 }
 
