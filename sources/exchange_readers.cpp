@@ -109,19 +109,34 @@ TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string
   return n;
 }
 
-// The first `limit` values (all by default) into the items of the header carrier.
-void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values,
-                   std::size_t limit = static_cast<std::size_t>(-1)) {
+// The first `limit` values into the items of the header carrier.
+// `plainAt` holds the carrier's change count when all its items were last
+// seen to be plain TStringElements (0: not known), so that their classes
+// are looked at again only when the list has changed.
+void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values, std::size_t limit,
+                   std::uint64_t& plainAt) {
   if (!n) return;
   const auto* c = n->Children();
   if (!c) return;
   std::size_t count = std::min({c->size(), values.size(), limit});
-  for (std::size_t i = 0; i < count; ++i) {
-    // The items are plain TStringElements: the exact class is the quick test.
-    TElement* e = (*c)[i];
-    if (e && &e->classInfo() == &TStringElement::staticClass()) {
+  const ClassInfo* plain = &TStringElement::staticClass();
+  const std::uint64_t now = std::uint64_t{n->ChangeCount()} + 1;
+  if (plainAt != now) {
+    const bool all = std::all_of(c->begin(), c->end(), [&](const TElement* e) { return e && &e->classInfo() == plain; });
+    plainAt = all ? now : 0;
+  }
+  if (plainAt == now) {
+    for (std::size_t i = 0; i < count; ++i) {
       // A plain item that holds the value already (an upper level's column
       // on the next species row) is left as it is.
+      auto* item = static_cast<TStringElement*>((*c)[i]);
+      if (item->Text() != values[i]) item->SetAsString(values[i]);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    TElement* e = (*c)[i];
+    if (e && &e->classInfo() == plain) {
       auto* item = static_cast<TStringElement*>(e);
       if (item->Text() != values[i]) item->SetAsString(values[i]);
     } else if (auto* item = As<TStringElement>(e)) {
@@ -409,7 +424,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
       if (!konecRadku) preskocZbytekRadku(false);
       ctenyStr_ = v;
       // Only the values read so far changed.
-      zapisDoNosice(nosic_.get(), values_, i + 1);
+      zapisDoNosice(nosic_.get(), values_, i + 1, nosicProstyPri_);
       return;
     }
   }
@@ -425,7 +440,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
            seekRadku_);
   }
   ctenyStr_ = n ? values_[n - 1] : std::string();
-  zapisDoNosice(nosic_.get(), values_);
+  zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
 }
 
 std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
@@ -591,7 +606,7 @@ void TPrenasecZeStandarduCiselnik::NactiDalsiRadek() {
       ShowMessage(std::string(kChybnaDelkaRadku) + "\"" + Cp852ToUtf8(ctenyStr_) + "\" (soubor " +
                   proZpravu(fileName_) + ", pozice " + std::to_string(start) + ")");
   }
-  zapisDoNosice(nosic_.get(), values_);
+  zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
 }
 
 }  // namespace lhp::sources

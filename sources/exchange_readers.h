@@ -173,6 +173,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   int zprav_ = 0;  // messages shown about this file
   bool konecSouboru_ = false;  // a row was asked for with no byte left
   mutable WeakRef<TStringListElement> nosic_;
+  std::uint64_t nosicProstyPri_ = 0;  // see zapisDoNosice (exchange_readers.cpp)
 };
 
 // The code-list reader.
@@ -219,6 +220,7 @@ class TPrenasecZeStandarduCiselnik : public TOwnerEntity {
   std::vector<std::string> values_;
   int zprav_ = 0;
   mutable WeakRef<TStringListElement> nosic_;
+  std::uint64_t nosicProstyPri_ = 0;  // see zapisDoNosice (exchange_readers.cpp)
 };
 
 }  // namespace lhp::sources
