@@ -224,6 +224,18 @@ void zapisReal(TElement& e, const PropInfo* p, double v) {
 // The value split at the multi-value separator, for the set writers.
 std::string bezMezer(const std::string& v) { return RemoveSpaces(v); }
 
+// Whether the category set's first element holds the one category of the
+// key under its name already (the stand's earlier rows wrote it): splitting
+// the key into names and values again would write what is there.
+bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::string& separator) {
+  if (!separator.empty() && key.find(separator) != std::string_view::npos) return false;
+  if (set.Count() < 1) return false;
+  const TElement* e = set.GetElement(0);
+  if (!e || &e->classInfo() != &TKategorie1::staticClass()) return false;
+  const auto* k = static_cast<const TKategorie1*>(e);
+  return k->KATEGORIE() == key && k->Name() == set.NameForKey(key);
+}
+
 // StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
 // "2,5") is read straight: whichever the decimal separator, StrToFloatAny
 // reads it as that decimal number, correctly rounded.
@@ -665,6 +677,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     TPorost* s = static_cast<TPorost*>(uroven(2));
     TLesniMnozina* set = column == "KATEGORIE" ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
                                                : static_cast<TLesniMnozina*>(s->Org_UrovenMN());
+    if (column == "KATEGORIE" && kategorieUzJe(*set, key, oddelovac_)) return;
     set->RozlozDoJmen(key, oddelovac_);
     set->RozlozDoProperty(column, key, oddelovac_);
   } else if (column == "PSK_TEXT" || column == "ETAZ_TEXT") {

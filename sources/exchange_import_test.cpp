@@ -267,6 +267,31 @@ TEST_F(ExchangeImport, RealColumnsReadAsStrToFloatAny) {
   }
 }
 
+// The stand's categories after rows that repeat, change and split them.
+TEST_F(ExchangeImport, CategoriesOfLaterRowsOfAStand) {
+  struct Case {
+    std::vector<std::string> values;
+    std::string categories;
+  };
+  const std::vector<Case> cases = {
+      {{"10a", "10a", "10a"}, "KTG 10a=10a;"},
+      {{"10a", "32b"}, "KTG 32b=32b;"},
+      {{"10a,32b", "10a"}, "KTG 10a=10a;KTG 32b=32b;"},
+      {{"32b", "10a,32b", "32b", " 32b "}, "KTG 32b=32b;KTG 32b=32b;"},
+  };
+  for (const Case& c : cases) {
+    lhc_.OddeleniMN()->Clear();
+    std::vector<std::string> rows;
+    for (const std::string& v : c.values) rows.push_back("1|a|1|" + v);
+    importuj("PP.FST", {"ODD", "DIL", "POR", "KATEGORIE"}, rows);
+    TKategorie1MN* set = lhc_.AktualniPorostKdyzJe()->Kategorie1MN();
+    std::string got;
+    for (int i = 0; i < set->Count(); ++i)
+      got += set->GetElement(i)->Name() + "=" + set->GetElement(i)->ReadPropertyAsText("KATEGORIE") + ";";
+    EXPECT_EQ(got, c.categories) << c.values.size();
+  }
+}
+
 TEST_F(ExchangeImport, BadValueFailsItsColumnOnly) {
   importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK", "ZAKM", "HS"}, {"1|a|1|1|1|4x|7|23"});
   TEtaz* l = etaz();
