@@ -26,6 +26,7 @@ namespace lhp::sources {
 
 namespace {
 
+using namespace std::string_view_literals;
 using U = UrovenKind;
 using P = PrevodKind;
 constexpr bool kNast = true;   // the placing walk
@@ -597,10 +598,10 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
   while (!key.empty() && (key.front() == ' ' || key.front() == '\0')) key.remove_prefix(1);
   while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
   TLHC& h = *lhc_;
-  if (column == "LHC_KOD") {
+  if (column == "LHC_KOD"sv) {
     h.SetLHC_KOD(cislice(value));
     h.SetPUVOD_DAT(PUVOD_DAT_PP);
-  } else if (column == "ODD") {
+  } else if (column == "ODD"sv) {
     std::int32_t odd = celeCislo(value, "ODD");
     if (!NevytvaretNoveOddeleni) {
       TOddeleniMN* set = h.OddeleniMN();
@@ -609,12 +610,12 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(std::string(key));
     }
     static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
-  } else if (column == "DIL" || column == "POR" || column == "PSK" || column == "ETAZ") {
+  } else if (column == "DIL"sv || column == "POR"sv || column == "PSK"sv || column == "ETAZ"sv) {
     // The level's element is selected by the key, or created; a row that
     // repeats the previous row's key selects the same element without the
     // search, and a setter that would write what the element holds is not
     // called again.
-    const int k = column == "DIL" ? 1 : column == "POR" ? 2 : column == "PSK" ? 3 : 4;
+    const int k = column == "DIL"sv ? 1 : column == "POR"sv ? 2 : column == "PSK"sv ? 3 : 4;
     TElement* parent = uroven(k - 1);
     TLesniMnozina* set = mnozinaPod(k, parent);
     const bool same = stejnyKlic(k, parent, set, value);
@@ -648,7 +649,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     c.klic = value;
     c.normalizovany = std::move(normalized);
     c.jmeno = current->Name();
-  } else if (column == "DR_ZKR") {
+  } else if (column == "DR_ZKR"sv) {
     TEtaz* l = static_cast<TEtaz*>(uroven(4));
     if (key.empty()) {
       // No species row: this row's species columns are passed over.
@@ -657,30 +658,30 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       l->DrevinaMN()->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
       if (auto* d = l->Drevina()) d->SetDR_ZKR(value);
     }
-  } else if (column == "BZL") {
+  } else if (column == "BZL"sv) {
     std::int32_t bzl = celeCislo(value, "BZL");
     TPorost* s = static_cast<TPorost*>(uroven(2));
     s->BezlesiMN()->SetNovyPrvekVzdy(std::to_string(bzl));
     As<TBezlesi>(static_cast<TPorost*>(uroven(2))->BezlesiMN()->AktualniPrvekVzdy())->SetBZL(bzl);
-  } else if (column == "JP") {
+  } else if (column == "JP"sv) {
     std::int32_t jp = celeCislo(value, "JP");
     TPorost* s = static_cast<TPorost*>(uroven(2));
     if (TrimBlanks(s->POR()).empty()) s->SetPOR("-");
     if (TDilec* d = s->OwnerDilec(); d && TrimBlanks(d->DIL()).empty()) d->SetDIL("-");
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));
     As<TJinyPozemek>(static_cast<TPorost*>(uroven(2))->JinyPozemekMN()->AktualniPrvekVzdy())->SetJP(jp);
-  } else if (column == "POR_TEXT") {
+  } else if (column == "POR_TEXT"sv) {
     TPorost* s = static_cast<TPorost*>(uroven(2));
     if (s->POR_TEXT().empty() && !key.empty()) s->POR_TEXT().push_back(Cp852ToUtf8(value));
-  } else if (column == "KATEGORIE" || column == "ORG_UROVEN") {
+  } else if (column == "KATEGORIE"sv || column == "ORG_UROVEN"sv) {
     if (key.empty()) return;
     TPorost* s = static_cast<TPorost*>(uroven(2));
-    TLesniMnozina* set = column == "KATEGORIE" ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
+    TLesniMnozina* set = column == "KATEGORIE"sv ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
                                                : static_cast<TLesniMnozina*>(s->Org_UrovenMN());
-    if (column == "KATEGORIE" && kategorieUzJe(*set, key, oddelovac_)) return;
+    if (column == "KATEGORIE"sv && kategorieUzJe(*set, key, oddelovac_)) return;
     set->RozlozDoJmen(key, oddelovac_);
     set->RozlozDoProperty(column, key, oddelovac_);
-  } else if (column == "PSK_TEXT" || column == "ETAZ_TEXT") {
+  } else if (column == "PSK_TEXT"sv || column == "ETAZ_TEXT"sv) {
     TPorostniSkupina* g = static_cast<TPorostniSkupina*>(uroven(3));
     std::uint32_t gh = ObjectHandles::handleOf(g);
     if (gh != skupina_) {
@@ -688,7 +689,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       textSkupiny_ = g->ReadPropertyAsText("PSK_TEXT");
       textyEtazi_.clear();
     }
-    if (column == "PSK_TEXT") {
+    if (column == "PSK_TEXT"sv) {
       textSkupiny_ = Cp852ToUtf8(value);
     } else if (!key.empty()) {
       std::uint32_t lh = ObjectHandles::handleOf(uroven(4));
@@ -699,9 +700,9 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
         it->second = Cp852ToUtf8(value);
     }
     poznamkaSkupiny(*g);
-  } else if (column == "MZD") {
+  } else if (column == "MZD"sv) {
     static_cast<TEtaz*>(uroven(4))->SetMZDs(RemoveSpaces(value));
-  } else if (column == "ZAL_DR") {
+  } else if (column == "ZAL_DR"sv) {
     if (key.empty()) return;
     TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
@@ -712,7 +713,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       std::string druh = first.empty() ? l->ZAL_DRUH() : first;
       z->NastavPropertuVsem("ZAL_DRUH", druh);
     }
-  } else if (column == "ZAL_DRUH") {
+  } else if (column == "ZAL_DRUH"sv) {
     if (key.empty()) return;
     TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
@@ -720,23 +721,23 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       zapisText(*l, "ZAL_DRUH", std::string(key));
     else
       z->RozlozDoProperty("ZAL_DRUH", key, oddelovac_);
-  } else if (column == "ZAL_P") {
+  } else if (column == "ZAL_P"sv) {
     double area = StrToFloatAny(bezMezer(value));
     TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
     if (area > 0.001) z->RozlozDoProperty("ZAL_P", key, oddelovac_);
     if (!key.empty() && key.find(oddelovac_) == std::string::npos && z->PocetPrvku() > 1 && area > 0.001)
       z->SetPlochaZalesneni(area);
-  } else if (column == "ZAL_DR_P") {
+  } else if (column == "ZAL_DR_P"sv) {
     if (RemoveSpaces(value) == "0" || key.empty()) return;
     TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
     z->RozlozDoProperty("ZAL_DR_P", key, oddelovac_);
     z->SetPlochaZalesneni(z->PlochaZalesneni());
-  } else if (column == "POSKOZ_D" || column == "POSKOZ_R") {
+  } else if (column == "POSKOZ_D"sv || column == "POSKOZ_R"sv) {
     if (key.empty()) return;
     TDrevina* d = static_cast<TEtaz*>(uroven(4))->Drevina();
     if (!d) return;
     TPoskozeniMN* set = d->PoskozeniMN();
-    if (column == "POSKOZ_D") {
+    if (column == "POSKOZ_D"sv) {
       set->RozlozDoJmen(key, oddelovac_);
       set->RozlozDoProperty("POSKOZ_D", key, oddelovac_);
     } else {
