@@ -78,7 +78,7 @@ class BlokovySoubor {
   // Reads the block at the file's position.
   void nactiBlok();
   // The bytes that ctiZnak would give next without reading a block or
-  // passing the last byte; skip(n) takes n of them.
+  // passing the last byte; preskoc(n) takes n of them.
   std::string_view dostupne() const {
     const std::int64_t left = size_ - pozice();
     if (pos_ >= len_ || left <= 0) return {};
