@@ -644,6 +644,11 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       auto* l = As<TEtaz>(current);
       if (!same || l->ETAZ() != normalized) l->SetETAZ(value);
     }
+    if (same && set->ChangeCount() == c.zmenyMnoziny && c.rodic->ChangeCount() == c.zmenyRodice) {
+      // The same element under unchanged lists: only a setter may have renamed it.
+      if (current->Name() != c.jmeno) c.jmeno = current->Name();
+      return;
+    }
     zapamatuj(k, parent, set, current, !same);
     c.maKlic = true;
     c.klic = value;
