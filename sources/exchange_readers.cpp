@@ -392,6 +392,17 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
         if (k > room) overlong = true;
         soubor_->preskoc(k);
       }
+      // The usual ends, a separator or CR LF inside the buffer, taken as
+      // the rules below take them.
+      if (k < span.size() && span[k] == sep_) {
+        soubor_->preskoc(1);
+        break;
+      }
+      if (k + 1 < span.size() && span[k] == '\r' && span[k + 1] == '\n') {
+        soubor_->preskoc(2);
+        konecRadku = true;
+        break;
+      }
       if (soubor_->vycerpan()) {
         // The value ends with the file; no blank past the end is added to
         // it, and the next row asked for finds the end.
