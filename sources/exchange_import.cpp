@@ -4,6 +4,7 @@
 #include "sources/exchange_import.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "base/codepage.h"
@@ -25,6 +26,7 @@ namespace lhp::sources {
 
 namespace {
 
+using namespace std::string_view_literals;
 using U = UrovenKind;
 using P = PrevodKind;
 constexpr bool kNast = true;   // the placing walk
@@ -172,11 +174,29 @@ const std::vector<PravidloSloupce> kPravidla = {
 // The integer of a blank-free value, "0" for nothing; anything but an
 // optional sign and digits is an error for that column only.
 std::int32_t celeCislo(const std::string& value, const char* column) {
-  std::string t = RemoveSpacesOrZero(value);
-  std::size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
-  bool ok = i < t.size() && t.size() - i <= 10;
-  for (std::size_t j = i; ok && j < t.size(); ++j) ok = t[j] >= '0' && t[j] <= '9';
-  long long v = ok ? std::stoll(t) : 0;
+  // Read in place: blanks are passed over, as if removed first.
+  bool any = false, sign = false, negative = false, ok = true;
+  int digits = 0;
+  long long v = 0;
+  for (char c : value) {
+    if (c == ' ') continue;
+    if (!any) {
+      any = true;
+      if (c == '-' || c == '+') {
+        sign = true;
+        negative = c == '-';
+        continue;
+      }
+    }
+    if (c < '0' || c > '9' || ++digits > 10) {
+      ok = false;
+      break;
+    }
+    v = v * 10 + (c - '0');
+  }
+  if (!any) return 0;  // nothing but blanks reads as "0"
+  if (sign && digits == 0) ok = false;
+  if (negative) v = -v;
   if (!ok || v < INT32_MIN || v > INT32_MAX)
     throw Exception("\"" + Cp852ToUtf8(value) + "\" ve sloupci " + column + " není celé číslo");
   return static_cast<std::int32_t>(v);
@@ -205,6 +225,61 @@ void zapisReal(TElement& e, const PropInfo* p, double v) {
 // The value split at the multi-value separator, for the set writers.
 std::string bezMezer(const std::string& v) { return RemoveSpaces(v); }
 
+// Whether the category set's first element holds the one category of the
+// key under its name already (the stand's earlier rows wrote it): splitting
+// the key into names and values again would write what is there.
+bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::string& separator) {
+  if (!separator.empty() && key.find(separator) != std::string_view::npos) return false;
+  if (set.Count() < 1) return false;
+  const TElement* e = set.GetElement(0);
+  if (!e || &e->classInfo() != &TKategorie1::staticClass()) return false;
+  const auto* k = static_cast<const TKategorie1*>(e);
+  return k->KATEGORIE() == key && k->Name() == set.NameForKey(key);
+}
+
+// StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
+// "2,5") is read straight: whichever the decimal separator, StrToFloatAny
+// reads it as that decimal number, correctly rounded.
+double realneCislo(const std::string& value) {
+  constexpr std::size_t kMax = 24;
+  const std::size_t n = value.size();
+  if (n > 0 && n <= kMax) {
+    char buf[kMax];
+    std::size_t before = 0, after = 0;
+    bool point = false, plain = true;
+    for (std::size_t i = 0; plain && i < n; ++i) {
+      const char c = value[i];
+      if (c >= '0' && c <= '9') {
+        ++(point ? after : before);
+        buf[i] = c;
+      } else if ((c == '.' || c == ',') && !point) {
+        point = true;
+        buf[i] = '.';
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && before > 0 && (!point || after > 0)) {
+      double v = 0;
+      const auto res = std::from_chars(buf, buf + n, v, std::chars_format::general);
+      if (res.ec == std::errc() && res.ptr == buf + n) return v;
+    }
+  }
+  return StrToFloatAny(bezMezer(value));
+}
+
+// DigitsToInt without its copies: the number the digits form, 0 when it
+// does not fit 32 bits.
+std::int32_t cislice(std::string_view text) {
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') continue;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > 2147483647ull) return 0;
+  }
+  return static_cast<std::int32_t>(v);
+}
+
 }  // namespace
 
 const std::vector<PravidloSloupce>& PravidlaSloupcu() { return kPravidla; }
@@ -226,7 +301,13 @@ LHP_DEFINE_CLASS(TImportStandardPP_FST, [](ClassBuilder<TImportStandardPP_FST>& 
   b.field("PUVOD_DAT_PP", &C::PUVOD_DAT_PP);
 })
 
-TImportStandardPP_FST::TImportStandardPP_FST() = default;
+TImportStandardPP_FST::TImportStandardPP_FST() : tridaPolozky_(&TStringElement::staticClass()) {}
+
+void TImportStandardPP_FST::SetLHC(TLHC* lhc) {
+  lhc_ = lhc;
+  verzeLhc_ = ++pocitadloVerzi_;
+  for (Krok& c : cesta_) c.platny = false;
+}
 
 void TImportStandardPP_FST::SetJmenoTextFile(std::string v) {
   jmeno_ = std::move(v);
@@ -275,7 +356,7 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic) {
 void TImportStandardPP_FST::Visit(TElement* e) {
   if (!e || !lhc_) return;
   // The items are plain TStringElements: the exact class is the quick test.
-  TStringElement* item = &e->classInfo() == &TStringElement::staticClass() ? static_cast<TStringElement*>(e) : nullptr;
+  TStringElement* item = &e->classInfo() == tridaPolozky_ ? static_cast<TStringElement*>(e) : nullptr;
   if (!item) {
     if (As<TStringListElement>(e)) {
       pripravPlan(*e);
@@ -284,10 +365,15 @@ void TImportStandardPP_FST::Visit(TElement* e) {
     }
     return;
   }
+  navstivPolozku(*item);
+}
+
+void TImportStandardPP_FST::navstivPolozku(TStringElement& item) {
   std::size_t i = sloupec_++;
   const auto& pass = plan_[Nastavuj ? 0 : 1];
   if (i >= pass.size() || pass[i].empty()) return;
-  const std::string value = item->AsString();
+  // Nothing a rule does writes the row's items: the text is read in place.
+  const std::string& value = item.Text();
   for (const PravidloSloupce* p : pass[i]) proved(*p, value);
 }
 
@@ -298,17 +384,23 @@ void TImportStandardPP_FST::Recurse(TElement* e) {
   const auto* list =
       e && &e->classInfo() == &TStringListElement::staticClass() ? static_cast<TStringListElement*>(e) : nullptr;
   const std::vector<TElement*>* items = list ? list->Children() : nullptr;
-  const auto plain = [](const TElement* c) { return c && &c->classInfo() == &TStringElement::staticClass(); };
-  if (NotInside || !items || !std::all_of(items->begin(), items->end(), plain)) {
+  const auto plain = [this](const TElement* c) { return c && &c->classInfo() == tridaPolozky_; };
+  // The items' classes are looked at again only when the list has changed.
+  const std::uint32_t handle = list ? ObjectHandles::handleOf(list) : 0;
+  const bool known = items && handle == polozkyPro_ && list->ChangeCount() == polozkyZmeny_;
+  if (NotInside || !items || (!known && !std::all_of(items->begin(), items->end(), plain))) {
     TRecursor::Recurse(e);
     return;
   }
+  polozkyPro_ = handle;
+  polozkyZmeny_ = list->ChangeCount();
   ++Level;
   const std::int32_t level = Level;
   for (std::size_t i = 0; i < items->size(); ++i) {
     TElement* item = (*items)[i];
     try {
-      Visit(item);
+      // What Visit does with an item.
+      if (lhc_) navstivPolozku(*static_cast<TStringElement*>(item));
     } catch (const EStopWalk&) {
       Level = level - 1;
       throw;
@@ -322,7 +414,7 @@ void TImportStandardPP_FST::Recurse(TElement* e) {
 
 bool TImportStandardPP_FST::WantInside(TElement* e) {
   // The exact class is the quick test; anything else asks the walker.
-  if (e && &e->classInfo() == &TStringElement::staticClass()) return false;
+  if (e && &e->classInfo() == tridaPolozky_) return false;
   return TRecursor::WantInside(e);
 }
 
@@ -344,14 +436,14 @@ TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
     case U::Hlavicka: return lhc_;
     // Each level is reached from the one above it (found once a row in the
     // filling walk), not walked down again from the unit record.
-    case U::Porost: return lhc_->AktualniPorostVzdy();
+    case U::Porost: return uroven(2);
     case U::Skupina: {
-      auto* s = As<TPorost>(cil(U::Porost));
-      return s ? As<TPorostniSkupina>(s->PorostniSkupinaMN()->AktualniPrvekVzdy()) : nullptr;
+      TElement* s = cil(U::Porost);
+      return s ? urovenPod(3, s) : nullptr;
     }
     case U::Etaz: {
-      auto* g = As<TPorostniSkupina>(cil(U::Skupina));
-      return g ? As<TEtaz>(g->EtazMN()->AktualniPrvekVzdy()) : nullptr;
+      TElement* g = cil(U::Skupina);
+      return g ? urovenPod(4, g) : nullptr;
     }
     case U::Drevina: return As<TEtaz>(cil(U::Etaz))->Drevina();
     case U::JinyPozemek: {
@@ -364,6 +456,83 @@ TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
     }
   }
   return nullptr;
+}
+
+// ---- the remembered path ----------------------------------------------------------
+
+TLesniMnozina* TImportStandardPP_FST::mnozinaUrovne(int k, TElement* parent) {
+  switch (k) {
+    case 0: return static_cast<TLHC*>(parent)->OddeleniMN();
+    case 1: return static_cast<TOddeleni*>(parent)->DilecMN();
+    case 2: return static_cast<TDilec*>(parent)->PorostMN();
+    case 3: return static_cast<TPorost*>(parent)->PorostniSkupinaMN();
+    default: return static_cast<TPorostniSkupina*>(parent)->EtazMN();
+  }
+}
+
+TLesniMnozina* TImportStandardPP_FST::mnozinaPod(int k, TElement* parent) {
+  const Krok& c = cesta_[k];
+  // The parent's accessor answers the set it holds while that set, a child
+  // of the unchanged parent, has elements.
+  if (c.platny && c.verzeRodice == verzeRodice(k) && c.rodic == parent && c.rodic->ChangeCount() == c.zmenyRodice &&
+      c.mnozina->Count() > 0) {
+    if (k == 0) c.mnozina->SetNechavatJenJedenPrvek(true);  // as TLHC::OddeleniMN does
+    return c.mnozina;
+  }
+  return mnozinaUrovne(k, parent);
+}
+
+void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* set, TElement* current, bool znovu) {
+  Krok& c = cesta_[k];
+  if (znovu) c.verze = ++pocitadloVerzi_;
+  c.verzeRodice = verzeRodice(k);
+  c.rodic = static_cast<TEntity*>(parent);
+  c.zmenyRodice = c.rodic->ChangeCount();
+  c.mnozina = set;
+  c.zmenyMnoziny = set->ChangeCount();
+  c.aktualni = current;
+  switch (k) {
+    case 0: c.prvek = As<TOddeleni>(current); break;
+    case 1: c.prvek = As<TDilec>(current); break;
+    case 2: c.prvek = As<TPorost>(current); break;
+    case 3: c.prvek = As<TPorostniSkupina>(current); break;
+    default: c.prvek = As<TEtaz>(current); break;
+  }
+  c.platny = current && set->IndexOf(current) >= 0;
+  c.maKlic = false;
+}
+
+TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
+  Krok& c = cesta_[k];
+  if (c.platny && c.verzeRodice == verzeRodice(k) && c.rodic == parent && c.rodic->ChangeCount() == c.zmenyRodice &&
+      c.mnozina->ChangeCount() == c.zmenyMnoziny && c.mnozina->AktualniPrvek() == c.aktualni) {
+    if (k == 0) c.mnozina->SetNechavatJenJedenPrvek(true);
+    return c.prvek;
+  }
+  TLesniMnozina* set = mnozinaUrovne(k, parent);
+  if (!set) {
+    c.platny = false;
+    c.verze = ++pocitadloVerzi_;
+    return nullptr;
+  }
+  zapamatuj(k, parent, set, set->AktualniPrvekVzdy(), true);
+  return c.prvek;
+}
+
+TElement* TImportStandardPP_FST::uroven(int k) {
+  TElement* parent = k == 0 ? static_cast<TElement*>(lhc_) : uroven(k - 1);
+  return parent ? urovenPod(k, parent) : nullptr;
+}
+
+bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* set, const std::string& value) const {
+  // The set's search by key finds the first child of the key's name. Its
+  // children are the same and the element keeps the name it had after the
+  // last selection by this key (only the path's own elements are written,
+  // never their siblings), so the search would find it again.
+  const Krok& c = cesta_[k];
+  return c.platny && c.maKlic && c.klic == value && c.verzeRodice == verzeRodice(k) && c.rodic == parent &&
+         c.rodic->ChangeCount() == c.zmenyRodice && c.mnozina == set && set->ChangeCount() == c.zmenyMnoziny &&
+         c.aktualni->Name() == c.jmeno;
 }
 
 const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p, const TElement& e) {
@@ -403,12 +572,12 @@ void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& 
     }
     case P::Digits:
     case P::DInt: {
-      std::int32_t v = DigitsToInt(p.prevod == P::Digits ? value : bezMezer(value));
+      std::int32_t v = cislice(value);  // blanks are no digits: the same either way
       if (TElement* e = cil(p.uroven)) zapisCislo(*e, vlastnost(p, *e), v);
       break;
     }
     case P::Real: {
-      double v = StrToFloatAny(bezMezer(value));
+      double v = realneCislo(value);
       if (TElement* e = cil(p.uroven)) zapisReal(*e, vlastnost(p, *e), v);
       break;
     }
@@ -424,40 +593,69 @@ void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
 
 void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
   const std::string_view column = p.sloupec;
-  const std::string key = TrimBlanks(value);
+  // The value without blanks and NULs around it, as TrimBlanks gives it.
+  std::string_view key = value;
+  while (!key.empty() && (key.front() == ' ' || key.front() == '\0')) key.remove_prefix(1);
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
   TLHC& h = *lhc_;
-  if (column == "LHC_KOD") {
-    h.SetLHC_KOD(DigitsToInt(bezMezer(value)));
+  if (column == "LHC_KOD"sv) {
+    h.SetLHC_KOD(cislice(value));
     h.SetPUVOD_DAT(PUVOD_DAT_PP);
-  } else if (column == "ODD") {
+  } else if (column == "ODD"sv) {
     std::int32_t odd = celeCislo(value, "ODD");
     if (!NevytvaretNoveOddeleni) {
       TOddeleniMN* set = h.OddeleniMN();
       // An existing compartment of the key is selected, never left without
       // a current one.
-      if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(key);
+      if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(std::string(key));
     }
-    h.AktualniOddeleniVzdy()->SetODD(odd);
-  } else if (column == "DIL") {
-    TOddeleni* o = h.AktualniOddeleniVzdy();
-    o->DilecMN()->SetNovyNeboAktualniPrvek(value);
-    As<TDilec>(o->DilecMN()->AktualniPrvekVzdy())->SetDIL(value);
-  } else if (column == "POR") {
-    TDilec* d = h.AktualniDilecVzdy();
-    d->PorostMN()->SetNovyNeboAktualniPrvek(value);
-    As<TPorost>(d->PorostMN()->AktualniPrvekVzdy())->SetPOR(value);
-  } else if (column == "PSK") {
-    std::string psk = NormalizeCodePath(value);
-    TPorost* s = h.AktualniPorostVzdy();
-    s->PorostniSkupinaMN()->SetNovyNeboAktualniPrvek(psk);
-    TPorostniSkupina* g = As<TPorostniSkupina>(s->PorostniSkupinaMN()->AktualniPrvekVzdy());
-    if (g->PSK() != psk) g->SetPSK(psk);
-  } else if (column == "ETAZ") {
-    TPorostniSkupina* g = h.AktualniPorostniSkupinaVzdy();
-    g->EtazMN()->SetNovyNeboAktualniPrvek(NormalizeNumberLetterCode(value));
-    As<TEtaz>(g->EtazMN()->AktualniPrvekVzdy())->SetETAZ(value);
-  } else if (column == "DR_ZKR") {
-    TEtaz* l = h.AktualniEtazVzdy();
+    static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
+  } else if (column == "DIL"sv || column == "POR"sv || column == "PSK"sv || column == "ETAZ"sv) {
+    // The level's element is selected by the key, or created; a row that
+    // repeats the previous row's key selects the same element without the
+    // search, and a setter that would write what the element holds is not
+    // called again.
+    const int k = column == "DIL"sv ? 1 : column == "POR"sv ? 2 : column == "PSK"sv ? 3 : 4;
+    TElement* parent = uroven(k - 1);
+    TLesniMnozina* set = mnozinaPod(k, parent);
+    const bool same = stejnyKlic(k, parent, set, value);
+    Krok& c = cesta_[k];
+    std::string normalized = k == 3 ? (same ? c.normalizovany : NormalizeCodePath(value))
+                             : k == 4 ? (same ? c.normalizovany : NormalizeNumberLetterCode(value))
+                                      : std::string();
+    if (same) {
+      // What selecting it does: it becomes current and the key of the one
+      // current before is remembered. Nothing to do when both hold already.
+      if (set->AktualniPrvek() != c.aktualni || set->JmenoStarehoPrvku() != set->KeyOfName(c.jmeno))
+        set->SetAktualniPrvek(c.aktualni);
+    } else
+      set->SetNovyNeboAktualniPrvek(k >= 3 ? normalized : value);
+    TElement* current = set->AktualniPrvekVzdy();
+    if (k == 1) {
+      auto* d = As<TDilec>(current);
+      if (!same || d->DIL() != value) d->SetDIL(value);
+    } else if (k == 2) {
+      auto* s = As<TPorost>(current);
+      if (!same || s->POR() != value) s->SetPOR(value);
+    } else if (k == 3) {
+      auto* g = As<TPorostniSkupina>(current);
+      if (g->PSK() != normalized) g->SetPSK(normalized);
+    } else {
+      auto* l = As<TEtaz>(current);
+      if (!same || l->ETAZ() != normalized) l->SetETAZ(value);
+    }
+    if (same && set->ChangeCount() == c.zmenyMnoziny && c.rodic->ChangeCount() == c.zmenyRodice) {
+      // The same element under unchanged lists: only a setter may have renamed it.
+      if (current->Name() != c.jmeno) c.jmeno = current->Name();
+      return;
+    }
+    zapamatuj(k, parent, set, current, !same);
+    c.maKlic = true;
+    c.klic = value;
+    c.normalizovany = std::move(normalized);
+    c.jmeno = current->Name();
+  } else if (column == "DR_ZKR"sv) {
+    TEtaz* l = static_cast<TEtaz*>(uroven(4));
     if (key.empty()) {
       // No species row: this row's species columns are passed over.
       l->DrevinaMN()->SetAktualniPrvek(nullptr);
@@ -465,40 +663,41 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       l->DrevinaMN()->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
       if (auto* d = l->Drevina()) d->SetDR_ZKR(value);
     }
-  } else if (column == "BZL") {
+  } else if (column == "BZL"sv) {
     std::int32_t bzl = celeCislo(value, "BZL");
-    TPorost* s = h.AktualniPorostVzdy();
+    TPorost* s = static_cast<TPorost*>(uroven(2));
     s->BezlesiMN()->SetNovyPrvekVzdy(std::to_string(bzl));
-    h.AktualniBezlesiVzdy()->SetBZL(bzl);
-  } else if (column == "JP") {
+    As<TBezlesi>(static_cast<TPorost*>(uroven(2))->BezlesiMN()->AktualniPrvekVzdy())->SetBZL(bzl);
+  } else if (column == "JP"sv) {
     std::int32_t jp = celeCislo(value, "JP");
-    TPorost* s = h.AktualniPorostVzdy();
+    TPorost* s = static_cast<TPorost*>(uroven(2));
     if (TrimBlanks(s->POR()).empty()) s->SetPOR("-");
     if (TDilec* d = s->OwnerDilec(); d && TrimBlanks(d->DIL()).empty()) d->SetDIL("-");
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));
-    h.AktualniJinyPozemekVzdy()->SetJP(jp);
-  } else if (column == "POR_TEXT") {
-    TPorost* s = h.AktualniPorostVzdy();
+    As<TJinyPozemek>(static_cast<TPorost*>(uroven(2))->JinyPozemekMN()->AktualniPrvekVzdy())->SetJP(jp);
+  } else if (column == "POR_TEXT"sv) {
+    TPorost* s = static_cast<TPorost*>(uroven(2));
     if (s->POR_TEXT().empty() && !key.empty()) s->POR_TEXT().push_back(Cp852ToUtf8(value));
-  } else if (column == "KATEGORIE" || column == "ORG_UROVEN") {
+  } else if (column == "KATEGORIE"sv || column == "ORG_UROVEN"sv) {
     if (key.empty()) return;
-    TPorost* s = h.AktualniPorostVzdy();
-    TLesniMnozina* set = column == "KATEGORIE" ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
+    TPorost* s = static_cast<TPorost*>(uroven(2));
+    TLesniMnozina* set = column == "KATEGORIE"sv ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
                                                : static_cast<TLesniMnozina*>(s->Org_UrovenMN());
+    if (column == "KATEGORIE"sv && kategorieUzJe(*set, key, oddelovac_)) return;
     set->RozlozDoJmen(key, oddelovac_);
     set->RozlozDoProperty(column, key, oddelovac_);
-  } else if (column == "PSK_TEXT" || column == "ETAZ_TEXT") {
-    TPorostniSkupina* g = h.AktualniPorostniSkupinaVzdy();
+  } else if (column == "PSK_TEXT"sv || column == "ETAZ_TEXT"sv) {
+    TPorostniSkupina* g = static_cast<TPorostniSkupina*>(uroven(3));
     std::uint32_t gh = ObjectHandles::handleOf(g);
     if (gh != skupina_) {
       skupina_ = gh;
       textSkupiny_ = g->ReadPropertyAsText("PSK_TEXT");
       textyEtazi_.clear();
     }
-    if (column == "PSK_TEXT") {
+    if (column == "PSK_TEXT"sv) {
       textSkupiny_ = Cp852ToUtf8(value);
     } else if (!key.empty()) {
-      std::uint32_t lh = ObjectHandles::handleOf(h.AktualniEtazVzdy());
+      std::uint32_t lh = ObjectHandles::handleOf(uroven(4));
       auto it = std::find_if(textyEtazi_.begin(), textyEtazi_.end(), [&](const auto& t) { return t.first == lh; });
       if (it == textyEtazi_.end())
         textyEtazi_.emplace_back(lh, Cp852ToUtf8(value));
@@ -506,11 +705,11 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
         it->second = Cp852ToUtf8(value);
     }
     poznamkaSkupiny(*g);
-  } else if (column == "MZD") {
-    h.AktualniEtazVzdy()->SetMZDs(RemoveSpaces(value));
-  } else if (column == "ZAL_DR") {
+  } else if (column == "MZD"sv) {
+    static_cast<TEtaz*>(uroven(4))->SetMZDs(RemoveSpaces(value));
+  } else if (column == "ZAL_DR"sv) {
     if (key.empty()) return;
-    TEtaz* l = h.AktualniEtazVzdy();
+    TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
     z->RozlozDoJmen(key, oddelovac_);
     z->RozlozDoProperty("ZAL_DR", key, oddelovac_);
@@ -519,38 +718,38 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       std::string druh = first.empty() ? l->ZAL_DRUH() : first;
       z->NastavPropertuVsem("ZAL_DRUH", druh);
     }
-  } else if (column == "ZAL_DRUH") {
+  } else if (column == "ZAL_DRUH"sv) {
     if (key.empty()) return;
-    TEtaz* l = h.AktualniEtazVzdy();
+    TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
     if (z->PocetPrvku() == 0)
-      zapisText(*l, "ZAL_DRUH", key);
+      zapisText(*l, "ZAL_DRUH", std::string(key));
     else
       z->RozlozDoProperty("ZAL_DRUH", key, oddelovac_);
-  } else if (column == "ZAL_P") {
+  } else if (column == "ZAL_P"sv) {
     double area = StrToFloatAny(bezMezer(value));
-    TZalesneniMN* z = h.AktualniEtazVzdy()->ZalesneniMN();
+    TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
     if (area > 0.001) z->RozlozDoProperty("ZAL_P", key, oddelovac_);
     if (!key.empty() && key.find(oddelovac_) == std::string::npos && z->PocetPrvku() > 1 && area > 0.001)
       z->SetPlochaZalesneni(area);
-  } else if (column == "ZAL_DR_P") {
+  } else if (column == "ZAL_DR_P"sv) {
     if (RemoveSpaces(value) == "0" || key.empty()) return;
-    TZalesneniMN* z = h.AktualniEtazVzdy()->ZalesneniMN();
+    TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
     z->RozlozDoProperty("ZAL_DR_P", key, oddelovac_);
     z->SetPlochaZalesneni(z->PlochaZalesneni());
-  } else if (column == "POSKOZ_D" || column == "POSKOZ_R") {
+  } else if (column == "POSKOZ_D"sv || column == "POSKOZ_R"sv) {
     if (key.empty()) return;
-    TDrevina* d = h.AktualniEtazVzdy()->Drevina();
+    TDrevina* d = static_cast<TEtaz*>(uroven(4))->Drevina();
     if (!d) return;
     TPoskozeniMN* set = d->PoskozeniMN();
-    if (column == "POSKOZ_D") {
+    if (column == "POSKOZ_D"sv) {
       set->RozlozDoJmen(key, oddelovac_);
       set->RozlozDoProperty("POSKOZ_D", key, oddelovac_);
     } else {
       try {
         set->RozlozDoProperty("POSKOZ_R10", key, oddelovac_);
       } catch (const std::exception&) {
-        ShowMessage("Chyba při načítání POSKOZ_R10.=\"" + key + "\"");
+        ShowMessage("Chyba při načítání POSKOZ_R10.=\"" + std::string(key) + "\"");
       }
     }
   }

@@ -23,7 +23,9 @@ namespace lhp {
 class ClassInfo;
 struct PropInfo;
 class TLHC;
+class TLesniMnozina;
 class TPorostniSkupina;
+class TStringElement;
 }  // namespace lhp
 
 namespace lhp::sources {
@@ -91,7 +93,7 @@ class TImportStandardPP_FST : public TRecursor {
   std::string PUVOD_DAT_PP;
 
   // The unit record it fills and the unit's source kind (3: a 1997 directory).
-  void SetLHC(TLHC* lhc) { lhc_ = lhc; }
+  void SetLHC(TLHC* lhc);
   TLHC* LHC() const { return lhc_; }
   void SetDruhZdroje(std::uint8_t kind);
 
@@ -107,12 +109,57 @@ class TImportStandardPP_FST : public TRecursor {
 
  private:
   void pripravPlan(const TElement& nosic);
+  void navstivPolozku(TStringElement& item);
   void proved(const PravidloSloupce& p, const std::string& value);
   void special(const PravidloSloupce& p, const std::string& value);
   TElement* cil(UrovenKind u);
   const PropInfo* vlastnost(const PravidloSloupce& p, const TElement& e);
   TElement* najdiCil(UrovenKind u);
   void poznamkaSkupiny(TPorostniSkupina& g);
+
+  // The path of current elements from the compartment (level 0) through the
+  // sub-compartment, stand and stand group down to the layer (level 4):
+  // what the unit record's accessors (AktualniPorostVzdy, ...) answer,
+  // remembered with what shows that it still holds, so that the rows of one
+  // stand do not walk it down again. A level holds while its parent is the
+  // same one (the level above was not found anew), the parent's and the
+  // set's child lists have not changed and the set's current element is the
+  // remembered one; the element was a child of the set when remembered, so
+  // it is still alive.
+  struct Krok {
+    bool platny = false;
+    std::uint32_t verze = 0;        // this level's version: new with every element found anew
+    std::uint32_t verzeRodice = 0;  // the level above's version when remembered
+    TEntity* rodic = nullptr;
+    std::uint32_t zmenyRodice = 0;
+    TLesniMnozina* mnozina = nullptr;
+    std::uint32_t zmenyMnoziny = 0;
+    TElement* aktualni = nullptr;  // the set's current element
+    TElement* prvek = nullptr;     // it as the level's class, or nil
+    // The key the placing walk last selected the element by, its normalised
+    // form and the element's name afterwards.
+    bool maKlic = false;
+    std::string klic, normalizovany, jmeno;
+  };
+  // The element of level k (0..4), or nil; urovenPod under a parent that
+  // level k - 1 answered in this row.
+  TElement* uroven(int k);
+  TElement* urovenPod(int k, TElement* parent);
+  // The level's set under its parent, as the parent's accessor gives it.
+  TLesniMnozina* mnozinaUrovne(int k, TElement* parent);
+  TLesniMnozina* mnozinaPod(int k, TElement* parent);
+  // Whether the level's set, unchanged, would select the element it last
+  // selected by this key: the search is then skipped.
+  bool stejnyKlic(int k, TElement* parent, TLesniMnozina* set, const std::string& value) const;
+  // Remembers level k after its set answered its current element; `znovu`
+  // says the element may be another one than before.
+  void zapamatuj(int k, TElement* parent, TLesniMnozina* set, TElement* current, bool znovu);
+  std::uint32_t verzeRodice(int k) const { return k == 0 ? verzeLhc_ : cesta_[k - 1].verze; }
+
+  Krok cesta_[5];
+  std::uint32_t pocitadloVerzi_ = 0;
+  std::uint32_t verzeLhc_ = 0;
+  const ClassInfo* tridaPolozky_;  // TStringElement, the class of a row's items
 
   TLHC* lhc_ = nullptr;
   std::string oddelovac_ = ",";
@@ -124,6 +171,10 @@ class TImportStandardPP_FST : public TRecursor {
   std::size_t planSloupcu_ = 0;
   std::vector<std::vector<const PravidloSloupce*>> plan_[2];
   std::size_t sloupec_ = 0;  // the column of the next item
+  // The header list whose items were last seen to be plain TStringElements,
+  // and its change count then.
+  std::uint32_t polozkyPro_ = 0;
+  std::uint32_t polozkyZmeny_ = 0;
   // The element of each level in the filling walk of the current row.
   TElement* cile_[7] = {};
   bool cileZnamy_[7] = {};

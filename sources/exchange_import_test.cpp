@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "base/string_helpers.h"
 #include "forest/tree/plan_tree.h"
 #include "forest/tree/plan_tree_base.h"
+#include "framework/core/class_info.h"
 #include "framework/core/ui_services.h"
+#include "framework/tools/general_helpers.h"
 #include "sources/exchange_readers.h"
 #include "sources/exchange_test_support.h"
 #include "sources/test_support.h"
@@ -147,6 +150,145 @@ TEST_F(ExchangeImport, GroupNoteBuiltOncePerLayer) {
     lhc_.OddeleniMN()->Clear();
     importuj("PP.FST", c.columns, c.rows);
     EXPECT_EQ(lhc_.AktualniPorostniSkupinaKdyzJe()->ReadPropertyAsText("PSK_TEXT"), c.note) << c.rows.size();
+  }
+}
+
+// The set's current key and the key it remembers of the one before.
+std::string aktualniVMnozine(const TLesniMnozina& set) {
+  return "{" + set.JmenoAktualnihoPrvku() + "<" + set.JmenoStarehoPrvku() + "}";
+}
+
+// The compartment's tree in one line: names, the values the rows below
+// write and each set's current element, so that a case shows what every
+// row placed and filled.
+std::string popisStromu(TLHC& lhc) {
+  std::string out;
+  TOddeleni* o = lhc.Oddeleni();
+  if (!o) return "-";
+  out += aktualniVMnozine(*o->DilecMN());
+  for (int d = 0; d < o->DilecMN()->Count(); ++d) {
+    TDilec* dil = o->DilecPodlePoradi(d);
+    out += dil->Name() + aktualniVMnozine(*dil->PorostMN()) + "|";
+    for (int p = 0; p < dil->PorostMN()->Count(); ++p) {
+      TPorost* s = dil->PorostPodlePoradi(p);
+      out += " " + s->Name() + " SDR=" + s->ReadPropertyAsText("SDR_POR") + aktualniVMnozine(*s->PorostniSkupinaMN()) + ";";
+      for (int g = 0; g < s->PorostniSkupinaMN()->Count(); ++g) {
+        TPorostniSkupina* skup = s->PorostniSkupinaPodlePoradi(g);
+        out += " " + skup->Name() + " P=" + skup->ReadPropertyAsText("PSK_P") + aktualniVMnozine(*skup->EtazMN()) + ":";
+        for (int e = 0; e < skup->EtazMN()->Count(); ++e) {
+          TEtaz* l = skup->EtazPodlePoradi(e);
+          out += " " + l->Name() + " VEK=" + std::to_string(l->VEK()) + " [";
+          for (int k = 0; k < l->DrevinaMN()->Count(); ++k) {
+            TDrevina* dr = l->DrevinaPodlePoradi(k);
+            out += dr->ReadPropertyAsText("DR_ZKR") + "=" + dr->ReadPropertyAsText("ZAST") + " ";
+          }
+          out += "]";
+        }
+      }
+      for (int j = 0; j < s->JinyPozemekMN()->Count(); ++j) out += " " + s->JinyPozemekPodlePoradi(j)->Name();
+    }
+  }
+  return out;
+}
+
+// One importer over every row: a row that repeats the keys of the previous
+// one finds the same elements, its values still overwrite the upper levels,
+// and keys that differ only in letter case or an element renamed between
+// rows select as the search by name does.
+TEST_F(ExchangeImport, LaterRowsOfAStandPlaceAndFillAsTheSearchByName) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> columns;
+    std::vector<std::string> rows;
+    std::string tree;
+  };
+  const std::vector<std::string> pp = {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "SDR_POR", "PSK_P", "VEK", "ZAST"};
+  const std::vector<Case> cases = {
+      {"upper values changed by later rows", "PP.FST", pp,
+       {"1|a|1|1|1|SM|A|2.5|80|60", "1|a|1|1|1|BK|B|3.5|85|40", "1|a|1|2|1|JD|C|1|90|100", "1|a|1|1|1|DB|D|4|70|10"},
+       "{a<a}DIL a{1<1}| POR 1 SDR=D{ 1 < 2 }; SKUP  1  P=4{ 1 < 1 }: ETAZ  1  VEK=70 [SM=60 BK=40 DB=10 ] SKUP  2  P=1{ 1 < 1 }: ETAZ  1  VEK=90 [JD=100 ]"},
+      {"keys in other letter case", "PP.FST", pp,
+       {"1|a|1|1|1|SM|A|1|80|60", "1|A|1|1|1|BK|B|2|85|40", "1|A|1|1|1|JD|C|3|90|10"}, "{A<A}DIL A{1<1}| POR 1 SDR=C{ 1 < 1 }; SKUP  1  P=3{ 1 < 1 }: ETAZ  1  VEK=90 [SM=60 BK=40 JD=10 ]"},
+      // Each row's empty keys miss the elements the row before renamed "-".
+      {"stand without designation renamed by its other land", "JP.FST", {"ODD", "DIL", "POR", "JP"},
+       {"3|||7", "3|||8", "3|||9"}, "{-<}DIL -{-<}| POR - SDR={PrvekNeni<}; JINE 7DIL -{-<}| POR - SDR={PrvekNeni<}; JINE 8DIL -{-<}| POR - SDR={PrvekNeni<}; JINE 9"},
+      {"a key met again after another one", "PP.FST", pp,
+       {"1|a|1|1|1|SM|A|1|80|60", "1|b|1|1|1|BK|B|2|85|40", "1|a|1|1|1|JD|C|3|90|10", "1|a|2|1|1|DB|D|4|95|5"},
+       "{a<a}DIL a{2<2}| POR 1 SDR=C{ 1 < 1 }; SKUP  1  P=3{ 1 < 1 }: ETAZ  1  VEK=90 [SM=60 JD=10 ] POR 2 SDR=D{ 1 < 1 }; SKUP  1  P=4{ 1 < 1 }: ETAZ  1  VEK=95 [DB=5 ]"
+       "DIL b{1<1}| POR 1 SDR=B{ 1 < 1 }; SKUP  1  P=2{ 1 < 1 }: ETAZ  1  VEK=85 [BK=40 ]"},
+  };
+  for (const Case& c : cases) {
+    lhc_.OddeleniMN()->Clear();
+    importuj(c.file, c.columns, c.rows);
+    EXPECT_EQ(popisStromu(lhc_), c.tree) << c.what;
+  }
+  EXPECT_TRUE(ui_.ui.messages.empty());
+}
+
+// The importer outlives the tree it wrote: rows after the compartment was
+// freed, or after its stand was renamed, are placed in what is there then.
+TEST_F(ExchangeImport, PathRemembersNothingOfElementsChangedBetweenRows) {
+  const std::vector<std::string> columns = {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "VEK"};
+  WriteBytes(dir_ / "PP.FST", DataFileBytes(columns, {"1|a|1|1|1|SM|80", "1|a|1|1|1|BK|85", "1|a|1|1|1|JD|90"}));
+  TPrenasecZeStandarduData reader((dir_ / "PP.FST").string());
+  TImportStandardPP_FST imp;
+  imp.SetLHC(&lhc_);
+  imp.SetJmenoTextFile("PP.FST");
+  reader.NactiDalsiRadek();
+  imp.ImportujRadek(reader);
+  // The whole compartment is freed: the next row builds it anew.
+  lhc_.OddeleniMN()->Clear();
+  reader.NactiDalsiRadek();
+  imp.ImportujRadek(reader);
+  EXPECT_EQ(popisStromu(lhc_), "{a<a}DIL a{1<1}| POR 1 SDR={ 1 < 1 }; SKUP  1  P=1{ 1 < 1 }: ETAZ  1  VEK=85 [BK=0 ]");
+  // The stand renamed from outside: the next row's key no longer finds it.
+  lhc_.AktualniPorostKdyzJe()->SetPOR("9");
+  reader.NactiDalsiRadek();
+  imp.ImportujRadek(reader);
+  EXPECT_EQ(popisStromu(lhc_), "{a<a}DIL a{1<1}| POR 9 SDR={ 1 < 1 }; SKUP  1  P=1{ 1 < 1 }: ETAZ  1  VEK=85 [BK=0 ] POR 1 SDR={ 1 < 1 }; SKUP  1  P=1{ 1 < 1 }: ETAZ  1  VEK=90 [JD=0 ]");
+}
+
+// A real column holds what StrToFloatAny reads from the blank-free value,
+// to the bit, in whichever form the number is written.
+TEST_F(ExchangeImport, RealColumnsReadAsStrToFloatAny) {
+  const std::vector<std::string> values = {"2.5",  "2,5",   "0.1", "12",   "007.250", "1e3", " 3 ", "-1.5", "1.",
+                                           ",5",   "1.2.3", "x",   "",     "0.30000000000000004", "123456789.987654321"};
+  for (const std::string& v : values) {
+    lhc_.OddeleniMN()->Clear();
+    importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "PSK_P0"}, {"1|a|1|1|" + v});
+    TPorostniSkupina* g = lhc_.AktualniPorostniSkupinaKdyzJe();
+    ASSERT_NE(g, nullptr) << v;
+    const PropInfo* p = g->classInfo().find("PSK_P0");
+    ASSERT_TRUE(p && p->getFloat) << v;
+    const double expected = StrToFloatAny(RemoveSpaces(v));
+    EXPECT_EQ(std::memcmp(&expected, &static_cast<const double&>(p->getFloat(*g)), sizeof(double)), 0)
+        << "\"" << v << "\": " << p->getFloat(*g) << " against " << expected;
+  }
+}
+
+// The stand's categories after rows that repeat, change and split them.
+TEST_F(ExchangeImport, CategoriesOfLaterRowsOfAStand) {
+  struct Case {
+    std::vector<std::string> values;
+    std::string categories;
+  };
+  const std::vector<Case> cases = {
+      {{"10a", "10a", "10a"}, "KTG 10a=10a;"},
+      {{"10a", "32b"}, "KTG 32b=32b;"},
+      {{"10a,32b", "10a"}, "KTG 10a=10a;KTG 32b=32b;"},
+      {{"32b", "10a,32b", "32b", " 32b "}, "KTG 32b=32b;KTG 32b=32b;"},
+  };
+  for (const Case& c : cases) {
+    lhc_.OddeleniMN()->Clear();
+    std::vector<std::string> rows;
+    for (const std::string& v : c.values) rows.push_back("1|a|1|" + v);
+    importuj("PP.FST", {"ODD", "DIL", "POR", "KATEGORIE"}, rows);
+    TKategorie1MN* set = lhc_.AktualniPorostKdyzJe()->Kategorie1MN();
+    std::string got;
+    for (int i = 0; i < set->Count(); ++i)
+      got += set->GetElement(i)->Name() + "=" + set->GetElement(i)->ReadPropertyAsText("KATEGORIE") + ";";
+    EXPECT_EQ(got, c.categories) << c.values.size();
   }
 }
 

@@ -82,11 +82,19 @@ bool cislicePoctu(std::string_view line, std::int32_t& out) {
 
 // A decimal number, blanks around allowed; nothing otherwise.
 bool desitkoveCislo(std::string_view line, std::int32_t& out) {
-  std::string t = TrimBlanks(line);
+  std::size_t b = 0, e = line.size();
+  // Blanks and NULs trimmed, as TrimBlanks does.
+  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  while (b < e && blank(line[b])) ++b;
+  while (e > b && blank(line[e - 1])) --e;
+  std::string_view t = line.substr(b, e - b);
   if (t.empty() || t.size() > 9) return false;
-  for (char c : t)
+  std::int32_t v = 0;
+  for (char c : t) {
     if (c < '0' || c > '9') return false;
-  out = static_cast<std::int32_t>(std::stol(t));
+    v = v * 10 + (c - '0');
+  }
+  out = v;
   return true;
 }
 
@@ -101,17 +109,39 @@ TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string
   return n;
 }
 
-void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values) {
+// The first `limit` values into the items of the header carrier.
+// `plainAt` holds the carrier's change count when all its items were last
+// seen to be plain TStringElements (0: not known), so that their classes
+// are looked at again only when the list has changed.
+void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values, std::size_t limit,
+                   std::uint64_t& plainAt) {
   if (!n) return;
   const auto* c = n->Children();
   if (!c) return;
-  std::size_t count = std::min(c->size(), values.size());
+  std::size_t count = std::min({c->size(), values.size(), limit});
+  const ClassInfo* plain = &TStringElement::staticClass();
+  const std::uint64_t now = std::uint64_t{n->ChangeCount()} + 1;
+  if (plainAt != now) {
+    const bool all = std::all_of(c->begin(), c->end(), [&](const TElement* e) { return e && &e->classInfo() == plain; });
+    plainAt = all ? now : 0;
+  }
+  if (plainAt == now) {
+    for (std::size_t i = 0; i < count; ++i) {
+      // A plain item that holds the value already (an upper level's column
+      // on the next species row) is left as it is.
+      auto* item = static_cast<TStringElement*>((*c)[i]);
+      if (item->Text() != values[i]) item->SetAsString(values[i]);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
-    // The items are plain TStringElements: the exact class is the quick test.
     TElement* e = (*c)[i];
-    auto* item = e && &e->classInfo() == &TStringElement::staticClass() ? static_cast<TStringElement*>(e)
-                                                                          : As<TStringElement>(e);
-    if (item) item->SetAsString(values[i]);
+    if (e && &e->classInfo() == plain) {
+      auto* item = static_cast<TStringElement*>(e);
+      if (item->Text() != values[i]) item->SetAsString(values[i]);
+    } else if (auto* item = As<TStringElement>(e)) {
+      item->SetAsString(values[i]);
+    }
   }
 }
 
@@ -188,7 +218,11 @@ LHP_DEFINE_CLASS(TPrenasecZeStandarduData, [](ClassBuilder<TPrenasecZeStandarduD
   b.readOnly("CisloOddeleni", &C::CisloOddeleni).neverStored();
 })
 
-TPrenasecZeStandarduData::TPrenasecZeStandarduData() { std::fill(std::begin(indexy_), std::end(indexy_), -1); }
+TPrenasecZeStandarduData::TPrenasecZeStandarduData() {
+  std::fill(std::begin(indexy_), std::end(indexy_), -1);
+  for (unsigned char c : {static_cast<unsigned char>(sep_), static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')})
+    konecHodnoty_[c] = true;
+}
 
 TPrenasecZeStandarduData::TPrenasecZeStandarduData(const std::string& fileName) : TPrenasecZeStandarduData() {
   fileName_ = fileName;
@@ -255,6 +289,10 @@ void TPrenasecZeStandarduData::ctiHlavicku() {
   oddelovac_ = l1.substr(0, 1);
   oddelovacNasobnych_ = l2.substr(0, 1);
   sep_ = oddelovac_[0];
+  konecHodnoty_.fill(false);
+  konecHodnoty_[static_cast<unsigned char>(sep_)] = true;
+  konecHodnoty_['\r'] = true;
+  konecHodnoty_['\n'] = true;
   at = soubor_->pozice();
   std::string l3 = ctiRadek();
   std::int32_t n = 0;
@@ -287,9 +325,21 @@ void TPrenasecZeStandarduData::ctiHlavicku() {
   oddIndex_ = indexy_[kSlotODD];
 }
 
-int TPrenasecZeStandarduData::preskocZbytekRadku() {
+int TPrenasecZeStandarduData::preskocZbytekRadku(bool pocitat) {
   int seps = 0;
   while (!soubor_->vycerpan()) {
+    // The bytes before the next CR go in one step, counting separators
+    // when asked to.
+    const std::string_view span = soubor_->dostupne();
+    std::size_t k = 0;
+    if (pocitat) {
+      while (k < span.size() && span[k] != '\r') seps += span[k++] == sep_;
+    } else if (!span.empty()) {
+      const void* cr = std::memchr(span.data(), '\r', span.size());
+      k = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - span.data()) : span.size();
+    }
+    soubor_->preskoc(k);
+    if (soubor_->vycerpan()) break;
     char c = soubor_->ctiZnak();
     if (c == '\r') {
       if (soubor_->vycerpan()) break;
@@ -319,7 +369,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
   if (n == 0) {
     // A header without columns: each row is still one line, so that the
     // announced count never keeps the reader on one byte.
-    preskocZbytekRadku();
+    preskocZbytekRadku(false);
     ctenyStr_.clear();
     return;
   }
@@ -331,6 +381,28 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     v.clear();
     if (konecRadku) continue;  // a short row: the missing values stay empty
     while (true) {
+      // The plain bytes of the value in the buffer are taken in one step;
+      // a separator, CR or LF is left to the byte-by-byte rules below.
+      const std::string_view span = soubor_->dostupne();
+      std::size_t k = 0;
+      while (k < span.size() && !konecHodnoty_[static_cast<unsigned char>(span[k])]) ++k;
+      if (k > 0) {
+        const std::size_t room = kMaxDelkaHodnoty - std::min(v.size(), kMaxDelkaHodnoty);
+        v.append(span.data(), std::min(k, room));
+        if (k > room) overlong = true;
+        soubor_->preskoc(k);
+      }
+      // The usual ends, a separator or CR LF inside the buffer, taken as
+      // the rules below take them.
+      if (k < span.size() && span[k] == sep_) {
+        soubor_->preskoc(1);
+        break;
+      }
+      if (k + 1 < span.size() && span[k] == '\r' && span[k + 1] == '\n') {
+        soubor_->preskoc(2);
+        konecRadku = true;
+        break;
+      }
       if (soubor_->vycerpan()) {
         // The value ends with the file; no blank past the end is added to
         // it, and the next row asked for finds the end.
@@ -360,15 +432,16 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     if (cistJenPoODD && static_cast<int>(i) == oddIndex_) {
       // The rest of the line is not wanted; the later columns keep the
       // values they had.
-      if (!konecRadku) preskocZbytekRadku();
+      if (!konecRadku) preskocZbytekRadku(false);
       ctenyStr_ = v;
-      zapisDoNosice(nosic_.get(), values_);
+      // Only the values read so far changed.
+      zapisDoNosice(nosic_.get(), values_, i + 1, nosicProstyPri_);
       return;
     }
   }
   if (overlong) zprava("hodnota delší než " + std::to_string(kMaxDelkaHodnoty) + " znaků je zkrácena.", seekRadku_);
   if (!konecRadku && n > 0) {
-    int extra = preskocZbytekRadku() + 1;
+    int extra = preskocZbytekRadku(true) + 1;
     zprava("řádek " + std::to_string(cisloRadku_) + " má " + std::to_string(n + extra) + " hodnot místo " +
                std::to_string(n) + "; nadbytečné se vynechávají.",
            seekRadku_);
@@ -378,7 +451,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
            seekRadku_);
   }
   ctenyStr_ = n ? values_[n - 1] : std::string();
-  zapisDoNosice(nosic_.get(), values_);
+  zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
 }
 
 std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
@@ -389,7 +462,9 @@ std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
 std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
   if (Konec()) return kOddeleniNaKonci;
   std::int32_t v = 0;
-  return desitkoveCislo(HodnotaZnamehoSloupce(kSlotODD), v) ? v : 0;
+  const int i = IndexZnamehoSloupce(kSlotODD);
+  if (i < 0 || static_cast<std::size_t>(i) >= values_.size()) return 0;
+  return desitkoveCislo(values_[i], v) ? v : 0;
 }
 
 void TPrenasecZeStandarduData::Presun(std::int64_t offset) {
@@ -542,7 +617,7 @@ void TPrenasecZeStandarduCiselnik::NactiDalsiRadek() {
       ShowMessage(std::string(kChybnaDelkaRadku) + "\"" + Cp852ToUtf8(ctenyStr_) + "\" (soubor " +
                   proZpravu(fileName_) + ", pozice " + std::to_string(start) + ")");
   }
-  zapisDoNosice(nosic_.get(), values_);
+  zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
 }
 
 }  // namespace lhp::sources

@@ -14,10 +14,13 @@
 // past the physical end of the file and never leaves a row's values shifted
 // into the next row.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/core/element.h"
@@ -74,6 +77,14 @@ class BlokovySoubor {
   void nastavPozici(std::int64_t offset);
   // Reads the block at the file's position.
   void nactiBlok();
+  // The bytes that ctiZnak would give next without reading a block or
+  // passing the last byte; preskoc(n) takes n of them.
+  std::string_view dostupne() const {
+    const std::int64_t left = size_ - pozice();
+    if (pos_ >= len_ || left <= 0) return {};
+    return {buf_.data() + pos_, std::min<std::size_t>(len_ - pos_, static_cast<std::size_t>(left))};
+  }
+  void preskoc(std::size_t n) { pos_ += n; }
 
  private:
   std::FILE* file_ = nullptr;
@@ -139,13 +150,16 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   void zahodHlavicku(const std::string& what, std::int64_t offset);
   void zprava(const std::string& text, std::int64_t offset);
   // The rest of the line up to and including its CR LF; answers the number
-  // of column separators met.
-  int preskocZbytekRadku();
+  // of column separators met when `pocitat`, else 0.
+  int preskocZbytekRadku(bool pocitat);
 
   std::string fileName_;
   std::unique_ptr<BlokovySoubor> soubor_;
   std::string oddelovac_, oddelovacNasobnych_;
   char sep_ = '|';
+  // The bytes a value of a row stops at for the byte-by-byte rules: the
+  // column separator, CR and LF.
+  std::array<bool, 256> konecHodnoty_{};
   std::int32_t pocetHodnot_ = 0;
   std::int32_t pocetRadku_ = -1;
   std::int32_t cisloRadku_ = 0;
@@ -159,6 +173,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   int zprav_ = 0;  // messages shown about this file
   bool konecSouboru_ = false;  // a row was asked for with no byte left
   mutable WeakRef<TStringListElement> nosic_;
+  std::uint64_t nosicProstyPri_ = 0;  // see zapisDoNosice (exchange_readers.cpp)
 };
 
 // The code-list reader.
@@ -205,6 +220,7 @@ class TPrenasecZeStandarduCiselnik : public TOwnerEntity {
   std::vector<std::string> values_;
   int zprav_ = 0;
   mutable WeakRef<TStringListElement> nosic_;
+  std::uint64_t nosicProstyPri_ = 0;  // see zapisDoNosice (exchange_readers.cpp)
 };
 
 }  // namespace lhp::sources

@@ -129,6 +129,30 @@ TEST_F(ExchangeReaders, ReadingOnlyUpToOddLeavesTheLaterColumns) {
   EXPECT_EQ(itemValues(r.NosicHlavicka()), (std::vector<std::string>{"9", "10", "11", "12"}));
 }
 
+// A CR inside a line drops itself and the byte after it, a bare LF is
+// dropped, and whatever stops a value is met in the middle of a long run of
+// plain bytes as at its start; reading only up to ODD skips a rest holding
+// such bytes to the line's own end.
+TEST_F(ExchangeReaders, StrayLineEndBytesInsideValues) {
+  const std::string head = "|\r\n,\r\n3\r\nODD\r\nDIL\r\nPOR\r\n3\r\n";
+  const std::string plain(100, 'p');
+  TPrenasecZeStandarduData r(
+      file("PP.FST", head + "1|a\rXb\nc|" + plain + "\r\n2|\n|x\ry\rz\r\n3|" + plain + "\rQ" + plain + "|z\r\n"));
+  std::vector<std::vector<std::string>> rows;
+  for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek()) rows.push_back(r.Hodnoty());
+  const std::vector<std::vector<std::string>> expected = {
+      {"1", "abc", plain}, {"2", "", "x"}, {"3", plain + plain, "z"}};
+  EXPECT_EQ(rows, expected);
+  EXPECT_TRUE(ui_.ui.messages.empty());
+
+  TPrenasecZeStandarduData scan(
+      file("BZL.FST", "|\r\n,\r\n3\r\nODD\r\nDIL\r\nPOR\r\n3\r\n4|a\rb|c\r\n5|" + plain + "|\rd\r\n6|e|f\r\n"));
+  scan.cistJenPoODD = true;
+  std::vector<int> odds;
+  for (scan.NactiDalsiRadek(); !scan.Konec(); scan.NactiDalsiRadek()) odds.push_back(scan.CisloOddeleni());
+  EXPECT_EQ(odds, (std::vector<int>{4, 5, 6}));
+}
+
 TEST_F(ExchangeReaders, MissingFileIsAtItsEndAtOnce) {
   TPrenasecZeStandarduData r((dir_ / "PP.FST").string());
   EXPECT_FALSE(r.Otevren());

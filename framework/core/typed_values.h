@@ -165,6 +165,8 @@ class TStringElement : public TTypeElement {
   void SetAsFloat(double v) override;
   std::string AsString() const override { return value_; }
   void SetAsString(std::string text) override { value_ = std::move(text); }
+  // The text itself, for readers that need no copy of it.
+  const std::string& Text() const { return value_; }
   TTypeElement* Clone() const override { return cloneNamed(new TStringElement(value_)); }
 
   // Name, "=" and value; writing splits at the first "=" (see the .cpp).
