@@ -480,6 +480,32 @@ bool holdsBelow(const TElement* top, const TElement* target) {
 // Owners visited on the way up before the search turns to e's subtree.
 constexpr std::size_t kMaxOwnersWalkedUp = 64;
 
+// Entities with children looked into by the short look down.
+constexpr std::size_t kMaxEntitiesLookedDown = 16;
+
+// Whether target lies below top, looking into at most kMaxEntitiesLookedDown
+// entities with children: 1 found, 0 not in top's subtree, -1 the subtree
+// is larger than that (nothing said).
+int holdsWithinFewBelow(const TEntity* top, const TElement* target) {
+  std::array<const TEntity*, kMaxEntitiesLookedDown> todo{};
+  std::size_t pushed = 0, next = 0;
+  todo[pushed++] = top;
+  const ClassInfo& entityClass = TEntity::staticClass();
+  while (next < pushed) {
+    const auto* kids = todo[next++]->Children();
+    if (!kids) continue;
+    for (const TElement* c : *kids) {
+      if (c == target) return 1;
+      if (!c || !c->classInfo().inheritsFrom(entityClass)) continue;
+      const auto* sub = static_cast<const TEntity*>(c);
+      if (!sub->Children() || sub->Children()->empty()) continue;
+      if (pushed == todo.size()) return -1;
+      todo[pushed++] = sub;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool TEntity::wouldHoldItself(const TElement* e) const {
@@ -490,6 +516,11 @@ bool TEntity::wouldHoldItself(const TElement* e) const {
   // Only an entity with children can hold this one.
   const auto* ent = As<TEntity>(e);
   if (!ent || !ent->Children() || ent->Children()->empty()) return false;
+  // A new element of a plan comes with a few empty sets below it and goes
+  // under an owner many levels deep: a short look down from e answers
+  // before the way up is walked. Only a look that ends within its bound
+  // answers (it sees all of e's subtree then).
+  if (const int down = holdsWithinFewBelow(ent, this); down >= 0) return down == 1;
   // Walk up the owner lists. A holder that is not listed (an element without
   // an owner list only counts its holders) hides the way up; then look down
   // from e instead, which finds every way.
