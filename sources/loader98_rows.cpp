@@ -274,6 +274,24 @@ void RowValues::applyTo(TElement& e) const {
   }
 }
 
+PropertyWrites::PropertyWrites(TElement& e) : e_(e), c_(e.classInfo()) {}
+
+PropertyWrites& PropertyWrites::integer(const char* property, std::int64_t v) {
+  WritePropFromInteger(&e_, propertyOf(c_, property), static_cast<std::int32_t>(v));
+  return *this;
+}
+
+PropertyWrites& PropertyWrites::text(const char* property, const std::string& v) {
+  WritePropFromText(&e_, propertyOf(c_, property), v);
+  return *this;
+}
+
+PropertyWrites& PropertyWrites::number(const char* property, double v) {
+  const PropInfo* p = propertyOf(c_, property);
+  if (p && p->setFloat) p->setFloat(e_, v);
+  return *this;
+}
+
 void WriteNumber(TElement& e, std::string_view property, double v) {
   const PropInfo* p = e.classInfo().find(property);
   if (p && p->setFloat) p->setFloat(e, v);
