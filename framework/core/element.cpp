@@ -388,13 +388,85 @@ std::size_t childCount(const std::vector<TElement*>* list) { return list ? list-
 }  // namespace
 
 std::vector<TElement*>& TEntity::ensureChildren() const {
-  if (!children_) {
-    children_.make();
-    // Three entries take no more than one from the allocator, and spare the
-    // regrowth of the lists of a few children (sets, their elements).
-    children_->reserve(3);
-  }
+  if (!children_) children_.make();
   return *children_;
+}
+
+// ---- the room of child lists ------------------------------------------------------------
+//
+// A compartment's tree makes and frees a child list for nearly every entity
+// in it, thousands of small blocks at a time: more than the heap keeps at
+// hand for one size. The room of a dead entity's small list is kept on its
+// thread (up to a bound) for the next list made. Builds with
+// AddressSanitizer take every list from the heap, as they take objects.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LHP_CHILD_LISTS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LHP_CHILD_LISTS_FROM_HEAP 1
+#endif
+#endif
+
+namespace {
+
+#ifndef LHP_CHILD_LISTS_FROM_HEAP
+// Lists of at most this room are kept, at most this many of them.
+constexpr std::size_t kKeptListRoom = 16;
+constexpr std::size_t kKeptLists = 8192;
+
+// Set once the thread's kept lists are gone (its end, or the program's):
+// lists freed later go straight back to the heap.
+thread_local bool keptListsGone = false;
+
+struct KeptLists {
+  std::vector<std::vector<TElement*>> spare;
+  KeptLists() = default;
+  KeptLists(const KeptLists&) = delete;
+  KeptLists& operator=(const KeptLists&) = delete;
+  ~KeptLists() { keptListsGone = true; }
+};
+
+KeptLists& keptLists() {
+  thread_local KeptLists k;
+  return k;
+}
+#endif
+
+}  // namespace
+
+void TEntity::ChildList::make() {
+  made_ = true;
+#ifndef LHP_CHILD_LISTS_FROM_HEAP
+  if (!keptListsGone) {
+    auto& spare = keptLists().spare;
+    if (!spare.empty()) {
+      list_.swap(spare.back());
+      spare.pop_back();
+      return;
+    }
+  }
+#endif
+  // Three entries take no more than one from the allocator, and spare the
+  // regrowth of the lists of a few children (sets, their elements).
+  list_.reserve(3);
+}
+
+void TEntity::ChildList::reset() {
+  made_ = false;
+#ifndef LHP_CHILD_LISTS_FROM_HEAP
+  const std::size_t room = list_.capacity();
+  if (room > 0 && room <= kKeptListRoom && !keptListsGone) {
+    auto& spare = keptLists().spare;
+    if (spare.size() < kKeptLists) {
+      list_.clear();
+      spare.push_back(std::move(list_));
+      list_ = std::vector<TElement*>();
+      return;
+    }
+  }
+#endif
+  std::vector<TElement*>().swap(list_);
 }
 
 void TEntity::recordHolder(TElement* e) {
@@ -898,7 +970,8 @@ TOwnerEntity::~TOwnerEntity() {
   // First leave every owner; the children are freed afterwards by the
   // entity's own destruction.
   leaveOwners(this, owners_, true);
-  SetName(std::string());
+  // The derived part is gone: this is the stored name's own setter.
+  if (TNameEntity::IsNameStored()) TNameEntity::SetName(std::string());
 }
 
 TEntity* TOwnerEntity::GetOwner(int index) const {
