@@ -145,7 +145,17 @@ class RowValues {
   // A new item at the end, made in place.
   Item& add(const char* literal, Kind kind);
   Item& add(std::string named, Kind kind);
+  // The next item, an earlier list's taken over when there is one: the
+  // caller sets the value field of the kind (applyTo reads only that one).
+  Item& next(Kind kind) {
+    Item& it = used_ < items_.size() ? items_[used_] : items_.emplace_back();
+    ++used_;
+    it.kind = kind;
+    return it;
+  }
+  // The first used_ are this list's; those after them were an earlier one's.
   std::vector<Item> items_;
+  std::size_t used_ = 0;
   std::vector<std::string> names_;  // the names made at run time
 };
 
