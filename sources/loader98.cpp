@@ -152,21 +152,72 @@ void nactiUrovne(TPorost& p, std::int64_t l1, std::int64_t l2, std::int64_t l3) 
   if (l3 > 0) add(l3);
 }
 
-void nactiPorost(Walk& w, TPorost& p, const std::string& por) {
+// The columns of the stand and stand-group rows, found once for the walk
+// of a compartment: its stands and groups read the same columns row by row.
+struct SloupcePorostu {
+  explicit SloupcePorostu(Table& t)
+      : id(t, "ID"),
+        vazba(t, "VAZBA"),
+        majKod(t, "Maj_Kod"),
+        majDruh(t, "Maj_Druh"),
+        pasOhr(t, "PAS_OHR"),
+        lesObl(t, "LES_OBL"),
+        katSpec(t, "KAT_SPEC"),
+        zvlStatus(t, "ZVL_STATUS"),
+        uroven1(t, "ORG_UROVEN1"),
+        uroven2(t, "ORG_UROVEN2"),
+        uroven3(t, "ORG_UROVEN3"),
+        sdrPor(t, "SDR_POR"),
+        druhPoz(t, "DRUH_POZ"),
+        olh(t, "OLH") {}
+  Sloupec id, vazba, majKod, majDruh, pasOhr, lesObl, katSpec, zvlStatus, uroven1, uroven2, uroven3, sdrPor, druhPoz,
+      olh;
+};
+
+struct SloupceSkupiny {
+  explicit SloupceSkupiny(Table& t)
+      : id(t, "ID"),
+        vazba(t, "VAZBA"),
+        lesUrad(t, "LES_URAD"),
+        kuKod(t, "KU_KOD"),
+        lt(t, "LT"),
+        texty{{t, "SLT"}, {t, "HOSP_TVAR"}, {t, "Terenni_skupina"}, {t, "SKUPPARC"}},
+        terTyp(t, "TER_TYP"),
+        cisla{{t, "PRIB_VZD"}, {t, "Uzivatel"}, {t, "HOSP_ZP"}, {t, "KVAL_P"}, {t, "POT_VLAST"}},
+        pskP(t, "PSK_P"),
+        pskP0(t, "PSK_P0"),
+        pskV(t, "PSK_V"),
+        dan(t, "DAN") {}
+  Sloupec id, vazba, lesUrad, kuKod, lt;
+  Sloupec texty[4];  // each under its own name
+  Sloupec terTyp;
+  Sloupec cisla[5];  // each under its own name
+  Sloupec pskP, pskP0, pskV, dan;
+};
+
+struct SloupceOddeleni {
+  explicit SloupceOddeleni(TOvr98& form) : porost(form.TB_Porost), skupina(form.TB_SK) {}
+  SloupcePorostu porost;
+  SloupceSkupiny skupina;
+};
+
+void nactiPorost(Walk& w, const SloupcePorostu& c, TPorost& p, const std::string& por) {
   Table& t = w.form.TB_Porost;
   RowValues v;
-  v.identity(t, por)
-      .integer("MAJ_KOD", Int(t, "Maj_Kod"))
-      .integer("MAJ_DRUH", Int(t, "Maj_Druh"))
+  v.integer("RId", Int(t, c.id))
+      .integer("Vazba", Int(t, c.vazba))
+      .text("Puvodni_oznaceni", por)
+      .integer("MAJ_KOD", Int(t, c.majKod))
+      .integer("MAJ_DRUH", Int(t, c.majDruh))
       .text("POR", por)
-      .text("PAS_OHR", Text(t, "PAS_OHR"))
-      .text("LES_OBL", Text(t, "LES_OBL"))
-      .integer("KAT_SPEC", Int(t, "KAT_SPEC"));
+      .text("PAS_OHR", Text(t, c.pasOhr))
+      .text("LES_OBL", Text(t, c.lesObl))
+      .integer("KAT_SPEC", Int(t, c.katSpec));
   if (t.hasField("Cil_HS")) v.integer("Cil_HS", Int(t, "Cil_HS"));
-  const std::string status = Text(t, "ZVL_STATUS");
-  const std::int64_t l1 = Int(t, "ORG_UROVEN1"), l2 = Int(t, "ORG_UROVEN2"), l3 = Int(t, "ORG_UROVEN3");
+  const std::string status = Text(t, c.zvlStatus);
+  const std::int64_t l1 = Int(t, c.uroven1), l2 = Int(t, c.uroven2), l3 = Int(t, c.uroven3);
   RowValues after;
-  after.text("SDR_POR", Text(t, "SDR_POR")).text("DRUH_POZ", Text(t, "DRUH_POZ")).text("OLH_98", Text(t, "OLH"));
+  after.text("SDR_POR", Text(t, c.sdrPor)).text("DRUH_POZ", Text(t, c.druhPoz)).text("OLH_98", Text(t, c.olh));
 
   v.applyTo(p);
   // The stand's own status makes its first special-status element.
@@ -181,19 +232,19 @@ void nactiPorost(Walk& w, TPorost& p, const std::string& por) {
   for (n.first(); !n.eof(); n.next()) p.POR_TEXT().push_back(Text(n, "POZNAMKA"));
 }
 
-void nactiSkupinu(Walk& w, TPorostniSkupina& g, const std::string& psk) {
+void nactiSkupinu(Walk& w, const SloupceSkupiny& c, TPorostniSkupina& g, const std::string& psk) {
   Table& t = w.form.TB_SK;
   RowValues v;
-  v.identity(t, psk).text("PSK", psk);
-  const auto lesUrad = static_cast<std::int32_t>(Int(t, "LES_URAD"));
-  const auto kuKod = static_cast<std::int32_t>(Int(t, "KU_KOD"));
-  v.integer("LLES_URAD", lesUrad).integer("KU_KOD", kuKod).text("LT", Text(t, "LT"));
-  for (const char* c : {"SLT", "HOSP_TVAR", "Terenni_skupina", "SKUPPARC"}) v.text(c, Text(t, c));
-  std::string terTyp = Text(t, "TER_TYP");
+  v.integer("RId", Int(t, c.id)).integer("Vazba", Int(t, c.vazba)).text("Puvodni_oznaceni", psk).text("PSK", psk);
+  const auto lesUrad = static_cast<std::int32_t>(Int(t, c.lesUrad));
+  const auto kuKod = static_cast<std::int32_t>(Int(t, c.kuKod));
+  v.integer("LLES_URAD", lesUrad).integer("KU_KOD", kuKod).text("LT", Text(t, c.lt));
+  for (const Sloupec& s : c.texty) v.text(s.name, Text(t, s));
+  std::string terTyp = Text(t, c.terTyp);
   v.text("TER_TYP", RemoveSpaces(terTyp) == "0" ? std::string() : terTyp);
-  for (const char* c : {"PRIB_VZD", "Uzivatel", "HOSP_ZP", "KVAL_P", "POT_VLAST"}) v.integer(c, Int(t, c));
-  v.number("PSK_P", Num6(t, "PSK_P")).number("PSK_P0", Num6(t, "PSK_P0")).number("PSK_V", Num6(t, "PSK_V"));
-  v.text("DAN", Text(t, "DAN"));
+  for (const Sloupec& s : c.cisla) v.integer(s.name, Int(t, s));
+  v.number("PSK_P", Num6(t, c.pskP)).number("PSK_P0", Num6(t, c.pskP0)).number("PSK_V", Num6(t, c.pskV));
+  v.text("DAN", Text(t, c.dan));
   Table& note = w.form.TB_PS_POZN;
   note.first();
   if (!note.eof()) v.text("PSK_TEXT", Text(note, "POZNAMKA"));
@@ -206,7 +257,7 @@ void nactiSkupinu(Walk& w, TPorostniSkupina& g, const std::string& psk) {
   if (urad != lesUrad) g.WritePropertyAsInteger("LLES_URAD", urad);
 }
 
-void nactiSkupiny(Walk& w, TPorost& p) {
+void nactiSkupiny(Walk& w, const SloupceSkupiny& c, TPorost& p) {
   TPorostniSkupinaMN* set = p.PorostniSkupinaMN();
   Table& t = w.form.TB_SK;
   for (t.first(); !t.eof(); t.next()) {
@@ -218,13 +269,13 @@ void nactiSkupiny(Walk& w, TPorost& p) {
       continue;
     }
     const std::string name = g->Name();
-    nactiSkupinu(w, *g, psk);
+    nactiSkupinu(w, c, *g, psk);
     PodrzJmeno(*g, name);
     NactiEtaze(w, *g);
   }
 }
 
-void nactiPorosty(Walk& w, TDilec& d) {
+void nactiPorosty(Walk& w, const SloupceOddeleni& c, TDilec& d) {
   TPorostMN* set = d.PorostMN();
   Table& t = w.form.TB_Porost;
   for (t.first(); !t.eof(); t.next()) {
@@ -236,18 +287,19 @@ void nactiPorosty(Walk& w, TDilec& d) {
       continue;
     }
     const std::string name = p->Name();
-    nactiPorost(w, *p, por);
+    nactiPorost(w, c.porost, *p, por);
     PodrzJmeno(*p, name);
     NactiKategorie(w, *p);
     NactiZvlSt(w, *p);
     NactiBezlesi(w, *p);
     NactiJinePozemky(w, *p);
     NactiOstatni(w, *p);
-    nactiSkupiny(w, *p);
+    nactiSkupiny(w, c.skupina, *p);
   }
 }
 
 void nactiDilce(Walk& w, TOddeleni& o) {
+  const SloupceOddeleni c(w.form);
   TDilecMN* set = o.DilecMN();
   Table& t = w.form.TB_DL;
   for (t.first(); !t.eof(); t.next()) {
@@ -259,7 +311,7 @@ void nactiDilce(Walk& w, TOddeleni& o) {
     v.integer("RId", Int(t, "ID")).integer("Vazba", Int(t, "VAZBA")).text("DIL", dil);
     v.applyTo(*d);
     d->SetPuvodni_oznaceni(d->DIL());
-    nactiPorosty(w, *d);
+    nactiPorosty(w, c, *d);
   }
 }
 

@@ -166,25 +166,24 @@ RowValues::RowValues() {
 RowValues::~RowValues() {
   auto& spare = spareItems<std::vector<Item>>();
   if (items_.capacity() == 0 || spare.size() >= 16) return;
-  items_.clear();
+  // Kept with the items made: the next list writes over them.
   spare.push_back(std::move(items_));
 }
 
 RowValues::RowValues(RowValues&& other) noexcept
-    : items_(std::move(other.items_)), names_(std::move(other.names_)) {}
+    : items_(std::move(other.items_)), used_(std::exchange(other.used_, 0)), names_(std::move(other.names_)) {}
 
 RowValues::Item& RowValues::add(const char* literal, Kind kind) {
-  Item& it = items_.emplace_back();
+  Item& it = next(kind);
   it.literal = literal;
-  it.kind = kind;
   return it;
 }
 
 RowValues::Item& RowValues::add(std::string named, Kind kind) {
-  Item& it = items_.emplace_back();
+  Item& it = next(kind);
+  it.literal = nullptr;
   it.named = static_cast<std::uint32_t>(names_.size());
   names_.push_back(std::move(named));
-  it.kind = kind;
   return it;
 }
 
@@ -261,7 +260,8 @@ const PropInfo* propertyOf(const ClassInfo& c, const char* literal) {
 // property found in the class's table, an integer without its text.
 void RowValues::applyTo(TElement& e) const {
   const ClassInfo& c = e.classInfo();
-  for (const Item& it : items_) {
+  for (const Item* it_ = items_.data(), *end = it_ + used_; it_ != end; ++it_) {
+    const Item& it = *it_;
     const PropInfo* p = it.literal ? propertyOf(c, it.literal) : c.find(names_[it.named]);
     switch (it.kind) {
       case Kind::Integer: WritePropFromInteger(&e, p, static_cast<std::int32_t>(it.i)); break;
@@ -272,6 +272,24 @@ void RowValues::applyTo(TElement& e) const {
       case Kind::Boolean: WritePropFromText(&e, p, BoolToStrTF(it.i != 0)); break;
     }
   }
+}
+
+PropertyWrites::PropertyWrites(TElement& e) : e_(e), c_(e.classInfo()) {}
+
+PropertyWrites& PropertyWrites::integer(const char* property, std::int64_t v) {
+  WritePropFromInteger(&e_, propertyOf(c_, property), static_cast<std::int32_t>(v));
+  return *this;
+}
+
+PropertyWrites& PropertyWrites::text(const char* property, const std::string& v) {
+  WritePropFromText(&e_, propertyOf(c_, property), v);
+  return *this;
+}
+
+PropertyWrites& PropertyWrites::number(const char* property, double v) {
+  const PropInfo* p = propertyOf(c_, property);
+  if (p && p->setFloat) p->setFloat(e_, v);
+  return *this;
 }
 
 void WriteNumber(TElement& e, std::string_view property, double v) {

@@ -20,6 +20,7 @@
 #include "sources/cadastral_tables.h"
 
 namespace lhp {
+class ClassInfo;
 class TElement;
 class TObecnyLesniPrvek;
 class TLesniMnozina;
@@ -144,8 +145,36 @@ class RowValues {
   // A new item at the end, made in place.
   Item& add(const char* literal, Kind kind);
   Item& add(std::string named, Kind kind);
+  // The next item, an earlier list's taken over when there is one: the
+  // caller sets the value field of the kind (applyTo reads only that one).
+  Item& next(Kind kind) {
+    Item& it = used_ < items_.size() ? items_[used_] : items_.emplace_back();
+    ++used_;
+    it.kind = kind;
+    return it;
+  }
+  // The first used_ are this list's; those after them were an earlier one's.
   std::vector<Item> items_;
+  std::size_t used_ = 0;
   std::vector<std::string> names_;  // the names made at run time
+};
+
+// Writes values to published properties of one element at once, in the
+// order given, each as RowValues::applyTo writes it: for values that are
+// all at hand before the first write (nothing left to read that may fail),
+// which then need no list of their own. Names are literals.
+class PropertyWrites {
+ public:
+  explicit PropertyWrites(TElement& e);
+  PropertyWrites(const PropertyWrites&) = delete;
+  PropertyWrites& operator=(const PropertyWrites&) = delete;
+  PropertyWrites& integer(const char* property, std::int64_t v);
+  PropertyWrites& text(const char* property, const std::string& v);
+  PropertyWrites& number(const char* property, double v);
+
+ private:
+  TElement& e_;
+  const ClassInfo& c_;
 };
 
 // A double written through the property's float accessor.

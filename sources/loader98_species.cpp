@@ -91,7 +91,21 @@ void nactiZalesneni(Walk& w, TEtaz& e) {
 class RadkyTezby {
  public:
   // The view's rows of the layer do not change while its species are read.
-  RadkyTezby(Table& view, const SloupceNavrhu& c) : view_(view), c_(c), maRadky_(loader98::maRadky(view)) {}
+  RadkyTezby(Table& view, const SloupceNavrhu& c) : view_(view), c_(c), maRadky_(loader98::maRadky(view)) {
+    auto& spare = spareRows();
+    if (!spare.empty()) {
+      rows_.swap(spare.back());
+      spare.pop_back();
+    }
+  }
+  ~RadkyTezby() {
+    auto& spare = spareRows();
+    if (rows_.capacity() == 0 || spare.size() >= 4) return;
+    rows_.clear();
+    spare.push_back(std::move(rows_));
+  }
+  RadkyTezby(const RadkyTezby&) = delete;
+  RadkyTezby& operator=(const RadkyTezby&) = delete;
 
   bool maRadky() const { return maRadky_; }
 
@@ -121,6 +135,12 @@ class RadkyTezby {
   struct Radek {
     std::string zkratka, zkratkaBezMezer, druh;
   };
+  // The room of the rows of the layers read before: every layer reads its
+  // views' rows anew.
+  static std::vector<std::vector<Radek>>& spareRows() {
+    thread_local std::vector<std::vector<Radek>> spare;
+    return spare;
+  }
 
   void nacti() {
     if (read_) return;

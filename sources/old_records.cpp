@@ -23,7 +23,7 @@
 namespace lhp::sources {
 
 namespace fs = std::filesystem;
-using loader98::RowValues;
+using loader98::PropertyWrites;
 
 namespace {
 
@@ -273,9 +273,9 @@ std::string TUnivStareLHP::D(int n) const {
 namespace {
 
 // Field f of a record as a number: DigitsToInt without its copies (a field
-// has at most five digits). Inline, so that the builders' reads of fixed
-// fields come down to a few compares.
-inline std::int32_t cisloPole(const std::string& record, const OldRecordField& f) {
+// has at most five digits). Always inline, so that the builders' reads of
+// fixed fields come down to a few compares of known columns.
+[[gnu::always_inline]] inline std::int32_t cisloPole(const std::string& record, const OldRecordField& f) {
   const std::size_t from = static_cast<std::size_t>(f.from - 1);
   if (from >= record.size()) return 0;
   const std::size_t end = std::min(record.size(), from + static_cast<std::size_t>(f.width));
@@ -377,7 +377,7 @@ class Stavitel {
 
  private:
   // Field n (1 to 65) of the current record as a number, as Cislo reads it.
-  std::int32_t cislo(int n) const { return cisloPole(r_.Zaznam(), kFields[n - 1]); }
+  [[gnu::always_inline]] std::int32_t cislo(int n) const { return cisloPole(r_.Zaznam(), kFields[n - 1]); }
   bool tentyzDilec(const std::string& dil) const { return !r_.Eof() && cislo(7) == odd_ && r_.JePole(8, dil); }
   std::int32_t vlastnik() const { return cislo(31) * 100 + cislo(10) % 100; }
   std::int32_t druhVlastnika() const { return cislo(10) / 100; }
@@ -496,14 +496,14 @@ class Stavitel {
     p.SetPOR(pismeno);
     stav("Z lhp načítám porost   ", p);
     const std::int32_t druh = druhVlastnika();
-    RowValues v;
-    v.text("PAS_OHR", r_.D(14))
+    // The values come from the record alone: each is written as it is read.
+    PropertyWrites(p)
+        .text("PAS_OHR", r_.D(14))
         .text("KATEG_ST", r_.D(9))
         .integer("DRUH_UZIV_ST", druh)
         .text("TER_SK_POR_ST", r_.D(13))
         .text("DRUH_POZ", "10")
         .text("SDR_POR", "N");
-    v.applyTo(p);
     p.SetMAJ_DRUH(druh);
     p.SetMAJ_KOD(vlastnik());
 
@@ -562,15 +562,15 @@ class Stavitel {
       stav("Z lhp načítám porSkup    ", *g);
       g->SetLT(r_.D(21));
       const double plocha = cislo(17) / 100.0;
-      RowValues v;
-      v.text("SLT", g->ReadPropertyAsText("LT").substr(0, 2))
+      const std::string slt = g->ReadPropertyAsText("LT").substr(0, 2);
+      g->SetPSK_P(plocha);
+      PropertyWrites(*g)
+          .text("SLT", slt)
           .integer("PRIB_VZD", cislo(60))
           .text("TER_TYP", r_.D(38))
           .text("Terenni_skupina", r_.D(13))
           .number("PSK_P0", plocha)
           .number("PSK_V", plocha);
-      g->SetPSK_P(plocha);
-      v.applyTo(*g);
       loader98::PodrzJmeno(*g, name);
 
       TEtazMN* etaze = g->EtazMN();
@@ -580,8 +580,8 @@ class Stavitel {
       e->SetETAZ(psk);
       stav("Z lhp načítám etáž      ", *e);
       const std::int32_t d20 = cislo(20);
-      RowValues ev;
-      ev.integer("VEK", cislo(18))
+      PropertyWrites(*e)
+          .integer("VEK", cislo(18))
           .integer("HS", cislo(19) + cislo(59) * 1000)
           .number("ETAZ_PP", plocha)
           .number("ETAZ_PS", plocha)
@@ -593,7 +593,6 @@ class Stavitel {
           .integer("NALEH_ST", cislo(46))
           .integer("M_Z_ZASOBY", cislo(62))
           .text("HOSP_TV", "V");
-      ev.applyTo(*e);
       dreviny(d, *g, *e);
       e->ZalesneniMN()->ProcentaZPloch();
     } catch (const std::exception&) {
@@ -612,8 +611,9 @@ class Stavitel {
   }
 
   // Adds an area to a layer's intervention and sets its urgency and count
-  // (in v, for the layer).
-  void zasah(RowValues& v, const char* plochaProp, double dosud, double pridat, const char* nal, const char* poc) {
+  // (through v, on the layer).
+  template <class Zapis>
+  void zasah(Zapis& v, const char* plochaProp, double dosud, double pridat, const char* nal, const char* poc) {
     const double sum = dosud + pridat;
     v.number(plochaProp, sum);
     // Not 0 at three decimals (SameRounded(3, sum, 0), without its rounding work).
@@ -634,9 +634,8 @@ class Stavitel {
       if (e.VEK() <= 0) {
         krok = 1;
         zalesneni(e);
-        RowValues v;
+        PropertyWrites v(e);
         zasah(v, "PRO_P", e.PRO_P(), cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
-        v.applyTo(e);
         r_.Next();
         return;
       }
@@ -655,8 +654,8 @@ class Stavitel {
       const std::int32_t d17 = cislo(17), d32 = cislo(32);
       const std::int32_t zasHa = d17 <= 0 ? 0 : static_cast<std::int32_t>(podilNaCele(std::int64_t{d32} * 100, d17));
       const std::int32_t procTv = cislo(43);
-      RowValues v;
-      v.integer("ZAST", cislo(24))
+      PropertyWrites(*d)
+          .integer("ZAST", cislo(24))
           .integer("TLOUSTKA", cislo(27))
           .integer("VYSKA", cislo(26))
           .integer("BON_A", cislo(28))
@@ -676,14 +675,14 @@ class Stavitel {
           .text("ZpZadTV", "3")
           .integer("DR_TO", cislo(40))
           .text("ZpZadTO", "1");
-      v.applyTo(*d);
       krok = 4;
-      // The three interventions are separate fields of the layer: one write.
-      RowValues z;
-      zasah(z, "PRO_P", e.PRO_P(), cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
-      zasah(z, "TV_P", e.TV_P(), cislo(42) / 100.0, "TV_NAL", "TV_POC");
-      zasah(z, "TO_P", e.TO_P(), cislo(39) / 100.0, "TO_NAL", nullptr);
-      z.applyTo(e);
+      // The three interventions are separate fields of the layer, each
+      // added to what the layer held before this record.
+      const double pro = e.PRO_P(), tv = e.TV_P(), to = e.TO_P();
+      PropertyWrites z(e);
+      zasah(z, "PRO_P", pro, cislo(47) / 100.0, "PRO_NAL", "PRO_POC");
+      zasah(z, "TV_P", tv, cislo(42) / 100.0, "TV_NAL", "TV_POC");
+      zasah(z, "TO_P", to, cislo(39) / 100.0, "TO_NAL", nullptr);
       krok = 5;
       zalesneni(e);
       poskozeni(*d);
@@ -722,9 +721,7 @@ class Stavitel {
       if (!p) continue;
       stav(i == 0 ? "Z lhp načítám 1.poskozeni  " : "Z lhp načítám 2.poskozeni  ", *p);
       p->SetPOSKOZ_D(kind);
-      RowValues v;
-      v.integer("POSKOZ_ST", kind).integer("POSKOZ_R", cislo(kSlots[i][1]) * 10);
-      v.applyTo(*p);
+      PropertyWrites(*p).integer("POSKOZ_ST", kind).integer("POSKOZ_R", cislo(kSlots[i][1]) * 10);
     }
   }
 

@@ -388,13 +388,85 @@ std::size_t childCount(const std::vector<TElement*>* list) { return list ? list-
 }  // namespace
 
 std::vector<TElement*>& TEntity::ensureChildren() const {
-  if (!children_) {
-    children_.make();
-    // Three entries take no more than one from the allocator, and spare the
-    // regrowth of the lists of a few children (sets, their elements).
-    children_->reserve(3);
-  }
+  if (!children_) children_.make();
   return *children_;
+}
+
+// ---- the room of child lists ------------------------------------------------------------
+//
+// A compartment's tree makes and frees a child list for nearly every entity
+// in it, thousands of small blocks at a time: more than the heap keeps at
+// hand for one size. The room of a dead entity's small list is kept on its
+// thread (up to a bound) for the next list made. Builds with
+// AddressSanitizer take every list from the heap, as they take objects.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LHP_CHILD_LISTS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LHP_CHILD_LISTS_FROM_HEAP 1
+#endif
+#endif
+
+namespace {
+
+#ifndef LHP_CHILD_LISTS_FROM_HEAP
+// Lists of at most this room are kept, at most this many of them.
+constexpr std::size_t kKeptListRoom = 16;
+constexpr std::size_t kKeptLists = 8192;
+
+// Set once the thread's kept lists are gone (its end, or the program's):
+// lists freed later go straight back to the heap.
+thread_local bool keptListsGone = false;
+
+struct KeptLists {
+  std::vector<std::vector<TElement*>> spare;
+  KeptLists() = default;
+  KeptLists(const KeptLists&) = delete;
+  KeptLists& operator=(const KeptLists&) = delete;
+  ~KeptLists() { keptListsGone = true; }
+};
+
+KeptLists& keptLists() {
+  thread_local KeptLists k;
+  return k;
+}
+#endif
+
+}  // namespace
+
+void TEntity::ChildList::make() {
+  made_ = true;
+#ifndef LHP_CHILD_LISTS_FROM_HEAP
+  if (!keptListsGone) {
+    auto& spare = keptLists().spare;
+    if (!spare.empty()) {
+      list_.swap(spare.back());
+      spare.pop_back();
+      return;
+    }
+  }
+#endif
+  // Three entries take no more than one from the allocator, and spare the
+  // regrowth of the lists of a few children (sets, their elements).
+  list_.reserve(3);
+}
+
+void TEntity::ChildList::reset() {
+  made_ = false;
+#ifndef LHP_CHILD_LISTS_FROM_HEAP
+  const std::size_t room = list_.capacity();
+  if (room > 0 && room <= kKeptListRoom && !keptListsGone) {
+    auto& spare = keptLists().spare;
+    if (spare.size() < kKeptLists) {
+      list_.clear();
+      spare.push_back(std::move(list_));
+      list_ = std::vector<TElement*>();
+      return;
+    }
+  }
+#endif
+  std::vector<TElement*>().swap(list_);
 }
 
 void TEntity::recordHolder(TElement* e) {
@@ -480,6 +552,32 @@ bool holdsBelow(const TElement* top, const TElement* target) {
 // Owners visited on the way up before the search turns to e's subtree.
 constexpr std::size_t kMaxOwnersWalkedUp = 64;
 
+// Entities with children looked into by the short look down.
+constexpr std::size_t kMaxEntitiesLookedDown = 16;
+
+// Whether target lies below top, looking into at most kMaxEntitiesLookedDown
+// entities with children: 1 found, 0 not in top's subtree, -1 the subtree
+// is larger than that (nothing said).
+int holdsWithinFewBelow(const TEntity* top, const TElement* target) {
+  std::array<const TEntity*, kMaxEntitiesLookedDown> todo{};
+  std::size_t pushed = 0, next = 0;
+  todo[pushed++] = top;
+  const ClassInfo& entityClass = TEntity::staticClass();
+  while (next < pushed) {
+    const auto* kids = todo[next++]->Children();
+    if (!kids) continue;
+    for (const TElement* c : *kids) {
+      if (c == target) return 1;
+      if (!c || !c->classInfo().inheritsFrom(entityClass)) continue;
+      const auto* sub = static_cast<const TEntity*>(c);
+      if (!sub->Children() || sub->Children()->empty()) continue;
+      if (pushed == todo.size()) return -1;
+      todo[pushed++] = sub;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool TEntity::wouldHoldItself(const TElement* e) const {
@@ -490,6 +588,11 @@ bool TEntity::wouldHoldItself(const TElement* e) const {
   // Only an entity with children can hold this one.
   const auto* ent = As<TEntity>(e);
   if (!ent || !ent->Children() || ent->Children()->empty()) return false;
+  // A new element of a plan comes with a few empty sets below it and goes
+  // under an owner many levels deep: a short look down from e answers
+  // before the way up is walked. Only a look that ends within its bound
+  // answers (it sees all of e's subtree then).
+  if (const int down = holdsWithinFewBelow(ent, this); down >= 0) return down == 1;
   // Walk up the owner lists. A holder that is not listed (an element without
   // an owner list only counts its holders) hides the way up; then look down
   // from e instead, which finds every way.
@@ -867,7 +970,8 @@ TOwnerEntity::~TOwnerEntity() {
   // First leave every owner; the children are freed afterwards by the
   // entity's own destruction.
   leaveOwners(this, owners_, true);
-  SetName(std::string());
+  // The derived part is gone: this is the stored name's own setter.
+  if (TNameEntity::IsNameStored()) TNameEntity::SetName(std::string());
 }
 
 TEntity* TOwnerEntity::GetOwner(int index) const {

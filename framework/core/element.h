@@ -334,11 +334,11 @@ class TEntity : public TElement {
     std::vector<TElement*>* get() const { return made_ ? &list_ : nullptr; }
     std::vector<TElement*>* operator->() const { return &list_; }
     std::vector<TElement*>& operator*() const { return list_; }
-    void make() { made_ = true; }
-    void reset() {
-      std::vector<TElement*>().swap(list_);
-      made_ = false;
-    }
+    // Made with the room a dead entity's list gave back (child_lists in
+    // element.cpp), else with room for three.
+    void make();
+    // Gives the list's room back for the next list made.
+    void reset();
 
    private:
     mutable std::vector<TElement*> list_;

@@ -566,6 +566,11 @@ TEST_F(ElementTest, EntityNeverHoldsItselfOrAnEntityAboveIt) {
       {"owner list, itself, SetNextElement", owning, 1, next, "List cannot contain itself (E0)"},
       {"owner list, two, Insert", owning, 2, insert, "List cannot contain its own owner (E0)"},
       {"owner list, four, PutElement", owning, 4, put, "List cannot contain its own owner (E0)"},
+      // Longer than the short look down from the offered entity: found on the way up.
+      {"plain, forty, SetNextElement", plain, 40, next, "List cannot contain its own owner (E0)"},
+      {"owner list, forty, Insert", owning, 40, insert, "List cannot contain its own owner (E0)"},
+      // Longer than the way up is walked: found looking down again.
+      {"owner list, hundred, SetNextElement", owning, 100, next, "List cannot contain its own owner (E0)"},
   };
   for (const auto& c : cases) {
     ui_.ui.messages.clear();
@@ -618,6 +623,33 @@ TEST_F(ElementTest, SharingWithoutACycleIsStillAllowed) {
   delete owner;
   delete root;
   EXPECT_TRUE(liveProbes().empty());
+}
+
+TEST_F(ElementTest, ALargeSubtreeWithoutACycleIsAccepted) {
+  // More entities with children below the new child than the short look
+  // down takes: the answer comes from the way up (owner lists) or, past a
+  // plain entity that hides its holders, from the whole look down.
+  for (bool plainAbove : {false, true}) {
+    auto* root = new TProbeEntity("R");
+    TEntity* under = root;
+    for (int i = 0; i < 5; ++i) {
+      const std::string name = "U" + std::to_string(i);
+      TEntity* next = plainAbove && i == 1 ? static_cast<TEntity*>(new TPlainProbeEntity(name)) : new TProbeEntity(name);
+      under->SetNextElement(next);
+      under = next;
+    }
+    auto* wide = new TProbeEntity("W");
+    for (int i = 0; i < 20; ++i) {
+      auto* branch = new TProbeEntity("B" + std::to_string(i));
+      branch->SetNextElement(new TProbeElement("L" + std::to_string(i)));
+      wide->SetNextElement(branch);
+    }
+    under->SetNextElement(wide);
+    EXPECT_EQ(under->Count(), 1) << plainAbove;
+    EXPECT_THROW(static_cast<TEntity*>(wide->GetElement(19))->SetNextElement(root), EListError) << plainAbove;
+    delete root;
+    EXPECT_TRUE(liveProbes().empty()) << plainAbove;
+  }
 }
 
 TEST_F(ElementTest, QuickEntityRefusesItself) {
