@@ -90,6 +90,7 @@ void Table::setMasterSource(Table* master) {
 void Table::setMasterFields(std::string fields) {
   masterFields_ = std::move(fields);
   masterNames_ = splitFieldList(masterFields_);
+  masterNos_.clear();
   masterStampSeen_ = 0;
   seenEpoch_ = 0;
   chainMoved_ = true;

@@ -381,6 +381,11 @@ class Table {
   int caughtUpFieldNo(std::string_view name) const;
   Value currentValue(int field) const;
   mutable NamesFor namesFor_;
+  // The numbers of masterNames_ in the master's field list (-1: not yet
+  // found), for the master and the field list they were found in.
+  std::vector<int> masterNos_;
+  const Table* masterNosOf_ = nullptr;
+  NamesFor masterNosFor_;
   mutable bool namesHashed_ = false;
   mutable std::vector<std::int16_t> nameHash_;  // field number + 1 a place; 0 empty
 };

@@ -388,8 +388,21 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
 }
 
 void Table::masterKeyInto(std::vector<Value>& k) {
-  // Without a copy of the master's values first.
-  coerceKeyInto(k, masterNames_.size(), [&](std::size_t i) { return master_->value(masterNames_[i]); });
+  // Without a copy of the master's values first. Each value is read as
+  // value(name) reads it; the master fields' numbers are kept while the
+  // master's field list is the one they were found in.
+  coerceKeyInto(k, masterNames_.size(), [&](std::size_t i) {
+    master_->catchUpForward();
+    master_->checkNames(true);
+    if (masterNosOf_ != master_ || !(masterNosFor_ == master_->namesFor_) || masterNos_.size() != masterNames_.size()) {
+      masterNos_.assign(masterNames_.size(), -1);
+      masterNosOf_ = master_;
+      masterNosFor_ = master_->namesFor_;
+    }
+    int& no = masterNos_[i];
+    if (no < 0) no = master_->caughtUpFieldNo(masterNames_[i]);
+    return master_->currentValue(no);
+  });
 }
 
 std::int64_t Table::nextStart(std::int64_t lastLo, std::int64_t lastHi) const {

@@ -367,10 +367,15 @@ void nactiPoskozeni(Walk& w, TDrevina& d) {
     }
     const std::string name = p->Name();
     try {
-      RowValues v;
-      v.integer("RId", 0).integer("Vazba", r.Int(c.vazba)).integer("POSKOZ_D", kod);
-      v.integer("POSKOZ_R", r.Int(c.stupen)).text("Puvodni_oznaceni", std::to_string(kod));
-      v.applyTo(*p);
+      // Every value read before the first write.
+      const std::int64_t vazba = r.Int(c.vazba);
+      const std::int64_t stupen = r.Int(c.stupen);
+      PropertyWrites(*p)
+          .integer("RId", 0)
+          .integer("Vazba", vazba)
+          .integer("POSKOZ_D", kod)
+          .integer("POSKOZ_R", stupen)
+          .text("Puvodni_oznaceni", std::to_string(kod));
       PodrzJmeno(*p, name);
     } catch (const std::exception&) {
       ShowMessage("Chyba při načítání poškození : " + Oznaceni(*p));

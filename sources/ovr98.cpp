@@ -578,10 +578,18 @@ TKSekvenFind* TOvr98::Finder(std::string_view dataSource) { return FinderOfDataS
 
 void TOvr98::NastavRozsahyNavrhu() {
   Value layer = TB_ETAZ.active() ? TB_ETAZ.value("ID") : Value{};
+  // The ends are made once a layer row, in room kept from one to the next.
+  thread_local std::vector<Value> start(3), end(3);
+  start[0] = layer;
+  end[0] = std::move(layer);
+  start[2] = Value{std::int64_t{0}};
+  end[2] = Value{std::int64_t{900000}};
   for (const NavrhView& v : kNavrhViews) {
     Table& t = this->*v.table;
     if (!t.active()) continue;
-    t.setRange({layer, Value{v.from}, Value{std::int64_t{0}}}, {layer, Value{v.to}, Value{std::int64_t{900000}}});
+    start[1] = Value{v.from};
+    end[1] = Value{v.to};
+    t.setRange(start, end);
   }
 }
 
