@@ -128,13 +128,15 @@ std::size_t Utf8CharLength(std::string_view text, std::size_t i) {
   return n;
 }
 
-std::string TrimBlanks(std::string_view text) {
+std::string_view TrimBlanksView(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && IsBlankOrNul(text[begin])) ++begin;
   while (end > begin && IsBlankOrNul(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
+
+std::string TrimBlanks(std::string_view text) { return std::string(TrimBlanksView(text)); }
 
 std::string FormatFloatWidth(int width, int decimals, double v) {
   std::string s = FormatFixed(v, decimals);

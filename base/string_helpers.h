@@ -51,6 +51,8 @@ std::string WithTrailingBackslash(std::string& dir);
 
 // The text without blanks and NUL characters at either end (tabs stay).
 std::string TrimBlanks(std::string_view text);
+// The same part of the text, without a copy.
+std::string_view TrimBlanksView(std::string_view text);
 // The length in bytes of the UTF-8 character at text[i] (i < size); a byte
 // that starts no valid sequence stands alone (1).
 std::size_t Utf8CharLength(std::string_view text, std::size_t i);

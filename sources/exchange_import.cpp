@@ -268,18 +268,6 @@ double realneCislo(const std::string& value) {
   return StrToFloatAny(bezMezer(value));
 }
 
-// DigitsToInt without its copies: the number the digits form, 0 when it
-// does not fit 32 bits.
-std::int32_t cislice(std::string_view text) {
-  std::uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') continue;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    if (v > 2147483647ull) return 0;
-  }
-  return static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 const std::vector<PravidloSloupce>& PravidlaSloupcu() { return kPravidla; }
@@ -572,7 +560,7 @@ void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& 
     }
     case P::Digits:
     case P::DInt: {
-      std::int32_t v = cislice(value);  // blanks are no digits: the same either way
+      std::int32_t v = DigitsToInt(value);  // blanks are no digits: the same either way
       if (TElement* e = cil(p.uroven)) zapisCislo(*e, vlastnost(p, *e), v);
       break;
     }
@@ -593,13 +581,10 @@ void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
 
 void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
   const std::string_view column = p.sloupec;
-  // The value without blanks and NULs around it, as TrimBlanks gives it.
-  std::string_view key = value;
-  while (!key.empty() && (key.front() == ' ' || key.front() == '\0')) key.remove_prefix(1);
-  while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.remove_suffix(1);
+  const std::string_view key = TrimBlanksView(value);
   TLHC& h = *lhc_;
   if (column == "LHC_KOD"sv) {
-    h.SetLHC_KOD(cislice(value));
+    h.SetLHC_KOD(DigitsToInt(value));
     h.SetPUVOD_DAT(PUVOD_DAT_PP);
   } else if (column == "ODD"sv) {
     std::int32_t odd = celeCislo(value, "ODD");
@@ -667,14 +652,14 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     std::int32_t bzl = celeCislo(value, "BZL");
     TPorost* s = static_cast<TPorost*>(uroven(2));
     s->BezlesiMN()->SetNovyPrvekVzdy(std::to_string(bzl));
-    As<TBezlesi>(static_cast<TPorost*>(uroven(2))->BezlesiMN()->AktualniPrvekVzdy())->SetBZL(bzl);
+    As<TBezlesi>(s->BezlesiMN()->AktualniPrvekVzdy())->SetBZL(bzl);
   } else if (column == "JP"sv) {
     std::int32_t jp = celeCislo(value, "JP");
     TPorost* s = static_cast<TPorost*>(uroven(2));
     if (TrimBlanks(s->POR()).empty()) s->SetPOR("-");
     if (TDilec* d = s->OwnerDilec(); d && TrimBlanks(d->DIL()).empty()) d->SetDIL("-");
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));
-    As<TJinyPozemek>(static_cast<TPorost*>(uroven(2))->JinyPozemekMN()->AktualniPrvekVzdy())->SetJP(jp);
+    As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy())->SetJP(jp);
   } else if (column == "POR_TEXT"sv) {
     TPorost* s = static_cast<TPorost*>(uroven(2));
     if (s->POR_TEXT().empty() && !key.empty()) s->POR_TEXT().push_back(Cp852ToUtf8(value));

@@ -445,8 +445,14 @@ std::string KeepDigits(std::string_view text) {
 }
 
 std::int32_t DigitsToInt(std::string_view text) {
-  std::int32_t v = 0;
-  return TryStrToInt(KeepDigits(text), v) ? v : 0;
+  // The digits read in place (no copy of them first), as KeepDigits keeps them.
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (!isDigit(c)) continue;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > 2147483647ull) return 0;
+  }
+  return static_cast<std::int32_t>(v);
 }
 
 bool IsDigitsOnly(std::string_view text) {
