@@ -388,16 +388,20 @@ std::vector<Value> Table::coerceKey(const std::vector<Value>& key) const {
 }
 
 void Table::masterKeyInto(std::vector<Value>& k) {
-  // Without a copy of the master's values first. Each value is read as
-  // value(name) reads it; the master fields' numbers are kept while the
-  // master's field list is the one they were found in.
+  // Without a copy of the master's values first. The values are read as
+  // value(name) reads them, the master caught up once for the key (before
+  // its first value, as the first value(name) did); the master fields'
+  // numbers are kept while the master's field list is the one they were
+  // found in.
   coerceKeyInto(k, masterNames_.size(), [&](std::size_t i) {
-    master_->catchUpForward();
-    master_->checkNames(true);
-    if (masterNosOf_ != master_ || !(masterNosFor_ == master_->namesFor_) || masterNos_.size() != masterNames_.size()) {
-      masterNos_.assign(masterNames_.size(), -1);
-      masterNosOf_ = master_;
-      masterNosFor_ = master_->namesFor_;
+    if (i == 0) {
+      master_->catchUpForward();
+      master_->checkNames(true);
+      if (masterNosOf_ != master_ || !(masterNosFor_ == master_->namesFor_) || masterNos_.size() != masterNames_.size()) {
+        masterNos_.assign(masterNames_.size(), -1);
+        masterNosOf_ = master_;
+        masterNosFor_ = master_->namesFor_;
+      }
     }
     int& no = masterNos_[i];
     if (no < 0) no = master_->caughtUpFieldNo(masterNames_[i]);
