@@ -82,26 +82,9 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, const Sloupec& c) {
   return Int(t, c);
 }
 
-namespace {
-
-// The lists of finished rows (their items, their values read whole), kept
-// with their room for the next rows: a compartment reads thousands of rows,
-// each into a list of some thirty values, and a species row's values are too
-// many for the allocator's quick lists.
-template <class Items>
-std::vector<Items>& spareItems() {
-  thread_local std::vector<Items> spare;
-  return spare;
-}
-
-}  // namespace
-
 Radek::Radek(engine::Table& t) : t_(t) {
-  auto& spare = spareItems<std::vector<engine::Value>>();
-  if (!spare.empty()) {
-    values_ = std::move(spare.back());
-    spare.pop_back();
-  }
+  // A row's values are read whole into the room of an earlier row's.
+  takeSpareRoom(values_);
   try {
     t.record(values_);
   } catch (const std::exception&) {
@@ -111,10 +94,7 @@ Radek::Radek(engine::Table& t) : t_(t) {
   }
 }
 
-Radek::~Radek() {
-  auto& spare = spareItems<std::vector<engine::Value>>();
-  if (values_.capacity() > 0 && spare.size() < 8) spare.push_back(std::move(values_));
-}
+Radek::~Radek() { keepSpareRoom(values_, 8); }
 
 const engine::Value* Radek::at(const Sloupec& c) const {
   if (c.no < 0 || static_cast<std::size_t>(c.no) >= values_.size()) return nullptr;
@@ -154,21 +134,11 @@ std::optional<std::int64_t> Radek::IntOrBlank(const Sloupec& c) const {
 }
 
 RowValues::RowValues() {
-  auto& spare = spareItems<std::vector<Item>>();
-  if (!spare.empty()) {
-    items_ = std::move(spare.back());
-    spare.pop_back();
-  } else {
-    items_.reserve(32);
-  }
+  if (!takeSpareRoom(items_)) items_.reserve(32);
 }
 
-RowValues::~RowValues() {
-  auto& spare = spareItems<std::vector<Item>>();
-  if (items_.capacity() == 0 || spare.size() >= 16) return;
-  // Kept with the items made: the next list writes over them.
-  spare.push_back(std::move(items_));
-}
+// Kept with the items made: the next list writes over them.
+RowValues::~RowValues() { keepSpareRoom(items_, 16); }
 
 RowValues::RowValues(RowValues&& other) noexcept
     : items_(std::move(other.items_)), used_(std::exchange(other.used_, 0)), names_(std::move(other.names_)) {}
@@ -260,8 +230,8 @@ const PropInfo* propertyOf(const ClassInfo& c, const char* literal) {
 // property found in the class's table, an integer without its text.
 void RowValues::applyTo(TElement& e) const {
   const ClassInfo& c = e.classInfo();
-  for (const Item* it_ = items_.data(), *end = it_ + used_; it_ != end; ++it_) {
-    const Item& it = *it_;
+  for (std::size_t i = 0; i < used_; ++i) {
+    const Item& it = items_[i];
     const PropInfo* p = it.literal ? propertyOf(c, it.literal) : c.find(names_[it.named]);
     switch (it.kind) {
       case Kind::Integer: WritePropFromInteger(&e, p, static_cast<std::int32_t>(it.i)); break;

@@ -38,6 +38,32 @@ class TOvr98;
 
 namespace loader98 {
 
+// ---- the room of finished lists ----
+// A compartment reads thousands of rows, each into lists too large for the
+// allocator's quick lists: a thread keeps the room of finished lists of one
+// type for the next ones made.
+template <class List>
+std::vector<List>& spareLists() {
+  thread_local std::vector<List> spare;
+  return spare;
+}
+// Gives list the room of a kept list (its items as they were left); false
+// when none is kept.
+template <class List>
+bool takeSpareRoom(List& list) {
+  auto& spare = spareLists<List>();
+  if (spare.empty()) return false;
+  list = std::move(spare.back());
+  spare.pop_back();
+  return true;
+}
+// Keeps list's room, unless it has none or `most` lists are kept already.
+template <class List>
+void keepSpareRoom(List& list, std::size_t most) {
+  auto& spare = spareLists<List>();
+  if (list.capacity() > 0 && spare.size() < most) spare.push_back(std::move(list));
+}
+
 // ---- columns of the current row ----
 std::int64_t Int(engine::Table& t, std::string_view column);
 std::string Text(engine::Table& t, std::string_view column);

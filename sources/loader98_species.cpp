@@ -91,18 +91,13 @@ void nactiZalesneni(Walk& w, TEtaz& e) {
 class RadkyTezby {
  public:
   // The view's rows of the layer do not change while its species are read.
+  // Every layer reads its views' rows anew, into the room of the layers' before.
   RadkyTezby(Table& view, const SloupceNavrhu& c) : view_(view), c_(c), maRadky_(loader98::maRadky(view)) {
-    auto& spare = spareRows();
-    if (!spare.empty()) {
-      rows_.swap(spare.back());
-      spare.pop_back();
-    }
+    takeSpareRoom(rows_);
   }
   ~RadkyTezby() {
-    auto& spare = spareRows();
-    if (rows_.capacity() == 0 || spare.size() >= 4) return;
     rows_.clear();
-    spare.push_back(std::move(rows_));
+    keepSpareRoom(rows_, 4);
   }
   RadkyTezby(const RadkyTezby&) = delete;
   RadkyTezby& operator=(const RadkyTezby&) = delete;
@@ -135,12 +130,6 @@ class RadkyTezby {
   struct Radek {
     std::string zkratka, zkratkaBezMezer, druh;
   };
-  // The room of the rows of the layers read before: every layer reads its
-  // views' rows anew.
-  static std::vector<std::vector<Radek>>& spareRows() {
-    thread_local std::vector<std::vector<Radek>> spare;
-    return spare;
-  }
 
   void nacti() {
     if (read_) return;

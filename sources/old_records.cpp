@@ -612,8 +612,7 @@ class Stavitel {
 
   // Adds an area to a layer's intervention and sets its urgency and count
   // (through v, on the layer).
-  template <class Zapis>
-  void zasah(Zapis& v, const char* plochaProp, double dosud, double pridat, const char* nal, const char* poc) {
+  void zasah(PropertyWrites& v, const char* plochaProp, double dosud, double pridat, const char* nal, const char* poc) {
     const double sum = dosud + pridat;
     v.number(plochaProp, sum);
     // Not 0 at three decimals (SameRounded(3, sum, 0), without its rounding work).
