@@ -82,12 +82,7 @@ bool cislicePoctu(std::string_view line, std::int32_t& out) {
 
 // A decimal number, blanks around allowed; nothing otherwise.
 bool desitkoveCislo(std::string_view line, std::int32_t& out) {
-  std::size_t b = 0, e = line.size();
-  // Blanks and NULs trimmed, as TrimBlanks does.
-  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
-  while (b < e && blank(line[b])) ++b;
-  while (e > b && blank(line[e - 1])) --e;
-  std::string_view t = line.substr(b, e - b);
+  const std::string_view t = TrimBlanksView(line);
   if (t.empty() || t.size() > 9) return false;
   std::int32_t v = 0;
   for (char c : t) {
@@ -125,18 +120,12 @@ void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values
     const bool all = std::all_of(c->begin(), c->end(), [&](const TElement* e) { return e && &e->classInfo() == plain; });
     plainAt = all ? now : 0;
   }
-  if (plainAt == now) {
-    for (std::size_t i = 0; i < count; ++i) {
-      // A plain item that holds the value already (an upper level's column
-      // on the next species row) is left as it is.
-      auto* item = static_cast<TStringElement*>((*c)[i]);
-      if (item->Text() != values[i]) item->SetAsString(values[i]);
-    }
-    return;
-  }
+  const bool allPlain = plainAt == now;
   for (std::size_t i = 0; i < count; ++i) {
     TElement* e = (*c)[i];
-    if (e && &e->classInfo() == plain) {
+    if (allPlain || (e && &e->classInfo() == plain)) {
+      // A plain item that holds the value already (an upper level's column
+      // on the next species row) is left as it is.
       auto* item = static_cast<TStringElement*>(e);
       if (item->Text() != values[i]) item->SetAsString(values[i]);
     } else if (auto* item = As<TStringElement>(e)) {
@@ -220,8 +209,14 @@ LHP_DEFINE_CLASS(TPrenasecZeStandarduData, [](ClassBuilder<TPrenasecZeStandarduD
 
 TPrenasecZeStandarduData::TPrenasecZeStandarduData() {
   std::fill(std::begin(indexy_), std::end(indexy_), -1);
-  for (unsigned char c : {static_cast<unsigned char>(sep_), static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')})
-    konecHodnoty_[c] = true;
+  nastavKonceHodnot();
+}
+
+void TPrenasecZeStandarduData::nastavKonceHodnot() {
+  konecHodnoty_.fill(false);
+  konecHodnoty_[static_cast<unsigned char>(sep_)] = true;
+  konecHodnoty_['\r'] = true;
+  konecHodnoty_['\n'] = true;
 }
 
 TPrenasecZeStandarduData::TPrenasecZeStandarduData(const std::string& fileName) : TPrenasecZeStandarduData() {
@@ -289,10 +284,7 @@ void TPrenasecZeStandarduData::ctiHlavicku() {
   oddelovac_ = l1.substr(0, 1);
   oddelovacNasobnych_ = l2.substr(0, 1);
   sep_ = oddelovac_[0];
-  konecHodnoty_.fill(false);
-  konecHodnoty_[static_cast<unsigned char>(sep_)] = true;
-  konecHodnoty_['\r'] = true;
-  konecHodnoty_['\n'] = true;
+  nastavKonceHodnot();
   at = soubor_->pozice();
   std::string l3 = ctiRadek();
   std::int32_t n = 0;

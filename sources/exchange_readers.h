@@ -158,8 +158,9 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::string oddelovac_, oddelovacNasobnych_;
   char sep_ = '|';
   // The bytes a value of a row stops at for the byte-by-byte rules: the
-  // column separator, CR and LF.
+  // column separator, CR and LF (set by nastavKonceHodnot from sep_).
   std::array<bool, 256> konecHodnoty_{};
+  void nastavKonceHodnot();
   std::int32_t pocetHodnot_ = 0;
   std::int32_t pocetRadku_ = -1;
   std::int32_t cisloRadku_ = 0;
