@@ -94,19 +94,24 @@ TEST(SampleAsOldRecords, LoadsIntoTheTreeOfThe1998DataSet) {
 
   TempDir plan;
   fs::copy(fs::path(LHP_SAMPLE98_DIR) / "sample160", plan.path(), fs::copy_options::recursive);
-  TLesniCelek unit;
-  unit.SetAdresarProgramu(s.root() / "program");
-  ASSERT_EQ(unit.ZjistiDruhZdroje(plan.path().string()), kSourceOldRecords);
-  unit.NactiLesniCelek();
-  EXPECT_EQ(unit.LHC()->LHC_KOD(), 601001);
-  std::vector<std::string> fromOld;
-  for (const std::string& key : unit.SeznamOddeleniLHP160()) {
-    std::unique_ptr<TOddeleni> o = unit.NactiOddeleniLHP160(DigitsToInt(key));
-    ASSERT_NE(o, nullptr) << key;
-    fromOld.push_back(carried(*o));
+  // Opened twice in one session: the second unit loads the same tree from
+  // what the first one's load left behind.
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    TLesniCelek unit;
+    unit.SetAdresarProgramu(s.root() / "program");
+    ASSERT_EQ(unit.ZjistiDruhZdroje(plan.path().string()), kSourceOldRecords);
+    unit.NactiLesniCelek();
+    EXPECT_EQ(unit.LHC()->LHC_KOD(), 601001);
+    std::vector<std::string> fromOld;
+    for (const std::string& key : unit.SeznamOddeleniLHP160()) {
+      std::unique_ptr<TOddeleni> o = unit.NactiOddeleniLHP160(DigitsToInt(key));
+      ASSERT_NE(o, nullptr) << key;
+      fromOld.push_back(carried(*o));
+    }
+    EXPECT_EQ(fromOld, from98);
+    EXPECT_TRUE(unit.KonecZdroje());
   }
-  EXPECT_EQ(fromOld, from98);
-  EXPECT_TRUE(unit.KonecZdroje());
 }
 
 }  // namespace
