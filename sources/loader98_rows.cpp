@@ -16,6 +16,7 @@
 #include "forest/growth/code_list_tables.h"
 #include "forest/base/forest_set.h"
 #include "framework/core/property_access.h"
+#include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/ovr98.h"
 
@@ -225,6 +226,80 @@ const PropInfo* propertyOf(const ClassInfo& c, const char* literal) {
 
 }  // namespace
 
+namespace {
+
+// What the text writes show when a setter fails.
+void fillError(const PropInfo& p, const std::string& text) {
+  ShowMessage("Error filling property " + p.name + " by string " + text);
+}
+
+// The writes of WritePropFromInteger and WritePropFromText, made straight
+// through the property's accessor for the kinds the loader writes (an
+// integer to an integer, a text to a text, a truth value to an
+// enumeration), and through them for every other kind.
+void writeInteger(TElement& e, const PropInfo* p, std::int32_t v) {
+  if (!p || p->kind != TypeKind::Integer || !p->setOrd) {
+    WritePropFromInteger(&e, p, v);
+    return;
+  }
+  try {
+    p->setOrd(e, v);
+  } catch (...) {
+    fillError(*p, std::to_string(v));
+  }
+}
+
+void writeText(TElement& e, const PropInfo* p, const std::string& v) {
+  if (!p || (p->kind != TypeKind::String && p->kind != TypeKind::LString) || !p->setStr) {
+    WritePropFromText(&e, p, v);
+    return;
+  }
+  try {
+    p->setStr(e, v);
+  } catch (...) {
+    fillError(*p, v);
+  }
+}
+
+// A truth value goes in as its text ("TRUE", "FALSE"), which an
+// enumeration takes by the value of that name: found once for each
+// enumeration type.
+void writeBoolean(TElement& e, const PropInfo* p, bool v) {
+  if (!p || p->kind != TypeKind::Enumeration || !p->setOrd || !p->enumType) {
+    WritePropFromText(&e, p, BoolToStrTF(v));
+    return;
+  }
+  struct Found {
+    const EnumType* type = nullptr;
+    int ordinal[2] = {-1, -1};
+  };
+  thread_local std::array<Found, 8> found{};
+  Found* f = nullptr;
+  for (Found& slot : found) {
+    if (slot.type == p->enumType || !slot.type) {
+      f = &slot;
+      break;
+    }
+  }
+  if (!f) {
+    WritePropFromText(&e, p, BoolToStrTF(v));
+    return;
+  }
+  if (!f->type) *f = Found{p->enumType, {p->enumType->indexOf(BoolToStrTF(false)), p->enumType->indexOf(BoolToStrTF(true))}};
+  const int ordinal = f->ordinal[v ? 1 : 0];
+  if (ordinal < 0) {
+    WritePropFromText(&e, p, BoolToStrTF(v));
+    return;
+  }
+  try {
+    p->setOrd(e, ordinal);
+  } catch (...) {
+    fillError(*p, BoolToStrTF(v));
+  }
+}
+
+}  // namespace
+
 // The plan-tree elements take their properties as every element does (none
 // redefines the writes by name), so each value goes straight to the
 // property found in the class's table, an integer without its text.
@@ -234,12 +309,12 @@ void RowValues::applyTo(TElement& e) const {
     const Item& it = items_[i];
     const PropInfo* p = it.literal ? propertyOf(c, it.literal) : c.find(names_[it.named]);
     switch (it.kind) {
-      case Kind::Integer: WritePropFromInteger(&e, p, static_cast<std::int32_t>(it.i)); break;
-      case Kind::Text: WritePropFromText(&e, p, it.s); break;
+      case Kind::Integer: writeInteger(e, p, static_cast<std::int32_t>(it.i)); break;
+      case Kind::Text: writeText(e, p, it.s); break;
       case Kind::Number:
         if (p && p->setFloat) p->setFloat(e, it.d);
         break;
-      case Kind::Boolean: WritePropFromText(&e, p, BoolToStrTF(it.i != 0)); break;
+      case Kind::Boolean: writeBoolean(e, p, it.i != 0); break;
     }
   }
 }
@@ -247,12 +322,12 @@ void RowValues::applyTo(TElement& e) const {
 PropertyWrites::PropertyWrites(TElement& e) : e_(e), c_(e.classInfo()) {}
 
 PropertyWrites& PropertyWrites::integer(const char* property, std::int64_t v) {
-  WritePropFromInteger(&e_, propertyOf(c_, property), static_cast<std::int32_t>(v));
+  writeInteger(e_, propertyOf(c_, property), static_cast<std::int32_t>(v));
   return *this;
 }
 
 PropertyWrites& PropertyWrites::text(const char* property, const std::string& v) {
-  WritePropFromText(&e_, propertyOf(c_, property), v);
+  writeText(e_, propertyOf(c_, property), v);
   return *this;
 }
 
