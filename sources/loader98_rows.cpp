@@ -337,6 +337,11 @@ PropertyWrites& PropertyWrites::number(const char* property, double v) {
   return *this;
 }
 
+PropertyWrites& PropertyWrites::boolean(const char* property, bool v) {
+  writeBoolean(e_, propertyOf(c_, property), v);
+  return *this;
+}
+
 void WriteNumber(TElement& e, std::string_view property, double v) {
   const PropInfo* p = e.classInfo().find(property);
   if (p && p->setFloat) p->setFloat(e, v);

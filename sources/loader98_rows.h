@@ -197,6 +197,7 @@ class PropertyWrites {
   PropertyWrites& integer(const char* property, std::int64_t v);
   PropertyWrites& text(const char* property, const std::string& v);
   PropertyWrites& number(const char* property, double v);
+  PropertyWrites& boolean(const char* property, bool v);
 
  private:
   TElement& e_;

@@ -211,18 +211,25 @@ std::int64_t zpet(Walk& w, std::int64_t volume, const std::string& drZkr, int s)
   return s == 0 ? volume : KoeficientKuryZpetJehlicnan(static_cast<double>(volume), w.Jehlicnan(drZkr));
 }
 
+// The values of a species without its felling row: all at hand, written at once.
 void bezTV(TDrevina& d) {
-  RowValues v;
-  v.integer("DR_TV", 0).integer("N_ProcentoTV", 0).integer("N_ObjemHaTV", 0);
-  v.text("ZpZadTV", std::string()).text("TV_STAV_ZPRAC", std::string());
-  v.applyTo(d);
+  const std::string none;
+  PropertyWrites(d)
+      .integer("DR_TV", 0)
+      .integer("N_ProcentoTV", 0)
+      .integer("N_ObjemHaTV", 0)
+      .text("ZpZadTV", none)
+      .text("TV_STAV_ZPRAC", none);
 }
 
 void bezTO(TDrevina& d) {
-  RowValues v;
-  v.integer("DR_TO", 0).text("ZpZadTO", std::string()).integer("DR_TVYB", 0);
-  v.text("TO_STAV_ZPRAC", std::string()).boolean("JedinaProTO_P", false);
-  v.applyTo(d);
+  const std::string none;
+  PropertyWrites(d)
+      .integer("DR_TO", 0)
+      .text("ZpZadTO", none)
+      .integer("DR_TVYB", 0)
+      .text("TO_STAV_ZPRAC", none)
+      .boolean("JedinaProTO_P", false);
 }
 
 void nactiTV(Walk& w, RadkyTezby& tezby, TDrevina& d, const std::string& drZkr, PoradiTezby poradi) {
