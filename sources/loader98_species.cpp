@@ -157,7 +157,9 @@ class RadkyTezby {
 
 // The species rows of the layer in order: the abbreviation (compared
 // exactly, as the species finder compares it) and the identifier, nothing
-// for a row whose identifier cannot be read.
+// for a row whose identifier cannot be read. The identifier of a row is
+// taken when the walk reaches it: a row's position is asked only by
+// itself, and found at it or before.
 struct RadekVrstvy {
   std::string zkratka;
   std::optional<std::int64_t> id;
@@ -391,18 +393,18 @@ void nactiDreviny(Walk& w, TEtaz& e) {
   // order. Only the felling rows ask.
   RadkyDrevin radky;
   if (tv.maRadky() || to.maRadky()) {
-    for (t.first(); !t.eof(); t.next()) {
-      std::optional<std::int64_t> id;
+    for (t.first(); !t.eof(); t.next()) radky.push_back({Text(t, c.drZkr), std::nullopt});
+  }
+  std::size_t row = 0;
+  for (t.first(); !t.eof(); t.next(), ++row) {
+    const Radek r(t);
+    if (row < radky.size()) {
       try {
-        id = Int(t, c.id);
+        radky[row].id = r.Int(c.id);
       } catch (const std::exception&) {
         // Its own read reports the row.
       }
-      radky.push_back({Text(t, c.drZkr), id});
     }
-  }
-  for (t.first(); !t.eof(); t.next()) {
-    const Radek r(t);
     const std::string drZkr = r.Text(c.drZkr);
     std::string name;
     TDrevina* d = drevinaRadku(*set, r, c, drZkr, name);
