@@ -33,7 +33,9 @@ std::optional<std::int64_t> IntOrBlank(engine::Table& t, std::string_view column
   return t.asInteger(column);
 }
 
-Sloupec::Sloupec(engine::Table& t, const char* column) : name(column), no(t.active() ? t.fieldIndex(column) : -1) {}
+Sloupec::Sloupec(engine::Table& t, const char* column) : name(column), no(t.active() ? t.fieldIndex(column) : -1) {
+  if (no >= 0) type = t.fields()[static_cast<std::size_t>(no)].type;
+}
 
 Sloupec::Sloupec(SloupceTabulky& set, engine::Table& t, const char* column) : Sloupec(t, column) {
   set.sloupce_.push_back(this);
@@ -47,7 +49,9 @@ bool SloupceTabulky::platiPro(const engine::Table& t) const {
 
 bool Sloupec::platiPro(const engine::Table& t) const {
   if (no < 0) return !t.active() || t.fieldIndex(name) < 0;
-  return t.active() && no < t.fieldCount() && engine::equalsIgnoreCase(t.fields()[static_cast<std::size_t>(no)].name, name);
+  if (!t.active() || no >= t.fieldCount()) return false;
+  const engine::FieldDef& f = t.fields()[static_cast<std::size_t>(no)];
+  return f.type == type && engine::equalsIgnoreCase(f.name, name);
 }
 
 // Each reader answers what the reader by name answers: the common values
@@ -64,7 +68,7 @@ std::string Text(engine::Table& t, const Sloupec& c) {
   if (c.no < 0) return t.asString(c.name);
   engine::Value v = t.value(c.no);
   if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
-  return engine::valueToText(v, t.fieldDef(c.no).type);
+  return engine::valueToText(v, c.type);
 }
 
 double Num(engine::Table& t, const Sloupec& c) {
@@ -114,7 +118,7 @@ std::string Radek::Text(const Sloupec& c) const {
   const engine::Value* v = at(c);
   if (!v) return t_.asString(c.name);
   if (const auto* s = std::get_if<std::string>(v)) return *s;
-  return engine::valueToText(*v, t_.fieldDef(c.no).type);
+  return engine::valueToText(*v, c.type);
 }
 
 double Radek::Num(const Sloupec& c) const {

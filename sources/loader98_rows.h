@@ -96,10 +96,11 @@ class SloupceTabulky {
 struct Sloupec {
   const char* name;
   int no;
+  engine::FieldType type = engine::FieldType::Alpha;  // of the field no (a number's text depends on it)
   Sloupec(engine::Table& t, const char* column);
   // A column of the set, listed in it.
   Sloupec(SloupceTabulky& set, engine::Table& t, const char* column);
-  // Still the table's field of that name (or still missing).
+  // Still the table's field of that name and type (or still missing).
   bool platiPro(const engine::Table& t) const;
 };
 std::int64_t Int(engine::Table& t, const Sloupec& c);
