@@ -423,7 +423,9 @@ void Table::computeBounds(std::vector<Value>* knownKey) {
   boundsHold_ = true;
   if (master_ && !masterNames_.empty()) {
     if (masterNames_.size() > indexFields_.size()) fail("The index does not cover the master fields");
-    if (!master_->active() || master_->recordCount() == 0 || !master_->hasCurrent()) {
+    // A known key was read just now from the master, caught up for it and on
+    // a row (which it then has): it need not catch up again to say so.
+    if (!master_->active() || (!knownKey && master_->recordCount() == 0) || !master_->hasCurrent()) {
       lo_ = hi_ = 0;
       return;
     }
@@ -464,9 +466,11 @@ void Table::computeBounds(std::vector<Value>* knownKey) {
     // ranges between), and as many of them as the last had.
     lo_ = boundNear(nextStart(lastLo, lastHi), [&](std::int64_t p) { return compareSeqKeyAt(p, *lower) < 0; }, known);
     loStep_ = lo_ - lastLo;
+    // The rows before lo_ are below the lower end, so not above the upper
+    // one (an upper end below the lower leaves no rows either way).
     hi_ = empty ? lo_
                 : boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
-                            [&](std::int64_t p) { return compareSeqKeyAt(p, *upper) <= 0; });
+                            [&](std::int64_t p) { return compareSeqKeyAt(p, *upper) <= 0; }, lo_);
     if (hi_ < lo_) hi_ = lo_;
     return;
   }
