@@ -113,38 +113,69 @@ namespace {
 // How one land kind names the shared columns.
 struct LandKind {
   const char* key;       // key column and key property (BZL, JP, OST)
-  const char* suffix;    // of the owner, quality, parcel and inventory properties
   const char* failure;   // the message of a row that cannot be read
   // Its use and kind columns, each with its property.
   std::vector<std::pair<const char*, const char*>> texts;
   const char* pupfl;     // JP_PUPFL of other land; nullptr for the others
+  // The properties of the owner, quality, parcel and inventory columns,
+  // named with the kind's suffix ("MAJ_KOD_BZL").
+  const char* majKod;
+  const char* majDruh;
+  const char* kvalP;
+  const char* potVlast;
+  const char* skupParc;
+  const char* invCis;
+  const char* areas[3];  // the area columns and their properties (BZL_P0, BZL_P, BZL_V)
 };
 
-const LandKind kBezlesi{"BZL", "_BZL", "Chyba při načítání bezlesí : ",
-                        {{"BZL_VYUZ", "BZL_VYUZ"}, {"BZL_DRUH", "BZL_DRUH"}}, nullptr};
-const LandKind kJinyPozemek{"JP", "_JP", "Chyba při načítání jiného pozemku : ",
-                            {{"JP_VYUZ", "JP_VYUZ"}, {"JP_DRUH", "JP_DRUH"}, {"DRUH_POZ", "DRUH_POZ_JP"}}, "JP_PUPFL"};
-const LandKind kOstatni{"OST", "_OST", "Chyba při načítání ostatní plochy : ",
-                        {{"OST_VYUZ", "OST_VYUZ"}, {"VYUZITI", "OP_DRUH"}, {"DRUH_POZ", "DRUH_POZ_OST"}}, nullptr};
+const LandKind kBezlesi{"BZL",
+                        "Chyba při načítání bezlesí : ",
+                        {{"BZL_VYUZ", "BZL_VYUZ"}, {"BZL_DRUH", "BZL_DRUH"}},
+                        nullptr,
+                        "MAJ_KOD_BZL",
+                        "MAJ_DRUH_BZL",
+                        "KVAL_P_BZL",
+                        "POT_VLAST_BZL",
+                        "SKUPPARC_BZL",
+                        "INV_CIS_BZL",
+                        {"BZL_P0", "BZL_P", "BZL_V"}};
+const LandKind kJinyPozemek{"JP",
+                            "Chyba při načítání jiného pozemku : ",
+                            {{"JP_VYUZ", "JP_VYUZ"}, {"JP_DRUH", "JP_DRUH"}, {"DRUH_POZ", "DRUH_POZ_JP"}},
+                            "JP_PUPFL",
+                            "MAJ_KOD_JP",
+                            "MAJ_DRUH_JP",
+                            "KVAL_P_JP",
+                            "POT_VLAST_JP",
+                            "SKUPPARC_JP",
+                            "INV_CIS_JP",
+                            {"JP_P0", "JP_P", "JP_V"}};
+const LandKind kOstatni{"OST",
+                        "Chyba při načítání ostatní plochy : ",
+                        {{"OST_VYUZ", "OST_VYUZ"}, {"VYUZITI", "OP_DRUH"}, {"DRUH_POZ", "DRUH_POZ_OST"}},
+                        nullptr,
+                        "MAJ_KOD_OST",
+                        "MAJ_DRUH_OST",
+                        "KVAL_P_OST",
+                        "POT_VLAST_OST",
+                        "SKUPPARC_OST",
+                        "INV_CIS_OST",
+                        {"OST_P0", "OST_P", "OST_V"}};
 
 void nactiPozemek(Walk& w, Table& t, TElement& e, const LandKind& kind, std::int64_t key) {
-  const std::string sfx = kind.suffix;
   RowValues v;
   v.identity(t, std::to_string(key)).integer(kind.key, key);
   if (kind.pupfl) v.text(kind.pupfl, Text(t, kind.pupfl));
-  v.integer("MAJ_KOD" + sfx, Int(t, "MAJ_KOD")).integer("MAJ_DRUH" + sfx, Int(t, "MAJ_DRUH"));
+  v.integer(kind.majKod, Int(t, "MAJ_KOD")).integer(kind.majDruh, Int(t, "MAJ_DRUH"));
   const auto kuKod = static_cast<std::int32_t>(Int(t, "KU_KOD"));
   const auto lesUrad = static_cast<std::int32_t>(Int(t, "LES_URAD"));
   v.integer("KU_KOD", kuKod).integer("LLES_URAD", lesUrad);
-  for (const char* area : {"_P0", "_P", "_V"}) {
-    const std::string column = std::string(kind.key) + area;
-    v.number(column, Num6(t, column));
-  }
-  v.integer("KVAL_P" + sfx, Int(t, "KVAL_P"));
+  for (const char* area : kind.areas) v.number(area, Num6(t, area));
+  v.integer(kind.kvalP, Int(t, "KVAL_P"));
   for (const auto& [column, property] : kind.texts) v.text(property, Text(t, column));
-  v.integer("POT_VLAST" + sfx, Int(t, "POT_VLAST"));
-  v.text("SKUPPARC" + sfx, Text(t, "SKUPPARC"));
-  v.text("INV_CIS" + sfx, Text(t, "INV_CIS"));
+  v.integer(kind.potVlast, Int(t, "POT_VLAST"));
+  v.text(kind.skupParc, Text(t, "SKUPPARC"));
+  v.text(kind.invCis, Text(t, "INV_CIS"));
   const std::int32_t urad = w.Urad(lesUrad, kuKod);
   v.applyTo(e);
   if (urad != lesUrad) e.WritePropertyAsInteger("LLES_URAD", urad);
