@@ -1,6 +1,7 @@
 // The 1998 loader below a stand group: layers with their interventions, afforestation, species with their fellings, damage.
 #include "sources/loader98_rows.h"
 
+#include <charconv>
 #include <exception>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "base/codepage.h"
 #include "base/string_helpers.h"
 #include "engine/table.h"
+#include "engine/value_util.h"
 #include "forest/growth/code_list_tables.h"
 #include "forest/tree/plan_tree.h"
 #include "framework/core/ui_services.h"
@@ -108,9 +110,13 @@ class RadkyTezby {
   bool naPrvni(std::string_view drZkr, std::string_view kind) {
     nacti();
     if (!maDruh_) Text(view_, c_.druh);  // says what the form's search says
+    if (kind != kind_) {
+      kind_ = std::string(kind);
+      kindNo_ = cisloTextu(kind);
+    }
     const std::string species = TrimBlanks(drZkr);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-      if (rows_[i].zkratkaBezMezer == species && rows_[i].druh == kind) return na(i);
+      if (rows_[i].zkratkaBezMezer == species && jeDruh(rows_[i])) return na(i);
     }
     return false;
   }
@@ -127,17 +133,42 @@ class RadkyTezby {
   }
 
  private:
+  // A row's kind as its text with blanks trimmed, or, for a kind stored as
+  // a number, that number (whose text it would be).
   struct Radek {
     std::string zkratka, zkratkaBezMezer, druh;
+    std::optional<std::int64_t> druhCislo;
   };
+
+  // The number whose text (as a number's text is written) is t.
+  static std::optional<std::int64_t> cisloTextu(std::string_view t) {
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc() || end != t.data() + t.size() || std::to_string(n) != t) return std::nullopt;
+    return n;
+  }
+
+  bool jeDruh(const Radek& r) const { return r.druhCislo ? kindNo_ == r.druhCislo : r.druh == kind_; }
 
   void nacti() {
     if (read_) return;
     maDruh_ = c_.druh.no >= 0;
+    const bool cisla = c_.druh.type != engine::FieldType::Time && c_.druh.type != engine::FieldType::Timestamp;
     for (view_.first(); !view_.eof(); view_.next()) {
       std::string zkratka = Text(view_, c_.zkratka);
       std::string bezMezer = TrimBlanks(zkratka);
-      rows_.push_back({std::move(zkratka), std::move(bezMezer), maDruh_ ? TrimBlanks(Text(view_, c_.druh)) : std::string()});
+      Radek r{std::move(zkratka), std::move(bezMezer), std::string(), std::nullopt};
+      if (maDruh_) {
+        // As Text(view_, c_.druh) reads it, its text made only when it is one.
+        engine::Value v = view_.value(c_.druh.no);
+        if (const auto* i = std::get_if<std::int64_t>(&v); i && cisla) {
+          r.druhCislo = *i;
+        } else {
+          auto* text = std::get_if<std::string>(&v);
+          r.druh = TrimBlanks(text ? *text : engine::valueToText(v, c_.druh.type));
+        }
+      }
+      rows_.push_back(std::move(r));
     }
     read_ = true;
   }
@@ -153,6 +184,8 @@ class RadkyTezby {
   bool read_ = false;
   bool maDruh_ = false;
   std::vector<Radek> rows_;
+  std::string kind_;                    // the kind asked for last
+  std::optional<std::int64_t> kindNo_;  // ... as a number, when it is one's text
 };
 
 // The species rows of the layer in order: the abbreviation (compared
