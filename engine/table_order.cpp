@@ -94,6 +94,17 @@ bool keepsAscii(const std::string& codePage) {
   lastAnswer = keeps;
   return keeps;
 }
+// True when coerceValue gives v back unchanged for a field of the type: an
+// integer in the range of an integer field, a number of a number field.
+bool keyKeepsValue(const Value& v, FieldType type) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) {
+    if (type == FieldType::Short) return *i >= -32767 && *i <= 32767;
+    if (type == FieldType::Long || type == FieldType::AutoInc) return *i >= -2147483647LL && *i <= 2147483647LL;
+    return false;
+  }
+  if (std::holds_alternative<double>(v)) return type == FieldType::Number || type == FieldType::Currency;
+  return false;
+}
 }  // namespace
 
 // --- order and restriction --------------------------------------------
@@ -373,8 +384,15 @@ void Table::coerceKeyInto(std::vector<Value>& k, std::size_t n, ValueAt valueAt)
   k.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Value& v = valueAt(i);
+    const FieldDef& def = defs[static_cast<std::size_t>(indexFields_[i])];
+    // A key value already of its field's kind and range is what the
+    // conversion gives back (the links and identifiers of a walk, mostly).
+    if (keyKeepsValue(v, def.type)) {
+      k.push_back(v);
+      continue;
+    }
     try {
-      k.push_back(coerceValue(v, defs[static_cast<std::size_t>(indexFields_[i])]));
+      k.push_back(coerceValue(v, def));
     } catch (const EngineError& e) {
       fail(e.message());
     }
