@@ -482,13 +482,25 @@ void Table::computeBounds(std::vector<Value>* knownKey) {
     // The next master row's details usually begin where the last ended, or
     // as far on as the last began after the one before (rows of other
     // ranges between), and as many of them as the last had.
-    lo_ = boundNear(nextStart(lastLo, lastHi), [&](std::int64_t p) { return compareSeqKeyAt(p, *lower) < 0; }, known);
+    // The last row the search of the start compared, and how.
+    std::int64_t probed = -1;
+    std::strong_ordering probe = std::strong_ordering::less;
+    lo_ = boundNear(
+        nextStart(lastLo, lastHi),
+        [&](std::int64_t p) {
+          probe = compareSeqKeyAt(p, *lower);
+          probed = p;
+          return probe < 0;
+        },
+        known);
     loStep_ = lo_ - lastLo;
     // The rows before lo_ are below the lower end, so not above the upper
-    // one (an upper end below the lower leaves no rows either way).
+    // one (an upper end below the lower leaves no rows either way); the row
+    // at lo_, found equal to the key that is both ends, is not above it either.
+    const std::int64_t notAbove = lower == upper && probed == lo_ && probe == 0 ? lo_ + 1 : lo_;
     hi_ = empty ? lo_
                 : boundNear(lo_ + std::max<std::int64_t>(lastHi - lastLo, 0),
-                            [&](std::int64_t p) { return compareSeqKeyAt(p, *upper) <= 0; }, lo_);
+                            [&](std::int64_t p) { return compareSeqKeyAt(p, *upper) <= 0; }, notAbove);
     if (hi_ < lo_) hi_ = lo_;
     return;
   }
