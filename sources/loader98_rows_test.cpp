@@ -48,11 +48,12 @@ std::string show(const std::optional<std::int64_t>& v) { return v ? std::to_stri
 
 const char* const kColumns[] = {"ID", "dr_zkr", "KOD", "PLOCHA", "TEXT", "MISSING"};
 
-std::shared_ptr<engine::SharedTable> tableOf(const std::vector<std::vector<Value>>& rows) {
+std::shared_ptr<engine::SharedTable> tableOf(const std::vector<std::vector<Value>>& rows,
+                                             FieldType kod = FieldType::Short) {
   auto t = std::make_unique<engine::MemoryTable>("DREVINA.DB",
                                                  std::vector<FieldDef>{{"ID", FieldType::Long, 0},
                                                                        {"DR_ZKR", FieldType::Alpha, 3},
-                                                                       {"KOD", FieldType::Short, 0},
+                                                                       {"KOD", kod, 0},
                                                                        {"PLOCHA", FieldType::Number, 0},
                                                                        {"TEXT", FieldType::Alpha, 10}},
                                                  1);
@@ -133,6 +134,28 @@ TEST(Loader98RowsTest, AColumnFoundOnceReadsEachRowItIsOn) {
     seen.push_back(std::to_string(Int(t, id)) + Text(t, dr) + std::to_string(r.Int(id)) + r.Text(dr));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"5SM5SM", "6BK6BK"}));
+}
+
+// A column reads a number's text by the type its field had when it was
+// found: once the field of its name and place holds another type, the
+// column no longer holds for the table, as when the field moved.
+TEST(Loader98RowsTest, AColumnNoLongerHoldsOnceItsFieldChangesType) {
+  const std::vector<std::vector<Value>> rows = {
+      {Value{std::int64_t{1}}, Value{std::string("SM")}, Value{std::int64_t{7000}}, Value{}, Value{}}};
+  Table t;
+  t.open(tableOf(rows));
+  const Sloupec kod(t, "KOD"), id(t, "ID");
+  t.first();
+  EXPECT_TRUE(kod.platiPro(t));
+  EXPECT_EQ(Text(t, kod), "7000");
+  t.close();
+  t.open(tableOf(rows, FieldType::Time));
+  t.first();
+  EXPECT_FALSE(kod.platiPro(t));
+  EXPECT_TRUE(id.platiPro(t));
+  // Found again, it reads as the table by name.
+  EXPECT_EQ(Text(t, Sloupec(t, "KOD")), t.asString("KOD"));
+  EXPECT_EQ(t.asString("KOD"), "0:00:07");
 }
 
 }  // namespace
