@@ -278,6 +278,9 @@ std::strong_ordering Table::compareSeqKey(const std::vector<Value>& rec, const s
 }
 
 std::strong_ordering Table::compareSeqField(const Value& a, const Value& b) const {
+  // Two integers (links, identifiers) as compareValues orders them.
+  if (const auto* x = std::get_if<std::int64_t>(&a))
+    if (const auto* y = std::get_if<std::int64_t>(&b)) return *x <=> *y;
   if (ordered_ || keyCodePage_.empty()) return compareValues(a, b);
   auto* x = std::get_if<std::string>(&a);
   auto* y = std::get_if<std::string>(&b);
@@ -708,7 +711,11 @@ void Table::catchUpForward(bool boundsFollow) {
           std::vector<Value>& key = keyScratch_;
           masterKeyInto(key);
           bool same = key.size() == boundsKey_.size();
-          for (std::size_t i = 0; same && i < key.size(); ++i) same = valuesEqual(key[i], boundsKey_[i]);
+          for (std::size_t i = 0; same && i < key.size(); ++i) {
+            const auto* x = std::get_if<std::int64_t>(&key[i]);
+            const auto* y = std::get_if<std::int64_t>(&boundsKey_[i]);
+            same = x && y ? *x == *y : valuesEqual(key[i], boundsKey_[i]);
+          }
           if (!same) computeBounds(&key);
         } else {
           computeBounds();
