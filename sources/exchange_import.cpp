@@ -316,11 +316,87 @@ void TImportStandardPP_FST::SetDruhZdroje(std::uint8_t kind) {
 }
 
 void TImportStandardPP_FST::ImportujRadek(TPrenasecZeStandarduData& reader) {
-  SetInput(&reader);
   Nastavuj = true;
-  Execute();
+  ImportujPruchod(reader);
   Nastavuj = false;
-  Execute();
+  ImportujPruchod(reader);
+}
+
+bool TImportStandardPP_FST::primyPruchod(const TPrenasecZeStandarduData& reader, const TStringListElement* nosic) {
+  if (!lhc_ || NotInside || !nosic || &classInfo() != &staticClass()) return false;
+  const auto* children = reader.Children();
+  if (!children || children->size() != 1 || (*children)[0] != nosic) return false;
+  if (&nosic->classInfo() != &TStringListElement::staticClass()) return false;
+  const auto* items = nosic->Children();
+  if (!items) return false;
+  // The items' classes are looked at again only when the list has changed.
+  const std::uint32_t handle = ObjectHandles::handleOf(nosic);
+  if (handle == polozkyPro_ && nosic->ChangeCount() == polozkyZmeny_) return true;
+  if (!std::all_of(items->begin(), items->end(), [this](const TElement* c) { return c && &c->classInfo() == tridaPolozky_; }))
+    return false;
+  polozkyPro_ = handle;
+  polozkyZmeny_ = nosic->ChangeCount();
+  return true;
+}
+
+void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
+  SetInput(&reader);
+  TStringListElement* nosic = reader.NosicHlavicka();
+  if (!primyPruchod(reader, nosic)) {
+    Execute();
+    return;
+  }
+  // What the walk does with the reader, its carrier and the carrier's
+  // items, without the walk: the carrier's visit resolves the header's
+  // rules, each item's visit runs the rules of its column, and a failing
+  // item is noted and skipped.
+  Level = 1;
+  chyby_.clear();
+  auto ohlas = [this] {
+    if (chyby_.empty()) return;
+    // The walker's box: its first lines and the count of the rest.
+    constexpr std::size_t kShown = 20;
+    std::string text;
+    for (std::size_t i = 0; i < chyby_.size() && i < kShown; ++i) {
+      if (!text.empty()) text += "\n";
+      text += "chyba při načítaní elementu \"" + chyby_[i] + "\" recursorem \"" + Name() + "\"";
+    }
+    if (chyby_.size() > kShown) text += "\n... (+" + std::to_string(chyby_.size() - kShown) + ")";
+    chyby_.clear();
+    ShowMessage(text);
+  };
+  Level = 2;
+  bool prepared = true;
+  try {
+    pripravPlan(*nosic);
+    sloupec_ = 0;
+    std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
+  } catch (const EStopWalk&) {
+    Level = 1;
+    ohlas();
+    throw;
+  } catch (...) {
+    chyby_.push_back(nosic->Name());
+    prepared = false;
+  }
+  if (prepared) {
+    const std::vector<TElement*>& items = *nosic->Children();
+    Level = 3;
+    for (TElement* item : items) {
+      try {
+        navstivPolozku(*static_cast<TStringElement*>(item));
+      } catch (const EStopWalk&) {
+        Level = 1;
+        ohlas();
+        throw;
+      } catch (...) {
+        Level = 3;
+        chyby_.push_back(item->Name());
+      }
+    }
+  }
+  Level = 1;
+  ohlas();
 }
 
 void TImportStandardPP_FST::pripravPlan(const TElement& nosic) {

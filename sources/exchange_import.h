@@ -26,6 +26,7 @@ class TLHC;
 class TLesniMnozina;
 class TPorostniSkupina;
 class TStringElement;
+class TStringListElement;
 }  // namespace lhp
 
 namespace lhp::sources {
@@ -99,6 +100,13 @@ class TImportStandardPP_FST : public TRecursor {
 
   // Both walks over the reader's current row (placing, then filling).
   void ImportujRadek(TPrenasecZeStandarduData& reader);
+  // One walk (placing or filling, as Nastavuj says) over the reader's
+  // current row. The row's columns are taken straight from the reader's
+  // carrier, by the rules resolved once per header; a failing value is
+  // reported as the walker reports it (one box for the walk, one line per
+  // failing column). A reader that holds anything but its carrier of plain
+  // items is walked by Execute.
+  void ImportujPruchod(TPrenasecZeStandarduData& reader);
 
   bool WantBefore(TElement*) override { return true; }
   // A row's items are plain values: only the reader and its header are entered.
@@ -109,6 +117,8 @@ class TImportStandardPP_FST : public TRecursor {
 
  private:
   void pripravPlan(const TElement& nosic);
+  // Whether the reader holds its carrier alone and the carrier plain items only.
+  bool primyPruchod(const TPrenasecZeStandarduData& reader, const TStringListElement* nosic);
   void navstivPolozku(TStringElement& item);
   void proved(const PravidloSloupce& p, const std::string& value);
   void special(const PravidloSloupce& p, const std::string& value);
@@ -185,6 +195,8 @@ class TImportStandardPP_FST : public TRecursor {
   std::vector<std::pair<std::uint32_t, std::string>> textyEtazi_;
   // The property of each rule of the table for the class last written.
   std::vector<std::pair<const ClassInfo*, const PropInfo*>> vlastnosti_;
+  // The failing columns of the current direct walk.
+  std::vector<std::string> chyby_;
 };
 
 }  // namespace lhp::sources
