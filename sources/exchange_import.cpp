@@ -380,11 +380,18 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     prepared = false;
   }
   if (prepared) {
+    // Only the columns that have rules in this walk; a failing rule ends
+    // its column's visit, as a failing item's visit ends.
     const std::vector<TElement*>& items = *nosic->Children();
+    const std::vector<KrokPlanu>& kroky = kroky_[Nastavuj ? 0 : 1];
     Level = 3;
-    for (TElement* item : items) {
+    std::size_t k = 0;
+    while (k < kroky.size()) {
+      const std::size_t column = kroky[k].sloupec;
+      TElement* item = items[column];
       try {
-        navstivPolozku(*static_cast<TStringElement*>(item));
+        const std::string& value = static_cast<TStringElement*>(item)->Text();
+        for (; k < kroky.size() && kroky[k].sloupec == column; ++k) proved(*kroky[k].pravidlo, value);
       } catch (const EStopWalk&) {
         Level = 1;
         ohlas();
@@ -392,8 +399,10 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
       } catch (...) {
         Level = 3;
         chyby_.push_back(item->Name());
+        while (k < kroky.size() && kroky[k].sloupec == column) ++k;
       }
     }
+    sloupec_ = items.size();
   }
   Level = 1;
   ohlas();
@@ -406,11 +415,13 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic) {
   std::uint32_t handle = ObjectHandles::handleOf(&nosic);
   if (planPro_ == handle && planSloupcu_ == n) return;
   for (auto& pass : plan_) pass.assign(n, {});
+  for (auto& pass : kroky_) pass.clear();
   for (std::size_t i = 0; i < n; ++i) {
     std::string name = UpperCaseAscii((*items)[i]->Name());
     for (const PravidloSloupce& p : kPravidla) {
       if (name != p.sloupec || !(p.soubory & bity_)) continue;
       plan_[p.nastavovaci ? 0 : 1][i].push_back(&p);
+      kroky_[p.nastavovaci ? 0 : 1].push_back({i, &p});
     }
   }
   planPro_ = handle;

@@ -180,6 +180,13 @@ class TImportStandardPP_FST : public TRecursor {
   std::uint32_t planPro_ = 0;  // the handle of the header the plan is for
   std::size_t planSloupcu_ = 0;
   std::vector<std::vector<const PravidloSloupce*>> plan_[2];
+  // The same rules as one list per walk in column order, for the walk
+  // straight over the carrier: the columns without a rule are not met.
+  struct KrokPlanu {
+    std::size_t sloupec;
+    const PravidloSloupce* pravidlo;
+  };
+  std::vector<KrokPlanu> kroky_[2];
   std::size_t sloupec_ = 0;  // the column of the next item
   // The header list whose items were last seen to be plain TStringElements,
   // and its change count then.
