@@ -370,6 +370,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
   try {
     pripravPlan(*nosic);
     sloupec_ = 0;
+    kroku_ = -1;
     std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
   } catch (const EStopWalk&) {
     Level = 1;
@@ -436,6 +437,7 @@ void TImportStandardPP_FST::Visit(TElement* e) {
     if (As<TStringListElement>(e)) {
       pripravPlan(*e);
       sloupec_ = 0;
+      kroku_ = -1;
       std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
     }
     return;
@@ -624,6 +626,8 @@ const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p, const
 }
 
 void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& value) {
+  predchozi_ = kroku_;
+  kroku_ = -1;
   if (p.prevod == P::Special) {
     special(p, value);
     return;
@@ -682,13 +686,14 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(std::string(key));
     }
     static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
+    zapamatujKrok(0);
   } else if (column == "DIL"sv || column == "POR"sv || column == "PSK"sv || column == "ETAZ"sv) {
     // The level's element is selected by the key, or created; a row that
     // repeats the previous row's key selects the same element without the
     // search, and a setter that would write what the element holds is not
     // called again.
     const int k = column == "DIL"sv ? 1 : column == "POR"sv ? 2 : column == "PSK"sv ? 3 : 4;
-    TElement* parent = uroven(k - 1);
+    TElement* parent = urovenPoKroku(k - 1);
     TLesniMnozina* set = mnozinaPod(k, parent);
     const bool same = stejnyKlic(k, parent, set, value);
     Krok& c = cesta_[k];
@@ -719,6 +724,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     if (same && set->ChangeCount() == c.zmenyMnoziny && c.rodic->ChangeCount() == c.zmenyRodice) {
       // The same element under unchanged lists: only a setter may have renamed it.
       if (current->Name() != c.jmeno) c.jmeno = current->Name();
+      zapamatujKrok(k);
       return;
     }
     zapamatuj(k, parent, set, current, !same);
@@ -726,8 +732,9 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     c.klic = value;
     c.normalizovany = std::move(normalized);
     c.jmeno = current->Name();
+    zapamatujKrok(k);
   } else if (column == "DR_ZKR"sv) {
-    TEtaz* l = static_cast<TEtaz*>(uroven(4));
+    TEtaz* l = static_cast<TEtaz*>(urovenPoKroku(4));
     if (key.empty()) {
       // No species row: this row's species columns are passed over.
       l->DrevinaMN()->SetAktualniPrvek(nullptr);
@@ -737,12 +744,12 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
   } else if (column == "BZL"sv) {
     std::int32_t bzl = celeCislo(value, "BZL");
-    TPorost* s = static_cast<TPorost*>(uroven(2));
+    TPorost* s = static_cast<TPorost*>(urovenPoKroku(2));
     s->BezlesiMN()->SetNovyPrvekVzdy(std::to_string(bzl));
     As<TBezlesi>(s->BezlesiMN()->AktualniPrvekVzdy())->SetBZL(bzl);
   } else if (column == "JP"sv) {
     std::int32_t jp = celeCislo(value, "JP");
-    TPorost* s = static_cast<TPorost*>(uroven(2));
+    TPorost* s = static_cast<TPorost*>(urovenPoKroku(2));
     if (TrimBlanks(s->POR()).empty()) s->SetPOR("-");
     if (TDilec* d = s->OwnerDilec(); d && TrimBlanks(d->DIL()).empty()) d->SetDIL("-");
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));

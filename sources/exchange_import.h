@@ -165,6 +165,18 @@ class TImportStandardPP_FST : public TRecursor {
   // says the element may be another one than before.
   void zapamatuj(int k, TElement* parent, TLesniMnozina* set, TElement* current, bool znovu);
   std::uint32_t verzeRodice(int k) const { return k == 0 ? verzeLhc_ : cesta_[k - 1].verze; }
+  // The element of level k, taken from the rule just before when that rule
+  // placed level k: nothing ran between them, so the path it left holds.
+  TElement* urovenPoKroku(int k) { return predchozi_ == k ? prvekKroku_ : uroven(k); }
+  void zapamatujKrok(int k) {
+    if (cesta_[k].platny) {
+      kroku_ = k;
+      prvekKroku_ = cesta_[k].prvek;
+    }
+  }
+  int kroku_ = -1;       // the level the last rule placed, or -1
+  int predchozi_ = -1;   // that of the rule before the running one
+  TElement* prvekKroku_ = nullptr;
 
   Krok cesta_[5];
   std::uint32_t pocitadloVerzi_ = 0;
