@@ -365,6 +365,11 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     ctenyStr_.clear();
     return;
   }
+  if (!cistJenPoODD && radekVBloku(n)) {
+    ctenyStr_ = values_[n - 1];
+    zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
+    return;
+  }
   bool konecRadku = false;  // the line's CR LF (or the file's end) was met
   std::size_t filled = 0;
   bool overlong = false;
@@ -444,6 +449,42 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
   }
   ctenyStr_ = n ? values_[n - 1] : std::string();
   zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
+}
+
+bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
+  // The usual row in one pass over the buffer: the whole line there, its
+  // n values split by the separator and ended by CR LF, no CR or LF inside
+  // and no value over the limit. Anything else is left to the rules of
+  // NactiDalsiRadek, from the row's first byte.
+  if (sep_ == '\r' || sep_ == '\n') return false;
+  const std::string_view span = soubor_->dostupne();
+  const char* const b = span.data();
+  const char* const e = b + span.size();
+  const char* p = b;
+  konceHodnot_.clear();
+  for (;; ++p) {
+    if (p == e) return false;
+    const char c = *p;
+    if (!konecHodnoty_[static_cast<unsigned char>(c)]) continue;
+    if (c != sep_) break;
+    if (konceHodnot_.size() + 1 >= n) return false;  // more values than columns
+    konceHodnot_.push_back(static_cast<std::size_t>(p - b));
+  }
+  if (*p != '\r' || p + 1 == e || p[1] != '\n' || konceHodnot_.size() + 1 != n) return false;
+  konceHodnot_.push_back(static_cast<std::size_t>(p - b));
+  std::size_t from = 0;
+  for (std::size_t end : konceHodnot_)
+    if (end - from > kMaxDelkaHodnoty) return false;
+    else from = end + 1;
+  from = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t end = konceHodnot_[i];
+    const std::string_view v(b + from, end - from);
+    if (values_[i] != v) values_[i].assign(v);
+    from = end + 1;
+  }
+  soubor_->preskoc(static_cast<std::size_t>(p + 2 - b));
+  return true;
 }
 
 std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
