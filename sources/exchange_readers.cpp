@@ -104,6 +104,17 @@ TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string
   return n;
 }
 
+// Whether the text holds these bytes. Values are short: they are compared
+// in place, without a call for each one.
+inline bool stejneBajty(const std::string& text, const char* bytes, std::size_t n) {
+  if (text.size() != n) return false;
+  const char* d = text.data();
+  if (n > 16) return std::memcmp(d, bytes, n) == 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (d[i] != bytes[i]) return false;
+  return true;
+}
+
 // The first `limit` values into the items of the header carrier.
 // `plainAt` holds the carrier's change count when all its items were last
 // seen to be plain TStringElements (0: not known), so that their classes
@@ -127,7 +138,7 @@ void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values
       // A plain item that holds the value already (an upper level's column
       // on the next species row) is left as it is.
       auto* item = static_cast<TStringElement*>(e);
-      if (item->Text() != values[i]) item->SetAsString(values[i]);
+      if (!stejneBajty(item->Text(), values[i].data(), values[i].size())) item->SetAsString(values[i]);
     } else if (auto* item = As<TStringElement>(e)) {
       item->SetAsString(values[i]);
     }
@@ -479,8 +490,7 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   from = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t end = konceHodnot_[i];
-    const std::string_view v(b + from, end - from);
-    if (values_[i] != v) values_[i].assign(v);
+    if (!stejneBajty(values_[i], b + from, end - from)) values_[i].assign(b + from, end - from);
     from = end + 1;
   }
   soubor_->preskoc(static_cast<std::size_t>(p + 2 - b));
