@@ -174,6 +174,18 @@ const std::vector<PravidloSloupce> kPravidla = {
 // The integer of a blank-free value, "0" for nothing; anything but an
 // optional sign and digits is an error for that column only.
 std::int32_t celeCislo(const std::string& value, const char* column) {
+  // The usual value, up to nine digits and nothing else, at once.
+  const std::size_t n = value.size();
+  if (n > 0 && n <= 9) {
+    std::int32_t quick = 0;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+      const unsigned d = static_cast<unsigned char>(value[i]) - unsigned{'0'};
+      if (d > 9) break;
+      quick = quick * 10 + static_cast<std::int32_t>(d);
+    }
+    if (i == n) return quick;
+  }
   // Read in place: blanks are passed over, as if removed first.
   bool any = false, sign = false, negative = false, ok = true;
   int digits = 0;

@@ -292,6 +292,30 @@ TEST_F(ExchangeImport, CategoriesOfLaterRowsOfAStand) {
   }
 }
 
+// An integer column holds the whole number of its blank-free value, "0"
+// for none; anything else fails the column.
+TEST_F(ExchangeImport, IntegerColumnsReadAsTheBlankFreeWholeNumber) {
+  struct Case {
+    std::string value;
+    std::int32_t vek;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"12", 12, false},         {" 12 ", 12, false},       {"1 2", 12, false},  {"+5", 5, false},
+      {"-3", -3, false},         {"0012", 12, false},       {"123456789", 123456789, false},
+      {"2147483647", 2147483647, false}, {"-2147483648", INT32_MIN, false}, {"2147483648", 0, true},
+      {"", 0, false},            {"  ", 0, false},          {"-", 0, true},      {"4x", 0, true},
+      {"1.5", 0, true},
+  };
+  for (const Case& c : cases) {
+    lhc_.OddeleniMN()->Clear();
+    ui_.ui.messages.clear();
+    importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK"}, {"1|a|1|1|1|" + c.value});
+    EXPECT_EQ(etaz()->VEK(), c.vek) << "\"" << c.value << "\"";
+    EXPECT_EQ(ui_.ui.messages.size(), c.fails ? 1u : 0u) << "\"" << c.value << "\"";
+  }
+}
+
 TEST_F(ExchangeImport, BadValueFailsItsColumnOnly) {
   importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK", "ZAKM", "HS"}, {"1|a|1|1|1|4x|7|23"});
   TEtaz* l = etaz();
