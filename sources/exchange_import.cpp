@@ -301,7 +301,8 @@ LHP_DEFINE_CLASS(TImportStandardPP_FST, [](ClassBuilder<TImportStandardPP_FST>& 
   b.field("PUVOD_DAT_PP", &C::PUVOD_DAT_PP);
 })
 
-TImportStandardPP_FST::TImportStandardPP_FST() : tridaPolozky_(&TStringElement::staticClass()) {}
+TImportStandardPP_FST::TImportStandardPP_FST()
+    : tridaPolozky_(&TStringElement::staticClass()), vlastnosti_(kPravidla.size()) {}
 
 void TImportStandardPP_FST::SetLHC(TLHC* lhc) {
   lhc_ = lhc;
@@ -626,9 +627,7 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
 
 const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p, const TElement& e) {
   // Each rule's property is looked up once per class it meets, not per row.
-  const auto rule = static_cast<std::size_t>(&p - kPravidla.data());
-  if (vlastnosti_.size() != kPravidla.size()) vlastnosti_.assign(kPravidla.size(), {});
-  auto& [cls, prop] = vlastnosti_[rule];
+  auto& [cls, prop] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
   const ClassInfo* c = &e.classInfo();
   if (cls != c) {
     cls = c;
