@@ -127,9 +127,14 @@ struct TransferEngine::Impl {
 
   // ---- reading the source ------------------------------------------------
 
-  SourceRow read(L level, engine::Table& t) {
+  // idField: the cursor's ID column (-1 none), looked up once a walk.
+  SourceRow read(L level, engine::Table& t, int idField) {
     SourceRow r{level, 0, t.record()};
-    if (t.hasField("ID") && !engine::isNull(t.value("ID"))) r.id = t.asInteger("ID");
+    if (idField < 0 || static_cast<std::size_t>(idField) >= r.values.size()) return r;
+    const Value& id = r.values[static_cast<std::size_t>(idField)];
+    if (engine::isNull(id)) return r;
+    const auto* i = std::get_if<std::int64_t>(&id);
+    r.id = i && *i >= -2147483647LL && *i <= 2147483647LL ? *i : t.asInteger("ID");
     return r;
   }
 
@@ -146,14 +151,15 @@ struct TransferEngine::Impl {
     std::vector<SourceRow> rows;
     if (!src.available(level)) return rows;
     engine::Table& t = src.children(level, parentId);
-    for (t.first(); !t.eof(); t.next()) rows.push_back(read(level, t));
+    const int idField = t.fieldIndex("ID");
+    for (t.first(); !t.eof(); t.next()) rows.push_back(read(level, t, idField));
     return rows;
   }
 
   std::optional<SourceRow> sourceRow(L level, std::int64_t id) {
     engine::Table* t = nullptr;
     if (!src.findId(level, id, t)) return std::nullopt;
-    return read(level, *t);
+    return read(level, *t, t->fieldIndex("ID"));
   }
 
   std::string designation(const SourceRow& r) {
@@ -230,8 +236,21 @@ struct TransferEngine::Impl {
   std::array<Reserved, kPlanLevelCount> reserved;
   bool reserving = false;  // inside a subtree whose identifiers are drawn
 
+  // The target component's ID and VAZBA columns per level (-1 none), looked
+  // up once.
+  struct LinkFields {
+    int id = -1, vazba = -1;
+  };
+  std::array<std::optional<LinkFields>, kPlanLevelCount> linkFields;
+
+  const LinkFields& linksOf(L level, engine::Table& comp) {
+    auto& f = linkFields[static_cast<std::size_t>(level)];
+    if (!f) f = LinkFields{comp.fieldIndex("ID"), comp.fieldIndex("VAZBA")};
+    return *f;
+  }
+
   std::optional<std::int64_t> newId(L level, engine::Table& comp) {
-    if (!comp.hasField("ID")) return std::nullopt;
+    if (linksOf(level, comp).id < 0) return std::nullopt;
     Reserved& r = reserved[static_cast<std::size_t>(level)];
     // A counter behind the table's rows would give an identifier twice.
     for (;;) {
@@ -355,7 +374,8 @@ struct TransferEngine::Impl {
           fieldFailure(level, from[i].name);
         }
       }
-      if (comp.hasField("VAZBA")) comp.setInteger("VAZBA", parent);
+      const LinkFields& links = linksOf(level, comp);
+      if (links.vazba >= 0) comp.setValue(links.vazba, Value{parent});
       if (newDesignation) {
         const char* field = Info(level).designation;
         if (level == L::Oddeleni) {
@@ -364,7 +384,7 @@ struct TransferEngine::Impl {
           comp.setString(field, *newDesignation);
         }
       }
-      if (id) comp.setInteger("ID", *id);
+      if (id) comp.setValue(links.id, Value{*id});
       comp.post();
     } catch (...) {
       if (comp.state() == engine::TableState::Insert || comp.state() == engine::TableState::Edit) comp.cancel();
@@ -551,6 +571,7 @@ struct TransferEngine::Impl {
 
   void prepare(bool needsSource) {
     reportedFields.clear();
+    linkFields = {};
     if (needsSource) checkSide(sourceForm, src, false);
     checkSide(targetForm, tgt, true);
     try {
