@@ -162,12 +162,15 @@ struct TransferEngine::Impl {
     return read(level, *t, t->fieldIndex("ID"));
   }
 
+  // Per level: the source's designation column (-1 none), looked up once a command.
+  std::array<std::optional<int>, kPlanLevelCount> designationFields;
+
   std::string designation(const SourceRow& r) {
     const char* field = Info(r.level).designation;
     if (!*field) return {};
-    engine::Table& t = src.children(r.level, 0);
-    const int f = t.fieldIndex(field);
-    return f < 0 ? std::string() : valueText(r.values[static_cast<std::size_t>(f)]);
+    auto& f = designationFields[static_cast<std::size_t>(r.level)];
+    if (!f) f = src.children(r.level, 0).fieldIndex(field);
+    return *f < 0 ? std::string() : valueText(r.values[static_cast<std::size_t>(*f)]);
   }
 
   std::optional<SourceRow> sourceChild(L level, std::int64_t parentId, const std::string& text) {
@@ -182,7 +185,7 @@ struct TransferEngine::Impl {
   const std::vector<int>& fieldMap(L level, engine::Table& target) {
     auto& m = fieldMaps[static_cast<std::size_t>(level)];
     if (!m) {
-      const auto& from = src.children(level, 0).fields();
+      const auto& from = src.fields(level);
       const auto& to = target.fields();
       std::vector<int> map;
       for (std::size_t i = 0; i < from.size(); ++i) {
@@ -362,7 +365,7 @@ struct TransferEngine::Impl {
     try {
       comp.append();
       const std::vector<int>& map = fieldMap(level, comp);
-      const auto& from = src.children(level, 0).fields();
+      const auto& from = src.fields(level);
       for (std::size_t i = 0; i < row.values.size() && i < map.size(); ++i) {
         if (map[i] < 0) {
           fieldFailure(level, from[i].name);
@@ -572,6 +575,7 @@ struct TransferEngine::Impl {
   void prepare(bool needsSource) {
     reportedFields.clear();
     linkFields = {};
+    designationFields = {};
     if (needsSource) checkSide(sourceForm, src, false);
     checkSide(targetForm, tgt, true);
     try {
