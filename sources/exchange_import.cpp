@@ -174,6 +174,18 @@ const std::vector<PravidloSloupce> kPravidla = {
 // The integer of a blank-free value, "0" for nothing; anything but an
 // optional sign and digits is an error for that column only.
 std::int32_t celeCislo(const std::string& value, const char* column) {
+  // The usual value, up to nine digits and nothing else, at once.
+  const std::size_t n = value.size();
+  if (n > 0 && n <= 9) {
+    std::int32_t quick = 0;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+      const unsigned d = static_cast<unsigned char>(value[i]) - unsigned{'0'};
+      if (d > 9) break;
+      quick = quick * 10 + static_cast<std::int32_t>(d);
+    }
+    if (i == n) return quick;
+  }
   // Read in place: blanks are passed over, as if removed first.
   bool any = false, sign = false, negative = false, ok = true;
   int digits = 0;
@@ -289,7 +301,8 @@ LHP_DEFINE_CLASS(TImportStandardPP_FST, [](ClassBuilder<TImportStandardPP_FST>& 
   b.field("PUVOD_DAT_PP", &C::PUVOD_DAT_PP);
 })
 
-TImportStandardPP_FST::TImportStandardPP_FST() : tridaPolozky_(&TStringElement::staticClass()) {}
+TImportStandardPP_FST::TImportStandardPP_FST()
+    : tridaPolozky_(&TStringElement::staticClass()), vlastnosti_(kPravidla.size()) {}
 
 void TImportStandardPP_FST::SetLHC(TLHC* lhc) {
   lhc_ = lhc;
@@ -316,11 +329,97 @@ void TImportStandardPP_FST::SetDruhZdroje(std::uint8_t kind) {
 }
 
 void TImportStandardPP_FST::ImportujRadek(TPrenasecZeStandarduData& reader) {
-  SetInput(&reader);
   Nastavuj = true;
-  Execute();
+  ImportujPruchod(reader);
   Nastavuj = false;
-  Execute();
+  ImportujPruchod(reader);
+}
+
+bool TImportStandardPP_FST::primyPruchod(const TPrenasecZeStandarduData& reader, const TStringListElement* nosic) {
+  if (!lhc_ || NotInside || !nosic || &classInfo() != &staticClass()) return false;
+  const auto* children = reader.Children();
+  if (!children || children->size() != 1 || (*children)[0] != nosic) return false;
+  if (&nosic->classInfo() != &TStringListElement::staticClass()) return false;
+  const auto* items = nosic->Children();
+  if (!items) return false;
+  // The items' classes are looked at again only when the list has changed.
+  const std::uint32_t handle = ObjectHandles::handleOf(nosic);
+  if (handle == polozkyPro_ && nosic->ChangeCount() == polozkyZmeny_) return true;
+  if (!std::all_of(items->begin(), items->end(), [this](const TElement* c) { return c && &c->classInfo() == tridaPolozky_; }))
+    return false;
+  polozkyPro_ = handle;
+  polozkyZmeny_ = nosic->ChangeCount();
+  return true;
+}
+
+void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
+  SetInput(&reader);
+  TStringListElement* nosic = reader.NosicHlavicka();
+  if (!primyPruchod(reader, nosic)) {
+    Execute();
+    return;
+  }
+  // What the walk does with the reader, its carrier and the carrier's
+  // items, without the walk: the carrier's visit resolves the header's
+  // rules, each item's visit runs the rules of its column, and a failing
+  // item is noted and skipped.
+  Level = 1;
+  chyby_.clear();
+  auto ohlas = [this] {
+    if (chyby_.empty()) return;
+    // The walker's box: its first lines and the count of the rest.
+    constexpr std::size_t kShown = 20;
+    std::string text;
+    for (std::size_t i = 0; i < chyby_.size() && i < kShown; ++i) {
+      if (!text.empty()) text += "\n";
+      text += "chyba při načítaní elementu \"" + chyby_[i] + "\" recursorem \"" + Name() + "\"";
+    }
+    if (chyby_.size() > kShown) text += "\n... (+" + std::to_string(chyby_.size() - kShown) + ")";
+    chyby_.clear();
+    ShowMessage(text);
+  };
+  Level = 2;
+  bool prepared = true;
+  try {
+    pripravPlan(*nosic);
+    sloupec_ = 0;
+    kroku_ = -1;
+    std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
+  } catch (const EStopWalk&) {
+    Level = 1;
+    ohlas();
+    throw;
+  } catch (...) {
+    chyby_.push_back(nosic->Name());
+    prepared = false;
+  }
+  if (prepared) {
+    // Only the columns that have rules in this walk; a failing rule ends
+    // its column's visit, as a failing item's visit ends.
+    const std::vector<TElement*>& items = *nosic->Children();
+    const std::vector<KrokPlanu>& kroky = kroky_[Nastavuj ? 0 : 1];
+    Level = 3;
+    std::size_t k = 0;
+    while (k < kroky.size()) {
+      const std::size_t column = kroky[k].sloupec;
+      TElement* item = items[column];
+      try {
+        const std::string& value = static_cast<TStringElement*>(item)->Text();
+        for (; k < kroky.size() && kroky[k].sloupec == column; ++k) proved(*kroky[k].pravidlo, value);
+      } catch (const EStopWalk&) {
+        Level = 1;
+        ohlas();
+        throw;
+      } catch (...) {
+        Level = 3;
+        chyby_.push_back(item->Name());
+        while (k < kroky.size() && kroky[k].sloupec == column) ++k;
+      }
+    }
+    sloupec_ = items.size();
+  }
+  Level = 1;
+  ohlas();
 }
 
 void TImportStandardPP_FST::pripravPlan(const TElement& nosic) {
@@ -330,11 +429,13 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic) {
   std::uint32_t handle = ObjectHandles::handleOf(&nosic);
   if (planPro_ == handle && planSloupcu_ == n) return;
   for (auto& pass : plan_) pass.assign(n, {});
+  for (auto& pass : kroky_) pass.clear();
   for (std::size_t i = 0; i < n; ++i) {
     std::string name = UpperCaseAscii((*items)[i]->Name());
     for (const PravidloSloupce& p : kPravidla) {
       if (name != p.sloupec || !(p.soubory & bity_)) continue;
       plan_[p.nastavovaci ? 0 : 1][i].push_back(&p);
+      kroky_[p.nastavovaci ? 0 : 1].push_back({i, &p});
     }
   }
   planPro_ = handle;
@@ -349,6 +450,7 @@ void TImportStandardPP_FST::Visit(TElement* e) {
     if (As<TStringListElement>(e)) {
       pripravPlan(*e);
       sloupec_ = 0;
+      kroku_ = -1;
       std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
     }
     return;
@@ -525,9 +627,7 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
 
 const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p, const TElement& e) {
   // Each rule's property is looked up once per class it meets, not per row.
-  const auto rule = static_cast<std::size_t>(&p - kPravidla.data());
-  if (vlastnosti_.size() != kPravidla.size()) vlastnosti_.assign(kPravidla.size(), {});
-  auto& [cls, prop] = vlastnosti_[rule];
+  auto& [cls, prop] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
   const ClassInfo* c = &e.classInfo();
   if (cls != c) {
     cls = c;
@@ -537,6 +637,8 @@ const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p, const
 }
 
 void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& value) {
+  predchozi_ = kroku_;
+  kroku_ = -1;
   if (p.prevod == P::Special) {
     special(p, value);
     return;
@@ -595,13 +697,14 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(std::string(key));
     }
     static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
+    zapamatujKrok(0);
   } else if (column == "DIL"sv || column == "POR"sv || column == "PSK"sv || column == "ETAZ"sv) {
     // The level's element is selected by the key, or created; a row that
     // repeats the previous row's key selects the same element without the
     // search, and a setter that would write what the element holds is not
     // called again.
     const int k = column == "DIL"sv ? 1 : column == "POR"sv ? 2 : column == "PSK"sv ? 3 : 4;
-    TElement* parent = uroven(k - 1);
+    TElement* parent = urovenPoKroku(k - 1);
     TLesniMnozina* set = mnozinaPod(k, parent);
     const bool same = stejnyKlic(k, parent, set, value);
     Krok& c = cesta_[k];
@@ -632,6 +735,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     if (same && set->ChangeCount() == c.zmenyMnoziny && c.rodic->ChangeCount() == c.zmenyRodice) {
       // The same element under unchanged lists: only a setter may have renamed it.
       if (current->Name() != c.jmeno) c.jmeno = current->Name();
+      zapamatujKrok(k);
       return;
     }
     zapamatuj(k, parent, set, current, !same);
@@ -639,8 +743,9 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     c.klic = value;
     c.normalizovany = std::move(normalized);
     c.jmeno = current->Name();
+    zapamatujKrok(k);
   } else if (column == "DR_ZKR"sv) {
-    TEtaz* l = static_cast<TEtaz*>(uroven(4));
+    TEtaz* l = static_cast<TEtaz*>(urovenPoKroku(4));
     if (key.empty()) {
       // No species row: this row's species columns are passed over.
       l->DrevinaMN()->SetAktualniPrvek(nullptr);
@@ -650,12 +755,12 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
   } else if (column == "BZL"sv) {
     std::int32_t bzl = celeCislo(value, "BZL");
-    TPorost* s = static_cast<TPorost*>(uroven(2));
+    TPorost* s = static_cast<TPorost*>(urovenPoKroku(2));
     s->BezlesiMN()->SetNovyPrvekVzdy(std::to_string(bzl));
     As<TBezlesi>(s->BezlesiMN()->AktualniPrvekVzdy())->SetBZL(bzl);
   } else if (column == "JP"sv) {
     std::int32_t jp = celeCislo(value, "JP");
-    TPorost* s = static_cast<TPorost*>(uroven(2));
+    TPorost* s = static_cast<TPorost*>(urovenPoKroku(2));
     if (TrimBlanks(s->POR()).empty()) s->SetPOR("-");
     if (TDilec* d = s->OwnerDilec(); d && TrimBlanks(d->DIL()).empty()) d->SetDIL("-");
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));

@@ -26,6 +26,7 @@ class TLHC;
 class TLesniMnozina;
 class TPorostniSkupina;
 class TStringElement;
+class TStringListElement;
 }  // namespace lhp
 
 namespace lhp::sources {
@@ -99,6 +100,13 @@ class TImportStandardPP_FST : public TRecursor {
 
   // Both walks over the reader's current row (placing, then filling).
   void ImportujRadek(TPrenasecZeStandarduData& reader);
+  // One walk (placing or filling, as Nastavuj says) over the reader's
+  // current row. The row's columns are taken straight from the reader's
+  // carrier, by the rules resolved once per header; a failing value is
+  // reported as the walker reports it (one box for the walk, one line per
+  // failing column). A reader that holds anything but its carrier of plain
+  // items is walked by Execute.
+  void ImportujPruchod(TPrenasecZeStandarduData& reader);
 
   bool WantBefore(TElement*) override { return true; }
   // A row's items are plain values: only the reader and its header are entered.
@@ -109,6 +117,8 @@ class TImportStandardPP_FST : public TRecursor {
 
  private:
   void pripravPlan(const TElement& nosic);
+  // Whether the reader holds its carrier alone and the carrier plain items only.
+  bool primyPruchod(const TPrenasecZeStandarduData& reader, const TStringListElement* nosic);
   void navstivPolozku(TStringElement& item);
   void proved(const PravidloSloupce& p, const std::string& value);
   void special(const PravidloSloupce& p, const std::string& value);
@@ -155,6 +165,18 @@ class TImportStandardPP_FST : public TRecursor {
   // says the element may be another one than before.
   void zapamatuj(int k, TElement* parent, TLesniMnozina* set, TElement* current, bool znovu);
   std::uint32_t verzeRodice(int k) const { return k == 0 ? verzeLhc_ : cesta_[k - 1].verze; }
+  // The element of level k, taken from the rule just before when that rule
+  // placed level k: nothing ran between them, so the path it left holds.
+  TElement* urovenPoKroku(int k) { return predchozi_ == k ? prvekKroku_ : uroven(k); }
+  void zapamatujKrok(int k) {
+    if (cesta_[k].platny) {
+      kroku_ = k;
+      prvekKroku_ = cesta_[k].prvek;
+    }
+  }
+  int kroku_ = -1;       // the level the last rule placed, or -1
+  int predchozi_ = -1;   // that of the rule before the running one
+  TElement* prvekKroku_ = nullptr;
 
   Krok cesta_[5];
   std::uint32_t pocitadloVerzi_ = 0;
@@ -170,6 +192,13 @@ class TImportStandardPP_FST : public TRecursor {
   std::uint32_t planPro_ = 0;  // the handle of the header the plan is for
   std::size_t planSloupcu_ = 0;
   std::vector<std::vector<const PravidloSloupce*>> plan_[2];
+  // The same rules as one list per walk in column order, for the walk
+  // straight over the carrier: the columns without a rule are not met.
+  struct KrokPlanu {
+    std::size_t sloupec;
+    const PravidloSloupce* pravidlo;
+  };
+  std::vector<KrokPlanu> kroky_[2];
   std::size_t sloupec_ = 0;  // the column of the next item
   // The header list whose items were last seen to be plain TStringElements,
   // and its change count then.
@@ -185,6 +214,8 @@ class TImportStandardPP_FST : public TRecursor {
   std::vector<std::pair<std::uint32_t, std::string>> textyEtazi_;
   // The property of each rule of the table for the class last written.
   std::vector<std::pair<const ClassInfo*, const PropInfo*>> vlastnosti_;
+  // The failing columns of the current direct walk.
+  std::vector<std::string> chyby_;
 };
 
 }  // namespace lhp::sources

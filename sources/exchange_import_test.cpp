@@ -292,6 +292,30 @@ TEST_F(ExchangeImport, CategoriesOfLaterRowsOfAStand) {
   }
 }
 
+// An integer column holds the whole number of its blank-free value, "0"
+// for none; anything else fails the column.
+TEST_F(ExchangeImport, IntegerColumnsReadAsTheBlankFreeWholeNumber) {
+  struct Case {
+    std::string value;
+    std::int32_t vek;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"12", 12, false},         {" 12 ", 12, false},       {"1 2", 12, false},  {"+5", 5, false},
+      {"-3", -3, false},         {"0012", 12, false},       {"123456789", 123456789, false},
+      {"2147483647", 2147483647, false}, {"-2147483648", INT32_MIN, false}, {"2147483648", 0, true},
+      {"", 0, false},            {"  ", 0, false},          {"-", 0, true},      {"4x", 0, true},
+      {"1.5", 0, true},
+  };
+  for (const Case& c : cases) {
+    lhc_.OddeleniMN()->Clear();
+    ui_.ui.messages.clear();
+    importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK"}, {"1|a|1|1|1|" + c.value});
+    EXPECT_EQ(etaz()->VEK(), c.vek) << "\"" << c.value << "\"";
+    EXPECT_EQ(ui_.ui.messages.size(), c.fails ? 1u : 0u) << "\"" << c.value << "\"";
+  }
+}
+
 TEST_F(ExchangeImport, BadValueFailsItsColumnOnly) {
   importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK", "ZAKM", "HS"}, {"1|a|1|1|1|4x|7|23"});
   TEtaz* l = etaz();
@@ -344,6 +368,91 @@ TEST_F(ExchangeImport, OwnerColumnsRoutedByFile) {
     if (c.unstocked >= 0) {
       EXPECT_EQ(s->BezlesiPodlePoradi(0)->ReadPropertyAsInteger("MAJ_KOD_BZL"), c.unstocked);
     }
+  }
+}
+
+// The current element of each level with every property the column table
+// writes there.
+std::string hodnotyUrovni(TLHC& lhc) {
+  TPorost* s = lhc.AktualniPorostKdyzJe();
+  TPorostniSkupina* g = lhc.AktualniPorostniSkupinaKdyzJe();
+  TEtaz* l = lhc.AktualniEtazKdyzJe();
+  const TElement* levels[] = {
+      &lhc, s, g, l, l ? l->Drevina() : nullptr,
+      s && s->JinyPozemekMN()->Count() > 0 ? s->JinyPozemekPodlePoradi(0) : nullptr,
+      s && s->BezlesiMN()->Count() > 0 ? s->BezlesiPodlePoradi(0) : nullptr,
+  };
+  std::string out = popisStromu(lhc);
+  for (const PravidloSloupce& p : PravidlaSloupcu()) {
+    const TElement* e = levels[static_cast<int>(p.uroven)];
+    if (e && p.prevod != PrevodKind::Special) out += std::string(" ") + p.vlastnost + "=" + e->ReadPropertyAsText(p.vlastnost);
+  }
+  return out;
+}
+
+// The walk straight over the reader's carrier fails a cell as the walker
+// does: the same box of lines for each walk of the row, the same columns
+// skipped and the rest of the row written.
+TEST_F(ExchangeImport, FailingCellsReportedAsTheWalkerReportsThem) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> columns;
+    std::string row;
+    std::size_t boxes;
+    const char* ending = "";  // how the last box ends
+  };
+  const std::vector<std::string> ints = {"KAT_SPEC", "MAJ_KOD",  "MAJ_DRUH",   "PRIB_VZD",   "HOSP_ZP", "KAT_PAR_KOD",
+                                         "KU_KOD",   "LES_URAD", "HS",         "OBMYTI",     "OBN_DOBA", "POC_OBNOVY",
+                                         "VEK",      "ZAKM",     "M_Z_ZASOBY", "M_TEZ_PROC", "BON_A",    "BON_R",
+                                         "DR_TVYB",  "DR_ZAS_TAB", "DR_ZAS_HA", "DR_ZAS_CEL"};
+  std::vector<std::string> many = {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR"};
+  std::string manyRow = "1|a|1|1|1|SM";
+  for (const std::string& c : ints) {
+    many.push_back(c);
+    manyRow += "|7x";
+  }
+  const std::vector<Case> cases = {
+      {"a layer integer", "PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK", "ZAKM"}, "1|a|1|1|1|4x|7", 1},
+      {"two in one walk", "PP.FST", {"ODD", "DIL", "POR", "KAT_SPEC", "PSK", "ETAZ", "HS", "VEK"}, "1|a|1|1.5|1|1|x|80", 1},
+      {"a key of the placing walk", "PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK"}, "x1|a|1|1|1|80", 1},
+      {"both walks", "PP.FST", {"LHC_KOD", "TEZ_PROC", "ODD", "DIL", "POR", "PSK", "ETAZ", "VEK"}, "5|1,5|1|a|1|1|1|?", 2},
+      {"unstocked land's key", "BZL.FST", {"ODD", "DIL", "POR", "BZL", "BZL_P", "MAJ_KOD"}, "1|a|1|b|0.5|3", 1},
+      {"other land's owner", "JP.FST", {"ODD", "DIL", "POR", "JP", "MAJ_KOD", "JP_P"}, "1|a|1|2|1-2|0.25", 1},
+      {"more lines than the box shows", "PP.FST", many, manyRow, 1, "\"DR_ZAS_TAB\" recursorem \"Importer\"\n... (+2)"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir_ / c.file, DataFileBytes(c.columns, {c.row}));
+    auto run = [&](bool walker) {
+      ScopedRecordingUi ui;
+      TLHC lhc;
+      TPrenasecZeStandarduData reader((dir_ / c.file).string());
+      TImportStandardPP_FST imp;
+      imp.SetName("Importer");
+      imp.SetLHC(&lhc);
+      imp.SetJmenoTextFile(c.file);
+      imp.SetOddelovac(reader.OddelovacMeziNasobnymiHodnotami());
+      reader.NactiDalsiRadek();
+      if (walker) {
+        imp.SetInput(&reader);
+        imp.Nastavuj = true;
+        imp.Execute();
+        imp.Nastavuj = false;
+        imp.Execute();
+      } else {
+        imp.ImportujRadek(reader);
+      }
+      return std::make_pair(ui.ui.messages, hodnotyUrovni(lhc));
+    };
+    const auto walked = run(true);
+    const auto direct = run(false);
+    EXPECT_EQ(direct.first, walked.first) << c.what;
+    EXPECT_EQ(direct.second, walked.second) << c.what;
+    ASSERT_EQ(walked.first.size(), c.boxes) << c.what;
+    const std::string& last = walked.first.back();
+    EXPECT_EQ(last.substr(last.size() - std::strlen(c.ending)), c.ending) << c.what;
+    for (const std::string& m : walked.first)
+      EXPECT_EQ(m.rfind("chyba při načítaní elementu \"", 0), 0u) << c.what << ": " << m;
   }
 }
 

@@ -104,6 +104,17 @@ TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string
   return n;
 }
 
+// Whether the text holds these bytes. Values are short: they are compared
+// in place, without a call for each one.
+inline bool stejneBajty(const std::string& text, const char* bytes, std::size_t n) {
+  if (text.size() != n) return false;
+  const char* d = text.data();
+  if (n > 16) return std::memcmp(d, bytes, n) == 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (d[i] != bytes[i]) return false;
+  return true;
+}
+
 // The first `limit` values into the items of the header carrier.
 // `plainAt` holds the carrier's change count when all its items were last
 // seen to be plain TStringElements (0: not known), so that their classes
@@ -127,7 +138,7 @@ void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values
       // A plain item that holds the value already (an upper level's column
       // on the next species row) is left as it is.
       auto* item = static_cast<TStringElement*>(e);
-      if (item->Text() != values[i]) item->SetAsString(values[i]);
+      if (!stejneBajty(item->Text(), values[i].data(), values[i].size())) item->SetAsString(values[i]);
     } else if (auto* item = As<TStringElement>(e)) {
       item->SetAsString(values[i]);
     }
@@ -365,6 +376,11 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     ctenyStr_.clear();
     return;
   }
+  if (!cistJenPoODD && radekVBloku(n)) {
+    ctenyStr_ = values_[n - 1];
+    zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
+    return;
+  }
   bool konecRadku = false;  // the line's CR LF (or the file's end) was met
   std::size_t filled = 0;
   bool overlong = false;
@@ -444,6 +460,41 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
   }
   ctenyStr_ = n ? values_[n - 1] : std::string();
   zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
+}
+
+bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
+  // The usual row in one pass over the buffer: the whole line there, its
+  // n values split by the separator and ended by CR LF, no CR or LF inside
+  // and no value over the limit. Anything else is left to the rules of
+  // NactiDalsiRadek, from the row's first byte.
+  if (sep_ == '\r' || sep_ == '\n') return false;
+  const std::string_view span = soubor_->dostupne();
+  const char* const b = span.data();
+  const char* const e = b + span.size();
+  const char* p = b;
+  konceHodnot_.clear();
+  for (;; ++p) {
+    if (p == e) return false;
+    const char c = *p;
+    if (!konecHodnoty_[static_cast<unsigned char>(c)]) continue;
+    if (c != sep_) break;
+    if (konceHodnot_.size() + 1 >= n) return false;  // more values than columns
+    konceHodnot_.push_back(static_cast<std::size_t>(p - b));
+  }
+  if (*p != '\r' || p + 1 == e || p[1] != '\n' || konceHodnot_.size() + 1 != n) return false;
+  konceHodnot_.push_back(static_cast<std::size_t>(p - b));
+  std::size_t from = 0;
+  for (std::size_t end : konceHodnot_)
+    if (end - from > kMaxDelkaHodnoty) return false;
+    else from = end + 1;
+  from = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t end = konceHodnot_[i];
+    if (!stejneBajty(values_[i], b + from, end - from)) values_[i].assign(b + from, end - from);
+    from = end + 1;
+  }
+  soubor_->preskoc(static_cast<std::size_t>(p + 2 - b));
+  return true;
 }
 
 std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {

@@ -152,6 +152,10 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // The rest of the line up to and including its CR LF; answers the number
   // of column separators met when `pocitat`, else 0.
   int preskocZbytekRadku(bool pocitat);
+  // Reads a row whose whole line lies in the buffer and needs none of the
+  // byte-by-byte rules; false (nothing read) for any other.
+  bool radekVBloku(std::size_t n);
+  std::vector<std::size_t> konceHodnot_;  // the offsets of a row's value ends in the buffer
 
   std::string fileName_;
   std::unique_ptr<BlokovySoubor> soubor_;

@@ -219,6 +219,19 @@ TEST_F(ExchangeReaders, DamagedDataFilesAreReportedAndNeverShiftColumns) {
   }
 }
 
+// A value of exactly the limit is a plain value; one byte more is cut,
+// reported, and the next value keeps its place.
+TEST_F(ExchangeReaders, ValueAtTheLengthLimitIsKeptWhole) {
+  const std::string head = "|\r\n,\r\n3\r\nODD\r\nDIL\r\nPOR\r\n2\r\n";
+  const std::string limit(kMaxDelkaHodnoty, 'q');
+  TPrenasecZeStandarduData r(file("PP.FST", head + "1|" + limit + "|x\r\n2|" + limit + "q|y\r\n"));
+  std::vector<std::vector<std::string>> rows;
+  for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek()) rows.push_back(r.Hodnoty());
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"1", limit, "x"}, {"2", limit, "y"}}));
+  ASSERT_EQ(ui_.ui.messages.size(), 1u);
+  EXPECT_NE(ui_.ui.messages[0].find("hodnota delší než 2000 znaků je zkrácena."), std::string::npos);
+}
+
 TEST_F(ExchangeReaders, HeaderWithoutColumnsEndsWithTheFile) {
   TPrenasecZeStandarduData r(file("PP.FST", "|\r\n,\r\n0\r\n999999999\r\nx\r\ny\r\n"));
   int rows = 0;

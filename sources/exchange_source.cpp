@@ -190,8 +190,7 @@ void ExchangeSource::nactiHlavicku() {
   if (lhcCtecka_->CisloNactenehoRadku() == 0) lhcCtecka_->NactiDalsiRadek();
   if (lhcCtecka_->Konec()) return;
   lhcImporter_->Nastavuj = true;
-  lhcImporter_->SetInput(lhcCtecka_.get());
-  lhcImporter_->Execute();
+  lhcImporter_->ImportujPruchod(*lhcCtecka_);
 }
 
 bool ExchangeSource::KonecZdroje() const {
@@ -215,7 +214,6 @@ void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
   r.SetCisloNactenehoRadku(0);
   r.NactiDalsiRadek();
   if (s == kPP && !r.Konec()) status("Z IS HÚL načítám oddělení " + std::to_string(r.CisloOddeleni()));
-  imp.SetInput(&r);
   while (!r.Konec() && r.CisloOddeleni() == odd) {
     // The row's designation is made only when there is a status line to
     // show it; the events are let through either way.
@@ -238,10 +236,10 @@ void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
     }
     status(nastav);
     imp.Nastavuj = true;
-    imp.Execute();
+    imp.ImportujPruchod(r);
     status(nacti);
     imp.Nastavuj = false;
-    imp.Execute();
+    imp.ImportujPruchod(r);
     r.NactiDalsiRadek();
   }
 }
