@@ -203,16 +203,29 @@ void TLesniMnozina::AktualniNaDalsi() {
 
 void TLesniMnozina::NastavPrvniAktualniRekurz() {
   // Every set below, through any forest element, each once (shared children).
-  std::unordered_set<const TElement*> done;
-  std::vector<WeakRef<TObecnyLesniPrvek>> pending{WeakRef<TObecnyLesniPrvek>(this)};
+  // Selecting frees nothing, so the pending elements stay alive. An element
+  // whose only owner is the one it was reached from is reached once (no
+  // entity holds itself): only the shared ones are remembered.
+  std::unordered_set<const TElement*> shared;
+  std::vector<TObecnyLesniPrvek*> pending;
+  pending.reserve(64);
+  pending.push_back(this);
+  shared.insert(this);
   while (!pending.empty()) {
-    TObecnyLesniPrvek* at = pending.back().get();
+    TObecnyLesniPrvek* at = pending.back();
     pending.pop_back();
-    if (!at || !done.insert(at).second) continue;
-    if (auto* set = As<TLesniMnozina>(at); set && set->Count() > 0) set->SetAktualniPrvek(set->GetElement(0));
-    if (!at->Children()) continue;
-    for (TElement* c : *at->Children()) {
-      if (auto* f = As<TObecnyLesniPrvek>(c)) pending.emplace_back(f);
+    if (at->InheritsFrom(TLesniMnozina::staticClass())) {
+      auto* set = static_cast<TLesniMnozina*>(at);
+      if (set->Count() > 0) set->SetAktualniPrvek(set->GetElement(0));
+    }
+    const auto* children = at->Children();
+    if (!children) continue;
+    for (TElement* c : *children) {
+      auto* f = As<TObecnyLesniPrvek>(c);
+      if (!f) continue;
+      const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at);
+      if (!onlyHere && !shared.insert(f).second) continue;
+      pending.push_back(f);
     }
   }
 }

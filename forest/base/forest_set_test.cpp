@@ -251,6 +251,22 @@ TEST_F(ForestSetTest, FirstElementsBecomeCurrentInEverySetBelow) {
   EXPECT_EQ(inner->JmenoAktualnihoPrvku(), "X");
 }
 
+
+TEST_F(ForestSetTest, SetSharedByTwoElementsIsSelectedOnce) {
+  // Selected a second time, the shared set would remember its first key as the old one.
+  set.SetNovyPrvek("A");
+  set.SetNovyPrvek("B");
+  auto* inner = new TStandSetT();
+  inner->SetNovyPrvek("X");
+  inner->SetNovyPrvek("Y");
+  static_cast<TEntity*>(set.GetElement(0))->SetNextElement(inner);
+  static_cast<TEntity*>(set.GetElement(1))->SetNextElement(inner);
+  set.NastavPrvniAktualniRekurz();
+  EXPECT_EQ(inner->JmenoAktualnihoPrvku(), "X");
+  EXPECT_EQ(inner->JmenoStarehoPrvku(), "Y");
+  EXPECT_EQ(set.JmenoAktualnihoPrvku(), "A");
+  EXPECT_EQ(set.JmenoStarehoPrvku(), "B");
+}
 TEST_F(ForestSetTest, OldNamesThatBeginWithThePrefixStayReachable) {
   auto* old = new TStandT();
   old->SetName("PORT");  // as files written before the blank was tested hold it
