@@ -324,6 +324,21 @@ TEST_F(ForestSetTest, SearchesByPropertyValue) {
   EXPECT_EQ(set.SpojHodnotyProperty("Hodnota", "/"), "5/9/9");
 }
 
+TEST_F(ForestSetTest, SearchesByValueFoldCzechLetters) {
+  add("a", 1, " Šípek ");
+  add("b", 2, "Sipek");
+  struct Case {
+    const char* value;
+    int count;
+  };
+  for (const Case& c : {Case{"ŠÍPEK", 1}, Case{"šípek", 1}, Case{" sipek", 1}, Case{"SIPEK", 1}, Case{"Šipek", 0},
+                        Case{"ŠÍPE", 0}}) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(set.PocetPrvkuSHodnotou("Text", c.value), c.count);
+    EXPECT_EQ(set.ExistujePrvekSHodnotou("Text", c.value), c.count > 0);
+  }
+}
+
 // A sum adds the values as their texts give them: floats to 15 significant
 // digits, texts that read as numbers, and nothing for other texts.
 TEST_F(ForestSetTest, SumsTakeTheValuesOfTheTexts) {
