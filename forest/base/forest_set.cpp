@@ -354,7 +354,12 @@ void TLesniMnozina::addNew(TElement* e, const std::string& name) {
   }
   currentWasChild_ = true;
   currentStamp_ = ChangeCount();
-  jmenoStareho_ = KeyOfName(name);
+  // The key of the name, written over the remembered one in place.
+  if (hasPrefix(name)) {
+    jmenoStareho_.assign(name, predpona_.size() + 1, std::string::npos);
+  } else {
+    jmenoStareho_ = name;
+  }
 }
 
 void TLesniMnozina::beforeChildLeaves() {
