@@ -243,6 +243,22 @@ void TLesniMnozina::AktualniNaDalsi() {
   }
 }
 
+namespace {
+// Whether selecting the first element of a set that has one changes nothing:
+// it is current and its key is the remembered one (a set of one element, as
+// loaded).
+bool firstIsCurrentAndOld(const TLesniMnozina& set) {
+  TElement* first = set.GetElement(0);
+  if (!first || set.AktualniPrvek() != first) return false;
+  const std::string name = first->Name();
+  std::string_view key = name;
+  const std::string& prefix = set.PredponaName();
+  if (key.size() > prefix.size() && startsWith(key, prefix) && key[prefix.size()] == ' ')
+    key.remove_prefix(prefix.size() + 1);
+  return key == set.JmenoStarehoPrvku();
+}
+}  // namespace
+
 void TLesniMnozina::NastavPrvniAktualniRekurz() {
   // Every set below, through any forest element, each once (shared children).
   // Selecting frees nothing, so the pending elements stay alive. An element
@@ -258,7 +274,7 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
     pending.pop_back();
     if (at->InheritsFrom(TLesniMnozina::staticClass())) {
       auto* set = static_cast<TLesniMnozina*>(at);
-      if (set->Count() > 0) set->SetAktualniPrvek(set->GetElement(0));
+      if (set->Count() > 0 && !firstIsCurrentAndOld(*set)) set->SetAktualniPrvek(set->GetElement(0));
     }
     const auto* children = at->Children();
     if (!children) continue;

@@ -252,6 +252,21 @@ TEST_F(ForestSetTest, FirstElementsBecomeCurrentInEverySetBelow) {
 }
 
 
+TEST_F(ForestSetTest, SelectingTheFirstRemembersTheKeyCurrentBefore) {
+  set.SetNovyPrvek("A");
+  set.SetNovyPrvek("B");
+  set.SetAktualniPrvek(set.GetElement(1));
+  set.SetAktualniPrvek(set.GetElement(0));  // A current, B remembered
+  auto* single = new TStandSetT();
+  single->SetNovyPrvek("X");  // X current and remembered
+  static_cast<TEntity*>(set.GetElement(1))->SetNextElement(single);
+  set.NastavPrvniAktualniRekurz();
+  EXPECT_EQ(set.JmenoAktualnihoPrvku(), "A");
+  EXPECT_EQ(set.JmenoStarehoPrvku(), "A");
+  EXPECT_EQ(single->JmenoAktualnihoPrvku(), "X");
+  EXPECT_EQ(single->JmenoStarehoPrvku(), "X");
+}
+
 TEST_F(ForestSetTest, SetSharedByTwoElementsIsSelectedOnce) {
   // Selected a second time, the shared set would remember its first key as the old one.
   set.SetNovyPrvek("A");
