@@ -25,6 +25,45 @@ std::string folded(std::string_view text) { return UpperCaseCz(TrimBlanks(text))
 
 std::string valueOf(const TElement* e, std::string_view property) { return ReadPropAsText(e, property); }
 
+// Reads one property of many children: the property is looked up once per class.
+class PropertyOfEach {
+ public:
+  explicit PropertyOfEach(std::string_view name) : name_(name) {}
+  std::string operator()(const TElement* e) {
+    if (!e || name_.empty()) return std::string();
+    const ClassInfo& c = e->classInfo();
+    if (&c != class_) {
+      class_ = &c;
+      prop_ = c.find(name_);
+    }
+    return ReadPropInfoAsText(e, prop_);
+  }
+
+ private:
+  std::string_view name_;
+  const ClassInfo* class_ = nullptr;
+  const PropInfo* prop_ = nullptr;
+};
+
+// A value compared as folded() compares, without folding every text when the
+// value is ASCII: Czech capitals take ASCII letters only to ASCII ones and
+// no other character to ASCII.
+class FoldedValue {
+ public:
+  explicit FoldedValue(std::string_view value) : trimmed_(TrimBlanksView(value)) {
+    ascii_ = std::all_of(trimmed_.begin(), trimmed_.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    if (!ascii_) folded_ = UpperCaseCz(trimmed_);
+  }
+  bool matches(std::string_view text) const {
+    return ascii_ ? SameTextAscii(TrimBlanksView(text), trimmed_) : folded(text) == folded_;
+  }
+
+ private:
+  std::string_view trimmed_;
+  bool ascii_ = true;
+  std::string folded_;
+};
+
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -160,8 +199,11 @@ TElement* TLesniMnozina::AktualniPrvekKdyzJe() {
 
 std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
   TElement* e = AktualniPrvek();
-  if (!e || IndexOf(e) < 0) return kNoElement;
-  return KeyOfName(e->Name());
+  // An element held plainly is a child (see currentListed_).
+  if (!e || (e != currentListed_ && IndexOf(e) < 0)) return kNoElement;
+  std::string name = e->Name();
+  if (hasPrefix(name)) name.erase(0, predpona_.size() + 1);
+  return name;
 }
 
 TElement* TLesniMnozina::childWithKey(std::string_view key) const {
@@ -201,18 +243,47 @@ void TLesniMnozina::AktualniNaDalsi() {
   }
 }
 
+namespace {
+// Whether selecting the first element of a set that has one changes nothing:
+// it is current and its key is the remembered one (a set of one element, as
+// loaded).
+bool firstIsCurrentAndOld(const TLesniMnozina& set) {
+  TElement* first = set.GetElement(0);
+  if (!first || set.AktualniPrvek() != first) return false;
+  const std::string name = first->Name();
+  std::string_view key = name;
+  const std::string& prefix = set.PredponaName();
+  if (key.size() > prefix.size() && startsWith(key, prefix) && key[prefix.size()] == ' ')
+    key.remove_prefix(prefix.size() + 1);
+  return key == set.JmenoStarehoPrvku();
+}
+}  // namespace
+
 void TLesniMnozina::NastavPrvniAktualniRekurz() {
   // Every set below, through any forest element, each once (shared children).
-  std::unordered_set<const TElement*> done;
-  std::vector<WeakRef<TObecnyLesniPrvek>> pending{WeakRef<TObecnyLesniPrvek>(this)};
+  // Selecting frees nothing, so the pending elements stay alive. An element
+  // whose only owner is the one it was reached from is reached once (no
+  // entity holds itself): only the shared ones are remembered.
+  std::unordered_set<const TElement*> shared;
+  std::vector<TObecnyLesniPrvek*> pending;
+  pending.reserve(64);
+  pending.push_back(this);
+  shared.insert(this);
   while (!pending.empty()) {
-    TObecnyLesniPrvek* at = pending.back().get();
+    TObecnyLesniPrvek* at = pending.back();
     pending.pop_back();
-    if (!at || !done.insert(at).second) continue;
-    if (auto* set = As<TLesniMnozina>(at); set && set->Count() > 0) set->SetAktualniPrvek(set->GetElement(0));
-    if (!at->Children()) continue;
-    for (TElement* c : *at->Children()) {
-      if (auto* f = As<TObecnyLesniPrvek>(c)) pending.emplace_back(f);
+    if (at->InheritsFrom(TLesniMnozina::staticClass())) {
+      auto* set = static_cast<TLesniMnozina*>(at);
+      if (set->Count() > 0 && !firstIsCurrentAndOld(*set)) set->SetAktualniPrvek(set->GetElement(0));
+    }
+    const auto* children = at->Children();
+    if (!children) continue;
+    for (TElement* c : *children) {
+      auto* f = As<TObecnyLesniPrvek>(c);
+      if (!f) continue;
+      const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at);
+      if (!onlyHere && !shared.insert(f).second) continue;
+      pending.push_back(f);
     }
   }
 }
@@ -299,7 +370,12 @@ void TLesniMnozina::addNew(TElement* e, const std::string& name) {
   }
   currentWasChild_ = true;
   currentStamp_ = ChangeCount();
-  jmenoStareho_ = KeyOfName(name);
+  // The key of the name, written over the remembered one in place.
+  if (hasPrefix(name)) {
+    jmenoStareho_.assign(name, predpona_.size() + 1, std::string::npos);
+  } else {
+    jmenoStareho_ = name;
+  }
 }
 
 void TLesniMnozina::beforeChildLeaves() {
@@ -326,13 +402,14 @@ void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {
 // ---- searches ---------------------------------------------------------------------
 
 TElement* TLesniMnozina::PrvekPodleHodnotyProperty(std::string_view property, std::string_view value) const {
-  std::string wanted = folded(value);
+  const FoldedValue wanted(value);
+  PropertyOfEach read(property);
   TElement* current = AktualniPrvek();
-  if (current && folded(valueOf(current, property)) == wanted) return current;
+  if (current && wanted.matches(read(current))) return current;
   TElement* found = nullptr;
   if (const auto* children = Children()) {
     for (TElement* c : *children) {
-      if (c && folded(valueOf(c, property)) == wanted) found = c;
+      if (c && wanted.matches(read(c))) found = c;
     }
   }
   return found;
@@ -343,11 +420,12 @@ bool TLesniMnozina::ExistujePrvekSHodnotou(std::string_view property, std::strin
 }
 
 std::int32_t TLesniMnozina::PocetPrvkuSHodnotou(std::string_view property, std::string_view value) const {
-  std::string wanted = folded(value);
+  const FoldedValue wanted(value);
+  PropertyOfEach read(property);
   std::int32_t n = 0;
   if (const auto* children = Children()) {
     for (TElement* c : *children) {
-      if (c && folded(valueOf(c, property)) == wanted) ++n;
+      if (c && wanted.matches(read(c))) ++n;
     }
   }
   return n;
@@ -356,10 +434,11 @@ std::int32_t TLesniMnozina::PocetPrvkuSHodnotou(std::string_view property, std::
 std::string TLesniMnozina::HodnotaPodleHodnoty(std::string_view keyProperty, std::string_view keyValue,
                                                std::string_view resultProperty) const {
   if (Count() == 0) return "*0";
-  std::string wanted = folded(keyValue);
+  const FoldedValue wanted(keyValue);
+  PropertyOfEach readKey(keyProperty);
   std::string answer = "*";
   for (TElement* c : *Children()) {
-    if (c && folded(valueOf(c, keyProperty)) == wanted) answer = valueOf(c, resultProperty);
+    if (c && wanted.matches(readKey(c))) answer = valueOf(c, resultProperty);
   }
   return answer;
 }

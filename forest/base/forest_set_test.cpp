@@ -251,6 +251,37 @@ TEST_F(ForestSetTest, FirstElementsBecomeCurrentInEverySetBelow) {
   EXPECT_EQ(inner->JmenoAktualnihoPrvku(), "X");
 }
 
+
+TEST_F(ForestSetTest, SelectingTheFirstRemembersTheKeyCurrentBefore) {
+  set.SetNovyPrvek("A");
+  set.SetNovyPrvek("B");
+  set.SetAktualniPrvek(set.GetElement(1));
+  set.SetAktualniPrvek(set.GetElement(0));  // A current, B remembered
+  auto* single = new TStandSetT();
+  single->SetNovyPrvek("X");  // X current and remembered
+  static_cast<TEntity*>(set.GetElement(1))->SetNextElement(single);
+  set.NastavPrvniAktualniRekurz();
+  EXPECT_EQ(set.JmenoAktualnihoPrvku(), "A");
+  EXPECT_EQ(set.JmenoStarehoPrvku(), "A");
+  EXPECT_EQ(single->JmenoAktualnihoPrvku(), "X");
+  EXPECT_EQ(single->JmenoStarehoPrvku(), "X");
+}
+
+TEST_F(ForestSetTest, SetSharedByTwoElementsIsSelectedOnce) {
+  // Selected a second time, the shared set would remember its first key as the old one.
+  set.SetNovyPrvek("A");
+  set.SetNovyPrvek("B");
+  auto* inner = new TStandSetT();
+  inner->SetNovyPrvek("X");
+  inner->SetNovyPrvek("Y");
+  static_cast<TEntity*>(set.GetElement(0))->SetNextElement(inner);
+  static_cast<TEntity*>(set.GetElement(1))->SetNextElement(inner);
+  set.NastavPrvniAktualniRekurz();
+  EXPECT_EQ(inner->JmenoAktualnihoPrvku(), "X");
+  EXPECT_EQ(inner->JmenoStarehoPrvku(), "Y");
+  EXPECT_EQ(set.JmenoAktualnihoPrvku(), "A");
+  EXPECT_EQ(set.JmenoStarehoPrvku(), "B");
+}
 TEST_F(ForestSetTest, OldNamesThatBeginWithThePrefixStayReachable) {
   auto* old = new TStandT();
   old->SetName("PORT");  // as files written before the blank was tested hold it
@@ -306,6 +337,21 @@ TEST_F(ForestSetTest, SearchesByPropertyValue) {
   EXPECT_FALSE(set.ExistujePrvekSHodnotou("Text", "Dub"));
   EXPECT_DOUBLE_EQ(set.SoucetProperty("Hodnota"), 23);
   EXPECT_EQ(set.SpojHodnotyProperty("Hodnota", "/"), "5/9/9");
+}
+
+TEST_F(ForestSetTest, SearchesByValueFoldCzechLetters) {
+  add("a", 1, " Šípek ");
+  add("b", 2, "Sipek");
+  struct Case {
+    const char* value;
+    int count;
+  };
+  for (const Case& c : {Case{"ŠÍPEK", 1}, Case{"šípek", 1}, Case{" sipek", 1}, Case{"SIPEK", 1}, Case{"Šipek", 0},
+                        Case{"ŠÍPE", 0}}) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(set.PocetPrvkuSHodnotou("Text", c.value), c.count);
+    EXPECT_EQ(set.ExistujePrvekSHodnotou("Text", c.value), c.count > 0);
+  }
 }
 
 // A sum adds the values as their texts give them: floats to 15 significant

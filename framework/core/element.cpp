@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_set>
 
 #include "framework/core/class_registry.h"
@@ -257,6 +258,8 @@ bool TElement::CanBeFreed() const {
   return true;
 }
 
+bool TElement::leaveSoleHolder(const TEntity*) { return false; }
+
 void TElement::ResetVisit() {
   NewVisitMarker();
   MarkVisited();
@@ -314,6 +317,12 @@ template <class Base>
 bool WithOwnerList<Base>::IsFree() const {
   return owners_.empty();
 }
+template <class Base>
+bool WithOwnerList<Base>::leaveSoleHolder(const TEntity* holder) {
+  // One owner and no hidden holds: what CanBeFreed and the holder's
+  // forgetting would find, in one step.
+  return this->HolderCount() == 0 && owners_.removeSole(holder);
+}
 
 template class WithStoredName<TElement>;
 template class WithStoredName<TEntity>;
@@ -326,7 +335,14 @@ LHP_DEFINE_CLASS_NOPROPS(TNameElement)
 
 LHP_DEFINE_CLASS_NOPROPS(TOwnerElement)
 
-TOwnerElement::~TOwnerElement() { leaveOwners(this, owners_, false); }
+TOwnerElement::~TOwnerElement() {
+  // An element freed by its last owner meets no owner here: that one has forgotten it.
+  if (owners_.empty()) {
+    owners_.release();
+  } else {
+    leaveOwners(this, owners_, false);
+  }
+}
 
 TElement* TOwnerElement::FindOwnerByClass(const ClassInfo& cls) const {
   for (int i = 0; i < owners_.count(); ++i) {
@@ -454,14 +470,14 @@ void TEntity::ChildList::make() {
 
 void TEntity::ChildList::reset() {
   made_ = false;
-#ifndef LHP_CHILD_LISTS_FROM_HEAP
   const std::size_t room = list_.capacity();
-  if (room > 0 && room <= kKeptListRoom && !keptListsGone) {
+  if (room == 0) return;  // never made: nothing to give back
+#ifndef LHP_CHILD_LISTS_FROM_HEAP
+  if (room <= kKeptListRoom && !keptListsGone) {
     auto& spare = keptLists().spare;
     if (spare.size() < kKeptLists) {
       list_.clear();
-      spare.push_back(std::move(list_));
-      list_ = std::vector<TElement*>();
+      spare.push_back(std::move(list_));  // leaves list_ empty, without room
       return;
     }
   }
@@ -673,9 +689,24 @@ int TEntity::IndexOf(const TElement* e) const {
   return it == children_->end() ? -1 : static_cast<int>(it - children_->begin());
 }
 
+namespace {
+// Freeing a tree frees the entities below from within: the busy cursor is
+// shown once, by the outermost FreeAll.
+thread_local int freeingDepth = 0;
+struct OutermostBusyCursor {
+  std::optional<BusyCursor> busy;
+  OutermostBusyCursor() {
+    if (freeingDepth++ == 0) busy.emplace();
+  }
+  ~OutermostBusyCursor() { --freeingDepth; }
+  OutermostBusyCursor(const OutermostBusyCursor&) = delete;
+  OutermostBusyCursor& operator=(const OutermostBusyCursor&) = delete;
+};
+}  // namespace
+
 void TEntity::FreeAll() {
   if (IsEmpty()) return;
-  BusyCursor busy;
+  OutermostBusyCursor busy;
   if (children_->size() > 200) Ui().ProcessEvents();
   // From the last child to the first. Destroying a child may take other
   // children out of this list (an owner-keeping child leaves its owners), so
@@ -690,7 +721,13 @@ void TEntity::FreeAll() {
     }
     TElement* child = (*children_)[i];
     if (!child) continue;
-    if (child->CanBeFreed()) {
+    if (child->leaveSoleHolder(this)) {
+      // Held by this entity alone (nearly every child of a plan tree).
+      beforeChildLeaves();
+      children_->erase(children_->begin() + static_cast<std::ptrdiff_t>(i));
+      ++changes_;
+      delete child;
+    } else if (child->CanBeFreed()) {
       beforeChildLeaves();
       children_->erase(children_->begin() + static_cast<std::ptrdiff_t>(i));
       ++changes_;
@@ -752,6 +789,10 @@ void TEntity::FreeElement(TElement* e) {
   // Only a child of this entity is freed or released here; anything else is
   // somebody else's to free.
   if (!takeOut(e)) return;
+  if (e->leaveSoleHolder(this)) {
+    delete e;
+    return;
+  }
   bool free = e->CanBeFreed();
   forgetHolder(e);
   if (free) {
@@ -969,7 +1010,11 @@ LHP_DEFINE_CLASS_NOPROPS(TOwnerEntity)
 TOwnerEntity::~TOwnerEntity() {
   // First leave every owner; the children are freed afterwards by the
   // entity's own destruction.
-  leaveOwners(this, owners_, true);
+  if (owners_.empty()) {
+    owners_.release();
+  } else {
+    leaveOwners(this, owners_, true);
+  }
   // The derived part is gone: this is the stored name's own setter.
   if (TNameEntity::IsNameStored()) TNameEntity::SetName(std::string());
 }

@@ -113,6 +113,12 @@ class TElement : public Object {
   virtual bool ReadPropertyAsBoolean(std::string_view name) const;
   virtual void WritePropertyAsBoolean(std::string_view name, bool value);
 
+  // For an entity freeing its children: when holder is the element's only
+  // owner, the element forgets it and answers true, and the caller frees
+  // it; otherwise nothing changes and the answer is false (the caller then
+  // asks CanBeFreed as usual).
+  virtual bool leaveSoleHolder(const TEntity* holder);
+
   // ---- holder bookkeeping for classes without an owner list ----
   int HolderCount() const { return holders_; }
   void AddHolder() { ++holders_; }
@@ -167,6 +173,17 @@ class OwnerList {
   void insert(int i, TEntity* e);
   void remove(TEntity* e);
   bool has(const TEntity* e) const;
+  // Removes e when it is the only owner; answers whether it was.
+  bool removeSole(const TEntity* e) {
+    if (!many_) {
+      if (!one_ || one_ != e) return false;
+      one_ = nullptr;
+      return true;
+    }
+    if (many_->size() != 1 || (*many_)[0] != e) return false;
+    many_->clear();
+    return true;
+  }
   bool empty() const { return count() == 0; }
   void release() {
     one_ = nullptr;
@@ -209,6 +226,7 @@ class WithOwnerList : public Base {
   void RemoveOwner(TEntity* owner) override;
   bool HasOwner(const TEntity* owner) const override;
   bool IsFree() const override;
+  bool leaveSoleHolder(const TEntity* holder) override;
 
  protected:
   OwnerList owners_;

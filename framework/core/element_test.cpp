@@ -524,6 +524,37 @@ TEST_F(ElementTest, AliasRebindFreesTheOldTarget) {
   EXPECT_EQ(x.FindByAliasOrName("x"), nullptr);
 }
 
+TEST_F(ElementTest, ChildListedTwiceByOneEntityIsFreedOnce) {
+  auto* a = new TProbeEntity("A");
+  auto* e = new TProbeEntity("E");
+  a->SetNextElement(e);
+  a->SetNextElement(e);
+  ASSERT_EQ(e->OwnersCount(), 2);
+  delete a;
+  EXPECT_FALSE(alive("E"));
+}
+
+TEST_F(ElementTest, FreeingATreeShowsTheBusyCursorOnce) {
+  struct CountingBusyUi : RecordingUi {
+    int shown = 0;
+    void SetBusyCursor(bool busy) override {
+      RecordingUi::SetBusyCursor(busy);
+      if (busy) ++shown;
+    }
+  } counting;
+  UiServices* before = SetUi(&counting);
+  auto* top = new TProbeEntity("Top");
+  auto* mid = new TProbeEntity("Mid");
+  top->SetNextElement(mid);
+  mid->SetNextElement(new TProbeElement("Leaf"));
+  delete top;
+  SetUi(before);
+  EXPECT_FALSE(alive("Mid"));
+  EXPECT_FALSE(alive("Leaf"));
+  EXPECT_EQ(counting.shown, 1);
+  EXPECT_EQ(counting.busyDepth, 0);
+}
+
 TEST_F(ElementTest, FreeAllOfLargeEntityLetsEventsRunOnce) {
   auto* a = new TEntity();
   for (int i = 0; i < 201; ++i) a->SetNextElement(new TElement());
