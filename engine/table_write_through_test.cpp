@@ -24,15 +24,21 @@ int indexFlag(const fs::path& db) {
   return bytes.size() > paradox::offset::kIndexUpdateRequired ? bytes[paradox::offset::kIndexUpdateRequired] : -1;
 }
 
+// T.DB keyed by ID, with a secondary index on Vazba.
+fs::path makeTable(const TempDir& dir) {
+  const fs::path db = dir / "T.DB";
+  paradox::CreateOptions o;
+  o.keyFieldCount = 1;
+  paradox::ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"Vazba", FieldType::Long, 0}}, o);
+  paradox::ParadoxTable::createIndex(db, "Vazba", {1});
+  return db;
+}
+
 TEST(TableWriteThrough, APostLeavesTheIndexesWrittenBeforeTheFlush) {
   for (bool writeThrough : {false, true}) {
     SCOPED_TRACE(writeThrough ? "write-through" : "plain");
     TempDir dir;
-    const fs::path db = dir / "T.DB";
-    paradox::CreateOptions o;
-    o.keyFieldCount = 1;
-    paradox::ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"Vazba", FieldType::Long, 0}}, o);
-    paradox::ParadoxTable::createIndex(db, "Vazba", {1});
+    const fs::path db = makeTable(dir);
     Session s;
     s.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
     Table t(&s);
@@ -66,11 +72,7 @@ TEST(TableWriteThrough, APostLeavesTheIndexesWrittenBeforeTheFlush) {
 
 TEST(TableWriteThrough, DeferredSyncsWaitForTheFirstFlushAfterTheirRelease) {
   TempDir dir;
-  const fs::path db = dir / "T.DB";
-  paradox::CreateOptions o;
-  o.keyFieldCount = 1;
-  paradox::ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"Vazba", FieldType::Long, 0}}, o);
-  paradox::ParadoxTable::createIndex(db, "Vazba", {1});
+  const fs::path db = makeTable(dir);
   Session s;
   s.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
   Table t(&s), second(&s);
