@@ -4,8 +4,9 @@
 //    journalled); rows and the peak memory of the copy;
 //  - BM_BulkPost: the same rows posted into the same empty tables, one bulk post per table;
 //  - BM_TransferToBulk: both in each iteration, transfer_to_bulk the ratio of their times.
-// Run with TMPDIR on a memory file system to see the work without the disk's syncs (every
-// row the transfer posts is made durable at once, a bulk post once per table).
+// Run with TMPDIR on a memory file system to see the work without the disk's syncs (the
+// transfer makes each unit durable once it is whole, a sync per table it wrote; a bulk post
+// syncs once per table).
 
 #include <benchmark/benchmark.h>
 
@@ -198,8 +199,8 @@ BENCHMARK(BM_TransferToBulk)->Arg(50)->UseManualTime()->Iterations(2)->Unit(benc
 BENCHMARK(BM_TransferToBulk)->Arg(500)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 // Memory of the copy: it holds one compartment's rows at a time, whatever the plan's size.
 BENCHMARK(BM_KopirujVse)->Arg(50)->Arg(500)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-// The largest plans take hours while every posted row rebuilds the table's
-// secondary index: run them by name (--benchmark_filter=KopirujVse/5000).
+// The largest plans take a minute or more (each unit rewrites the indexes of the
+// tables it wrote): run them by name (--benchmark_filter=KopirujVse/5000).
 BENCHMARK(BM_KopirujVse)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -130,7 +130,19 @@ void SharedTable::remove(std::int64_t index, const std::vector<Value>& read) {
   record({TableChange::Kind::Remove, index, -1, {}});
 }
 
-void SharedTable::sync() { driver_->sync(); }
+void SharedTable::sync() {
+  if (*syncDeferrals_ > 0) return;
+  driver_->sync();
+}
+
+std::shared_ptr<void> SharedTable::deferSyncs() {
+  auto counter = syncDeferrals_;
+  ++*counter;
+  return std::shared_ptr<void>(new int(0), [counter](int* p) {
+    --*counter;
+    delete p;
+  });
+}
 
 std::shared_ptr<void> SharedTable::lockForUpdate() {
   if (driver_->locksItself()) {

@@ -60,7 +60,16 @@ class SharedTable {
   // with kRecordChangedByAnotherUser.
   std::int64_t update(std::int64_t index, const std::vector<Value>& read, const std::vector<Value>& row);
   void remove(std::int64_t index, const std::vector<Value>& read);
+  // Makes the writes durable (TableDriver::sync); nothing while syncs are
+  // deferred (deferSyncs).
   void sync();
+  // Until the answer is released, sync() of every cursor of this file does
+  // nothing: the writes still go to the file at once (a killed process
+  // leaves them, other programs read them), but their fsyncs and index
+  // rewrites wait for the first sync() after the release. For an owner that
+  // writes a group of rows and makes them durable together once (a unit of
+  // the transfer); deferrals nest.
+  std::shared_ptr<void> deferSyncs();
   // Holds the table's write lock until the answer is released: our other
   // programs' writes to the table wait meanwhile (a counter row read,
   // incremented and written back). Nests with the locks of single writes.
@@ -113,6 +122,7 @@ class SharedTable {
   std::uint64_t journalStart_ = 0;  // generation before the first journal entry
   std::deque<TableChange> journal_;
   std::shared_ptr<int> updateLocks_ = std::make_shared<int>(0);  // lockForUpdate() locks held
+  std::shared_ptr<int> syncDeferrals_ = std::make_shared<int>(0);  // deferSyncs() answers held
 };
 
 }  // namespace lhp::engine

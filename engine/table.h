@@ -207,6 +207,11 @@ class Table {
   // that a read-modify-write (the identifier counter) is not interleaved
   // with another of our programs writing the same table.
   std::shared_ptr<void> lockForUpdate();
+  // Holds back the syncs of the table's file (flushBuffers and the syncs of
+  // write-through posts, of every cursor of the session) until the answer
+  // is released; see SharedTable::deferSyncs. The first flushBuffers()
+  // after the release makes every write meanwhile durable.
+  std::shared_ptr<void> deferSyncs();
 
   // --- index searches, ranges, bookmarks ----------------------------
   void setRange(const std::vector<Value>& start, const std::vector<Value>& end);

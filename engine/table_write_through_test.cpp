@@ -64,6 +64,56 @@ TEST(TableWriteThrough, APostLeavesTheIndexesWrittenBeforeTheFlush) {
   }
 }
 
+TEST(TableWriteThrough, DeferredSyncsWaitForTheFirstFlushAfterTheirRelease) {
+  TempDir dir;
+  const fs::path db = dir / "T.DB";
+  paradox::CreateOptions o;
+  o.keyFieldCount = 1;
+  paradox::ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"Vazba", FieldType::Long, 0}}, o);
+  paradox::ParadoxTable::createIndex(db, "Vazba", {1});
+  Session s;
+  s.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
+  Table t(&s), second(&s);
+  for (Table* c : {&t, &second}) {
+    c->setDatabaseName("DATA");
+    c->setTableName("T.DB");
+    c->open();
+  }
+  t.setWriteThrough(true);
+  auto readRows = [&] {
+    Session other;
+    other.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
+    Table r(&other);
+    r.setDatabaseName("DATA");
+    r.setTableName("T.DB");
+    r.setReadOnly(true);
+    r.open();
+    return r.recordCount();
+  };
+  {
+    auto deferred = t.deferSyncs();
+    for (std::int64_t id : {2, 1}) {
+      t.append();
+      t.setInteger("ID", id);
+      t.setInteger("Vazba", 10 - id);
+      t.post();
+      t.flushBuffers();
+      second.flushBuffers();  // every cursor of the file waits
+      // The row is in the file at once; the indexes are left to be rewritten.
+      EXPECT_EQ(indexFlag(db), 1) << id;
+      EXPECT_EQ(readRows(), 3 - id);
+    }
+    {
+      auto nested = second.deferSyncs();
+    }
+    t.flushBuffers();
+    EXPECT_EQ(indexFlag(db), 1) << "still deferred by the outer answer";
+  }
+  t.flushBuffers();
+  EXPECT_EQ(indexFlag(db), 0);
+  EXPECT_EQ(readRows(), 2);
+}
+
 }  // namespace
 }  // namespace lhp::engine
 

@@ -3,12 +3,16 @@
 
 #include <cmath>
 
+#include "base/exceptions.h"
 #include "engine/table.h"
 #include "framework/core/ui_services.h"
 
 namespace lhp::sources {
 
-std::int64_t DalsiID(engine::Table& counter, std::string_view name) {
+std::int64_t DalsiID(engine::Table& counter, std::string_view name) { return DalsiIDy(counter, name, 1); }
+
+std::int64_t DalsiIDy(engine::Table& counter, std::string_view name, std::int64_t count) {
+  if (count < 1) throw Exception("Počet identifikátorů musí být kladný.");
   if (!counter.active()) counter.open();
   PostujKdyzSeEdituje(counter);
   // Held until the incremented value is on disk: another program's draw
@@ -27,12 +31,11 @@ std::int64_t DalsiID(engine::Table& counter, std::string_view name) {
   counter.first();
   // The float of the file is read as the integer it stands for.
   auto last = static_cast<std::int64_t>(std::llround(counter.asFloat("ID")));
-  std::int64_t n = last + 1;
   counter.edit();
-  counter.setFloat("ID", static_cast<double>(n));
+  counter.setFloat("ID", static_cast<double>(last + count));
   counter.post();
   counter.flushBuffers();
-  return n;
+  return last + 1;
 }
 
 std::int64_t PridelDalsiID(engine::Table& counter, engine::Table& data, std::string_view name,

@@ -24,6 +24,11 @@ namespace lhp::sources {
 // is answered. Engine errors propagate; the counter then keeps what was
 // written before the error.
 std::int64_t DalsiID(engine::Table& counter, std::string_view name);
+// The next `count` identifiers of the name (count >= 1) in one draw, as
+// DalsiID: the counter advances by count under one lock and one sync, and
+// the first of them is answered (the others follow it one by one). A writer
+// that uses fewer leaves a gap, never an identifier given twice.
+std::int64_t DalsiIDy(engine::Table& counter, std::string_view name, std::int64_t count);
 
 // Gives the current row of the data table the next identifier of the name:
 // takes it (DalsiID), sets the row's ID (a browsing row is put into edit

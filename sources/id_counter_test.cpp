@@ -79,6 +79,24 @@ TEST(IdCounter, AMissingRowStartsAtZeroAndEachDrawGivesTheNext) {
   EXPECT_EQ(navrh->recordCount(), 2);
 }
 
+TEST(IdCounter, ADrawOfSeveralAdvancesTheCounterByTheirCount) {
+  CounterSet s;
+  auto counter = s.table("ID.DB");
+  EXPECT_EQ(DalsiIDy(*counter, "DILEC", 5), 1);  // 1..5
+  EXPECT_EQ(counterValue(s, "DILEC"), 5.0);
+  EXPECT_EQ(DalsiID(*counter, "DILEC"), 6);
+  EXPECT_EQ(DalsiIDy(*counter, "DILEC", 1), 7);
+  // Another program's counter, read after our draws, goes on from them.
+  engine::Session other;
+  Table theirs(&other);
+  theirs.setDatabaseName(s.dir.path().string());
+  theirs.setTableName("ID.DB");
+  EXPECT_EQ(DalsiIDy(theirs, "DILEC", 3), 8);
+  EXPECT_EQ(DalsiID(*counter, "DILEC"), 11);
+  EXPECT_THROW(DalsiIDy(*counter, "DILEC", 0), Exception);
+  EXPECT_EQ(counterValue(s, "DILEC"), 11.0);
+}
+
 TEST(IdCounter, ARowOutsideTheRestrictionAfterItsPostIsReported) {
   CounterSet s;
   ScopedRecordingUi ui;

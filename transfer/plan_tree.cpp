@@ -91,6 +91,7 @@ PlanCursors::Slot& PlanCursors::slot(PlanLevel level) {
     s.tried = true;
     if (Component(form_, level).active()) {
       s.byParent = openCursor(level, level == PlanLevel::Oddeleni ? "" : "VAZBA");
+      s.hasId = s.byParent->hasField("ID");
       s.ok = true;
     }
   }
@@ -131,11 +132,17 @@ std::int64_t PlanCursors::childCount(PlanLevel level, std::int64_t parentId) {
   return children(level, parentId).recordCount();
 }
 
-bool PlanCursors::hasIdColumn(PlanLevel level) { return available(level) && slot(level).byParent->hasField("ID"); }
+bool PlanCursors::hasIdColumn(PlanLevel level) { return available(level) && slot(level).hasId; }
+
+const std::vector<engine::FieldDef>& PlanCursors::fields(PlanLevel level) {
+  Slot& s = slot(level);
+  if (!s.ok) throw Exception("Tabulka " + Component(form_, level).tableName() + " není otevřena.");
+  return s.byParent->fields();
+}
 
 bool PlanCursors::findId(PlanLevel level, std::int64_t id, engine::Table*& cursor) {
   Slot& s = slot(level);
-  if (!s.ok || !s.byParent->hasField("ID")) return false;
+  if (!s.ok || !s.hasId) return false;
   if (!s.byId) s.byId = openCursor(level, "ID");
   cursor = s.byId.get();
   return s.byId->findKey({engine::Value{id}});

@@ -84,6 +84,8 @@ class PlanCursors {
   // compartments: whose number equals the text's number).
   std::optional<std::int64_t> findChild(PlanLevel level, std::int64_t parentId, const std::string& designation);
   bool hasIdColumn(PlanLevel level);
+  // The columns of the level's table (the cursor is not moved).
+  const std::vector<engine::FieldDef>& fields(PlanLevel level);
   // Makes the writes through these cursors durable.
   void flush();
 
@@ -91,6 +93,7 @@ class PlanCursors {
   struct Slot {
     std::unique_ptr<engine::Table> byParent, byId;
     bool tried = false, ok = false;
+    bool hasId = false;  // the table has an ID column
   };
   Slot& slot(PlanLevel level);
   std::unique_ptr<engine::Table> openCursor(PlanLevel level, const char* index);

@@ -6,6 +6,9 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -124,32 +127,50 @@ struct TransferEngine::Impl {
 
   // ---- reading the source ------------------------------------------------
 
-  SourceRow read(L level, engine::Table& t) {
+  // idField: the cursor's ID column (-1 none), looked up once a walk.
+  SourceRow read(L level, engine::Table& t, int idField) {
     SourceRow r{level, 0, t.record()};
-    if (t.hasField("ID") && !engine::isNull(t.value("ID"))) r.id = t.asInteger("ID");
+    if (idField < 0 || static_cast<std::size_t>(idField) >= r.values.size()) return r;
+    const Value& id = r.values[static_cast<std::size_t>(idField)];
+    if (engine::isNull(id)) return r;
+    const auto* i = std::get_if<std::int64_t>(&id);
+    r.id = i && *i >= -2147483647LL && *i <= 2147483647LL ? *i : t.asInteger("ID");
     return r;
   }
 
   std::vector<SourceRow> sourceChildren(L level, std::int64_t parentId) {
+    if (auto it = readAhead.find({level, parentId}); it != readAhead.end()) {
+      std::vector<SourceRow> rows = std::move(it->second);
+      readAhead.erase(it);
+      return rows;
+    }
+    return readChildren(level, parentId);
+  }
+
+  std::vector<SourceRow> readChildren(L level, std::int64_t parentId) {
     std::vector<SourceRow> rows;
     if (!src.available(level)) return rows;
     engine::Table& t = src.children(level, parentId);
-    for (t.first(); !t.eof(); t.next()) rows.push_back(read(level, t));
+    const int idField = t.fieldIndex("ID");
+    for (t.first(); !t.eof(); t.next()) rows.push_back(read(level, t, idField));
     return rows;
   }
 
   std::optional<SourceRow> sourceRow(L level, std::int64_t id) {
     engine::Table* t = nullptr;
     if (!src.findId(level, id, t)) return std::nullopt;
-    return read(level, *t);
+    return read(level, *t, t->fieldIndex("ID"));
   }
+
+  // Per level: the source's designation column (-1 none), looked up once a command.
+  std::array<std::optional<int>, kPlanLevelCount> designationFields;
 
   std::string designation(const SourceRow& r) {
     const char* field = Info(r.level).designation;
     if (!*field) return {};
-    engine::Table& t = src.children(r.level, 0);
-    const int f = t.fieldIndex(field);
-    return f < 0 ? std::string() : valueText(r.values[static_cast<std::size_t>(f)]);
+    auto& f = designationFields[static_cast<std::size_t>(r.level)];
+    if (!f) f = src.children(r.level, 0).fieldIndex(field);
+    return *f < 0 ? std::string() : valueText(r.values[static_cast<std::size_t>(*f)]);
   }
 
   std::optional<SourceRow> sourceChild(L level, std::int64_t parentId, const std::string& text) {
@@ -164,7 +185,7 @@ struct TransferEngine::Impl {
   const std::vector<int>& fieldMap(L level, engine::Table& target) {
     auto& m = fieldMaps[static_cast<std::size_t>(level)];
     if (!m) {
-      const auto& from = src.children(level, 0).fields();
+      const auto& from = src.fields(level);
       const auto& to = target.fields();
       std::vector<int> map;
       for (std::size_t i = 0; i < from.size(); ++i) {
@@ -210,15 +231,124 @@ struct TransferEngine::Impl {
     return f < 0 ? 0 : StrToIntLenient(valueText(compartment.values[static_cast<std::size_t>(f)]));
   }
 
+  // Identifiers drawn ahead for the rows of a subtree being copied whole,
+  // per level: the next one and the end of the block.
+  struct Reserved {
+    std::int64_t next = 0, end = 0;
+  };
+  std::array<Reserved, kPlanLevelCount> reserved;
+  bool reserving = false;  // inside a subtree whose identifiers are drawn
+
+  // The target component's ID and VAZBA columns per level (-1 none), looked
+  // up once.
+  struct LinkFields {
+    int id = -1, vazba = -1;
+  };
+  std::array<std::optional<LinkFields>, kPlanLevelCount> linkFields;
+
+  const LinkFields& linksOf(L level, engine::Table& comp) {
+    auto& f = linkFields[static_cast<std::size_t>(level)];
+    if (!f) f = LinkFields{comp.fieldIndex("ID"), comp.fieldIndex("VAZBA")};
+    return *f;
+  }
+
   std::optional<std::int64_t> newId(L level, engine::Table& comp) {
-    if (!comp.hasField("ID")) return std::nullopt;
+    if (linksOf(level, comp).id < 0) return std::nullopt;
+    Reserved& r = reserved[static_cast<std::size_t>(level)];
     // A counter behind the table's rows would give an identifier twice.
     for (;;) {
-      const std::int64_t id = sources::DalsiID(targetForm.TB_ID, Info(level).counter);
+      const std::int64_t id =
+          r.next < r.end ? r.next++ : sources::DalsiID(targetForm.TB_ID, Info(level).counter);
       engine::Table* used = nullptr;
       if (!tgt.findId(level, id, used)) return id;
     }
   }
+
+  // The source rows of a subtree being copied whole, read once ahead by
+  // parent: the copy takes them from here.
+  std::map<std::pair<L, std::int64_t>, std::vector<SourceRow>> readAhead;
+
+  // Reads the source subtree below the row that a whole copy writes into
+  // readAhead, counting its rows per level as the copy will write them.
+  void readBelow(const SourceRow& s, std::array<std::int64_t, kPlanLevelCount>& n) {
+    std::function<void(const SourceRow&)> walk;
+    auto add = [&](L level, std::int64_t parent, bool deeper) {
+      if (!src.available(level)) return;
+      std::vector<SourceRow>& rows = readAhead[{level, parent}];
+      rows = readChildren(level, parent);
+      n[static_cast<std::size_t>(level)] += static_cast<std::int64_t>(rows.size());
+      if (deeper) {
+        for (const SourceRow& r : rows) walk(r);
+      }
+    };
+    walk = [&](const SourceRow& r) {
+      switch (r.level) {
+        case L::Oddeleni: add(L::Dilec, r.id, true); break;
+        case L::Dilec: add(L::Porost, r.id, true); break;
+        case L::Porost:
+          add(L::PorPozn, r.id, false);
+          add(L::Skupina, r.id, true);
+          for (L land : {L::Bezlesi, L::JinyPozemek, L::Ostatni}) add(land, r.id, false);
+          // A new stand has no overlays or statuses: the source's all go.
+          for (L level : {L::Prekryv, L::ZvlSt}) {
+            if (tgt.available(level)) add(level, r.id, false);
+          }
+          break;
+        case L::Skupina:
+          add(L::PsPozn, r.id, false);
+          add(L::Etaz, r.id, true);
+          break;
+        case L::Etaz:
+          add(L::Drevina, r.id, true);
+          add(L::Navrh, r.id, false);
+          break;
+        case L::Drevina: add(L::Poskoz, r.id, false); break;
+        default: break;
+      }
+    };
+    walk(s);
+  }
+
+  // Before the row and everything below it are copied without a question:
+  // the identifiers of all their rows, one draw per level, so that the
+  // copy does not lock and sync ID.DB at every row. What the copy leaves
+  // unused is a gap. Inside such a subtree nothing more is drawn ahead.
+  class Reservation {
+   public:
+    Reservation(Impl& m, const SourceRow& s) : m_(m), active_(!m.reserving) {
+      if (!active_) return;
+      std::array<std::int64_t, kPlanLevelCount> n{};
+      n[static_cast<std::size_t>(s.level)] = 1;
+      m.readBelow(s, n);
+      m.reserving = true;
+      try {
+        for (int i = 0; i < kPlanLevelCount; ++i) {
+          const L level = static_cast<L>(i);
+          // One row draws as before: nothing to save.
+          if (n[static_cast<std::size_t>(i)] < 2 || !Component(m.targetForm, level).hasField("ID")) continue;
+          const std::int64_t first = sources::DalsiIDy(m.targetForm.TB_ID, Info(level).counter, n[static_cast<std::size_t>(i)]);
+          m.reserved[static_cast<std::size_t>(i)] = {first, first + n[static_cast<std::size_t>(i)]};
+        }
+      } catch (...) {
+        release();
+        throw;
+      }
+    }
+    ~Reservation() {
+      if (active_) release();
+    }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+
+   private:
+    void release() {
+      m_.reserved = {};
+      m_.readAhead.clear();
+      m_.reserving = false;
+    }
+    Impl& m_;
+    bool active_;
+  };
 
   // Inserts a copy of the source row below the target parent: its own ID,
   // VAZBA the parent's, the designation replaced when given. Journalled
@@ -235,7 +365,7 @@ struct TransferEngine::Impl {
     try {
       comp.append();
       const std::vector<int>& map = fieldMap(level, comp);
-      const auto& from = src.children(level, 0).fields();
+      const auto& from = src.fields(level);
       for (std::size_t i = 0; i < row.values.size() && i < map.size(); ++i) {
         if (map[i] < 0) {
           fieldFailure(level, from[i].name);
@@ -247,7 +377,8 @@ struct TransferEngine::Impl {
           fieldFailure(level, from[i].name);
         }
       }
-      if (comp.hasField("VAZBA")) comp.setInteger("VAZBA", parent);
+      const LinkFields& links = linksOf(level, comp);
+      if (links.vazba >= 0) comp.setValue(links.vazba, Value{parent});
       if (newDesignation) {
         const char* field = Info(level).designation;
         if (level == L::Oddeleni) {
@@ -256,7 +387,7 @@ struct TransferEngine::Impl {
           comp.setString(field, *newDesignation);
         }
       }
-      if (id) comp.setInteger("ID", *id);
+      if (id) comp.setValue(links.id, Value{*id});
       comp.post();
     } catch (...) {
       if (comp.state() == engine::TableState::Insert || comp.state() == engine::TableState::Edit) comp.cancel();
@@ -331,10 +462,26 @@ struct TransferEngine::Impl {
     journal.end();
   }
 
+  // While a unit is written its rows reach the target's files at once, but
+  // the plan tables are made durable (synced, their indexes rewritten) once,
+  // when the unit is whole: the journal takes the unit back after a kill
+  // until then. ID.DB keeps its sync at every draw.
+  std::vector<std::shared_ptr<void>> deferTargetSyncs() {
+    std::vector<std::shared_ptr<void>> held;
+    for (int i = 0; i < kPlanLevelCount; ++i) {
+      engine::Table& c = Component(targetForm, static_cast<L>(i));
+      if (c.active()) held.push_back(c.deferSyncs());
+    }
+    return held;
+  }
+
   template <class F>
   void asUnit(F&& work) {
     try {
-      work();
+      {
+        const auto deferred = deferTargetSyncs();
+        work();
+      }
       commitUnit();
     } catch (...) {
       try {
@@ -427,6 +574,8 @@ struct TransferEngine::Impl {
 
   void prepare(bool needsSource) {
     reportedFields.clear();
+    linkFields = {};
+    designationFields = {};
     if (needsSource) checkSide(sourceForm, src, false);
     checkSide(targetForm, tgt, true);
     try {
@@ -493,6 +642,8 @@ struct TransferEngine::Impl {
     if (existing) r = check ? conflict(L::Oddeleni, odd, 0, *existing) : Resolution{Decision::Merge, std::nullopt};
     if (r.decision == Decision::Declined) return;
     const bool merge = r.decision == Decision::Merge;
+    std::optional<Reservation> ids;
+    if (!merge) ids.emplace(*this, s);
     const std::int64_t id = merge ? *existing : insertUnitRow(s, lhcId(s), r.designation);
     for (const SourceRow& d : sourceChildren(L::Dilec, s.id)) {
       oddText = odd;
@@ -509,6 +660,8 @@ struct TransferEngine::Impl {
     if (existing) r = conflict(L::Dilec, oddText + dil, parent, *existing);
     if (r.decision == Decision::Declined) return;
     const bool merge = r.decision == Decision::Merge;
+    std::optional<Reservation> ids;
+    if (!merge) ids.emplace(*this, s);
     const std::int64_t id = merge ? *existing : insertUnitRow(s, parent, r.designation);
     for (const SourceRow& p : sourceChildren(L::Porost, s.id)) {
       dilText = dil;
@@ -538,6 +691,8 @@ struct TransferEngine::Impl {
     if (existing) r = conflict(L::Porost, oddText + dilText + por, parent, *existing);
     if (r.decision == Decision::Declined) return;
     const bool merge = r.decision == Decision::Merge;
+    std::optional<Reservation> ids;
+    if (!merge) ids.emplace(*this, s);
     std::int64_t id = 0;
     if (merge) {
       id = *existing;
@@ -568,6 +723,7 @@ struct TransferEngine::Impl {
     Resolution r;
     if (existing) r = conflict(L::Skupina, oddText + dilText + porText + "  " + psk, parent, *existing);
     if (r.decision == Decision::Declined) return;
+    Reservation ids(*this, s);
     const std::int64_t id = insertUnitRow(s, parent, r.designation);
     for (const SourceRow& n : sourceChildren(L::PsPozn, s.id)) insertRow(n, id);
     for (const SourceRow& layer : sourceChildren(L::Etaz, s.id)) {

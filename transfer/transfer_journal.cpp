@@ -74,10 +74,10 @@ std::optional<TransferJournal::Contents> TransferJournal::Read(const fs::path& p
 void TransferJournal::begin() {
   if (fd_ >= 0) return;
   contents_ = {};
-  const fs::path file = FileIn(dir_);
-  fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  file_ = FileIn(dir_);
+  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   if (fd_ < 0) {
-    throw Exception("Nelze založit deník přenosu " + file.string() + ": " + std::strerror(errno));
+    throw Exception("Nelze založit deník přenosu " + file_.string() + ": " + std::strerror(errno));
   }
 }
 
@@ -118,7 +118,8 @@ void TransferJournal::end() {
   ::close(fd_);
   fd_ = -1;
   std::error_code ec;
-  fs::remove(FileIn(dir_), ec);
+  // The file begin() found: the directory is not searched again.
+  fs::remove(file_, ec);
   contents_ = {};
 }
 

@@ -61,6 +61,7 @@ class TransferJournal {
   void line(const std::string& text);
 
   std::filesystem::path dir_;
+  std::filesystem::path file_;  // the file begin() opened
   int fd_ = -1;
   Contents contents_;
 };
