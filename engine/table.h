@@ -293,8 +293,9 @@ class Table {
   std::strong_ordering compareRecordKey(std::int64_t index, const std::vector<Value>& key) const;
   // Whether the record's key lies between those of its neighbours in the table.
   bool inTableOrder(std::int64_t index) const;
-  // Position in order_ of the record, or where it belongs (ties in table order).
-  std::int64_t entryPosition(std::int64_t index) const;
+  // Position in order_ of the record, or where it belongs (ties in table order);
+  // nearEnd: searched for back from the end first.
+  std::int64_t entryPosition(std::int64_t index, bool nearEnd = false) const;
   bool explicitOrder() const { return ordered_ && !ownOrder_; }
   std::int64_t positionOfIndex(std::int64_t index) const;
   std::vector<Value> coerceKey(const std::vector<Value>& key) const;
@@ -344,6 +345,7 @@ class Table {
   std::vector<Value> boundsKey_;
   // Keys being made, swapped with the ones they replace.
   std::vector<Value> keyScratch_, rangeScratch_;
+  mutable std::vector<Value> entryKey_;  // the key entryPosition() places
   bool boundsByKey_ = false;
   bool boundsHold_ = false;  // the sequence is the one the bounds were found in
 

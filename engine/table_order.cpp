@@ -359,12 +359,32 @@ std::int64_t Table::boundNear(std::int64_t hint, Before before, std::int64_t kno
   return a;
 }
 
-std::int64_t Table::entryPosition(std::int64_t index) const {
-  const std::size_t all = indexFields_.size();
-  auto it = std::lower_bound(order_.begin(), order_.end(), index, [&](std::uint32_t e, std::int64_t i) {
-    auto c = compareRecords(e, i, all);
-    return c < 0 || (c == 0 && e < i);
-  });
+std::int64_t Table::entryPosition(std::int64_t index, bool nearEnd) const {
+  // The record's key is read once and compared with each entry's in the driver.
+  const TableDriver& d = shared_->driver();
+  std::vector<Value>& key = entryKey_;
+  key.clear();
+  for (int f : indexFields_) key.push_back(d.readField(index, f));
+  auto before = [&](std::uint32_t e) {
+    auto c = compareRecordKey(e, key);
+    return c < 0 || (c == 0 && e < index);
+  };
+  std::size_t lo = 0, hi = order_.size();
+  if (nearEnd) {
+    // Back from the end in growing steps: a record added at the end of
+    // the table mostly has (one of) the greatest keys.
+    for (std::size_t step = 1; hi > lo; step *= 2) {
+      if (step >= hi) break;
+      const std::size_t p = hi - step;
+      if (before(order_[p])) {
+        lo = p + 1;
+        break;
+      }
+      hi = p;
+    }
+  }
+  auto it = std::partition_point(order_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                 order_.begin() + static_cast<std::ptrdiff_t>(hi), before);
   return it - order_.begin();
 }
 
@@ -628,7 +648,7 @@ bool Table::followChange(const TableChange& c) {
       for (std::uint32_t& e : order_)
         if (e >= to) ++e;
   }
-  if (to >= 0) order_.insert(order_.begin() + entryPosition(to), static_cast<std::uint32_t>(to));
+  if (to >= 0) order_.insert(order_.begin() + entryPosition(to, to == n - 1), static_cast<std::uint32_t>(to));
   return true;
 }
 
@@ -675,7 +695,8 @@ bool Table::followInserts(const std::vector<const TableChange*>& changes) {
         if (static_cast<std::int64_t>(e) >= unmoved)
           e += static_cast<std::uint32_t>(std::upper_bound(before.begin(), before.end(), static_cast<std::int64_t>(e)) - before.begin());
   }
-  for (std::int64_t a : added) order_.insert(order_.begin() + entryPosition(a), static_cast<std::uint32_t>(a));
+  const std::int64_t tail = n - static_cast<std::int64_t>(added.size());
+  for (std::int64_t a : added) order_.insert(order_.begin() + entryPosition(a, a >= tail), static_cast<std::uint32_t>(a));
   return true;
 }
 
