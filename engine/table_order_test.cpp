@@ -436,6 +436,46 @@ TEST_P(TableOrderOtherWriter, OrderAfterAnotherProgramWrote) {
   }
 }
 
+// A range set again with the same ends shows the rows written into it
+// since, by another cursor of ours or by another program.
+TEST_P(TableOrderOtherWriter, SameRangeAgainShowsRowsWrittenSince) {
+  make(false);
+  Session other;
+  Database& odb = other.addDatabase("DB");
+  odb.setParams({"PATH=" + dir_.path().string()});
+  odb.open();
+  Table theirs(&other), ours;
+  theirs.setDatabaseName("DB");
+  theirs.setTableName("T.DB");
+  theirs.open();
+  open(ours, "");
+  Table reader;
+  open(reader, "Vazba;Kind;ID");
+  const std::vector<Value> lo{Value{std::int64_t{4}}}, hi{Value{std::int64_t{9}}};
+  reader.setRange(lo, hi);
+  ASSERT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID", lo, hi));
+  std::int64_t id = 7000;
+  for (Table* writer : {&ours, &theirs, &ours}) {
+    for (std::int64_t vazba : {4, 9, 6, 10}) {  // at both ends, among, just past
+      std::vector<Value> row = makeRow(id, false);
+      row[0] = Value{id};
+      row[1] = Value{vazba};
+      writer->append();
+      for (std::size_t f = 0; f < row.size(); ++f) writer->setValue(static_cast<int>(f), row[f]);
+      writer->post();
+      model_[id++] = row;
+    }
+    if (writer == &theirs) {
+      theirs.flushBuffers();
+      reader.refresh();
+    }
+    reader.setRange(lo, hi);
+    EXPECT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID", lo, hi)) << "after " << id;
+    reader.setRange(lo, hi);  // nothing written in between
+    EXPECT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID", lo, hi)) << "again after " << id;
+  }
+}
+
 // A table larger than its cache is read as reads reach its blocks; a read
 // after another program's write re-reads the table, and the cursor's order,
 // range and positions follow the table as it then is.
