@@ -270,6 +270,13 @@ class Table {
   void resolveIndex();
   // knownKey: the master key, when the caller has just read it.
   void computeBounds(std::vector<Value>* knownKey = nullptr);
+  // The ends of a detail's bounds for boundsKey_ and the range (true: none
+  // between them).
+  bool detailEnds(const std::vector<Value>*& lower, const std::vector<Value>*& upper) const;
+  // The bounds, found for the sequence before one record was put at
+  // sequence position q, made those of the sequence now; false when they
+  // must be found anew.
+  bool boundsFollowInsert(std::int64_t q);
   // Where the search of the next bounds begins (see loStep_).
   std::int64_t nextStart(std::int64_t lastLo, std::int64_t lastHi) const;
   void relocate(std::int64_t oldPos);
@@ -293,8 +300,9 @@ class Table {
   std::strong_ordering compareRecordKey(std::int64_t index, const std::vector<Value>& key) const;
   // Whether the record's key lies between those of its neighbours in the table.
   bool inTableOrder(std::int64_t index) const;
-  // Position in order_ of the record, or where it belongs (ties in table order).
-  std::int64_t entryPosition(std::int64_t index) const;
+  // Position in order_ of the record, or where it belongs (ties in table order);
+  // nearEnd: searched for back from the end first.
+  std::int64_t entryPosition(std::int64_t index, bool nearEnd = false) const;
   bool explicitOrder() const { return ordered_ && !ownOrder_; }
   std::int64_t positionOfIndex(std::int64_t index) const;
   std::vector<Value> coerceKey(const std::vector<Value>& key) const;
@@ -344,6 +352,7 @@ class Table {
   std::vector<Value> boundsKey_;
   // Keys being made, swapped with the ones they replace.
   std::vector<Value> keyScratch_, rangeScratch_;
+  mutable std::vector<Value> entryKey_;  // the key entryPosition() places
   bool boundsByKey_ = false;
   bool boundsHold_ = false;  // the sequence is the one the bounds were found in
 
@@ -351,6 +360,7 @@ class Table {
   // How far the start moved at the last search of the bounds: the rows of
   // a master's next row (or of the next range) mostly lie as far on again.
   std::int64_t loStep_ = 0;
+  std::int64_t followedAt_ = -1;  // where followChange() put an added record in order_
   std::int64_t pos_ = -1;          // current sequence position
   std::int64_t curIndex_ = -1;     // table position of the current record
   bool bof_ = true, eof_ = true;

@@ -359,12 +359,32 @@ std::int64_t Table::boundNear(std::int64_t hint, Before before, std::int64_t kno
   return a;
 }
 
-std::int64_t Table::entryPosition(std::int64_t index) const {
-  const std::size_t all = indexFields_.size();
-  auto it = std::lower_bound(order_.begin(), order_.end(), index, [&](std::uint32_t e, std::int64_t i) {
-    auto c = compareRecords(e, i, all);
-    return c < 0 || (c == 0 && e < i);
-  });
+std::int64_t Table::entryPosition(std::int64_t index, bool nearEnd) const {
+  // The record's key is read once and compared with each entry's in the driver.
+  const TableDriver& d = shared_->driver();
+  std::vector<Value>& key = entryKey_;
+  key.clear();
+  for (int f : indexFields_) key.push_back(d.readField(index, f));
+  auto before = [&](std::uint32_t e) {
+    auto c = compareRecordKey(e, key);
+    return c < 0 || (c == 0 && e < index);
+  };
+  std::size_t lo = 0, hi = order_.size();
+  if (nearEnd) {
+    // Back from the end in growing steps: a record added at the end of
+    // the table mostly has (one of) the greatest keys.
+    for (std::size_t step = 1; hi > lo; step *= 2) {
+      if (step >= hi) break;
+      const std::size_t p = hi - step;
+      if (before(order_[p])) {
+        lo = p + 1;
+        break;
+      }
+      hi = p;
+    }
+  }
+  auto it = std::partition_point(order_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                 order_.begin() + static_cast<std::ptrdiff_t>(hi), before);
   return it - order_.begin();
 }
 
@@ -435,6 +455,62 @@ std::int64_t Table::nextStart(std::int64_t lastLo, std::int64_t lastHi) const {
   return stepped > lastHi ? stepped : lastHi;
 }
 
+bool Table::detailEnds(const std::vector<Value>*& lower, const std::vector<Value>*& upper) const {
+  const std::vector<Value>& key = boundsKey_;
+  lower = upper = &key;
+  if (!hasRange_) return false;
+  // A range lies on the same index fields as the master key: of the
+  // two, the one that restricts more answers each end, so that a
+  // detail with a range costs the two searches of one without.
+  auto prefix = [&](const std::vector<Value>& a) {
+    const std::size_t n = std::min(a.size(), key.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (auto c = compareSeqField(a[i], key[i]); c != 0) return c;
+    return std::strong_ordering::equal;
+  };
+  const auto s = prefix(rangeStart_), e = prefix(rangeEnd_);
+  if (s == 0 && rangeStart_.size() > key.size()) lower = &rangeStart_;
+  if (e == 0 && rangeEnd_.size() > key.size()) upper = &rangeEnd_;
+  return s > 0 || e < 0;
+}
+
+bool Table::boundsFollowInsert(std::int64_t q) {
+  const std::vector<Value>* lower = nullptr;
+  const std::vector<Value>* upper = nullptr;
+  bool empty = false;
+  if (master_ && !masterNames_.empty()) {
+    // Only while the master stands on a row of the key they were found for.
+    if (!boundsByKey_ || !master_->active()) return false;
+    std::vector<Value>& key = keyScratch_;
+    masterKeyInto(key);  // the master caught up for it
+    if (!master_->hasCurrent() || key.size() != boundsKey_.size()) return false;
+    for (std::size_t i = 0; i < key.size(); ++i)
+      if (compareSeqField(key[i], boundsKey_[i]) != 0) return false;
+    empty = detailEnds(lower, upper);
+  } else if (hasRange_) {
+    lower = &rangeStart_;
+    upper = &rangeEnd_;
+  } else {
+    return false;  // the whole sequence: nothing to search
+  }
+  // The rows of the bounds lie together in the order: a record put
+  // between two of them is one of them, one put before them moves them
+  // on, and only one put at either end is compared with the ends.
+  if (q < lo_) {
+    ++lo_;
+    ++hi_;
+  } else if (q > lo_ && q < hi_) {
+    ++hi_;
+  } else if (q == lo_ && compareSeqKeyAt(q, *lower) < 0) {
+    ++lo_;
+    ++hi_;
+  } else if (q <= hi_ && !empty && compareSeqKeyAt(q, *upper) <= 0) {
+    ++hi_;  // at the start (not below the lower end) or at the end, in the bounds
+  }
+  boundsHold_ = true;
+  return true;
+}
+
 void Table::computeBounds(std::vector<Value>* knownKey) {
   const std::int64_t lastLo = lo_, lastHi = hi_;
   const bool lastBoundsHold = boundsByKey_ && boundsHold_;
@@ -470,18 +546,9 @@ void Table::computeBounds(std::vector<Value>* knownKey) {
     boundsKey_.swap(newKey);  // the caller's key is spent
     boundsByKey_ = true;
     const std::vector<Value>& key = boundsKey_;
-    // A range lies on the same index fields as the master key: of the
-    // two, the one that restricts more answers each end, so that a
-    // detail with a range costs the two searches of one without.
     const std::vector<Value>* lower = &key;
     const std::vector<Value>* upper = &key;
-    bool empty = false;
-    if (hasRange_) {
-      const auto s = prefix(rangeStart_, key), e = prefix(rangeEnd_, key);
-      if (s > 0 || e < 0) empty = true;
-      if (s == 0 && rangeStart_.size() > key.size()) lower = &rangeStart_;
-      if (e == 0 && rangeEnd_.size() > key.size()) upper = &rangeEnd_;
-    }
+    const bool empty = detailEnds(lower, upper);
     // The next master row's details usually begin where the last ended, or
     // as far on as the last began after the one before (rows of other
     // ranges between), and as many of them as the last had.
@@ -546,6 +613,7 @@ void Table::relocate(std::int64_t oldPos) {
 
 void Table::applyChanges() {
   if (shared_->generation() == seenGen_) return;
+  const bool boundsHeld = boundsHold_;
   boundsHold_ = false;  // the rows are the table's as it is now
   std::vector<const TableChange*> changes;
   std::int64_t oldPos = pos_;
@@ -584,9 +652,14 @@ void Table::applyChanges() {
   }
   // The order's keys are read from the table as it is now, so one change
   // is followed in place; after several the order is made anew.
+  followedAt_ = -1;
   if (ordered_ && !(changes.size() == 1 ? followChange(*changes.front()) : followInserts(changes))) rebuildOrder();
+  // One record added (a detail row posted through another cursor): the
+  // bounds found before it follow it where it was put, without a search.
+  const bool oneInsert = changes.size() == 1 && changes.front()->kind == TableChange::Kind::Insert && changes.front()->to >= 0;
+  const std::int64_t insertedAt = !oneInsert ? -1 : ordered_ ? followedAt_ : changes.front()->to;
   seenGen_ = shared_->generation();
-  computeBounds();
+  if (!(boundsHeld && insertedAt >= 0 && !shared_->driver().streaming() && boundsFollowInsert(insertedAt))) computeBounds();
   if (currentGone) {
     curIndex_ = -1;
     std::int64_t p = oldPos;
@@ -610,7 +683,10 @@ bool Table::followChange(const TableChange& c) {
   if (ownOrder_) {
     // The other records keep their order; so does the table's own order
     // while the changed record lies between its neighbours.
-    if (to < 0 || inTableOrder(to)) return true;
+    if (to < 0 || inTableOrder(to)) {
+      followedAt_ = to;
+      return true;
+    }
     ownOrder_ = false;
     order_.reserve(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i)
@@ -628,7 +704,10 @@ bool Table::followChange(const TableChange& c) {
       for (std::uint32_t& e : order_)
         if (e >= to) ++e;
   }
-  if (to >= 0) order_.insert(order_.begin() + entryPosition(to), static_cast<std::uint32_t>(to));
+  if (to >= 0) {
+    followedAt_ = entryPosition(to, to == n - 1);
+    order_.insert(order_.begin() + followedAt_, static_cast<std::uint32_t>(to));
+  }
   return true;
 }
 
@@ -675,7 +754,8 @@ bool Table::followInserts(const std::vector<const TableChange*>& changes) {
         if (static_cast<std::int64_t>(e) >= unmoved)
           e += static_cast<std::uint32_t>(std::upper_bound(before.begin(), before.end(), static_cast<std::int64_t>(e)) - before.begin());
   }
-  for (std::int64_t a : added) order_.insert(order_.begin() + entryPosition(a), static_cast<std::uint32_t>(a));
+  const std::int64_t tail = n - static_cast<std::int64_t>(added.size());
+  for (std::int64_t a : added) order_.insert(order_.begin() + entryPosition(a, a >= tail), static_cast<std::uint32_t>(a));
   return true;
 }
 

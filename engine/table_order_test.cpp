@@ -325,6 +325,91 @@ TEST_P(TableOrder, FollowsWritesOfAnotherCursor) {
   }
 }
 
+// One record at a time written through another cursor, between two looks of
+// cursors whose rows are bounded (by a range, by a master's key, by both):
+// before the bounds, at either end, among their rows and after them; empty
+// bounds too. Each cursor shows its rows as the table now holds them and
+// stays on its record.
+TEST_P(TableOrder, BoundsFollowSingleInsertsOfAnotherCursor) {
+  for (bool inLinkOrder : {true, false}) {
+    make(inLinkOrder, 300);
+    auto masterRows = std::make_unique<MemoryTable>("ODD.DB", std::vector<FieldDef>{{"ID", FieldType::Long, 0}}, 1);
+    masterRows->insert({Value{std::int64_t{6}}});
+    Table master;
+    master.open(std::make_shared<SharedTable>(std::move(masterRows)));
+    master.first();
+    const Value six{std::int64_t{6}};
+    struct Bounded {
+      const char* what;
+      const char* spec;
+      bool detail;
+      std::vector<Value> lo, hi;  // a range, when not empty
+      std::vector<Value> wantLo, wantHi;
+    };
+    const auto I = [](std::int64_t v) { return Value{v}; };
+    const auto ids = [](std::int64_t from, std::int64_t to) {
+      std::vector<std::int64_t> out;
+      for (std::int64_t id = from; id < to; ++id) out.push_back(id);
+      return out;
+    };
+    const auto remove = [&](Table& writer, std::int64_t id) {
+      ASSERT_TRUE(writer.findKey({Value{id}}));
+      writer.remove();
+      model_.erase(id);
+    };
+    const std::vector<Bounded> cases{
+        {"range", "Vazba;Kind;ID", false, {I(4)}, {I(9)}, {I(4)}, {I(9)}},
+        {"range on one field", "Vazba", false, {I(4)}, {I(9)}, {I(4)}, {I(9)}},
+        {"range on two fields", "Vazba;Kind;ID", false, {I(6), I(1)}, {I(6), I(3)}, {I(6), I(1)}, {I(6), I(3)}},
+        {"range ends crossed", "Vazba;Kind;ID", false, {I(9)}, {I(4)}, {I(9)}, {I(4)}},
+        {"detail", "Vazba;Kind;ID", true, {}, {}, {six}, {six}},
+        {"detail with a range", "Vazba;Kind;ID", true, {six, I(1)}, {six, I(3)}, {six, I(1)}, {six, I(3)}},
+        {"detail out of its range", "Vazba;Kind;ID", true, {I(7)}, {I(8)}, {I(1)}, {I(0)}},
+    };
+    for (const Bounded& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (inLinkOrder ? " in link order" : " out of order"));
+      Table reader, writer;
+      if (c.detail) {
+        reader.setMasterSource(&master);
+        reader.setMasterFields("ID");
+      }
+      open(reader, c.spec);
+      open(writer, "");
+      if (!c.lo.empty()) reader.setRange(c.lo, c.hi);
+      const std::vector<std::int64_t> before = walk(reader);
+      ASSERT_EQ(before, expected(model_, c.spec, c.wantLo, c.wantHi));
+      const std::int64_t stay = before.empty() ? -1 : before[before.size() / 2];
+      std::int64_t high = 5000, low = 0;
+      for (std::int64_t vazba : {3, 4, 6, 9, 10, -100, 1000, 6, 4, 9}) {
+        for (std::int64_t kind : {0, 1, 2, 3, 4}) {
+          const std::int64_t id = kind % 2 ? low-- : high++;  // at the table's end or its start
+          if (stay >= 0) {
+            ASSERT_TRUE(reader.locate("ID", {Value{stay}}));
+          }
+          std::vector<Value> row = makeRow(id + 7000, false);
+          row[0] = Value{id};
+          row[1] = Value{vazba};
+          row[2] = Value{kind};
+          writer.append();
+          for (std::size_t f = 0; f < row.size(); ++f) writer.setValue(static_cast<int>(f), row[f]);
+          writer.post();
+          model_[id] = row;
+          SCOPED_TRACE("Vazba " + std::to_string(vazba) + " Kind " + std::to_string(kind));
+          const std::vector<std::int64_t> want = expected(model_, c.spec, c.wantLo, c.wantHi);
+          if (stay >= 0) {
+            EXPECT_EQ(reader.asInteger("ID"), stay);
+            EXPECT_EQ(reader.recNo(), std::find(want.begin(), want.end(), stay) - want.begin() + 1);
+          }
+          EXPECT_EQ(walk(reader), want);
+          EXPECT_EQ(walkBack(reader), want);
+        }
+      }
+      for (std::int64_t id : ids(low + 1, 1)) remove(writer, id);
+      for (std::int64_t id : ids(5000, high)) remove(writer, id);
+    }
+  }
+}
+
 // Batches of new records written through another cursor before the reader
 // looks again (the rows of a detail posted one after the other): they land at
 // the start, among and after the others in the table, in link order or not.
@@ -433,6 +518,46 @@ TEST_P(TableOrderOtherWriter, OrderAfterAnotherProgramWrote) {
         }
       }
     }
+  }
+}
+
+// A range set again with the same ends shows the rows written into it
+// since, by another cursor of ours or by another program.
+TEST_P(TableOrderOtherWriter, SameRangeAgainShowsRowsWrittenSince) {
+  make(false);
+  Session other;
+  Database& odb = other.addDatabase("DB");
+  odb.setParams({"PATH=" + dir_.path().string()});
+  odb.open();
+  Table theirs(&other), ours;
+  theirs.setDatabaseName("DB");
+  theirs.setTableName("T.DB");
+  theirs.open();
+  open(ours, "");
+  Table reader;
+  open(reader, "Vazba;Kind;ID");
+  const std::vector<Value> lo{Value{std::int64_t{4}}}, hi{Value{std::int64_t{9}}};
+  reader.setRange(lo, hi);
+  ASSERT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID", lo, hi));
+  std::int64_t id = 7000;
+  for (Table* writer : {&ours, &theirs, &ours}) {
+    for (std::int64_t vazba : {4, 9, 6, 10}) {  // at both ends, among, just past
+      std::vector<Value> row = makeRow(id, false);
+      row[0] = Value{id};
+      row[1] = Value{vazba};
+      writer->append();
+      for (std::size_t f = 0; f < row.size(); ++f) writer->setValue(static_cast<int>(f), row[f]);
+      writer->post();
+      model_[id++] = row;
+    }
+    if (writer == &theirs) {
+      theirs.flushBuffers();
+      reader.refresh();
+    }
+    reader.setRange(lo, hi);
+    EXPECT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID", lo, hi)) << "after " << id;
+    reader.setRange(lo, hi);  // nothing written in between
+    EXPECT_EQ(walk(reader), expected(model_, "Vazba;Kind;ID", lo, hi)) << "again after " << id;
   }
 }
 
