@@ -34,6 +34,20 @@ fs::path makeTable(const TempDir& dir) {
   return db;
 }
 
+// T.DB as another program reads it: a read-only cursor in a session of its own.
+struct OtherReader {
+  explicit OtherReader(const TempDir& dir, const std::string& index = {}) : table(&session) {
+    session.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
+    table.setDatabaseName("DATA");
+    table.setTableName("T.DB");
+    table.setReadOnly(true);
+    if (!index.empty()) table.setIndexName(index);
+    table.open();
+  }
+  Session session;
+  Table table;
+};
+
 TEST(TableWriteThrough, APostLeavesTheIndexesWrittenBeforeTheFlush) {
   for (bool writeThrough : {false, true}) {
     SCOPED_TRACE(writeThrough ? "write-through" : "plain");
@@ -56,17 +70,10 @@ TEST(TableWriteThrough, APostLeavesTheIndexesWrittenBeforeTheFlush) {
     }
     t.flushBuffers();
     EXPECT_EQ(indexFlag(db), 0);
-    Session other;
-    other.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
-    Table r(&other);
-    r.setDatabaseName("DATA");
-    r.setTableName("T.DB");
-    r.setReadOnly(true);
-    r.setIndexName("Vazba");
-    r.open();
-    ASSERT_EQ(r.recordCount(), 2);
-    r.first();
-    EXPECT_EQ(r.asInteger("ID"), 2);
+    OtherReader other(dir, "Vazba");
+    ASSERT_EQ(other.table.recordCount(), 2);
+    other.table.first();
+    EXPECT_EQ(other.table.asInteger("ID"), 2);
   }
 }
 
@@ -82,16 +89,7 @@ TEST(TableWriteThrough, DeferredSyncsWaitForTheFirstFlushAfterTheirRelease) {
     c->open();
   }
   t.setWriteThrough(true);
-  auto readRows = [&] {
-    Session other;
-    other.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
-    Table r(&other);
-    r.setDatabaseName("DATA");
-    r.setTableName("T.DB");
-    r.setReadOnly(true);
-    r.open();
-    return r.recordCount();
-  };
+  auto readRows = [&] { return OtherReader(dir).table.recordCount(); };
   {
     auto deferred = t.deferSyncs();
     for (std::int64_t id : {2, 1}) {
