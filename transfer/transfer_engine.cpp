@@ -271,42 +271,15 @@ struct TransferEngine::Impl {
   // Reads the source subtree below the row that a whole copy writes into
   // readAhead, counting its rows per level as the copy will write them.
   void readBelow(const SourceRow& s, std::array<std::int64_t, kPlanLevelCount>& n) {
-    std::function<void(const SourceRow&)> walk;
-    auto add = [&](L level, std::int64_t parent, bool deeper) {
-      if (!src.available(level)) return;
-      std::vector<SourceRow>& rows = readAhead[{level, parent}];
-      rows = readChildren(level, parent);
+    for (L level : Children(s.level)) {
+      if (!src.available(level)) continue;
+      // A new stand has no overlays or statuses: the source's all go, where the target keeps them.
+      if ((level == L::Prekryv || level == L::ZvlSt) && !tgt.available(level)) continue;
+      std::vector<SourceRow>& rows = readAhead[{level, s.id}];
+      rows = readChildren(level, s.id);
       n[static_cast<std::size_t>(level)] += static_cast<std::int64_t>(rows.size());
-      if (deeper) {
-        for (const SourceRow& r : rows) walk(r);
-      }
-    };
-    walk = [&](const SourceRow& r) {
-      switch (r.level) {
-        case L::Oddeleni: add(L::Dilec, r.id, true); break;
-        case L::Dilec: add(L::Porost, r.id, true); break;
-        case L::Porost:
-          add(L::PorPozn, r.id, false);
-          add(L::Skupina, r.id, true);
-          for (L land : {L::Bezlesi, L::JinyPozemek, L::Ostatni}) add(land, r.id, false);
-          // A new stand has no overlays or statuses: the source's all go.
-          for (L level : {L::Prekryv, L::ZvlSt}) {
-            if (tgt.available(level)) add(level, r.id, false);
-          }
-          break;
-        case L::Skupina:
-          add(L::PsPozn, r.id, false);
-          add(L::Etaz, r.id, true);
-          break;
-        case L::Etaz:
-          add(L::Drevina, r.id, true);
-          add(L::Navrh, r.id, false);
-          break;
-        case L::Drevina: add(L::Poskoz, r.id, false); break;
-        default: break;
-      }
-    };
-    walk(s);
+      for (const SourceRow& r : rows) readBelow(r, n);
+    }
   }
 
   // Before the row and everything below it are copied without a question:
