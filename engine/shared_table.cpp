@@ -13,7 +13,19 @@
 namespace lhp::engine {
 
 namespace {
+
 constexpr std::size_t kJournalLength = 256;
+
+// An answer counted in *counter while it is held; it keeps `keep` (a lock)
+// for as long.
+std::shared_ptr<void> countedHold(const std::shared_ptr<int>& counter, std::shared_ptr<void> keep = nullptr) {
+  ++*counter;
+  return std::shared_ptr<void>(new int(0), [counter, keep = std::move(keep)](int* p) {
+    --*counter;
+    delete p;
+  });
+}
+
 }  // namespace
 
 // Exclusive advisory lock on the table file for one write. A table that
@@ -135,14 +147,7 @@ void SharedTable::sync() {
   driver_->sync();
 }
 
-std::shared_ptr<void> SharedTable::deferSyncs() {
-  auto counter = syncDeferrals_;
-  ++*counter;
-  return std::shared_ptr<void>(new int(0), [counter](int* p) {
-    --*counter;
-    delete p;
-  });
-}
+std::shared_ptr<void> SharedTable::deferSyncs() { return countedHold(syncDeferrals_); }
 
 std::shared_ptr<void> SharedTable::lockForUpdate() {
   if (driver_->locksItself()) {
@@ -157,13 +162,7 @@ std::shared_ptr<void> SharedTable::lockForUpdate() {
   // flock locks of one open file description nest; writes made while this
   // is held lock another description of the same file and would wait on
   // it, so single writes skip their own lock while an update lock is held.
-  auto lock = std::make_shared<WriteLock>(path_);
-  auto counter = updateLocks_;
-  ++*counter;
-  return std::shared_ptr<void>(new int(0), [counter, lock](int* p) {
-    --*counter;
-    delete p;
-  });
+  return countedHold(updateLocks_, std::make_shared<WriteLock>(path_));
 }
 
 std::shared_ptr<void> SharedTable::holdWriteLock() {
