@@ -364,20 +364,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
   // rules, each item's visit runs the rules of its column, and a failing
   // item is noted and skipped.
   Level = 1;
-  chyby_.clear();
-  auto ohlas = [this] {
-    if (chyby_.empty()) return;
-    // The walker's box: its first lines and the count of the rest.
-    constexpr std::size_t kShown = 20;
-    std::string text;
-    for (std::size_t i = 0; i < chyby_.size() && i < kShown; ++i) {
-      if (!text.empty()) text += "\n";
-      text += "chyba při načítaní elementu \"" + chyby_[i] + "\" recursorem \"" + Name() + "\"";
-    }
-    if (chyby_.size() > kShown) text += "\n... (+" + std::to_string(chyby_.size() - kShown) + ")";
-    chyby_.clear();
-    ShowMessage(text);
-  };
+  ForgetFailures();
   Level = 2;
   bool prepared = true;
   try {
@@ -387,10 +374,10 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
   } catch (const EStopWalk&) {
     Level = 1;
-    ohlas();
+    ReportFailures();
     throw;
   } catch (...) {
-    chyby_.push_back(nosic->Name());
+    NoteFailure(nosic->Name());
     prepared = false;
   }
   if (prepared) {
@@ -408,18 +395,18 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
         for (; k < kroky.size() && kroky[k].sloupec == column; ++k) proved(*kroky[k].pravidlo, value);
       } catch (const EStopWalk&) {
         Level = 1;
-        ohlas();
+        ReportFailures();
         throw;
       } catch (...) {
         Level = 3;
-        chyby_.push_back(item->Name());
+        NoteFailure(item->Name());
         while (k < kroky.size() && kroky[k].sloupec == column) ++k;
       }
     }
     sloupec_ = items.size();
   }
   Level = 1;
-  ohlas();
+  ReportFailures();
 }
 
 void TImportStandardPP_FST::pripravPlan(const TElement& nosic) {

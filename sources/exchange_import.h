@@ -214,8 +214,6 @@ class TImportStandardPP_FST : public TRecursor {
   std::vector<std::pair<std::uint32_t, std::string>> textyEtazi_;
   // The property of each rule of the table for the class last written.
   std::vector<std::pair<const ClassInfo*, const PropInfo*>> vlastnosti_;
-  // The failing columns of the current direct walk.
-  std::vector<std::string> chyby_;
 };
 
 }  // namespace lhp::sources

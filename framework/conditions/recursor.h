@@ -61,6 +61,11 @@ class TRecursor : public TTechnology {
   // the walk (for a Recurse of a derived walker that goes over the
   // children itself).
   void NoteFailure(const std::string& childName);
+  // For a derived walker that goes over a tree without Execute: the
+  // failures of the last walk forgotten, as an outermost Execute starts,
+  // and the box of the noted ones shown, as it ends.
+  void ForgetFailures() { errors_.clear(); }
+  void ReportFailures() { reportErrors(); }
 
  private:
   // The handles met in the current walk: open addressing over a table kept
