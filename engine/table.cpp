@@ -571,6 +571,11 @@ std::shared_ptr<void> Table::lockForUpdate() {
   return shared_->lockForUpdate();
 }
 
+std::shared_ptr<void> Table::holdWriteLock() {
+  checkActive();
+  return shared_->holdWriteLock();
+}
+
 std::shared_ptr<void> Table::deferSyncs() {
   checkActive();
   return shared_->deferSyncs();
