@@ -51,6 +51,8 @@ template <class Copy>
 int CountWrites(const Copy& copy) {
   int pipeFd[2];
   if (::pipe(pipeFd) != 0) return -1;
+  // The child would write what this process still holds of its output into the pipe.
+  std::fflush(stdout);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(pipeFd[1], STDOUT_FILENO);
