@@ -396,7 +396,9 @@ struct TransferEngine::Impl {
       std::vector<std::pair<std::string, engine::Table*>> files;
       for (int i = 0; i < kPlanLevelCount; ++i) {
         engine::Table& c = Component(targetForm, static_cast<L>(i));
-        if (c.active()) files.emplace_back(c.filePath().string(), &c);
+        // By the file's name: another transfer into the same directory may
+        // reach it by another path, never under another name.
+        if (c.active()) files.emplace_back(c.filePath().filename().string(), &c);
       }
       std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       for (std::size_t i = 0; i < files.size(); ++i) {
