@@ -283,8 +283,14 @@ std::uint64_t nameHash(std::string_view name) {
 void Table::resetNames() const {
   const NamesFor now{&fields(), shared_->generation(), shared_->driver().loadCount()};
   if (now == namesFor_) return;
+  // Records written since (the journal of changes unbroken: no re-read, no
+  // other driver) leave the field list as it was, and so its hash; a cursor
+  // posting row after row would hash the names again at every row.
+  thread_local std::vector<const TableChange*> changes;
+  const bool sameList = namesHashed_ && now.fields == namesFor_.fields && now.loads == namesFor_.loads &&
+                        shared_->changesSince(namesFor_.generation, changes);
   namesFor_ = now;
-  namesHashed_ = false;
+  if (!sameList) namesHashed_ = false;
 }
 
 int Table::findFieldName(std::string_view name) const {
@@ -569,6 +575,11 @@ void Table::remove() {
 std::shared_ptr<void> Table::lockForUpdate() {
   checkActive();
   return shared_->lockForUpdate();
+}
+
+std::shared_ptr<void> Table::holdWriteLock() {
+  checkActive();
+  return shared_->holdWriteLock();
 }
 
 std::shared_ptr<void> Table::deferSyncs() {

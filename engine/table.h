@@ -207,6 +207,11 @@ class Table {
   // that a read-modify-write (the identifier counter) is not interleaved
   // with another of our programs writing the same table.
   std::shared_ptr<void> lockForUpdate();
+  // Holds the write lock of a driver that locks itself until the answer is
+  // released (SharedTable::holdWriteLock): the writes meanwhile skip their
+  // own lock and re-read check, and a write prepared against a file renamed
+  // over the table is still refused. nullptr for other drivers.
+  std::shared_ptr<void> holdWriteLock();
   // Holds back the syncs of the table's file (flushBuffers and the syncs of
   // write-through posts, of every cursor of the session) until the answer
   // is released; see SharedTable::deferSyncs. The first flushBuffers()

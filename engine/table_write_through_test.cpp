@@ -114,6 +114,39 @@ TEST(TableWriteThrough, DeferredSyncsWaitForTheFirstFlushAfterTheirRelease) {
   EXPECT_EQ(readRows(), 2);
 }
 
+// Posting cursors find fields by name row after row; once another program
+// has restructured the table (its fields in another order), the name finds
+// the field where it now lies.
+TEST(TableWriteThrough, NamesFollowTheFieldsAfterPostsAndARestructure) {
+  TempDir dir;
+  const fs::path db = dir / "T.DB";
+  paradox::CreateOptions keyed;
+  keyed.keyFieldCount = 1;
+  paradox::ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"Vazba", FieldType::Long, 0}}, keyed);
+  Session s;
+  s.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
+  Table t(&s);
+  t.setDatabaseName("DATA");
+  t.setTableName("T.DB");
+  t.open();
+  for (std::int64_t id = 1; id <= 3; ++id) {
+    t.append();
+    t.setInteger("ID", id);
+    t.setInteger("Vazba", 10 * id);
+    t.post();
+    EXPECT_EQ(t.fieldIndex("vazba"), 1) << id;
+    EXPECT_EQ(t.asInteger("VAZBA"), 10 * id);
+  }
+  paradox::ParadoxTable::restructure(db, {{"ID", FieldType::Long, 0}, {"Pozn", FieldType::Alpha, 8}, {"Vazba", FieldType::Long, 0}},
+                                     {0, -1, 1});
+  t.refresh();
+  EXPECT_EQ(t.fieldIndex("Vazba"), 2);
+  EXPECT_EQ(t.fieldIndex("POZN"), 1);
+  t.first();
+  EXPECT_EQ(t.asInteger("Vazba"), 10);
+  EXPECT_TRUE(t.isNull("Pozn"));
+}
+
 }  // namespace
 }  // namespace lhp::engine
 

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -377,6 +379,88 @@ struct TransferEngine::Impl {
     return *id;
   }
 
+  // ---- the unit's write locks -------------------------------------------------
+
+  // While a unit is written the target's plan tables stay locked, so that
+  // its rows go in without a lock and a re-read check each; another
+  // program's writes to them wait for the unit's end. Taken in the order of
+  // the files' names, so that two transfers cannot deadlock; ID.DB, locked
+  // for each draw, comes after them. Let go while the user is asked or told
+  // something: no table stays locked behind a dialog.
+  std::vector<engine::Table*> lockOrder;  // one cursor per file, in name order
+  std::vector<std::shared_ptr<void>> unitLocks;
+  bool inUnit = false;  // the locks are meant to be held
+
+  void takeUnitLocks() {
+    if (lockOrder.empty()) {
+      std::vector<std::pair<std::string, engine::Table*>> files;
+      for (int i = 0; i < kPlanLevelCount; ++i) {
+        engine::Table& c = Component(targetForm, static_cast<L>(i));
+        // By the file's name: another transfer into the same directory may
+        // reach it by another path, never under another name.
+        if (c.active()) files.emplace_back(c.filePath().filename().string(), &c);
+      }
+      std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i == 0 || files[i].first != files[i - 1].first) lockOrder.push_back(files[i].second);
+      }
+    }
+    try {
+      for (engine::Table* t : lockOrder) unitLocks.push_back(t->holdWriteLock());
+    } catch (...) {
+      releaseUnitLocks();
+      throw;
+    }
+  }
+
+  void releaseUnitLocks() {
+    while (!unitLocks.empty()) unitLocks.pop_back();  // the last taken first
+  }
+
+  // The unit's locks let go for as long as it lives (a dialog, a message).
+  class LocksPaused {
+   public:
+    explicit LocksPaused(Impl& m) : m_(m), held_(!m.unitLocks.empty()) { m_.releaseUnitLocks(); }
+    ~LocksPaused() noexcept(false) {
+      if (held_ && m_.inUnit && std::uncaught_exceptions() == 0) m_.takeUnitLocks();
+    }
+    LocksPaused(const LocksPaused&) = delete;
+    LocksPaused& operator=(const LocksPaused&) = delete;
+
+   private:
+    Impl& m_;
+    bool held_;
+  };
+
+  // The messages of a unit (the copy's own and the data-entry rules') are
+  // shown with the locks let go.
+  class UnitUi : public UiServices {
+   public:
+    explicit UnitUi(Impl& m) : m_(m), previous_(SetUi(this)) {}
+    ~UnitUi() override { SetUi(previous_); }
+    UnitUi(const UnitUi&) = delete;
+    UnitUi& operator=(const UnitUi&) = delete;
+    void ShowMessage(const std::string& text) override {
+      LocksPaused paused(m_);
+      previous_->ShowMessage(text);
+    }
+    void Beep() override { previous_->Beep(); }
+    void SetBusyCursor(bool busy) override { previous_->SetBusyCursor(busy); }
+    void ProcessEvents() override {
+      LocksPaused paused(m_);
+      previous_->ProcessEvents();
+    }
+
+   private:
+    Impl& m_;
+    UiServices* previous_;
+  };
+
+  bool ask(const ConflictQuestion& q) {
+    LocksPaused paused(*this);
+    return dialog.Ask(q);
+  }
+
   // ---- units ---------------------------------------------------------------
 
   void flushTarget() {
@@ -451,6 +535,23 @@ struct TransferEngine::Impl {
   template <class F>
   void asUnit(F&& work) {
     try {
+      UnitUi ui(*this);
+      struct Locked {
+        Impl& m;
+        explicit Locked(Impl& i) : m(i) {
+          m.inUnit = true;
+          try {
+            m.takeUnitLocks();
+          } catch (...) {
+            m.inUnit = false;
+            throw;
+          }
+        }
+        ~Locked() {
+          m.inUnit = false;
+          m.releaseUnitLocks();
+        }
+      } locked(*this);
       {
         const auto deferred = deferTargetSyncs();
         work();
@@ -547,6 +648,7 @@ struct TransferEngine::Impl {
 
   void prepare(bool needsSource) {
     reportedFields.clear();
+    lockOrder.clear();
     linkFields = {};
     designationFields = {};
     if (needsSource) checkSide(sourceForm, src, false);
@@ -567,7 +669,7 @@ struct TransferEngine::Impl {
     q.ShowMerge = c.merge;
     dialog.Odpoved = "Z";
     for (;;) {
-      if (!dialog.Ask(q)) throw ETransferCancelled("Přenos byl přerušen.");
+      if (!ask(q)) throw ETransferCancelled("Přenos byl přerušen.");
       const std::string a = dialog.Odpoved;
       if (a == "N") return {Decision::Declined, std::nullopt};
       if (a == "P") {

@@ -1,4 +1,5 @@
 // The transfer killed at any write, and another program writing the target meanwhile.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,8 @@ template <class Copy>
 int CountWrites(const Copy& copy) {
   int pipeFd[2];
   if (::pipe(pipeFd) != 0) return -1;
+  // The child would write what this process still holds of its output into the pipe.
+  std::fflush(stdout);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(pipeFd[1], STDOUT_FILENO);
@@ -188,6 +191,121 @@ TEST(TransferKill, AGeneratedPlanKilledAnywhereKeepsItsUnitsWhole) {
   KillAndCheck<Copy>([] { return std::make_unique<Copy>(); }, Kills(30), 7, true);
 }
 
+// Another program, a process of its own: for each compartment number read
+// from `requests` it posts a compartment into the target, numbered from the
+// target's counter, and answers "ID ODD" on `answers`. Its writes wait for
+// the locks of the transfer's unit as any other program's do.
+[[noreturn]] void OtherWriter(const fs::path& data, int requests, int answers) {
+  try {
+    ScopedRecordingUi ui;
+    engine::Session other;
+    auto open = [&](const char* name) {
+      auto t = std::make_unique<engine::Table>(&other);
+      t->setDatabaseName(data.string());
+      t->setTableName(name);
+      t->open();
+      return t;
+    };
+    auto ids = open("ID.DB");
+    auto compartments = open("ODDELENI.DB");
+    int odd = 0;
+    while (::read(requests, &odd, sizeof odd) == static_cast<ssize_t>(sizeof odd)) {
+      const std::int64_t id = sources::DalsiID(*ids, "ODDELENI");
+      compartments->append();
+      compartments->setInteger("ID", id);
+      compartments->setInteger("VAZBA", 1);
+      compartments->setInteger("ODD", odd);
+      compartments->post();
+      compartments->flushBuffers();
+      const std::string line = std::to_string(id) + " " + std::to_string(odd) + "\n";
+      if (::write(answers, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(2);
+    }
+  } catch (...) {
+    ::_exit(1);
+  }
+  ::_exit(0);
+}
+
+// The other writer's end of the test: requests and their answers.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const fs::path& data) {
+    int req[2], ans[2];
+    if (::pipe(req) != 0 || ::pipe(ans) != 0) std::abort();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(req[1]);
+      ::close(ans[0]);
+      OtherWriter(data, req[0], ans[1]);
+    }
+    ::close(req[0]);
+    ::close(ans[1]);
+    requests_ = req[1];
+    answers_ = ans[0];
+  }
+  ~OtherProgram() {
+    if (requests_ >= 0) finish();
+  }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+
+  void post(int odd) {
+    if (::write(requests_, &odd, sizeof odd) != static_cast<ssize_t>(sizeof odd)) std::abort();
+  }
+  // The next answer, waited for at most `seconds`; empty when none came.
+  std::string answer(int seconds) {
+    std::string line;
+    for (;;) {
+      if (const auto nl = pending_.find('\n'); nl != std::string::npos) {
+        line = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
+        return line;
+      }
+      pollfd p{answers_, POLLIN, 0};
+      if (::poll(&p, 1, seconds * 1000) <= 0) return {};
+      char buf[256];
+      const ssize_t n = ::read(answers_, buf, sizeof buf);
+      if (n <= 0) return {};
+      pending_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  // Every answer still to come, once the other program has done its posts;
+  // its exit status.
+  int finish(std::vector<std::string>* rest = nullptr) {
+    ::close(requests_);
+    requests_ = -1;
+    for (std::string line; !(line = answer(60)).empty();) {
+      if (rest) rest->push_back(line);
+    }
+    ::close(answers_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int requests_ = -1, answers_ = -1;
+  std::string pending_;
+};
+
+// A dialog during which the other program's post must get through: the
+// transfer holds no lock behind it.
+class DialogWhileOtherWrites : public ScriptedDialog {
+ public:
+  explicit DialogWhileOtherWrites(OtherProgram& other) : other_(other) {}
+  bool Ask(const ConflictQuestion& question) override {
+    other_.post(900 + static_cast<int>(++asks));
+    answered.push_back(other_.answer(20));
+    return ScriptedDialog::Ask(question);
+  }
+  std::size_t asks = 0;
+  std::vector<std::string> answered;
+
+ private:
+  OtherProgram& other_;
+};
+
 // Another program posts compartments of its own into the target while the
 // transfer writes, numbered from the same counter: none of them is lost or
 // changed, whether the transfer's unit is kept or taken back.
@@ -198,35 +316,23 @@ TEST(TransferConcurrency, AnotherWritersRowsSurviveTheTransferAndItsRollback) {
   };
   for (const Case& c : {Case{"whole", 0}, Case{"taken back", 9}}) {
     SampleCopy sample;
+    OtherProgram other(sample.targetData());
     ScopedRecordingUi ui;
     Forms forms(sample);
-    ScriptedDialog dialog;
+    DialogWhileOtherWrites dialog(other);
     dialog.script = {{"N", ""}};
     TransferEngine engine(*forms.source, *forms.target, dialog);
-    engine::Session other;
-    auto open = [&](const char* name) {
-      auto t = std::make_unique<engine::Table>(&other);
-      t->setDatabaseName(sample.targetData().string());
-      t->setTableName(name);
-      t->open();
-      return t;
-    };
-    auto ids = open("ID.DB");
-    auto compartments = open("ODDELENI.DB");
     std::map<std::string, std::string> theirs;  // ID -> ODD
+    auto note = [&](const std::string& line) {
+      const auto space = line.find(' ');
+      ASSERT_NE(space, std::string::npos) << line;
+      theirs[line.substr(0, space)] = line.substr(space + 1);
+    };
     int writes = 0;
     TransferEngine::SetWriteHook([&] {
       ++writes;
       if (c.failAt && writes == c.failAt) throw Exception("disk full");
-      if (writes % 3 != 0) return;
-      const std::int64_t id = sources::DalsiID(*ids, "ODDELENI");
-      compartments->append();
-      compartments->setInteger("ID", id);
-      compartments->setInteger("VAZBA", 1);
-      compartments->setInteger("ODD", 100 + writes);
-      compartments->post();
-      compartments->flushBuffers();
-      theirs[std::to_string(id)] = std::to_string(100 + writes);
+      if (writes % 3 == 0) other.post(100 + writes);
     });
     try {
       engine.KopirujVse();
@@ -235,6 +341,17 @@ TEST(TransferConcurrency, AnotherWritersRowsSurviveTheTransferAndItsRollback) {
       EXPECT_NE(c.failAt, 0) << c.what;
     }
     TransferEngine::SetWriteHook(nullptr);
+    // Posted while the dialog was shown, in the middle of the transfer.
+    if (!c.failAt) {
+      EXPECT_GT(dialog.asks, 0u) << c.what;
+    }
+    for (const std::string& line : dialog.answered) {
+      ASSERT_FALSE(line.empty()) << c.what << ": the other program waited through a dialog";
+      note(line);
+    }
+    std::vector<std::string> rest;
+    EXPECT_EQ(other.finish(&rest), 0) << c.what;
+    for (const std::string& line : rest) note(line);
     ASSERT_FALSE(theirs.empty());
     std::map<std::string, std::string> found;
     for (const Row& r : Rows(*forms.target, L::Oddeleni)) found[r.at("ID")] = r.at("ODD");
