@@ -101,12 +101,7 @@ Radek::Radek(engine::Table& t) : t_(t) {
 
 Radek::~Radek() { keepSpareRoom(values_, 8); }
 
-const engine::Value* Radek::at(const Sloupec& c) const {
-  if (c.no < 0 || static_cast<std::size_t>(c.no) >= values_.size()) return nullptr;
-  return &values_[static_cast<std::size_t>(c.no)];
-}
-
-std::int64_t Radek::Int(const Sloupec& c) const {
+std::int64_t Radek::IntJinak(const Sloupec& c) const {
   const engine::Value* v = at(c);
   if (!v) return t_.asInteger(c.name);
   if (engine::isNull(*v)) return 0;
@@ -114,14 +109,14 @@ std::int64_t Radek::Int(const Sloupec& c) const {
   return t_.asInteger(c.name);
 }
 
-std::string Radek::Text(const Sloupec& c) const {
+std::string Radek::TextJinak(const Sloupec& c) const {
   const engine::Value* v = at(c);
   if (!v) return t_.asString(c.name);
   if (const auto* s = std::get_if<std::string>(v)) return *s;
   return engine::valueToText(*v, c.type);
 }
 
-double Radek::Num(const Sloupec& c) const {
+double Radek::NumJinak(const Sloupec& c) const {
   const engine::Value* v = at(c);
   if (!v) return t_.asFloat(c.name);
   if (engine::isNull(*v)) return 0.0;
@@ -148,12 +143,6 @@ RowValues::~RowValues() { keepSpareRoom(items_, 16); }
 RowValues::RowValues(RowValues&& other) noexcept
     : items_(std::move(other.items_)), used_(std::exchange(other.used_, 0)), names_(std::move(other.names_)) {}
 
-RowValues::Item& RowValues::add(const char* literal, Kind kind) {
-  Item& it = next(kind);
-  it.literal = literal;
-  return it;
-}
-
 RowValues::Item& RowValues::add(std::string named, Kind kind) {
   Item& it = next(kind);
   it.literal = nullptr;
@@ -162,28 +151,13 @@ RowValues::Item& RowValues::add(std::string named, Kind kind) {
   return it;
 }
 
-RowValues& RowValues::integer(const char* property, std::int64_t v) {
-  add(property, Kind::Integer).i = v;
-  return *this;
-}
-
 RowValues& RowValues::integer(std::string property, std::int64_t v) {
   add(std::move(property), Kind::Integer).i = v;
   return *this;
 }
 
-RowValues& RowValues::text(const char* property, std::string v) {
-  add(property, Kind::Text).s = std::move(v);
-  return *this;
-}
-
 RowValues& RowValues::text(std::string property, std::string v) {
   add(std::move(property), Kind::Text).s = std::move(v);
-  return *this;
-}
-
-RowValues& RowValues::number(const char* property, double v) {
-  add(property, Kind::Number).d = v;
   return *this;
 }
 

@@ -118,15 +118,39 @@ class Radek {
   ~Radek();
   Radek(const Radek&) = delete;
   Radek& operator=(const Radek&) = delete;
-  std::int64_t Int(const Sloupec& c) const;
-  std::string Text(const Sloupec& c) const;
-  double Num(const Sloupec& c) const;
+  // The common values (a blank, an integer in range, a number, a text) at
+  // once; the rest (other kinds, a column read by name) as the table gives them.
+  std::int64_t Int(const Sloupec& c) const {
+    if (const engine::Value* v = at(c)) {
+      if (engine::isNull(*v)) return 0;
+      if (const auto* i = std::get_if<std::int64_t>(v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
+    }
+    return IntJinak(c);
+  }
+  std::string Text(const Sloupec& c) const {
+    if (const engine::Value* v = at(c))
+      if (const auto* s = std::get_if<std::string>(v)) return *s;
+    return TextJinak(c);
+  }
+  double Num(const Sloupec& c) const {
+    if (const engine::Value* v = at(c)) {
+      if (engine::isNull(*v)) return 0.0;
+      if (const auto* d = std::get_if<double>(v)) return *d;
+    }
+    return NumJinak(c);
+  }
   double Num6(const Sloupec& c) const;
   std::optional<std::int64_t> IntOrBlank(const Sloupec& c) const;
 
  private:
   // The column's value, or nullptr when the table answers by name.
-  const engine::Value* at(const Sloupec& c) const;
+  const engine::Value* at(const Sloupec& c) const {
+    if (c.no < 0 || static_cast<std::size_t>(c.no) >= values_.size()) return nullptr;
+    return &values_[static_cast<std::size_t>(c.no)];
+  }
+  std::int64_t IntJinak(const Sloupec& c) const;
+  std::string TextJinak(const Sloupec& c) const;
+  double NumJinak(const Sloupec& c) const;
   engine::Table& t_;
   std::vector<engine::Value> values_;
 };
@@ -146,11 +170,20 @@ class RowValues {
   RowValues& operator=(RowValues&&) = delete;
   RowValues(const RowValues&) = delete;
   RowValues& operator=(const RowValues&) = delete;
-  RowValues& integer(const char* property, std::int64_t v);
+  RowValues& integer(const char* property, std::int64_t v) {
+    add(property, Kind::Integer).i = v;
+    return *this;
+  }
   RowValues& integer(std::string property, std::int64_t v);
-  RowValues& text(const char* property, std::string v);
+  RowValues& text(const char* property, std::string v) {
+    add(property, Kind::Text).s = std::move(v);
+    return *this;
+  }
   RowValues& text(std::string property, std::string v);
-  RowValues& number(const char* property, double v);
+  RowValues& number(const char* property, double v) {
+    add(property, Kind::Number).d = v;
+    return *this;
+  }
   RowValues& number(std::string property, double v);
   RowValues& boolean(const char* property, bool v);
   // The usual three of a loaded element: RId, Vazba and Puvodni_oznaceni.
@@ -170,7 +203,11 @@ class RowValues {
     std::string s;
   };
   // A new item at the end, made in place.
-  Item& add(const char* literal, Kind kind);
+  Item& add(const char* literal, Kind kind) {
+    Item& it = next(kind);
+    it.literal = literal;
+    return it;
+  }
   Item& add(std::string named, Kind kind);
   // The next item, an earlier list's taken over when there is one: the
   // caller sets the value field of the kind (applyTo reads only that one).

@@ -120,6 +120,43 @@ INSTANTIATE_TEST_SUITE_P(Tables, RoundTrip,
                                            Variant{"UnkeyedEncrypted", 0, "Heslo1"}, Variant{"KeyedEncrypted", 1, "Heslo1"}),
                          [](const auto& info) { return info.param.name; });
 
+// A record read into the list of an earlier one (its texts' room kept, its
+// values of other kinds or blank where this one's are not, a list of
+// another length) reads as a record read afresh.
+TEST(ParadoxTable, ARecordReadIntoAnEarlierListReadsAsAFreshOne) {
+  TempDir dir;
+  const fs::path db = dir / "TABULKA.DB";
+  ParadoxTable::create(db, allTypes(), options(0));
+  const int n = 14;
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    for (int i = 0; i < n; ++i) {
+      std::vector<Value> row = sampleRow(i);
+      // Plain ASCII texts too, short and long, beside the accented ones.
+      if (i % 3 != 1) row[1] = std::string(i % 2 ? "kratky " : "delsi text bez ha ") + std::to_string(i);
+      t->insert(row);
+    }
+    t->sync();
+  }
+  auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+  const std::vector<std::vector<Value>> before = {
+      {},
+      std::vector<Value>(allTypes().size(), Value{std::string(40, 'y')}),
+      std::vector<Value>(allTypes().size(), Value{std::int64_t{7}}),
+      std::vector<Value>(3, Value{1.5}),
+  };
+  for (const std::vector<Value>& start : before) {
+    std::vector<Value> out = start;
+    // Every record after every other, in both directions.
+    for (int r = 0; r < n; ++r) {
+      t->readRecordInto(r, out);
+      ASSERT_EQ(out, t->readRecord(r)) << "record " << r << " after a list of " << start.size();
+      t->readRecordInto(n - 1 - r, out);
+      ASSERT_EQ(out, t->readRecord(n - 1 - r)) << "record " << n - 1 - r;
+    }
+  }
+}
+
 // A search compares records with keys where they lie: it must order them
 // as the values read from the records order, for every kind of field and
 // key (blanks, numbers of the other kind, texts, dates) and over several

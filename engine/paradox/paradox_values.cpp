@@ -307,11 +307,59 @@ std::vector<Value> ParadoxTable::readRecord(std::int64_t index) const {
   return out;
 }
 
+namespace {
+
+// A field decoded into a value kept from an earlier record: the numbers and
+// the texts of plain ASCII (most of a plan's) go in where the value is,
+// a text into the room of the text it replaces; every other kind (and a
+// blank) as decode() gives it.
+inline void decodeOver(Value& v, const ParadoxTable::State& s, const Field& f, const std::uint8_t* rec,
+                       std::int64_t index) {
+  const std::uint8_t* p = rec + f.offset;
+  switch (f.code) {
+    case kShort:
+    case kLong:
+    case kAutoInc:
+      if (const std::uint64_t x = loadBe(p, f.width); x != 0) {
+        v = intOf(x, f.width);
+        return;
+      }
+      break;
+    case kNumber:
+    case kCurrency:
+      if (const std::uint64_t x = loadBe(p, 8); x != 0) {
+        v = doubleOf(x);
+        return;
+      }
+      break;
+    case kAlpha: {
+      if (p[0] == 0) break;
+      std::size_t len = 0;
+      std::uint8_t high = 0;
+      const std::size_t width = static_cast<std::size_t>(f.width);
+      while (len < width && p[len] != 0) high |= p[len++];
+      if (high >= 0x80 || !s.codePage->asciiSame()) break;
+      const char* text = reinterpret_cast<const char*>(p);
+      if (auto* t = std::get_if<std::string>(&v))
+        t->assign(text, len);
+      else
+        v.emplace<std::string>(text, len);
+      return;
+    }
+    default: break;
+  }
+  v = s.decode(f, rec, index);
+}
+
+}  // namespace
+
 void ParadoxTable::readRecordInto(std::int64_t index, std::vector<Value>& out) const {
   const std::uint8_t* rec = s_->recordPtr(index);
-  out.clear();
-  out.reserve(s_->layout.size());
-  for (const Field& f : s_->layout) out.push_back(decodeInline(*s_, f, rec, index));
+  const std::vector<Field>& layout = s_->layout;
+  // The values of the record before are written over: the room of their
+  // texts is kept (a loader reads row after row into one list).
+  out.resize(layout.size());
+  for (std::size_t i = 0; i < layout.size(); ++i) decodeOver(out[i], *s_, layout[i], rec, index);
 }
 
 Value ParadoxTable::readField(std::int64_t index, int field) const {
