@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
@@ -175,6 +176,9 @@ struct CheckEngine::CodeListMemo {
   std::vector<std::unique_ptr<Codes>> codes;
   // Per row of the lookup family: its list and codes once found.
   std::vector<std::pair<engine::Table*, const Codes*>> byRow;
+  // 25: whether the name of an office (by the list it is named from and its
+  // stored code) begins with "*"; the name is a scan of that list.
+  std::map<std::pair<const engine::Table*, std::int32_t>, bool> officeUnnamed;
 };
 
 namespace {
@@ -348,9 +352,28 @@ void check25(CheckContext& c) {
   // The name comes from the ORP list or the old offices' list by the stored
   // code; a list that cannot be read would name every office as missing.
   const CodeList list = g.LLES_URAD() >= kOrpOffset ? L::tb_ORP : L::tb_LDU;
-  if (!codeListTable(c, list, "Kod", 25, 3)) return;
-  const std::string name = ReadPropAsText(&g, "LES_URAD_Nazev");
-  if (name.empty() || name[0] != '*') return;
+  const engine::Table* t = codeListTable(c, list, "Kod", 25, 3);
+  if (!t) return;
+  // The published name depends on the stored code and the list alone, so
+  // its answer is kept with what the code-list checks learnt of the lists;
+  // a class that publishes another name is asked each time.
+  static const PropInfo* const published = TLesniPlosnyPrvek::staticClass().find("LES_URAD_Nazev");
+  const PropInfo* prop = g.classInfo().find("LES_URAD_Nazev");
+  auto unnamed = [&] {
+    const std::string name = ReadPropInfoAsText(&g, prop);
+    return !name.empty() && name[0] == '*';
+  };
+  bool missing = false;
+  if (prop == published) {
+    auto& memo = memoOf(c).officeUnnamed;
+    const auto key = std::make_pair(t, g.LLES_URAD());
+    auto it = memo.find(key);
+    if (it == memo.end()) it = memo.emplace(key, unnamed()).first;
+    missing = it->second;
+  } else {
+    missing = unnamed();
+  }
+  if (!missing) return;
   c.ZapisChybu(25, "Označení okresního úřadu \"" + std::to_string(g.LES_URAD()) + "\" není v číselníku.", 3);
 }
 
