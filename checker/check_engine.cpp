@@ -183,6 +183,15 @@ TZalesneni& CheckContext::zalesneni() const {
   if (walked_.zalesneni) return *walked_.zalesneni;
   return need(etaz().Zalesneni(), "aktuální zalesnění");
 }
+const TPorostniSkupina* CheckContext::skupinaEtaze() const {
+  const TEtaz& layer = etaz();
+  if (walked_.etaz != &layer) return layer.OwnerPorostniSkupina();
+  if (walked_.ownerOf != &layer) {
+    walked_.owner = layer.OwnerPorostniSkupina();
+    walked_.ownerOf = &layer;
+  }
+  return walked_.owner;
+}
 TOstatni& CheckContext::ostatni() const { return need(porost().Ostatni(), "aktuální ostatní pozemek"); }
 TJinyPozemek& CheckContext::jinyPozemek() const { return need(porost().JinyPozemek(), "aktuální jiný pozemek"); }
 TBezlesi& CheckContext::bezlesi() const { return need(porost().Bezlesi(), "aktuální bezlesí"); }

@@ -51,7 +51,7 @@ void check55(CheckContext& c) {
                  " Zakmenění vypočtené ze zásoby je " + std::to_string(computed) + " a v zápisníku je " +
                      std::to_string(zakm) + ".",
                  4);
-  const TPorostniSkupina* group = layer.OwnerPorostniSkupina();
+  const TPorostniSkupina* group = c.skupinaEtaze();
   const bool alone = group && layerCount(*group) == 1;
   const bool noneEntered = zakm == 0 && layer.VEK() > 0;
   const bool outOfRange =
