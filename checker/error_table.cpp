@@ -102,7 +102,9 @@ struct PendingRow {
     }
     text += message;
     values[kCisKont] = engine::Value{std::int64_t{number}};
-    values[kPoznamka] = engine::Value{firstChars(text, kMessageWidth)};
+    // A text of no more bytes than the field has characters fits whole.
+    if (text.size() > static_cast<std::size_t>(kMessageWidth)) text = firstChars(text, kMessageWidth);
+    values[kPoznamka] = engine::Value{std::move(text)};
   }
 };
 
