@@ -179,6 +179,8 @@ struct CheckEngine::CodeListMemo {
   // 25: whether the name of an office (by the list it is named from and its
   // stored code) begins with "*"; the name is a scan of that list.
   std::map<std::pair<const engine::Table*, std::int32_t>, bool> officeUnnamed;
+  // NazevDleKodu: the names read, by property and code.
+  std::map<std::pair<const PropInfo*, std::string>, std::string> names;
 };
 
 namespace {
@@ -446,6 +448,15 @@ void check107(CheckContext& c) {
 }
 
 }  // namespace
+
+const std::string& NazevDleKodu(CheckContext& c, const PropInfo* property, const std::string& code,
+                                const std::function<std::string()>& read) {
+  auto& names = memoOf(c).names;
+  auto key = std::make_pair(property, code);
+  auto it = names.find(key);
+  if (it == names.end()) it = names.emplace(std::move(key), read()).first;
+  return it->second;
+}
 
 void addCodeListChecks(CheckTable& table) {
   for (const LookupCheck& row : kLookups) {
