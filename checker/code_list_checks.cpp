@@ -1,12 +1,14 @@
 // The code-list checks: coded values of the plan against the plan's code lists.
 #include "checker/built_checks.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -181,6 +183,10 @@ struct CheckEngine::CodeListMemo {
   std::map<std::pair<const engine::Table*, std::int32_t>, bool> officeUnnamed;
   // NazevDleKodu: the names read, by property and code.
   std::map<std::pair<const PropInfo*, std::string>, std::string> names;
+  // 41: the compared columns of a management set's first row in its list
+  // (nothing when no row has the code; a column the list lacks is empty).
+  using HsRow = std::array<std::optional<std::int64_t>, 3>;
+  std::map<std::pair<const engine::Table*, std::string>, std::optional<HsRow>> hsRows;
 };
 
 namespace {
@@ -414,7 +420,7 @@ void check41(CheckContext& c) {
   const TEtaz& layer = c.etaz();
   const std::string hs = ReadPropAsText(&layer, "HS");
   engine::Table* t = codeListTable(c, L::Tb_HS, "CISLO_HS", 41, 4);
-  if (!t || !JeKodVTabulce(*t, "CISLO_HS", hs, false)) return;
+  if (!t) return;
   struct Compared {
     const char* field;
     const char* words;
@@ -424,10 +430,26 @@ void check41(CheckContext& c) {
       {"OBN_DOBA", "obnovní dobu"},
       {"POC_OBNOVY", "počátek obnovy"},
   };
-  for (const Compared& f : kCompared) {
-    const int i = t->fieldIndex(f.field);
-    if (i < 0) continue;
-    const std::int64_t inTable = integerField(*t, i);
+  // The set's row is scanned for once per code while the lists stay as they are.
+  auto& rows = memoOf(c).hsRows;
+  auto key = std::make_pair(static_cast<const engine::Table*>(t), hs);
+  auto found = rows.find(key);
+  if (found == rows.end()) {
+    std::optional<CheckEngine::CodeListMemo::HsRow> row;
+    if (JeKodVTabulce(*t, "CISLO_HS", hs, false)) {
+      row.emplace();
+      for (std::size_t k = 0; k < std::size(kCompared); ++k) {
+        const int i = t->fieldIndex(kCompared[k].field);
+        if (i >= 0) (*row)[k] = integerField(*t, i);
+      }
+    }
+    found = rows.emplace(std::move(key), row).first;
+  }
+  if (!found->second) return;
+  for (std::size_t k = 0; k < std::size(kCompared); ++k) {
+    const Compared& f = kCompared[k];
+    if (!(*found->second)[k]) continue;
+    const std::int64_t inTable = *(*found->second)[k];
     const std::int64_t inLayer = layer.ReadPropertyAsInteger(f.field);
     if (inTable == inLayer) continue;
     c.ZapisChybu(41,
