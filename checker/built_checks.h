@@ -3,7 +3,14 @@
 // into the table the engine runs (an entry is also what enables the
 // check's box on the forms).
 
+#include <functional>
+#include <string>
+
 #include "checker/check_engine.h"
+
+namespace lhp {
+struct PropInfo;
+}
 
 namespace lhp::checker {
 
@@ -15,5 +22,12 @@ void addEnterpriseChecks(CheckTable& table);   // the state enterprise's rules
 void addConsistencyChecks(CheckTable& table);  // recorded values against recomputed ones
 void addGisAreaChecks(CheckTable& table);      // areas and attributes against the GIS plot table
 void addFellingMapChecks(CheckTable& table);   // final fellings against the felling map
+
+// A name that a property publishes from a code list by a code: read once
+// per property and code while what the code-list checks learnt of the lists
+// holds (the lists stay as they are, so a code names the same). `read`
+// reads it the first time.
+const std::string& NazevDleKodu(CheckContext& c, const PropInfo* property, const std::string& code,
+                                const std::function<std::string()>& read);
 
 }  // namespace lhp::checker

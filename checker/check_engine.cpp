@@ -35,7 +35,9 @@ enum class Made { Current, None, Duplicate };
 bool paddedKeysMayMatch(const TLesniMnozina& set) {
   for (int i = 0; i < set.Count(); ++i) {
     const TElement* e = set.GetElement(i);
-    if (e && !e->Name().empty() && e->Name().back() == ' ') return true;
+    if (!e) continue;
+    const std::string name = e->Name();
+    if (!name.empty() && name.back() == ' ') return true;
   }
   return false;
 }
@@ -180,6 +182,15 @@ TPoskozeni& CheckContext::poskozeni() const {
 TZalesneni& CheckContext::zalesneni() const {
   if (walked_.zalesneni) return *walked_.zalesneni;
   return need(etaz().Zalesneni(), "aktuální zalesnění");
+}
+const TPorostniSkupina* CheckContext::skupinaEtaze() const {
+  const TEtaz& layer = etaz();
+  if (walked_.etaz != &layer) return layer.OwnerPorostniSkupina();
+  if (walked_.ownerOf != &layer) {
+    walked_.owner = layer.OwnerPorostniSkupina();
+    walked_.ownerOf = &layer;
+  }
+  return walked_.owner;
 }
 TOstatni& CheckContext::ostatni() const { return need(porost().Ostatni(), "aktuální ostatní pozemek"); }
 TJinyPozemek& CheckContext::jinyPozemek() const { return need(porost().JinyPozemek(), "aktuální jiný pozemek"); }
@@ -425,13 +436,16 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
 
   TDrevinaMN* drMn = layer.DrevinaMN();
   const int drCount = drMn->Count();
+  // No check renames a row, so whether a padded key may match holds for the
+  // whole set: asked once, not once per row.
+  const bool drPadded = paddedKeysMayMatch(*drMn);
   for (int i = 0; i < drCount; ++i) {
     TDrevina* dr = As<TDrevina>(drMn->GetElement(i));
     if (!dr) continue;
     ctx.walked_.drevina = nullptr;
     ctx.walked_.poskozeni = nullptr;
     const std::string key = NormalizedCodeUpper(dr->DR_ZKR());
-    Made m = makeCurrent(*drMn, *dr, key, paddedKeysMayMatch(*drMn));
+    Made m = makeCurrent(*drMn, *dr, key, drPadded);
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly,
                      std::string(kNilSpecies) + "\"" + DR_ZKRCteni(*dr) + "\"" + dr->Name() + "\"", 4);
@@ -444,12 +458,13 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
 
   TZalesneniMN* zalMn = layer.ZalesneniMN();
   const int zalCount = zalMn->Count();
+  const bool zalPadded = paddedKeysMayMatch(*zalMn);
   for (int i = 0; i < zalCount; ++i) {
     TZalesneni* zal = As<TZalesneni>(zalMn->GetElement(i));
     if (!zal) continue;  // other elements of the set are passed over
     ctx.walked_.zalesneni = nullptr;
     const std::string key = NormalizedCodeUpper(zal->ZAL_DR());
-    Made m = makeCurrent(*zalMn, *zal, key, paddedKeysMayMatch(*zalMn));
+    Made m = makeCurrent(*zalMn, *zal, key, zalPadded);
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilAfforestation, 4);
       continue;

@@ -116,6 +116,9 @@ class CheckContext {
   TJinyPozemek& jinyPozemek() const;
   TBezlesi& bezlesi() const;
   TKategorie1& kategorie() const;
+  // The stand group that owns the current layer (TEtaz::OwnerPorostniSkupina,
+  // nil when none), found once for each layer the walk makes current.
+  const TPorostniSkupina* skupinaEtaze() const;
 
   // Appends a finding, the designation read from the current chain (ZapisChybu).
   void ZapisChybu(int number, std::string_view message, int depth) const;
@@ -139,6 +142,9 @@ class CheckContext {
     TDrevina* drevina = nullptr;
     TPoskozeni* poskozeni = nullptr;
     TZalesneni* zalesneni = nullptr;
+    // The owner group of `etaz` once asked for (ownerOf is the layer it is of).
+    mutable const TEtaz* ownerOf = nullptr;
+    mutable const TPorostniSkupina* owner = nullptr;
   };
 
   CheckEngine& engine_;

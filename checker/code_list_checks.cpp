@@ -1,11 +1,14 @@
 // The code-list checks: coded values of the plan against the plan's code lists.
 #include "checker/built_checks.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -175,6 +178,15 @@ struct CheckEngine::CodeListMemo {
   std::vector<std::unique_ptr<Codes>> codes;
   // Per row of the lookup family: its list and codes once found.
   std::vector<std::pair<engine::Table*, const Codes*>> byRow;
+  // 25: whether the name of an office (by the list it is named from and its
+  // stored code) begins with "*"; the name is a scan of that list.
+  std::map<std::pair<const engine::Table*, std::int32_t>, bool> officeUnnamed;
+  // NazevDleKodu: the names read, by property and code.
+  std::map<std::pair<const PropInfo*, std::string>, std::string> names;
+  // 41: the compared columns of a management set's first row in its list
+  // (nothing when no row has the code; a column the list lacks is empty).
+  using HsRow = std::array<std::optional<std::int64_t>, 3>;
+  std::map<std::pair<const engine::Table*, std::string>, std::optional<HsRow>> hsRows;
 };
 
 namespace {
@@ -348,9 +360,28 @@ void check25(CheckContext& c) {
   // The name comes from the ORP list or the old offices' list by the stored
   // code; a list that cannot be read would name every office as missing.
   const CodeList list = g.LLES_URAD() >= kOrpOffset ? L::tb_ORP : L::tb_LDU;
-  if (!codeListTable(c, list, "Kod", 25, 3)) return;
-  const std::string name = ReadPropAsText(&g, "LES_URAD_Nazev");
-  if (name.empty() || name[0] != '*') return;
+  const engine::Table* t = codeListTable(c, list, "Kod", 25, 3);
+  if (!t) return;
+  // The published name depends on the stored code and the list alone, so
+  // its answer is kept with what the code-list checks learnt of the lists;
+  // a class that publishes another name is asked each time.
+  static const PropInfo* const published = TLesniPlosnyPrvek::staticClass().find("LES_URAD_Nazev");
+  const PropInfo* prop = g.classInfo().find("LES_URAD_Nazev");
+  auto unnamed = [&] {
+    const std::string name = ReadPropInfoAsText(&g, prop);
+    return !name.empty() && name[0] == '*';
+  };
+  bool missing = false;
+  if (prop == published) {
+    auto& memo = memoOf(c).officeUnnamed;
+    const auto key = std::make_pair(t, g.LLES_URAD());
+    auto it = memo.find(key);
+    if (it == memo.end()) it = memo.emplace(key, unnamed()).first;
+    missing = it->second;
+  } else {
+    missing = unnamed();
+  }
+  if (!missing) return;
   c.ZapisChybu(25, "Označení okresního úřadu \"" + std::to_string(g.LES_URAD()) + "\" není v číselníku.", 3);
 }
 
@@ -389,7 +420,7 @@ void check41(CheckContext& c) {
   const TEtaz& layer = c.etaz();
   const std::string hs = ReadPropAsText(&layer, "HS");
   engine::Table* t = codeListTable(c, L::Tb_HS, "CISLO_HS", 41, 4);
-  if (!t || !JeKodVTabulce(*t, "CISLO_HS", hs, false)) return;
+  if (!t) return;
   struct Compared {
     const char* field;
     const char* words;
@@ -399,10 +430,26 @@ void check41(CheckContext& c) {
       {"OBN_DOBA", "obnovní dobu"},
       {"POC_OBNOVY", "počátek obnovy"},
   };
-  for (const Compared& f : kCompared) {
-    const int i = t->fieldIndex(f.field);
-    if (i < 0) continue;
-    const std::int64_t inTable = integerField(*t, i);
+  // The set's row is scanned for once per code while the lists stay as they are.
+  auto& rows = memoOf(c).hsRows;
+  auto key = std::make_pair(static_cast<const engine::Table*>(t), hs);
+  auto found = rows.find(key);
+  if (found == rows.end()) {
+    std::optional<CheckEngine::CodeListMemo::HsRow> row;
+    if (JeKodVTabulce(*t, "CISLO_HS", hs, false)) {
+      row.emplace();
+      for (std::size_t k = 0; k < std::size(kCompared); ++k) {
+        const int i = t->fieldIndex(kCompared[k].field);
+        if (i >= 0) (*row)[k] = integerField(*t, i);
+      }
+    }
+    found = rows.emplace(std::move(key), row).first;
+  }
+  if (!found->second) return;
+  for (std::size_t k = 0; k < std::size(kCompared); ++k) {
+    const Compared& f = kCompared[k];
+    if (!(*found->second)[k]) continue;
+    const std::int64_t inTable = *(*found->second)[k];
     const std::int64_t inLayer = layer.ReadPropertyAsInteger(f.field);
     if (inTable == inLayer) continue;
     c.ZapisChybu(41,
@@ -423,6 +470,15 @@ void check107(CheckContext& c) {
 }
 
 }  // namespace
+
+const std::string& NazevDleKodu(CheckContext& c, const PropInfo* property, const std::string& code,
+                                const std::function<std::string()>& read) {
+  auto& names = memoOf(c).names;
+  auto key = std::make_pair(property, code);
+  auto it = names.find(key);
+  if (it == names.end()) it = names.emplace(std::move(key), read()).first;
+  return it->second;
+}
 
 void addCodeListChecks(CheckTable& table) {
   for (const LookupCheck& row : kLookups) {

@@ -51,7 +51,7 @@ void check55(CheckContext& c) {
                  " Zakmenění vypočtené ze zásoby je " + std::to_string(computed) + " a v zápisníku je " +
                      std::to_string(zakm) + ".",
                  4);
-  const TPorostniSkupina* group = layer.OwnerPorostniSkupina();
+  const TPorostniSkupina* group = c.skupinaEtaze();
   const bool alone = group && layerCount(*group) == 1;
   const bool noneEntered = zakm == 0 && layer.VEK() > 0;
   const bool outOfRange =
@@ -124,28 +124,32 @@ void check104(CheckContext& c) {
 void check94(CheckContext& c) {
   if (!c.enabled(94)) return;
   const TDrevina& species = c.drevina();
-  const std::string code = DR_ZKRCteni(species);
+  // The abbreviation is read for a finding only.
   const std::int32_t ha = species.DR_ZAS_HA();
   const std::int32_t haComputed = species.KontrolniDR_ZAS_HA();
   if (absDiff(ha, haComputed) > 1)
     c.ZapisChybu(94,
-                 " Hektarová zásoba u dřeviny " + code + " je " + std::to_string(ha) + " ale vypočtená je " +
-                     std::to_string(haComputed),
+                 " Hektarová zásoba u dřeviny " + DR_ZKRCteni(species) + " je " + std::to_string(ha) +
+                     " ale vypočtená je " + std::to_string(haComputed),
                  4);
   const std::int32_t tv = species.N_ObjemHaTV();
   const std::int32_t tvComputed = species.KontrolniN_ObjemHaTV();
   if (absDiff(tv, tvComputed) > 1)
     c.ZapisChybu(94,
-                 " Hektarová probírka u dřeviny " + code + " je " + std::to_string(tv) + " ale vypočtená je " +
-                     std::to_string(tvComputed),
+                 " Hektarová probírka u dřeviny " + DR_ZKRCteni(species) + " je " + std::to_string(tv) +
+                     " ale vypočtená je " + std::to_string(tvComputed),
                  4);
 }
 
 void check95(CheckContext& c) {
   if (!c.enabled(95)) return;
   const TDrevina& species = c.drevina();
-  if (auto text = ZpravaCelkoveZasoby(DR_ZKRCteni(species), species.DR_ZAS_CEL(), species.KontrolniDR_ZAS_CEL(),
-                                      species.DR_ZAS_HA(), species.ZPZADZAS()))
+  const std::int32_t stored = species.DR_ZAS_CEL();
+  const std::int32_t computed = species.KontrolniDR_ZAS_CEL();
+  const std::int32_t perHectare = species.DR_ZAS_HA();
+  // Stocks that agree give no text: the abbreviation is read only when they differ.
+  if (absDiff(stored, computed) <= 1) return;
+  if (auto text = ZpravaCelkoveZasoby(DR_ZKRCteni(species), stored, computed, perHectare, species.ZPZADZAS()))
     c.ZapisChybu(95, *text, 4);
 }
 
@@ -212,7 +216,13 @@ void check97(CheckContext& c) {
   if (!c.enabled(97)) return;
   const TPorost& stand = c.porost();
   const std::string olh = ReadPropAsText(&stand, "OLH");
-  const std::string owners = ReadPropAsText(&stand, "OlH_DleTb_Majetky");
+  // The owners' forester is the owner table's row of the stand's MAJ_KOD: a
+  // scan of the table, read once per owner where the stand publishes it so.
+  static const PropInfo* const published = TPorost::staticClass().find("OlH_DleTb_Majetky");
+  const PropInfo* prop = stand.classInfo().find("OlH_DleTb_Majetky");
+  auto read = [&] { return ReadPropInfoAsText(&stand, prop); };
+  const std::string owners =
+      prop == published ? NazevDleKodu(c, prop, ReadPropAsText(&stand, "MAJ_KOD"), read) : read();
   if (TrimBlanks(olh) != TrimBlanks(owners))
     c.ZapisChybu(97, "V porostu je  OLH=\"" + olh + "\" ,ale v tabulce majitelů je \"" + owners + "\".", 2);
 }

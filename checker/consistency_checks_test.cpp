@@ -365,6 +365,41 @@ TEST_F(ConsistencyChecks, ForesterAgainstTheOwnerTableBothTrimmed) {
   cis->SetTable(CodeList::tb_Majetky, nullptr);  // the table goes before the unit
 }
 
+// The owner table is read once per owner in a walk: each stand still gets
+// its own owner's forester, and a stand of an owner met before the same one.
+TEST_F(ConsistencyChecks, ForesterOfEachStandsOwnerInOneWalk) {
+  auto* cis = new tciselnik();
+  cis->SetSession(&session);
+  cis->SetDirectory(dir.path());
+  unit.SetNextElement(cis);
+  forest_test::WriteTable(session, dir.path(), "Majetky.DB",
+                          {{"MAJ_KOD", engine::FieldType::Long, 0}, {"OLH", engine::FieldType::Alpha, 4}},
+                          {{"100", "1"}, {"200", "2"}});
+  engine::Table owners(&session);
+  owners.setDatabaseName(dir.path().string());
+  owners.setTableName("Majetky.DB");
+  cis->SetTable(CodeList::tb_Majetky, &owners);
+  struct Stand {
+    const char* por;
+    std::int32_t owner;
+    const char* olh;
+  };
+  const Stand stands[] = {{"a", 100, "1"}, {"b", 200, "1"}, {"c", 100, "2"}, {"d", 200, "2"}, {"e", 300, "3"}};
+  newStand();
+  for (const Stand& s : stands) {
+    TPorost* p = std::string(s.por) == "a" ? por : add<TPorost>(dil->PorostMN(), s.por);
+    p->SetPOR(s.por);
+    p->SetMAJ_KOD(s.owner);
+    set(p, "OLH_98", s.olh);
+  }
+  EXPECT_EQ(run({97}), (std::vector<Found>{
+                           {97, "\\N", "V porostu je  OLH=\"1\" ,ale v tabulce majitelů je \"2\"."},
+                           {97, "\\N", "V porostu je  OLH=\"2\" ,ale v tabulce majitelů je \"1\"."},
+                           {97, "\\N", "V porostu je  OLH=\"3\" ,ale v tabulce majitelů je \"*300\"."},
+                       }));
+  cis->SetTable(CodeList::tb_Majetky, nullptr);  // the table goes before the unit
+}
+
 // ---- 104: final-felling entries ----
 
 TEST_F(ConsistencyChecks, FinalFellingEntriesWithoutAreaOrVolume) {

@@ -73,14 +73,16 @@ void check87(CheckContext& c) {
 void check88(CheckContext& c) {
   if (!c.enabled(88)) return;
   const TDrevina& species = c.drevina();
-  const std::string code = DR_ZKRCteni(species);
+  // The abbreviation is read for a finding only.
   const TPoskozeni* damage = species.Poskozeni();
   if (!damage) {
-    c.ZapisChybu(88, "U dřeviny \"" + code + "\" je podivé poškození.", kDepth);
+    c.ZapisChybu(88, "U dřeviny \"" + DR_ZKRCteni(species) + "\" je podivé poškození.", kDepth);
     return;
   }
   if (damage->POSKOZ_D() != 26)
-    c.ZapisChybu(88, "U dřeviny \"" + code + "\" je poškození \"" + std::to_string(damage->POSKOZ_D()) + "\" různé od 26.",
+    c.ZapisChybu(88,
+                 "U dřeviny \"" + DR_ZKRCteni(species) + "\" je poškození \"" + std::to_string(damage->POSKOZ_D()) +
+                     "\" různé od 26.",
                  kDepth);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -29,6 +30,9 @@ constexpr int kDilWidth = 1, kPorWidth = 1, kSkupWidth = 12, kEtazWidth = 3;
 
 // The text cut to what a field of `width` cp1250 bytes holds.
 std::string fitField(std::string_view text, std::size_t width) {
+  // ASCII is one byte a character in both encodings: no conversion needed.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(text.substr(0, width));
   std::string bytes = Utf8ToCp1250(text);
   if (bytes.size() <= width) return std::string(text);
   bytes.resize(width);
@@ -98,7 +102,9 @@ struct PendingRow {
     }
     text += message;
     values[kCisKont] = engine::Value{std::int64_t{number}};
-    values[kPoznamka] = engine::Value{firstChars(text, kMessageWidth)};
+    // A text of no more bytes than the field has characters fits whole.
+    if (text.size() > static_cast<std::size_t>(kMessageWidth)) text = firstChars(text, kMessageWidth);
+    values[kPoznamka] = engine::Value{std::move(text)};
   }
 };
 

@@ -263,7 +263,7 @@ void check113(CheckContext& ctx) {
   if (!ctx.enabled(113)) return;
   const TDrevina& d = ctx.drevina();
   const TEtaz& e = ctx.etaz();
-  const TPorostniSkupina* owner = e.OwnerPorostniSkupina();
+  const TPorostniSkupina* owner = ctx.skupinaEtaze();
   const double group = owner ? owner->Plocha() : 0.0;
   const double felled = e.TO_P();
   // The abbreviation is read for a row only: most species rows give none.
