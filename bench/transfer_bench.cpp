@@ -9,6 +9,7 @@
 // syncs once per table).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -107,6 +108,10 @@ double transferOnce(const fs::path& planDir, lhp::bench::Memory* memory, std::in
       std::abort();
     NoDialog dialog;
     lhp::transfer::TransferEngine engine(source, target, dialog);
+    // The heap that making the target and earlier runs freed goes back to
+    // the system first: the base is then what the process holds, and the
+    // figures above it are the copy's own, whatever the plan's size.
+    ::malloc_trim(0);
     lhp::bench::Memory local;
     const auto t0 = std::chrono::steady_clock::now();
     engine.KopirujVse();
@@ -186,10 +191,14 @@ void BM_TransferToBulk(benchmark::State& state) {
 
 }  // namespace
 
-// LHP_BENCH_CACHE_MIB sets the block cache of every table (to compare sizes).
+// LHP_BENCH_CACHE_MIB sets the block cache of every table, LHP_BENCH_BUDGET_MIB
+// the budget they share (to compare sizes).
 static const bool cacheFromEnvironment = [] {
   if (const char* v = std::getenv("LHP_BENCH_CACHE_MIB")) {
     lhp::engine::paradox::ParadoxTable::setDefaultCacheBytes(static_cast<std::size_t>(std::atol(v)) << 20);
+  }
+  if (const char* v = std::getenv("LHP_BENCH_BUDGET_MIB")) {
+    lhp::engine::paradox::ParadoxTable::setCacheBudgetBytes(static_cast<std::size_t>(std::atol(v)) << 20);
   }
   return true;
 }();
