@@ -1,7 +1,8 @@
 // "Všechna data" of the transfer into an empty target against a bulk post of the same rows.
 //  - BM_KopirujVse: KopirujVse of a generated plan of n compartments into a target with
 //    the same tables and no units (row by row through the target form's rules, each unit
-//    journalled); rows and the peak memory of the copy;
+//    journalled); rows, the peak memory of the copy and its part above the forms open
+//    (above_base_MiB), and what opening the forms made resident (forms_MiB);
 //  - BM_BulkPost: the same rows posted into the same empty tables, one bulk post per table;
 //  - BM_TransferToBulk: both in each iteration, transfer_to_bulk the ratio of their times.
 // Run with TMPDIR on a memory file system to see the work without the disk's syncs (the
@@ -9,6 +10,7 @@
 // syncs once per table).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -93,10 +95,24 @@ std::int64_t countRows(const fs::path& data) {
   return n;
 }
 
+// The memory figures of a copy: those of lhp::bench::Memory from the forms
+// open on, and what opening the forms of the source and the target made resident.
+struct CopyMemory : lhp::bench::Memory {
+  double opened = 0;
+  void report(benchmark::State& state) const {
+    lhp::bench::Memory::report(state);
+    state.counters["forms_MiB"] = opened;
+  }
+};
+
 // One KopirujVse into a new empty target; its seconds.
-double transferOnce(const fs::path& planDir, lhp::bench::Memory* memory, std::int64_t* rows) {
+double transferOnce(const fs::path& planDir, CopyMemory* memory, std::int64_t* rows) {
   const fs::path pair = makeTarget(planDir);
   double seconds = 0;
+  // The heap that making the target and earlier runs freed goes back to the
+  // system first: what is resident then is what the process holds.
+  ::malloc_trim(0);
+  const double unopened = lhp::bench::StatusMiB("VmRSS");
   {
     lhp::sources::CtiZdrojovaData = false;
     TOvr98 target(options(pair, planDir));
@@ -107,11 +123,15 @@ double transferOnce(const fs::path& planDir, lhp::bench::Memory* memory, std::in
       std::abort();
     NoDialog dialog;
     lhp::transfer::TransferEngine engine(source, target, dialog);
+    // The base of the copy's own memory: the forms open.
     lhp::bench::Memory local;
     const auto t0 = std::chrono::steady_clock::now();
     engine.KopirujVse();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (memory) *memory = local;
+    if (memory) {
+      static_cast<lhp::bench::Memory&>(*memory) = local;
+      memory->opened = local.base - unopened;
+    }
   }
   if (rows) *rows = countRows(pair / "target" / "DATA");
   fs::remove_all(pair);
@@ -150,7 +170,7 @@ void BM_KopirujVse(benchmark::State& state) {
   const fs::path& dir = plan(static_cast<int>(state.range(0)));
   lhp::bench::CountingUi ui;
   lhp::UiServices* previous = lhp::SetUi(&ui);
-  lhp::bench::Memory memory;
+  CopyMemory memory;
   std::int64_t rows = 0;
   for (auto _ : state) state.SetIterationTime(transferOnce(dir, &memory, &rows));
   lhp::SetUi(previous);
@@ -186,10 +206,14 @@ void BM_TransferToBulk(benchmark::State& state) {
 
 }  // namespace
 
-// LHP_BENCH_CACHE_MIB sets the block cache of every table (to compare sizes).
+// LHP_BENCH_CACHE_MIB sets the block cache of every table, LHP_BENCH_BUDGET_MIB
+// the budget they share (to compare sizes).
 static const bool cacheFromEnvironment = [] {
   if (const char* v = std::getenv("LHP_BENCH_CACHE_MIB")) {
     lhp::engine::paradox::ParadoxTable::setDefaultCacheBytes(static_cast<std::size_t>(std::atol(v)) << 20);
+  }
+  if (const char* v = std::getenv("LHP_BENCH_BUDGET_MIB")) {
+    lhp::engine::paradox::ParadoxTable::setCacheBudgetBytes(static_cast<std::size_t>(std::atol(v)) << 20);
   }
   return true;
 }();

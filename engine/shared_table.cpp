@@ -221,6 +221,15 @@ void SharedTable::replaceDriver(std::unique_ptr<TableDriver> driver) {
   invalidate();
 }
 
+std::shared_ptr<CursorOrder> SharedTable::orderBy(const std::vector<int>& fields, const std::string& keyCodePage) {
+  std::erase_if(orders_, [](const HeldOrder& h) { return h.order.expired(); });
+  for (const HeldOrder& h : orders_)
+    if (h.fields == fields && h.keyCodePage == keyCodePage) return h.order.lock();
+  auto order = std::make_shared<CursorOrder>();
+  orders_.push_back(HeldOrder{fields, keyCodePage, order});
+  return order;
+}
+
 void SharedTable::invalidate() {
   loads_ = driver_->loadCount();
   ++generation_;

@@ -1,11 +1,12 @@
 #pragma once
 // One open table file shared by every cursor of a session that uses it.
 //
-// Cursors keep their own order and position over the driver's record
-// positions. Every write goes through here and is appended to a short
-// journal, so the other cursors can shift their positions instead of
-// re-reading the whole table; a cursor that fell behind the journal
-// rebuilds its order from the driver. Writes take an advisory lock
+// Cursors keep their own position over the driver's record positions, and
+// the cursors that order the table alike share one order (CursorOrder).
+// Every write goes through here and is appended to a short journal, so the
+// other cursors can shift their positions instead of re-reading the whole
+// table; a cursor that fell behind the journal rebuilds its order from the
+// driver. Writes take an advisory lock
 // (flock) on the table file for their duration, so our programs writing
 // one data set at the same time do not interleave inside a record.
 
@@ -14,6 +15,8 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/table_driver.h"
 
@@ -35,6 +38,18 @@ struct TableChange {
 inline std::atomic<std::uint64_t> cursorEpoch{1};
 inline std::uint64_t CursorEpoch() { return cursorEpoch.load(std::memory_order_relaxed); }
 inline void BumpCursorEpoch() { cursorEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+// An order of a table by index fields, held once for every cursor of the
+// table that orders it so: the table positions in that order (none while
+// own: the table's own order is that order), as the table was at
+// `generation` (made: it was made at all). A cursor that catches up brings
+// it up to the table's generation; the others then only find their places.
+struct CursorOrder {
+  std::vector<std::uint32_t> entries;
+  bool own = false;
+  bool made = false;
+  std::uint64_t generation = 0;
+};
 
 class SharedTable {
  public:
@@ -100,6 +115,11 @@ class SharedTable {
     if (driver_->loadCount() != loads_) invalidate();
   }
 
+  // The order by the fields (and the driver's key text order) that the
+  // cursors ordering the table so share; a new one (not made) when none
+  // holds it.
+  std::shared_ptr<CursorOrder> orderBy(const std::vector<int>& fields, const std::string& keyCodePage);
+
   bool exclusive = false;  // opened exclusively by one cursor
   int users = 0;           // cursors that have it open
 
@@ -121,6 +141,12 @@ class SharedTable {
   void refuseIfReplaced();
   std::uint64_t journalStart_ = 0;  // generation before the first journal entry
   std::deque<TableChange> journal_;
+  struct HeldOrder {
+    std::vector<int> fields;
+    std::string keyCodePage;
+    std::weak_ptr<CursorOrder> order;
+  };
+  std::vector<HeldOrder> orders_;
   std::shared_ptr<int> updateLocks_ = std::make_shared<int>(0);  // lockForUpdate() locks held
   std::shared_ptr<int> syncDeferrals_ = std::make_shared<int>(0);  // deferSyncs() answers held
 };

@@ -158,7 +158,7 @@ void Table::close() {
   if (exclusive_) shared_->exclusive = false;
   shared_.reset();
   namesFor_ = NamesFor{};
-  std::vector<std::uint32_t>().swap(order_);
+  order_.reset();
   buffer_.clear();
   state_ = TableState::Browse;
   modified_ = false;

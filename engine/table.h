@@ -269,6 +269,10 @@ class Table {
   void applyChanges();
   // Follows one change of the table in order_ (the driver holds the table
   // as it is after it); false when the order must be rebuilt instead.
+  // Brings the order up to the table's generation: by the changes since
+  // it was made (this cursor's own or, when another cursor ordered alike
+  // followed some, those since), else anew.
+  void followOrder(const std::vector<const TableChange*>& changes);
   bool followChange(const TableChange& c);
   bool followInserts(const std::vector<const TableChange*>& changes);
   void rebuildOrder();
@@ -308,7 +312,10 @@ class Table {
   // Position in order_ of the record, or where it belongs (ties in table order);
   // nearEnd: searched for back from the end first.
   std::int64_t entryPosition(std::int64_t index, bool nearEnd = false) const;
-  bool explicitOrder() const { return ordered_ && !ownOrder_; }
+  bool explicitOrder() const { return ordered_ && !ownOrder(); }
+  bool ownOrder() const { return order_ && order_->own; }
+  // The entries of the order (call with ordered_ set, after rebuildOrder).
+  std::vector<std::uint32_t>& entries() const { return order_->entries; }
   std::int64_t positionOfIndex(std::int64_t index) const;
   std::vector<Value> coerceKey(const std::vector<Value>& key) const;
   // The first n key values, valueAt(i) converted to the type of the i-th
@@ -336,16 +343,17 @@ class Table {
   std::uint64_t seenGen_ = 0;
   std::vector<int> indexFields_;   // fields of the order / key searches
   bool ordered_ = false;           // ordered by indexFields_ (else the table's own order)
-  // Ordered, and the table's own order already is that order (a detail
-  // table written in the order of its link): order_ stays empty.
-  bool ownOrder_ = false;
   std::string keyCodePage_;        // the driver's key text order (see TableDriver::keyCodePage)
   bool keyPageKeepsAscii_ = false;  // ASCII texts order by their bytes in that code page
-  // The table positions in the order, when it is not the table's own. Keys
-  // are read from the driver (through its block cache) whenever they are
-  // compared, so that an order costs four bytes a record, whatever the size
-  // of its keys.
-  std::vector<std::uint32_t> order_;
+  // The order while ordered_: the table positions in it, unless the
+  // table's own order already is that order (a detail table written in the
+  // order of its link: own, no entries). Keys are read from the driver
+  // (through its block cache) whenever they are compared, so that an order
+  // costs four bytes a record, whatever the size of its keys; the cursors
+  // of the table ordered by the same fields hold one order between them
+  // (SharedTable::orderBy), each cursor bringing it up to date as it
+  // catches up, when no other did so first.
+  std::shared_ptr<CursorOrder> order_;
 
   bool hasRange_ = false;
   std::vector<Value> rangeStart_, rangeEnd_;
@@ -365,7 +373,7 @@ class Table {
   // How far the start moved at the last search of the bounds: the rows of
   // a master's next row (or of the next range) mostly lie as far on again.
   std::int64_t loStep_ = 0;
-  std::int64_t followedAt_ = -1;  // where followChange() put an added record in order_
+  std::int64_t followedAt_ = -1;  // where followChange() put an added record in the order
   std::int64_t pos_ = -1;          // current sequence position
   std::int64_t curIndex_ = -1;     // table position of the current record
   bool bof_ = true, eof_ = true;

@@ -135,9 +135,18 @@ void Table::resolveIndex() {
 
 void Table::rebuildOrder() {
   boundsHold_ = false;
-  std::vector<std::uint32_t>().swap(order_);
-  ownOrder_ = false;
-  if (!ordered_) return;
+  if (!ordered_) {
+    order_.reset();
+    return;
+  }
+  // Another cursor ordered alike may have made it for the table as it is.
+  order_ = shared_->orderBy(indexFields_, keyCodePage_);
+  CursorOrder& o = *order_;
+  if (o.made && o.generation == shared_->generation()) return;
+  std::vector<std::uint32_t>().swap(o.entries);
+  o.own = false;
+  o.made = false;  // until it is whole
+  const std::uint64_t generation = shared_->generation();
   const TableDriver& d = shared_->driver();
   const std::int64_t n = d.recordCount();
   // Detail tables are mostly written in the order of their link already:
@@ -152,7 +161,9 @@ void Table::rebuildOrder() {
       previous.swap(current);
     }
     if (sorted) {
-      ownOrder_ = true;
+      o.own = true;
+      o.made = true;
+      o.generation = generation;
       return;
     }
   }
@@ -230,8 +241,10 @@ void Table::rebuildOrder() {
     }
     from = to;
   }
-  order_.reserve(slots.size());
-  for (const Slot& slot : slots) order_.push_back(slot.index);
+  o.entries.reserve(slots.size());
+  for (const Slot& slot : slots) o.entries.push_back(slot.index);
+  o.made = true;
+  o.generation = generation;
 }
 
 std::strong_ordering Table::compareRecords(std::int64_t a, std::int64_t b, std::size_t n) const {
@@ -257,11 +270,11 @@ bool Table::inTableOrder(std::int64_t index) const {
 }
 
 std::int64_t Table::seqSize() const {
-  return explicitOrder() ? static_cast<std::int64_t>(order_.size()) : shared_->driver().recordCount();
+  return explicitOrder() ? static_cast<std::int64_t>(entries().size()) : shared_->driver().recordCount();
 }
 
 std::int64_t Table::seqIndex(std::int64_t pos) const {
-  return explicitOrder() ? static_cast<std::int64_t>(order_[static_cast<std::size_t>(pos)]) : pos;
+  return explicitOrder() ? static_cast<std::int64_t>(entries()[static_cast<std::size_t>(pos)]) : pos;
 }
 
 // Compares a record's key with a search key (over the search key's
@@ -369,23 +382,23 @@ std::int64_t Table::entryPosition(std::int64_t index, bool nearEnd) const {
     auto c = compareRecordKey(e, key);
     return c < 0 || (c == 0 && e < index);
   };
-  std::size_t lo = 0, hi = order_.size();
+  std::size_t lo = 0, hi = entries().size();
   if (nearEnd) {
     // Back from the end in growing steps: a record added at the end of
     // the table mostly has (one of) the greatest keys.
     for (std::size_t step = 1; hi > lo; step *= 2) {
       if (step >= hi) break;
       const std::size_t p = hi - step;
-      if (before(order_[p])) {
+      if (before(entries()[p])) {
         lo = p + 1;
         break;
       }
       hi = p;
     }
   }
-  auto it = std::partition_point(order_.begin() + static_cast<std::ptrdiff_t>(lo),
-                                 order_.begin() + static_cast<std::ptrdiff_t>(hi), before);
-  return it - order_.begin();
+  auto it = std::partition_point(entries().begin() + static_cast<std::ptrdiff_t>(lo),
+                                 entries().begin() + static_cast<std::ptrdiff_t>(hi), before);
+  return it - entries().begin();
 }
 
 std::int64_t Table::positionOfIndex(std::int64_t index) const {
@@ -393,9 +406,9 @@ std::int64_t Table::positionOfIndex(std::int64_t index) const {
   if (!explicitOrder()) return index < seqSize() ? index : -1;
   if (index >= shared_->driver().recordCount()) return -1;
   std::int64_t p = entryPosition(index);
-  if (p < static_cast<std::int64_t>(order_.size()) && order_[static_cast<std::size_t>(p)] == index) return p;
-  auto it = std::find(order_.begin(), order_.end(), static_cast<std::uint32_t>(index));
-  return it == order_.end() ? -1 : it - order_.begin();
+  if (p < static_cast<std::int64_t>(entries().size()) && entries()[static_cast<std::size_t>(p)] == index) return p;
+  auto it = std::find(entries().begin(), entries().end(), static_cast<std::uint32_t>(index));
+  return it == entries().end() ? -1 : it - entries().begin();
 }
 
 template <class ValueAt>
@@ -653,7 +666,7 @@ void Table::applyChanges() {
   // The order's keys are read from the table as it is now, so one change
   // is followed in place; after several the order is made anew.
   followedAt_ = -1;
-  if (ordered_ && !(changes.size() == 1 ? followChange(*changes.front()) : followInserts(changes))) rebuildOrder();
+  if (ordered_) followOrder(changes);
   // One record added (a detail row posted through another cursor): the
   // bounds found before it follow it where it was put, without a search.
   const bool oneInsert = changes.size() == 1 && changes.front()->kind == TableChange::Kind::Insert && changes.front()->to >= 0;
@@ -672,41 +685,73 @@ void Table::applyChanges() {
   }
 }
 
+void Table::followOrder(const std::vector<const TableChange*>& changes) {
+  if (!order_) {
+    rebuildOrder();
+    return;
+  }
+  CursorOrder& o = *order_;
+  const std::uint64_t now = shared_->generation();
+  if (o.made && o.generation == now) return;  // another cursor ordered alike brought it up to date
+  auto follow = [&](const std::vector<const TableChange*>& c) {
+    return c.size() == 1 ? followChange(*c.front()) : followInserts(c);
+  };
+  bool followed = false;
+  if (o.made) {
+    // Unmade while it changes: a follow that throws half way leaves it to be made anew.
+    o.made = false;
+    if (o.generation == seenGen_) {
+      followed = follow(changes);
+    } else {
+      // Another cursor followed some of the changes since this one caught up.
+      std::vector<const TableChange*> since;
+      followed = shared_->changesSince(o.generation, since) && !since.empty() && follow(since);
+      followedAt_ = -1;  // placed for changes other than this cursor's
+    }
+  }
+  if (followed) {
+    o.made = true;
+    o.generation = now;
+  } else {
+    rebuildOrder();
+  }
+}
+
 bool Table::followChange(const TableChange& c) {
   const std::int64_t n = shared_->driver().recordCount();
   if (n > std::numeric_limits<std::uint32_t>::max()) return false;
   const std::int64_t from = c.kind == TableChange::Kind::Insert ? -1 : c.from;
   const std::int64_t to = c.kind == TableChange::Kind::Remove ? -1 : c.to;
   const std::int64_t delta = (to >= 0 ? 1 : 0) - (from >= 0 ? 1 : 0);
-  if (to >= n || (!ownOrder_ && static_cast<std::int64_t>(order_.size()) + delta != n))
+  if (to >= n || (!ownOrder() && static_cast<std::int64_t>(entries().size()) + delta != n))
     return false;  // the driver does not hold the table the change left
-  if (ownOrder_) {
+  if (ownOrder()) {
     // The other records keep their order; so does the table's own order
     // while the changed record lies between its neighbours.
     if (to < 0 || inTableOrder(to)) {
       followedAt_ = to;
       return true;
     }
-    ownOrder_ = false;
-    order_.reserve(static_cast<std::size_t>(n));
+    order_->own = false;
+    entries().reserve(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i)
-      if (i != to) order_.push_back(static_cast<std::uint32_t>(i));
+      if (i != to) entries().push_back(static_cast<std::uint32_t>(i));
   } else {
     if (from >= 0) {
-      auto it = std::find(order_.begin(), order_.end(), static_cast<std::uint32_t>(from));
-      if (it == order_.end()) return false;
-      order_.erase(it);
-      for (std::uint32_t& e : order_)
+      auto it = std::find(entries().begin(), entries().end(), static_cast<std::uint32_t>(from));
+      if (it == entries().end()) return false;
+      entries().erase(it);
+      for (std::uint32_t& e : entries())
         if (e > from) --e;
     }
     // A record added (or moved) to the end of the table moves none of the others.
     if (to >= 0 && to < n - 1)
-      for (std::uint32_t& e : order_)
+      for (std::uint32_t& e : entries())
         if (e >= to) ++e;
   }
   if (to >= 0) {
     followedAt_ = entryPosition(to, to == n - 1);
-    order_.insert(order_.begin() + followedAt_, static_cast<std::uint32_t>(to));
+    entries().insert(entries().begin() + followedAt_, static_cast<std::uint32_t>(to));
   }
   return true;
 }
@@ -726,20 +771,20 @@ bool Table::followInserts(const std::vector<const TableChange*>& changes) {
   }
   // Many new records are sorted faster all together.
   if (added.empty() || static_cast<std::int64_t>(added.size()) * 8 > n || added.back() >= n) return false;
-  if (!ownOrder_ && static_cast<std::int64_t>(order_.size() + added.size()) != n) return false;
-  if (ownOrder_) {
+  if (!ownOrder() && static_cast<std::int64_t>(entries().size() + added.size()) != n) return false;
+  if (ownOrder()) {
     // Every pair of neighbours in order keeps the whole table in order.
     if (std::all_of(added.begin(), added.end(), [&](std::int64_t a) { return inTableOrder(a); })) return true;
-    ownOrder_ = false;
-    order_.clear();
-    order_.reserve(static_cast<std::size_t>(n));
+    order_->own = false;
+    entries().clear();
+    entries().reserve(static_cast<std::size_t>(n));
     std::size_t j = 0;
     for (std::int64_t i = 0; i < n; ++i) {
       if (j < added.size() && added[j] == i) {
         ++j;
         continue;
       }
-      order_.push_back(static_cast<std::uint32_t>(i));
+      entries().push_back(static_cast<std::uint32_t>(i));
     }
   } else {
     // A record that was at i is now at i plus the added records before it:
@@ -749,13 +794,13 @@ bool Table::followInserts(const std::vector<const TableChange*>& changes) {
     // Records before the first added one stay where they were (all of
     // them, when the rows were added at the end).
     const std::int64_t unmoved = before.front();
-    if (unmoved < static_cast<std::int64_t>(order_.size()))
-      for (std::uint32_t& e : order_)
+    if (unmoved < static_cast<std::int64_t>(entries().size()))
+      for (std::uint32_t& e : entries())
         if (static_cast<std::int64_t>(e) >= unmoved)
           e += static_cast<std::uint32_t>(std::upper_bound(before.begin(), before.end(), static_cast<std::int64_t>(e)) - before.begin());
   }
   const std::int64_t tail = n - static_cast<std::int64_t>(added.size());
-  for (std::int64_t a : added) order_.insert(order_.begin() + entryPosition(a, a >= tail), static_cast<std::uint32_t>(a));
+  for (std::int64_t a : added) entries().insert(entries().begin() + entryPosition(a, a >= tail), static_cast<std::uint32_t>(a));
   return true;
 }
 

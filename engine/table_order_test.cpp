@@ -455,6 +455,91 @@ TEST_P(TableOrder, FollowsSeveralInsertsOfAnotherCursor) {
   }
 }
 
+// Cursors ordered by the same fields hold one order between them: one that
+// looks after every write, one on a range of it, one that looks only now and
+// then (the others followed some of the writes since it last looked) and one
+// opened amid the writes. Each shows the table as it now holds it, in its
+// order, and stays on its record; a cursor ordered otherwise is not disturbed.
+TEST_P(TableOrder, CursorsOrderedAlikeShareOneOrderAndEachFollowsWrites) {
+  for (bool inLinkOrder : {true, false}) {
+    for (const char* spec : {"Vazba;Kind;ID", "Name;Amount;When"}) {
+      SCOPED_TRACE(std::string(spec) + (inLinkOrder ? " in link order" : " out of order"));
+      make(inLinkOrder, 300);
+      const std::vector<Value> lo{Value{std::int64_t{5}}}, hi{Value{std::int64_t{30}}};
+      const bool ranged = std::string(spec) == "Vazba;Kind;ID";
+      Table each, onRange, seldom, other, writer, plain;
+      open(each, spec);
+      open(onRange, spec);
+      if (ranged) onRange.setRange(lo, hi);
+      open(seldom, spec);
+      open(other, "Amount;ID");
+      open(writer, spec);
+      open(plain, "");
+      ASSERT_TRUE(each.locate("ID", {Value{std::int64_t{150}}}));
+      ASSERT_TRUE(seldom.locate("ID", {Value{std::int64_t{150}}}));
+      auto appendThrough = [&](Table& t, std::int64_t id) {
+        std::vector<Value> row = makeRow(id, false);
+        row[0] = Value{id};
+        row[1] = Value{std::int64_t{(id * 7) % 40 - 3}};
+        t.append();
+        for (std::size_t f = 0; f < row.size(); ++f) t.setValue(static_cast<int>(f), row[f]);
+        t.post();
+        model_[id] = row;
+      };
+      std::unique_ptr<Table> late;
+      std::int64_t next = 1000;
+      for (int step = 0; step < 18; ++step) {
+        const int what = step % 4;
+        if (what == 0 || what == 2) {  // added, through a cursor ordered alike
+          appendThrough(writer, next++);
+        } else {
+          const std::int64_t id = 1 + (step * 41) % 299;
+          if (id == 150 || !model_.count(id)) continue;
+          ASSERT_TRUE(writer.locate("ID", {Value{id}}));
+          if (what == 3) {
+            writer.remove();
+            model_.erase(id);
+          } else {  // the key fields change
+            std::vector<Value> row = makeRow(id * 3 + step, true);
+            row[0] = Value{id};
+            writer.edit();
+            for (std::size_t f = 1; f < row.size(); ++f) writer.setValue(static_cast<int>(f), row[f]);
+            writer.post();
+            model_[id] = row;
+          }
+        }
+        if (step == 7) {
+          late = std::make_unique<Table>();
+          open(*late, spec);
+        }
+        SCOPED_TRACE("step " + std::to_string(step));
+        const std::vector<std::int64_t> want = expected(model_, spec);
+        EXPECT_EQ(each.asInteger("ID"), 150);
+        EXPECT_EQ(each.recNo(), std::find(want.begin(), want.end(), 150) - want.begin() + 1);
+        EXPECT_EQ(walk(each), want);
+        ASSERT_TRUE(each.locate("ID", {Value{std::int64_t{150}}}));
+        EXPECT_EQ(walk(onRange), ranged ? expected(model_, spec, lo, hi) : want);
+        if (late) {
+          EXPECT_EQ(walk(*late), want);
+        }
+        if (step % 3 == 0) {
+          EXPECT_EQ(walk(other), expected(model_, "Amount;ID"));
+        }
+        if (step % 5 == 4) {
+          // One more through a cursor with no order: the others followed
+          // the changes up to the one before, `seldom` follows from there on.
+          appendThrough(plain, next++);
+          EXPECT_EQ(seldom.asInteger("ID"), 150);
+          EXPECT_EQ(walkBack(seldom), expected(model_, spec));
+          ASSERT_TRUE(seldom.locate("ID", {Value{std::int64_t{150}}}));
+        }
+      }
+      EXPECT_EQ(walk(seldom), expected(model_, spec));
+      EXPECT_EQ(walk(writer), expected(model_, spec));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Memory, TableOrder, ::testing::Values(Backend::Memory));
 #ifdef LHP_ENGINE_PARADOX
 INSTANTIATE_TEST_SUITE_P(Paradox, TableOrder,

@@ -312,6 +312,9 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize, bool fromBlocks) {
   // blocks pass through readBuffer: a window of the blocks after one where
   // the chain follows the file (a table written in order), else one block.
   const bool whole = blocksInFile <= cache.capacity();
+  // A snapshot keeps its blocks; a table we write gives them up to the
+  // budget as a larger one does (a block read again is checked as it is).
+  cache.setShared(!whole || writable);
   indexedChain = false;
   firstKeys.clear();
   // Under the write lock the blocks are walked: writes keep no first keys.

@@ -31,6 +31,18 @@ class CacheSize {
   std::size_t old_;
 };
 
+// The budget of the caches of this thread while it lives.
+class CacheBudgetSize {
+ public:
+  explicit CacheBudgetSize(std::size_t bytes) : old_(ParadoxTable::cacheBudgetBytes()) { ParadoxTable::setCacheBudgetBytes(bytes); }
+  ~CacheBudgetSize() { ParadoxTable::setCacheBudgetBytes(old_); }
+  CacheBudgetSize(const CacheBudgetSize&) = delete;
+  CacheBudgetSize& operator=(const CacheBudgetSize&) = delete;
+
+ private:
+  std::size_t old_;
+};
+
 constexpr std::size_t kSmallest = 0;  // the least the cache takes: eight blocks
 
 struct Layout {
@@ -308,6 +320,105 @@ TEST(ParadoxBlockCache, EvictsTheLeastRecentlyUsedAndRecyclesPassedBlocksFirst) 
   c.erase(7);
   EXPECT_FALSE(c.contains(7));
   EXPECT_GT(c.generation(), before);
+}
+
+// The caches of one thread share the budget: a cache that grows past it
+// takes the least recently used block of them all, from a cache holding more
+// than kMinBlocks; what a cache gives up is gone from it (its generation
+// moves), a snapshot (not shared) keeps every block, and a cache's buffers
+// leave the budget with it.
+TEST(ParadoxBlockCache, CachesOfOneThreadShareTheBudgetLeastRecentlyUsedFirst) {
+  constexpr std::size_t kBlock = 16, kBudget = 32;
+  CacheBudgetSize budget(kBudget * kBlock);
+  BlockCache a, b;
+  a.configure(kBlock, 1 << 20);
+  b.configure(kBlock, 1 << 20);
+  for (std::uint16_t n = 1; n <= 24; ++n) std::fill_n(a.add(n), kBlock, static_cast<std::uint8_t>(n));
+  std::uint8_t* recent = a.find(24);
+  const std::uint64_t generation = a.generation();
+  a.find(3);  // used again: the last of a's blocks to go
+  for (std::uint16_t n = 1; n <= 20; ++n) std::fill_n(b.add(n), kBlock, static_cast<std::uint8_t>(100 + n));
+  // b's first eight fit in the budget; each of its twelve others took one of a's oldest.
+  EXPECT_EQ(a.size(), 12u);
+  EXPECT_EQ(b.size(), 20u);
+  EXPECT_GT(a.generation(), generation);
+  EXPECT_TRUE(a.contains(3));
+  for (std::uint16_t n = 1; n <= 24; ++n) EXPECT_EQ(a.contains(n), n == 3 || n >= 14) << n;
+  EXPECT_EQ(a.find(24), recent);
+  EXPECT_EQ(recent[0], 24);
+  // a holds no more than kMinBlocks: b now recycles its own oldest.
+  for (std::uint16_t n = 21; n <= 40; ++n) std::fill_n(b.add(n), kBlock, static_cast<std::uint8_t>(100 + n));
+  EXPECT_EQ(a.size(), BlockCache::kMinBlocks);
+  EXPECT_EQ(b.size(), kBudget - BlockCache::kMinBlocks);
+  for (std::uint16_t n = 40; n > 40 - b.size(); --n) EXPECT_EQ(b.find(n)[kBlock - 1], 100 + n) << n;
+  {
+    // A snapshot keeps its blocks past the budget and takes the others'.
+    BlockCache snapshot;
+    snapshot.configure(kBlock, 1 << 20);
+    snapshot.setShared(false);
+    for (std::uint16_t n = 1; n <= 20; ++n) snapshot.add(n);
+    EXPECT_EQ(b.size(), BlockCache::kMinBlocks);
+    for (std::uint16_t n = 41; n <= 60; ++n) b.add(n);
+    EXPECT_EQ(snapshot.size(), 20u);
+    EXPECT_EQ(b.size(), BlockCache::kMinBlocks);
+  }
+  // The snapshot's buffers left the budget with it: b grows again.
+  for (std::uint16_t n = 61; n <= 80; ++n) b.add(n);
+  EXPECT_EQ(b.size(), kBudget - BlockCache::kMinBlocks);
+  // A file read whole for a moment stays out of the budget.
+  BlockCache whole;
+  whole.configure(kBlock, static_cast<std::size_t>(-1));
+  for (std::uint16_t n = 1; n <= 40; ++n) whole.add(n);
+  EXPECT_EQ(whole.size(), 40u);
+  EXPECT_EQ(a.size() + b.size(), kBudget);
+}
+
+// Tables read and written in turn under a budget far below their caches:
+// each one's blocks are taken by the others' reads, and every record read
+// again is right, without re-reading a table (nobody else writes).
+TEST(ParadoxBlockCache, TablesSharingABudgetReadAndWriteRightWhenTheirBlocksAreTaken) {
+  TempDir dir;
+  CacheBudgetSize budget(24u << 10);
+  CacheSize cache(16u << 10);  // sixteen of the fifty-odd blocks of each table
+  const Layout l{"keyed", {{"ID", FieldType::Long, 0}, {"NAZEV", FieldType::Alpha, 24}, {"PLOCHA", FieldType::Number, 0}}, 1, ""};
+  CreateOptions o;
+  o.keyFieldCount = 1;
+  o.blockSizeKb = 1;
+  std::vector<std::unique_ptr<ParadoxTable>> tables;
+  std::vector<std::map<std::int64_t, std::vector<Value>>> models(3);
+  for (int k = 0; k < 3; ++k) {
+    const fs::path db = dir / ("T" + std::to_string(k) + ".DB");
+    ParadoxTable::create(db, l.fields, o);
+    {
+      auto w = ParadoxTable::open(db, OpenMode::ReadWrite);
+      ParadoxTable::WriteLock lock(*w);
+      for (std::int64_t id = 0; id < 1500; ++id) w->insert(rowOf(l, id * 2 + k));
+    }
+    for (std::int64_t id = 0; id < 1500; ++id) models[k][id * 2 + k] = rowOf(l, id * 2 + k);
+    // The last one for reading alone (larger than its cache: it shares too).
+    tables.push_back(ParadoxTable::open(db, k == 2 ? OpenMode::ReadOnly : OpenMode::ReadWrite));
+  }
+  std::vector<std::uint64_t> loads;
+  for (auto& t : tables) loads.push_back(t->loadCount());
+  std::mt19937 rng(7);
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t k = rng() % tables.size();
+    ParadoxTable& t = *tables[k];
+    const std::int64_t i = static_cast<std::int64_t>(rng() % static_cast<unsigned>(t.recordCount()));
+    const std::vector<Value> row = t.readRecord(i);
+    ASSERT_EQ(row, models[k].at(idOf(l, row))) << k << " " << i;
+    if (k < 2 && round % 5 == 0) {
+      const std::int64_t id = 10000 + round;
+      t.insert(rowOf(l, id));
+      models[k][id] = rowOf(l, id);
+    }
+  }
+  for (std::size_t k = 0; k < tables.size(); ++k) {
+    Model want;
+    for (const auto& [id, row] : models[k]) want.push_back(row);
+    EXPECT_EQ(readAll(*tables[k]), want) << k;
+    EXPECT_EQ(tables[k]->loadCount(), loads[k]) << k;
+  }
 }
 
 }  // namespace

@@ -105,20 +105,43 @@ struct Block {
   std::vector<std::uint8_t> data;
 };
 
+class CacheBudget;
+
 // The plain bytes of the blocks of one table read last, by block number, up
 // to a capacity; the least recently used goes first. A pointer into a block
 // stays valid until kMinBlocks - 1 other blocks were fetched after it (an
 // operation holds a few blocks at a time, never more).
+//
+// The caches of the tables a thread opened also share a budget (see
+// ParadoxTable::setCacheBudgetBytes): once their blocks together reach it, a
+// cache that would grow takes the slot of the least recently used block of
+// them all instead, from a cache holding more than kMinBlocks blocks (so the
+// pointer promise above holds) that gives blocks up (setShared; not a table
+// read whole as one snapshot). Tables belong to the thread that opened them.
 class BlockCache {
  public:
   static constexpr std::size_t kMinBlocks = 8;
   static constexpr std::size_t kDefaultBytes = 4u << 20;
+  static constexpr std::size_t kDefaultBudgetBytes = 16u << 20;
   // ParadoxTable::setDefaultCacheBytes: what a table opened next uses.
   static std::size_t defaultCapacityBytes();
   static void setDefaultCapacityBytes(std::size_t bytes);
+  // ParadoxTable::setCacheBudgetBytes: the budget of each thread's caches.
+  static std::size_t budgetBytes();
+  static void setBudgetBytes(std::size_t bytes);
 
-  void configure(std::size_t blockSize, std::size_t bytes);  // also clears
+  BlockCache() = default;
+  ~BlockCache();
+  BlockCache(const BlockCache&) = delete;
+  BlockCache& operator=(const BlockCache&) = delete;
+
+  // Also clears. A capacity of SIZE_MAX bytes (a file read whole for a
+  // moment) keeps the cache out of the budget.
+  void configure(std::size_t blockSize, std::size_t bytes);
   void clear();
+  // Whether the cache gives its blocks up to the other caches of the budget
+  // (true unless set otherwise).
+  void setShared(bool shared) { shared_ = shared; }
   std::size_t capacity() const { return capacity_; }        // in blocks
   std::size_t size() const { return used_; }
   // The block's bytes, now the most recently used; null when not cached.
@@ -137,13 +160,25 @@ class BlockCache {
   std::uint64_t generation() const { return generation_; }
 
  private:
+  friend class CacheBudget;
   struct Slot {
     std::uint16_t number = 0;
     std::int32_t prev = -1, next = -1;
     bool passed = false;  // demoted: its slot is taken before a new one is made
+    std::uint64_t used = 0;  // the thread's use clock when last used (0: passed)
     std::vector<std::uint8_t> data;
   };
   std::int32_t take(std::uint16_t number);
+  // A slot with a buffer of blockSize bytes for a new block: a new one, or
+  // one given up by the least recently used block of the budget.
+  std::int32_t grow();
+  // Gives the least recently used block up to another cache of the budget:
+  // its buffer, its slot kept without one.
+  std::vector<std::uint8_t> surrender();
+  // Whether another cache of the budget may take a block of this one.
+  bool canGiveUp() const { return shared_ && used_ > kMinBlocks && tail_ >= 0; }
+  std::uint64_t tailUse() const { return slots_[static_cast<std::size_t>(tail_)].used; }
+  void releaseBuffers();
   void unlink(std::int32_t slot);
   void pushFront(std::int32_t slot);
   void pushBack(std::int32_t slot);
@@ -151,13 +186,17 @@ class BlockCache {
   std::size_t blockSize_ = 0;
   std::size_t capacity_ = kMinBlocks;
   std::vector<Slot> slots_;
-  std::vector<std::int32_t> free_;
+  std::vector<std::int32_t> free_;  // slots with a buffer and no block
+  std::vector<std::int32_t> bare_;  // slots without a buffer (given up)
+  std::size_t buffers_ = 0;         // slots with a buffer
   // The slot of each block by its number (-1: not cached), as far as the
   // highest number cached: a look-up on every record read stays one load.
   std::vector<std::int32_t> where_;
   std::size_t used_ = 0;
   std::int32_t head_ = -1, tail_ = -1;  // most and least recently used
   std::uint64_t generation_ = 0;
+  bool shared_ = true;
+  std::shared_ptr<CacheBudget> budget_;  // null: out of the budget
 };
 
 // The index of the first record of each block of the chain: a Fenwick tree

@@ -157,6 +157,8 @@ bool ParadoxTable::isEncrypted() const { return s_->key != 0; }
 const std::vector<SecondaryIndex>& ParadoxTable::secondaryIndexes() const { return s_->secondaryInfo; }
 void ParadoxTable::setDefaultCacheBytes(std::size_t bytes) { BlockCache::setDefaultCapacityBytes(bytes); }
 std::size_t ParadoxTable::defaultCacheBytes() { return BlockCache::defaultCapacityBytes(); }
+void ParadoxTable::setCacheBudgetBytes(std::size_t bytes) { BlockCache::setBudgetBytes(bytes); }
+std::size_t ParadoxTable::cacheBudgetBytes() { return BlockCache::budgetBytes(); }
 std::int64_t ParadoxTable::recordCount() const { return s_->total(); }
 std::int32_t ParadoxTable::nextAutoIncrement() const {
   return s_->autoInc == std::numeric_limits<std::int32_t>::max() ? s_->autoInc : s_->autoInc + 1;

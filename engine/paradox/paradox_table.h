@@ -130,6 +130,13 @@ class ParadoxTable {
   // set; at least eight blocks). The session sets it for its programs.
   static void setDefaultCacheBytes(std::size_t bytes);
   static std::size_t defaultCacheBytes();
+  // What the block caches of the tables one thread opened hold together
+  // (16 MiB unless set): past it, a cache that would grow takes the place of
+  // the least recently used block of them all, of a table that holds more
+  // than eight blocks and was not read whole for reading alone. Each cache
+  // still keeps at least eight blocks.
+  static void setCacheBudgetBytes(std::size_t bytes);
+  static std::size_t cacheBudgetBytes();
 
   ~ParadoxTable();
   ParadoxTable(const ParadoxTable&) = delete;
