@@ -201,9 +201,10 @@ std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
   TElement* e = AktualniPrvek();
   // An element held plainly is a child (see currentListed_).
   if (!e || (e != currentListed_ && IndexOf(e) < 0)) return kNoElement;
-  std::string name = e->Name();
-  if (hasPrefix(name)) name.erase(0, predpona_.size() + 1);
-  return name;
+  std::string scratch;
+  std::string_view name = e->nameView(scratch);
+  if (hasPrefix(name)) name.remove_prefix(predpona_.size() + 1);
+  return std::string(name);
 }
 
 TElement* TLesniMnozina::childWithKey(std::string_view key) const {
@@ -250,8 +251,8 @@ namespace {
 bool firstIsCurrentAndOld(const TLesniMnozina& set) {
   TElement* first = set.GetElement(0);
   if (!first || set.AktualniPrvek() != first) return false;
-  const std::string name = first->Name();
-  std::string_view key = name;
+  std::string scratch;
+  std::string_view key = first->nameView(scratch);
   const std::string& prefix = set.PredponaName();
   if (key.size() > prefix.size() && startsWith(key, prefix) && key[prefix.size()] == ' ')
     key.remove_prefix(prefix.size() + 1);
@@ -324,7 +325,8 @@ void TLesniMnozina::SetNextElement(TElement* e) {
 void TLesniMnozina::givePrefix(TElement& e) const {
   // The prefix counts with its blank: a key that merely begins with the
   // prefix letters ("PORT" in a set of "POR") still gets it.
-  std::string own = e.IsNameStored() ? e.Name() : std::string();
+  std::string scratch;
+  const std::string_view own = e.IsNameStored() ? e.nameView(scratch) : std::string_view();
   if (!hasPrefix(own)) e.SetName(NameForKey(own));
 }
 
