@@ -160,9 +160,18 @@ TElement* TLesniMnozina::AktualniPrvek() const {
 
 void TLesniMnozina::SetAktualniPrvek(TElement* e) {
   jmenoStareho_ = JmenoAktualnihoPrvku();
-  currentListed_ = nullptr;
-  current_ = e;
-  currentWasChild_ = e && IndexOf(e) >= 0;
+  holdCurrent(e, e && IndexOf(e) >= 0);
+}
+
+void TLesniMnozina::holdCurrent(TElement* e, bool child) {
+  if (child && e && e->HasOwner(this)) {
+    currentListed_ = e;
+    current_.reset();
+  } else {
+    currentListed_ = nullptr;
+    current_ = e;
+  }
+  currentWasChild_ = child;
   currentStamp_ = ChangeCount();
 }
 
@@ -174,10 +183,7 @@ TElement* TLesniMnozina::AktualniPrvekVzdy() {
 TElement* TLesniMnozina::AktualniPrvekVzdyN() {
   if (AktualniPrvek()) return AktualniPrvek();
   if (Count() == 0) return AktualniPrvekVzdy();
-  currentListed_ = nullptr;
-  current_ = GetElement(0);
-  currentWasChild_ = true;
-  currentStamp_ = ChangeCount();
+  holdCurrent(GetElement(0), true);
   return AktualniPrvek();
 }
 
@@ -188,12 +194,7 @@ TElement* TLesniMnozina::AktualniPrvekKdyzJe() {
     currentWasChild_ = false;
     return nullptr;
   }
-  if (!AktualniPrvek()) {
-    currentListed_ = nullptr;
-    current_ = GetElement(Count() - 1);
-    currentWasChild_ = true;
-    currentStamp_ = ChangeCount();
-  }
+  if (!AktualniPrvek()) holdCurrent(GetElement(Count() - 1), true);
   return AktualniPrvek();
 }
 
@@ -361,17 +362,9 @@ void TLesniMnozina::addNew(TElement* e, const std::string& name) {
     delete e;
     throw;
   }
-  if (e->HasOwner(this)) {
-    // Listed and owner-keeping: it cannot die or leave without the list
-    // telling us first (beforeChildLeaves), so no weak link is needed yet.
-    currentListed_ = e;
-    current_.reset();
-  } else {
-    currentListed_ = nullptr;
-    current_ = e;
-  }
-  currentWasChild_ = true;
-  currentStamp_ = ChangeCount();
+  // Listed and, when owner-keeping, held plainly: it cannot die or leave
+  // without the list telling us first (beforeChildLeaves).
+  holdCurrent(e, true);
   // The key of the name, written over the remembered one in place.
   if (hasPrefix(name)) {
     jmenoStareho_.assign(name, predpona_.size() + 1, std::string::npos);
