@@ -125,7 +125,9 @@ LHP_DEFINE_CLASS(TLesniMnozina, [](ClassBuilder<TLesniMnozina>& b) {
 TLesniMnozina::TLesniMnozina() : elementClass_(&TObecnyLesniPrvek::staticClass()) { SetHistorie("h"); }
 
 std::string TLesniMnozina::NameForKey(std::string_view key) const {
-  std::string name = predpona_;
+  std::string name;
+  name.reserve(predpona_.size() + 1 + key.size());
+  name += predpona_;
   name += ' ';
   name += key;
   return name;
