@@ -55,6 +55,11 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   TObecnyLesniPrvek() = default;
   ~TObecnyLesniPrvek() override;
 
+  // The stored name, else the class name. Final: the name is read in place
+  // (nameView) by the searches of sets over their elements.
+  std::string Name() const final { return TOwnerEntity::Name(); }
+  std::string_view nameView(std::string&) const final { return keptName(); }
+
   // ---- stored fields ----
   const std::string& Puvodni_oznaceni() const { return puvodniOznaceni_; }
   void SetPuvodni_oznaceni(std::string v) { puvodniOznaceni_ = std::move(v); }

@@ -125,7 +125,9 @@ LHP_DEFINE_CLASS(TLesniMnozina, [](ClassBuilder<TLesniMnozina>& b) {
 TLesniMnozina::TLesniMnozina() : elementClass_(&TObecnyLesniPrvek::staticClass()) { SetHistorie("h"); }
 
 std::string TLesniMnozina::NameForKey(std::string_view key) const {
-  std::string name = predpona_;
+  std::string name;
+  name.reserve(predpona_.size() + 1 + key.size());
+  name += predpona_;
   name += ' ';
   name += key;
   return name;
@@ -160,9 +162,18 @@ TElement* TLesniMnozina::AktualniPrvek() const {
 
 void TLesniMnozina::SetAktualniPrvek(TElement* e) {
   jmenoStareho_ = JmenoAktualnihoPrvku();
-  currentListed_ = nullptr;
-  current_ = e;
-  currentWasChild_ = e && IndexOf(e) >= 0;
+  holdCurrent(e, e && IndexOf(e) >= 0);
+}
+
+void TLesniMnozina::holdCurrent(TElement* e, bool child) {
+  if (child && e && e->HasOwner(this)) {
+    currentListed_ = e;
+    current_.reset();
+  } else {
+    currentListed_ = nullptr;
+    current_ = e;
+  }
+  currentWasChild_ = child;
   currentStamp_ = ChangeCount();
 }
 
@@ -174,10 +185,7 @@ TElement* TLesniMnozina::AktualniPrvekVzdy() {
 TElement* TLesniMnozina::AktualniPrvekVzdyN() {
   if (AktualniPrvek()) return AktualniPrvek();
   if (Count() == 0) return AktualniPrvekVzdy();
-  currentListed_ = nullptr;
-  current_ = GetElement(0);
-  currentWasChild_ = true;
-  currentStamp_ = ChangeCount();
+  holdCurrent(GetElement(0), true);
   return AktualniPrvek();
 }
 
@@ -188,12 +196,7 @@ TElement* TLesniMnozina::AktualniPrvekKdyzJe() {
     currentWasChild_ = false;
     return nullptr;
   }
-  if (!AktualniPrvek()) {
-    currentListed_ = nullptr;
-    current_ = GetElement(Count() - 1);
-    currentWasChild_ = true;
-    currentStamp_ = ChangeCount();
-  }
+  if (!AktualniPrvek()) holdCurrent(GetElement(Count() - 1), true);
   return AktualniPrvek();
 }
 
@@ -201,9 +204,10 @@ std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
   TElement* e = AktualniPrvek();
   // An element held plainly is a child (see currentListed_).
   if (!e || (e != currentListed_ && IndexOf(e) < 0)) return kNoElement;
-  std::string name = e->Name();
-  if (hasPrefix(name)) name.erase(0, predpona_.size() + 1);
-  return name;
+  std::string scratch;
+  std::string_view name = e->nameView(scratch);
+  if (hasPrefix(name)) name.remove_prefix(predpona_.size() + 1);
+  return std::string(name);
 }
 
 TElement* TLesniMnozina::childWithKey(std::string_view key) const {
@@ -250,8 +254,8 @@ namespace {
 bool firstIsCurrentAndOld(const TLesniMnozina& set) {
   TElement* first = set.GetElement(0);
   if (!first || set.AktualniPrvek() != first) return false;
-  const std::string name = first->Name();
-  std::string_view key = name;
+  std::string scratch;
+  std::string_view key = first->nameView(scratch);
   const std::string& prefix = set.PredponaName();
   if (key.size() > prefix.size() && startsWith(key, prefix) && key[prefix.size()] == ' ')
     key.remove_prefix(prefix.size() + 1);
@@ -324,7 +328,8 @@ void TLesniMnozina::SetNextElement(TElement* e) {
 void TLesniMnozina::givePrefix(TElement& e) const {
   // The prefix counts with its blank: a key that merely begins with the
   // prefix letters ("PORT" in a set of "POR") still gets it.
-  std::string own = e.IsNameStored() ? e.Name() : std::string();
+  std::string scratch;
+  const std::string_view own = e.IsNameStored() ? e.nameView(scratch) : std::string_view();
   if (!hasPrefix(own)) e.SetName(NameForKey(own));
 }
 
@@ -359,17 +364,9 @@ void TLesniMnozina::addNew(TElement* e, const std::string& name) {
     delete e;
     throw;
   }
-  if (e->HasOwner(this)) {
-    // Listed and owner-keeping: it cannot die or leave without the list
-    // telling us first (beforeChildLeaves), so no weak link is needed yet.
-    currentListed_ = e;
-    current_.reset();
-  } else {
-    currentListed_ = nullptr;
-    current_ = e;
-  }
-  currentWasChild_ = true;
-  currentStamp_ = ChangeCount();
+  // Listed and, when owner-keeping, held plainly: it cannot die or leave
+  // without the list telling us first (beforeChildLeaves).
+  holdCurrent(e, true);
   // The key of the name, written over the remembered one in place.
   if (hasPrefix(name)) {
     jmenoStareho_.assign(name, predpona_.size() + 1, std::string::npos);

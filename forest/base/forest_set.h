@@ -137,11 +137,16 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // Adds a fresh element of the element class named name (already prefixed)
   // and makes it current.
   void addNew(TElement* e, const std::string& name);
+  // Makes e current; child says whether it is in the child list. A listed
+  // owner-keeping child is held plainly (see currentListed_), anything else
+  // through the weak link.
+  void holdCurrent(TElement* e, bool child);
 
   void beforeChildLeaves() override;
 
-  // The current element: a child added by addNew is held plainly until a
-  // child leaves the list; any other current element through a weak link.
+  // The current element: a listed child that keeps its owners is held
+  // plainly until a child leaves the list (it cannot die or leave unseen);
+  // any other current element through a weak link, which costs it a handle.
   mutable TElement* currentListed_ = nullptr;
   mutable WeakRef<TElement> current_;
   // Whether the current element was a child when last seen, and the child

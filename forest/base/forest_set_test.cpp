@@ -160,21 +160,56 @@ TEST_F(ForestSetTest, CurrentElementNeverOutlivesItsPlaceInTheSet) {
       {"freed by class", [](TStandSetT& s, TElement*, TStandSetT&) { s.UvolniPrvkyTridy(TStandT::staticClass()); }},
       {"all children freed one by one", [](TStandSetT& s, TElement*, TStandSetT&) { UvolniVsechnyPrvky(&s); }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TStandSetT deleted;
-    TStandSetT s;
-    s.SetNovyPrvek("A");
-    s.SetNovyPrvek("B");
-    TElement* current = s.AktualniPrvek();
-    c.lose(s, current, deleted);
-    EXPECT_EQ(s.AktualniPrvek(), nullptr);
-    EXPECT_EQ(s.JmenoAktualnihoPrvku(), "PrvekNeni");
-    EXPECT_FALSE(s.AktualniJeVMnozine());
-    EXPECT_EQ(ReadPropAsText(&s, "AktualniPrvek"), "0");
-    // Selecting again works on what is left.
-    s.SetNovyNeboAktualniPrvek("A");
-    EXPECT_EQ(s.JmenoAktualnihoPrvku(), "A");
+  // Every way an element becomes current; each leaves "B" current.
+  struct SelectCase {
+    const char* what;
+    std::function<void(TStandSetT&)> select;
+  };
+  const std::vector<SelectCase> selections = {
+      {"added last", [](TStandSetT&) {}},
+      {"selected by key",
+       [](TStandSetT& s) {
+         s.SetAktualniPrvek(nullptr);
+         s.SetJmenoAktualnihoPrvku("B");
+       }},
+      {"selected as an element",
+       [](TStandSetT& s) {
+         TElement* b = s.GetElement(1);
+         s.SetAktualniPrvek(s.GetElement(0));
+         s.SetAktualniPrvek(b);
+       }},
+      {"the last taken when none is current",
+       [](TStandSetT& s) {
+         s.SetAktualniPrvek(nullptr);
+         s.AktualniPrvekKdyzJe();
+       }},
+      {"the first taken when none is current",
+       [](TStandSetT& s) {
+         s.FreeElement(s.GetElement(0));  // B first
+         s.SetAktualniPrvek(nullptr);
+         s.AktualniPrvekVzdyN();
+       }},
+  };
+  for (const auto& how : selections) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(how.what) + ", " + c.what);
+      TStandSetT deleted;
+      TStandSetT s;
+      s.SetNovyPrvek("A");
+      s.SetNovyPrvek("B");
+      how.select(s);
+      TElement* current = s.AktualniPrvek();
+      ASSERT_NE(current, nullptr);
+      ASSERT_EQ(s.JmenoAktualnihoPrvku(), "B");
+      c.lose(s, current, deleted);
+      EXPECT_EQ(s.AktualniPrvek(), nullptr);
+      EXPECT_EQ(s.JmenoAktualnihoPrvku(), "PrvekNeni");
+      EXPECT_FALSE(s.AktualniJeVMnozine());
+      EXPECT_EQ(ReadPropAsText(&s, "AktualniPrvek"), "0");
+      // Selecting again works on what is left.
+      s.SetNovyNeboAktualniPrvek("A");
+      EXPECT_EQ(s.JmenoAktualnihoPrvku(), "A");
+    }
   }
 }
 

@@ -129,9 +129,10 @@ S* TLesniPrvek::childSet(WeakRef<S>& field, const char* name) const {
   // made: the one holding elements wins, the empty one goes.
   S* found = nullptr;
   if (const auto* children = Children()) {
+    std::string scratch;
     for (TElement* c : *children) {
       auto* s = As<S>(c);
-      if (!s || s == held || s->Name() != name) continue;
+      if (!s || s == held || s->nameView(scratch) != name) continue;
       if (!found || (found->Count() == 0 && s->Count() > 0)) found = s;
     }
   }

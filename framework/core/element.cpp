@@ -150,6 +150,11 @@ std::int32_t TElement::CalcWholeSize() {
 
 std::string TElement::Name() const { return ClassName(); }
 void TElement::SetName(const std::string&) {}
+
+std::string_view TElement::nameView(std::string& scratch) const {
+  scratch = Name();
+  return scratch;
+}
 TEntity* TElement::GetOwner(int) const { return nullptr; }
 void TElement::InsertOwner(int, TEntity*) {}
 std::int32_t TElement::OwnersCount() const { return 0; }
@@ -814,15 +819,16 @@ TElement* TEntity::FindElementByName(std::string_view name) const {
   // character to ASCII: a name in ASCII is found by ASCII letter case alone,
   // without making its or each child's name in capitals.
   const bool ascii = std::all_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  std::string scratch;
   if (ascii) {
     for (TElement* c : *children_) {
-      if (c && SameTextAscii(c->Name(), name)) return c;
+      if (c && SameTextAscii(c->nameView(scratch), name)) return c;
     }
     return nullptr;
   }
   const std::string wanted = UpperCaseCz(name);
   for (TElement* c : *children_) {
-    if (c && UpperCaseCz(c->Name()) == wanted) return c;
+    if (c && UpperCaseCz(c->nameView(scratch)) == wanted) return c;
   }
   return nullptr;
 }

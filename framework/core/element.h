@@ -64,6 +64,10 @@ class TElement : public Object {
   virtual std::int32_t CalcWholeSize();
   virtual std::string Name() const;
   virtual void SetName(const std::string& name);
+  // Name() without a copy where the class keeps it in place (the view lasts
+  // until the name changes); otherwise Name() copied into scratch. Searches
+  // by name over many children read it.
+  virtual std::string_view nameView(std::string& scratch) const;
   virtual TEntity* GetOwner(int index) const;
   virtual void InsertOwner(int index, TEntity* owner);
   virtual std::int32_t OwnersCount() const;
@@ -210,6 +214,12 @@ class WithStoredName : public Base {
   bool IsNameStored() const override;
   void WriteData(ComponentWriter& writer) const override;
   void ReadData(ComponentReader& reader) override;
+
+ protected:
+  // What Name() here answers, in place: for a class whose Name is final.
+  std::string_view keptName() const {
+    return name_.stored() ? std::string_view(name_.get()) : std::string_view(this->ClassName());
+  }
 
  private:
   NameStore name_;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "framework/core/class_registry.h"
@@ -471,6 +473,22 @@ TEST_F(ElementTest, Lookups) {
   for (Case k : {Case{"sm2", b}, Case{"SM2", b}, Case{"sm", nullptr}, Case{"sm2 ", nullptr}, Case{"čsm", d},
                  Case{"CSM", nullptr}, Case{"ŠUMAVa", e}, Case{"SUMAVA", nullptr}})
     EXPECT_EQ(other.FindElementByName(k.name), k.found) << k.name;
+  // A name is what the child's class answers for it: the stored one, the
+  // class name without one, or a name of the class's own.
+  struct OwnName : TOwnerEntity {
+    std::string Name() const override { return "Vlastní " + TOwnerEntity::Name(); }
+  };
+  TOwnerEntity mixed;
+  auto* stored = new TOwnerEntity();
+  stored->SetName("Uložené");
+  auto* unnamed = new TNameEntity();
+  auto* own = new OwnName();
+  own->SetName("x");
+  auto* ownUnnamed = new OwnName();
+  for (TElement* child : std::initializer_list<TElement*>{stored, unnamed, own, ownUnnamed}) mixed.SetNextElement(child);
+  for (Case k : {Case{"uložené", stored}, Case{"TNameEntity", unnamed}, Case{"Vlastní x", own}, Case{"x", nullptr},
+                 Case{"VLASTNÍ TOWNERENTITY", ownUnnamed}, Case{"TOwnerEntity", nullptr}})
+    EXPECT_EQ(mixed.FindElementByName(k.name), k.found) << k.name;
   EXPECT_EQ(c->FindOwnerByName("a"), nullptr);
   EXPECT_EQ(c->FindOwnerByName("A"), &a);
   EXPECT_EQ(c->FindOwnerByClass(TEntity::staticClass()), &a);
