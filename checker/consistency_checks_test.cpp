@@ -23,7 +23,23 @@ using ::testing::IsEmpty;
 using testing::add;
 using testing::Found;
 
-class ConsistencyChecks : public testing::CheckGroupFixture {};
+class ConsistencyChecks : public testing::CheckGroupFixture {
+ protected:
+  // The unit's code lists with an owner table of (MAJ_KOD, OLH) rows, opened
+  // through `owners`; the test takes the table off again before the unit goes.
+  tciselnik* ownerTable(engine::Table& owners, const std::vector<std::vector<std::string>>& rows) {
+    auto* cis = new tciselnik();
+    cis->SetSession(&session);
+    cis->SetDirectory(dir.path());
+    unit.SetNextElement(cis);
+    forest_test::WriteTable(session, dir.path(), "Majetky.DB",
+                            {{"MAJ_KOD", engine::FieldType::Long, 0}, {"OLH", engine::FieldType::Alpha, 4}}, rows);
+    owners.setDatabaseName(dir.path().string());
+    owners.setTableName("Majetky.DB");
+    cis->SetTable(CodeList::tb_Majetky, &owners);
+    return cis;
+  }
+};
 
 // ---- 55: stocking ----
 
@@ -333,17 +349,8 @@ TEST_F(ConsistencyChecks, ForesterWithoutAnOwnerTableEntry) {
 }
 
 TEST_F(ConsistencyChecks, ForesterAgainstTheOwnerTableBothTrimmed) {
-  auto* cis = new tciselnik();
-  cis->SetSession(&session);
-  cis->SetDirectory(dir.path());
-  unit.SetNextElement(cis);
-  forest_test::WriteTable(session, dir.path(), "Majetky.DB",
-                          {{"MAJ_KOD", engine::FieldType::Long, 0}, {"OLH", engine::FieldType::Alpha, 4}},
-                          {{"100", "1"}});
   engine::Table owners(&session);
-  owners.setDatabaseName(dir.path().string());
-  owners.setTableName("Majetky.DB");
-  cis->SetTable(CodeList::tb_Majetky, &owners);
+  tciselnik* cis = ownerTable(owners, {{"100", "1"}});
   por->SetMAJ_KOD(100);
   struct Case {
     const char* olh;
@@ -368,17 +375,8 @@ TEST_F(ConsistencyChecks, ForesterAgainstTheOwnerTableBothTrimmed) {
 // The owner table is read once per owner in a walk: each stand still gets
 // its own owner's forester, and a stand of an owner met before the same one.
 TEST_F(ConsistencyChecks, ForesterOfEachStandsOwnerInOneWalk) {
-  auto* cis = new tciselnik();
-  cis->SetSession(&session);
-  cis->SetDirectory(dir.path());
-  unit.SetNextElement(cis);
-  forest_test::WriteTable(session, dir.path(), "Majetky.DB",
-                          {{"MAJ_KOD", engine::FieldType::Long, 0}, {"OLH", engine::FieldType::Alpha, 4}},
-                          {{"100", "1"}, {"200", "2"}});
   engine::Table owners(&session);
-  owners.setDatabaseName(dir.path().string());
-  owners.setTableName("Majetky.DB");
-  cis->SetTable(CodeList::tb_Majetky, &owners);
+  tciselnik* cis = ownerTable(owners, {{"100", "1"}, {"200", "2"}});
   struct Stand {
     const char* por;
     std::int32_t owner;

@@ -34,13 +34,13 @@ fs::path makeTable(const TempDir& dir) {
   return db;
 }
 
-// T.DB as another program reads it: a read-only cursor in a session of its own.
-struct OtherReader {
-  explicit OtherReader(const TempDir& dir, const std::string& index = {}) : table(&session) {
+// T.DB through a cursor in a session of its own.
+struct OwnCursor {
+  OwnCursor(const TempDir& dir, bool readOnly, const std::string& index) : table(&session) {
     session.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
     table.setDatabaseName("DATA");
     table.setTableName("T.DB");
-    table.setReadOnly(true);
+    table.setReadOnly(readOnly);
     if (!index.empty()) table.setIndexName(index);
     table.open();
   }
@@ -48,17 +48,23 @@ struct OtherReader {
   Table table;
 };
 
+// T.DB as another program reads it.
+struct OtherReader : OwnCursor {
+  explicit OtherReader(const TempDir& dir, const std::string& index = {}) : OwnCursor(dir, true, index) {}
+};
+
+// T.DB opened for writing.
+struct Writer : OwnCursor {
+  explicit Writer(const TempDir& dir) : OwnCursor(dir, false, {}) {}
+};
+
 TEST(TableWriteThrough, APostLeavesTheIndexesWrittenBeforeTheFlush) {
   for (bool writeThrough : {false, true}) {
     SCOPED_TRACE(writeThrough ? "write-through" : "plain");
     TempDir dir;
     const fs::path db = makeTable(dir);
-    Session s;
-    s.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
-    Table t(&s);
-    t.setDatabaseName("DATA");
-    t.setTableName("T.DB");
-    t.open();
+    Writer writer(dir);
+    Table& t = writer.table;
     t.setWriteThrough(writeThrough);
     for (std::int64_t id : {2, 1}) {
       t.append();
@@ -123,12 +129,8 @@ TEST(TableWriteThrough, NamesFollowTheFieldsAfterPostsAndARestructure) {
   paradox::CreateOptions keyed;
   keyed.keyFieldCount = 1;
   paradox::ParadoxTable::create(db, {{"ID", FieldType::Long, 0}, {"Vazba", FieldType::Long, 0}}, keyed);
-  Session s;
-  s.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
-  Table t(&s);
-  t.setDatabaseName("DATA");
-  t.setTableName("T.DB");
-  t.open();
+  Writer writer(dir);
+  Table& t = writer.table;
   for (std::int64_t id = 1; id <= 3; ++id) {
     t.append();
     t.setInteger("ID", id);
