@@ -267,12 +267,12 @@ class Table {
   // into k (its room is kept from one master row to the next).
   void masterKeyInto(std::vector<Value>& k);
   void applyChanges();
-  // Follows one change of the table in order_ (the driver holds the table
-  // as it is after it); false when the order must be rebuilt instead.
   // Brings the order up to the table's generation: by the changes since
   // it was made (this cursor's own or, when another cursor ordered alike
   // followed some, those since), else anew.
   void followOrder(const std::vector<const TableChange*>& changes);
+  // Follows one change of the table in order_ (the driver holds the table
+  // as it is after it); false when the order must be rebuilt instead.
   bool followChange(const TableChange& c);
   bool followInserts(const std::vector<const TableChange*>& changes);
   void rebuildOrder();

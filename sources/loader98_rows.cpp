@@ -101,28 +101,16 @@ Radek::Radek(engine::Table& t) : t_(t) {
 
 Radek::~Radek() { keepSpareRoom(values_, 8); }
 
-std::int64_t Radek::IntJinak(const Sloupec& c) const {
-  const engine::Value* v = at(c);
-  if (!v) return t_.asInteger(c.name);
-  if (engine::isNull(*v)) return 0;
-  if (const auto* i = std::get_if<std::int64_t>(v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
-  return t_.asInteger(c.name);
-}
+// What Int, Text and Num do not answer at once: the table by name, or the
+// value converted as its kind is.
+std::int64_t Radek::IntJinak(const Sloupec& c) const { return t_.asInteger(c.name); }
 
 std::string Radek::TextJinak(const Sloupec& c) const {
   const engine::Value* v = at(c);
-  if (!v) return t_.asString(c.name);
-  if (const auto* s = std::get_if<std::string>(v)) return *s;
-  return engine::valueToText(*v, c.type);
+  return v ? engine::valueToText(*v, c.type) : t_.asString(c.name);
 }
 
-double Radek::NumJinak(const Sloupec& c) const {
-  const engine::Value* v = at(c);
-  if (!v) return t_.asFloat(c.name);
-  if (engine::isNull(*v)) return 0.0;
-  if (const auto* d = std::get_if<double>(v)) return *d;
-  return t_.asFloat(c.name);
-}
+double Radek::NumJinak(const Sloupec& c) const { return t_.asFloat(c.name); }
 
 double Radek::Num6(const Sloupec& c) const { return RoundTo6(Num(c)); }
 

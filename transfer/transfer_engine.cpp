@@ -300,7 +300,7 @@ struct TransferEngine::Impl {
         for (int i = 0; i < kPlanLevelCount; ++i) {
           const L level = static_cast<L>(i);
           // One row draws as before: nothing to save.
-          if (n[static_cast<std::size_t>(i)] < 2 || !Component(m.targetForm, level).hasField("ID")) continue;
+          if (n[static_cast<std::size_t>(i)] < 2 || m.linksOf(level, Component(m.targetForm, level)).id < 0) continue;
           const std::int64_t first = sources::DalsiIDy(m.targetForm.TB_ID, Info(level).counter, n[static_cast<std::size_t>(i)]);
           m.reserved[static_cast<std::size_t>(i)] = {first, first + n[static_cast<std::size_t>(i)]};
         }

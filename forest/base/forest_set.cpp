@@ -133,9 +133,10 @@ std::string TLesniMnozina::NameForKey(std::string_view key) const {
   return name;
 }
 
-std::string TLesniMnozina::KeyOfName(std::string_view name) const {
-  if (hasPrefix(name)) return std::string(name.substr(predpona_.size() + 1));
-  return std::string(name);
+std::string TLesniMnozina::KeyOfName(std::string_view name) const { return std::string(keyView(name)); }
+
+std::string_view TLesniMnozina::keyView(std::string_view name) const {
+  return hasPrefix(name) ? name.substr(predpona_.size() + 1) : name;
 }
 
 bool TLesniMnozina::hasPrefix(std::string_view name) const {
@@ -205,9 +206,7 @@ std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
   // An element held plainly is a child (see currentListed_).
   if (!e || (e != currentListed_ && IndexOf(e) < 0)) return kNoElement;
   std::string scratch;
-  std::string_view name = e->nameView(scratch);
-  if (hasPrefix(name)) name.remove_prefix(predpona_.size() + 1);
-  return std::string(name);
+  return std::string(keyView(e->nameView(scratch)));
 }
 
 TElement* TLesniMnozina::childWithKey(std::string_view key) const {
@@ -247,21 +246,12 @@ void TLesniMnozina::AktualniNaDalsi() {
   }
 }
 
-namespace {
-// Whether selecting the first element of a set that has one changes nothing:
-// it is current and its key is the remembered one (a set of one element, as
-// loaded).
-bool firstIsCurrentAndOld(const TLesniMnozina& set) {
-  TElement* first = set.GetElement(0);
-  if (!first || set.AktualniPrvek() != first) return false;
+bool TLesniMnozina::firstIsCurrentAndOld() const {
+  TElement* first = GetElement(0);
+  if (!first || AktualniPrvek() != first) return false;
   std::string scratch;
-  std::string_view key = first->nameView(scratch);
-  const std::string& prefix = set.PredponaName();
-  if (key.size() > prefix.size() && startsWith(key, prefix) && key[prefix.size()] == ' ')
-    key.remove_prefix(prefix.size() + 1);
-  return key == set.JmenoStarehoPrvku();
+  return keyView(first->nameView(scratch)) == jmenoStareho_;
 }
-}  // namespace
 
 void TLesniMnozina::NastavPrvniAktualniRekurz() {
   // Every set below, through any forest element, each once (shared children).
@@ -278,7 +268,7 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
     pending.pop_back();
     if (at->InheritsFrom(TLesniMnozina::staticClass())) {
       auto* set = static_cast<TLesniMnozina*>(at);
-      if (set->Count() > 0 && !firstIsCurrentAndOld(*set)) set->SetAktualniPrvek(set->GetElement(0));
+      if (set->Count() > 0 && !set->firstIsCurrentAndOld()) set->SetAktualniPrvek(set->GetElement(0));
     }
     const auto* children = at->Children();
     if (!children) continue;
@@ -368,11 +358,7 @@ void TLesniMnozina::addNew(TElement* e, const std::string& name) {
   // without the list telling us first (beforeChildLeaves).
   holdCurrent(e, true);
   // The key of the name, written over the remembered one in place.
-  if (hasPrefix(name)) {
-    jmenoStareho_.assign(name, predpona_.size() + 1, std::string::npos);
-  } else {
-    jmenoStareho_ = name;
-  }
+  jmenoStareho_.assign(keyView(name));
 }
 
 void TLesniMnozina::beforeChildLeaves() {

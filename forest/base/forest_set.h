@@ -130,6 +130,11 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   TElement* newElementOfClass() const;
   // Whether the name begins with the prefix and its blank.
   bool hasPrefix(std::string_view name) const;
+  // KeyOfName in place: the name without the prefix and its blank.
+  std::string_view keyView(std::string_view name) const;
+  // Whether selecting the first element changes nothing: it is current and
+  // its key is the remembered one (a set of one element, as loaded).
+  bool firstIsCurrentAndOld() const;
   // The element's own name with the set's prefix, unless it has it.
   void givePrefix(TElement& e) const;
   // The one-element rule: every other element of the class is freed.
