@@ -237,6 +237,10 @@ struct TransferEngine::Impl {
   // per level: the next one and the end of the block.
   struct Reserved {
     std::int64_t next = 0, end = 0;
+    // The locking round (lockRound) in which the rest of the block was
+    // found free of the table's rows (clear), 0 for none yet.
+    std::uint64_t checkedIn = 0;
+    bool clear = false;
   };
   std::array<Reserved, kPlanLevelCount> reserved;
   bool reserving = false;  // inside a subtree whose identifiers are drawn
@@ -259,10 +263,22 @@ struct TransferEngine::Impl {
     Reserved& r = reserved[static_cast<std::size_t>(level)];
     // A counter behind the table's rows would give an identifier twice.
     for (;;) {
-      const std::int64_t id =
-          r.next < r.end ? r.next++ : sources::DalsiID(targetForm.TB_ID, Info(level).counter);
+      bool free = false;
+      std::int64_t id = 0;
+      if (r.next < r.end) {
+        // One search for the rest of the block while no other writer can
+        // reach the table, instead of one at every row.
+        if (lockRound != 0 && r.checkedIn != lockRound) {
+          r.clear = !tgt.hasIdIn(level, r.next, r.end);
+          r.checkedIn = lockRound;
+        }
+        free = r.checkedIn == lockRound && r.clear;
+        id = r.next++;
+      } else {
+        id = sources::DalsiID(targetForm.TB_ID, Info(level).counter);
+      }
       engine::Table* used = nullptr;
-      if (!tgt.findId(level, id, used)) return id;
+      if (free || !tgt.findId(level, id, used)) return id;
     }
   }
 
@@ -297,12 +313,19 @@ struct TransferEngine::Impl {
       m.readBelow(s, n);
       m.reserving = true;
       try {
+        std::vector<sources::IdDraw> draws;
+        std::vector<std::size_t> levels;
         for (int i = 0; i < kPlanLevelCount; ++i) {
           const L level = static_cast<L>(i);
           // One row draws as before: nothing to save.
           if (n[static_cast<std::size_t>(i)] < 2 || m.linksOf(level, Component(m.targetForm, level)).id < 0) continue;
-          const std::int64_t first = sources::DalsiIDy(m.targetForm.TB_ID, Info(level).counter, n[static_cast<std::size_t>(i)]);
-          m.reserved[static_cast<std::size_t>(i)] = {first, first + n[static_cast<std::size_t>(i)]};
+          draws.push_back({Info(level).counter, n[static_cast<std::size_t>(i)]});
+          levels.push_back(static_cast<std::size_t>(i));
+        }
+        // Every level's block under one lock of ID.DB.
+        const std::vector<std::int64_t> first = sources::DalsiIDyVice(m.targetForm.TB_ID, draws);
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+          m.reserved[levels[k]] = {first[k], first[k] + draws[k].count};
         }
       } catch (...) {
         release();
@@ -325,18 +348,26 @@ struct TransferEngine::Impl {
     bool active_;
   };
 
+  // Per level: the ID of the row this unit inserted last. The copy writes
+  // depth first, so a parent the unit inserted is the last of its level
+  // while its children go in.
+  std::array<std::optional<std::int64_t>, kPlanLevelCount> lastInserted;
+
   // Inserts a copy of the source row below the target parent: its own ID,
   // VAZBA the parent's, the designation replaced when given. Journalled
-  // before it is written.
+  // before it is written, unless its parent is a row of this unit: taking
+  // that row back deletes everything below it.
   std::optional<std::int64_t> insertRow(const SourceRow& row, std::int64_t parent,
                                          const std::optional<std::string>& newDesignation = std::nullopt) {
     const L level = row.level;
     engine::Table& comp = Component(targetForm, level);
-    if (auto p = Info(level).parent) position(*p, parent);
+    const std::optional<L> parentLevel = Info(level).parent;
+    if (parentLevel) position(*parentLevel, parent);
     sources::PostujKdyzSeEdituje(comp);
     journal.begin();
     const std::optional<std::int64_t> id = newId(level, comp);
-    journal.inserted(level, id, parent);
+    const bool belowOwnRow = parentLevel && lastInserted[static_cast<std::size_t>(*parentLevel)] == parent;
+    if (!belowOwnRow) journal.inserted(level, id, parent);
     try {
       comp.append();
       const std::vector<int>& map = fieldMap(level, comp);
@@ -368,6 +399,7 @@ struct TransferEngine::Impl {
       if (comp.state() == engine::TableState::Insert || comp.state() == engine::TableState::Edit) comp.cancel();
       throw;
     }
+    lastInserted[static_cast<std::size_t>(level)] = id;
     NoteWrite();
     return id;
   }
@@ -390,6 +422,10 @@ struct TransferEngine::Impl {
   std::vector<engine::Table*> lockOrder;  // one cursor per file, in name order
   std::vector<std::shared_ptr<void>> unitLocks;
   bool inUnit = false;  // the locks are meant to be held
+  // Counts the times the unit's locks were taken, each of every table;
+  // 0 while they are not all held.
+  std::uint64_t lockRound = 0;
+  std::uint64_t lockRounds = 0;
 
   void takeUnitLocks() {
     if (lockOrder.empty()) {
@@ -411,9 +447,13 @@ struct TransferEngine::Impl {
       releaseUnitLocks();
       throw;
     }
+    // A driver that does not lock itself lets other writers in between.
+    const bool all = std::all_of(unitLocks.begin(), unitLocks.end(), [](const auto& l) { return l != nullptr; });
+    lockRound = all ? ++lockRounds : 0;
   }
 
   void releaseUnitLocks() {
+    lockRound = 0;
     while (!unitLocks.empty()) unitLocks.pop_back();  // the last taken first
   }
 
@@ -552,6 +592,7 @@ struct TransferEngine::Impl {
           m.releaseUnitLocks();
         }
       } locked(*this);
+      lastInserted = {};
       {
         const auto deferred = deferTargetSyncs();
         work();
@@ -647,6 +688,7 @@ struct TransferEngine::Impl {
   }
 
   void prepare(bool needsSource) {
+    journal.findFileAgain();
     reportedFields.clear();
     lockOrder.clear();
     linkFields = {};
