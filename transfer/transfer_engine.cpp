@@ -213,8 +213,8 @@ struct TransferEngine::Impl {
   // its masters first. A detail standing on the row has its masters on the
   // row's ancestors already.
   void position(L level, std::int64_t id) {
-    engine::Table& c = Component(targetForm, level);
-    if (!c.isEmpty() && c.asInteger("ID") == id) return;
+    engine::Table& c = targetComponent(level);
+    if (!c.isEmpty() && currentId(level, c) == id) return;
     if (auto parent = Info(level).parent) {
       engine::Table* row = nullptr;
       if (tgt.findId(level, id, row)) position(*parent, row->asInteger("VAZBA"));
@@ -223,6 +223,26 @@ struct TransferEngine::Impl {
       throw Exception("Řádek " + std::to_string(id) + " tabulky " + c.tableName() + " cílových dat nebyl nalezen.");
     }
     if (level == L::Etaz) targetForm.NastavRozsahyNavrhu();
+  }
+
+  // The target form's component of each level, looked up once: the form
+  // keeps its components for its life.
+  std::array<engine::Table*, kPlanLevelCount> targetComponents{};
+  engine::Table& targetComponent(L level) {
+    engine::Table*& c = targetComponents[static_cast<std::size_t>(level)];
+    if (!c) c = &Component(targetForm, level);
+    return *c;
+  }
+
+  // The ID of the component's current row, as asInteger("ID") reads it.
+  std::int64_t currentId(L level, engine::Table& c) {
+    const int f = linksOf(level, c).id;
+    if (f >= 0) {
+      const Value v = c.value(f);
+      if (engine::isNull(v)) return 0;
+      if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
+    }
+    return c.asInteger("ID");
   }
 
   std::int64_t lhcId(const SourceRow& compartment) {
@@ -360,7 +380,7 @@ struct TransferEngine::Impl {
   std::optional<std::int64_t> insertRow(const SourceRow& row, std::int64_t parent,
                                          const std::optional<std::string>& newDesignation = std::nullopt) {
     const L level = row.level;
-    engine::Table& comp = Component(targetForm, level);
+    engine::Table& comp = targetComponent(level);
     const std::optional<L> parentLevel = Info(level).parent;
     if (parentLevel) position(*parentLevel, parent);
     sources::PostujKdyzSeEdituje(comp);
