@@ -337,8 +337,11 @@ struct TransferEngine::Impl {
         std::vector<std::size_t> levels;
         for (int i = 0; i < kPlanLevelCount; ++i) {
           const L level = static_cast<L>(i);
-          // One row draws as before: nothing to save.
-          if (n[static_cast<std::size_t>(i)] < 2 || m.linksOf(level, Component(m.targetForm, level)).id < 0) continue;
+          // A lone row below draws when it is written, as before (it may
+          // not be); the unit's own row goes in next and draws with the rest.
+          const std::int64_t count = n[static_cast<std::size_t>(i)];
+          if (count < 1 || (count < 2 && level != s.level)) continue;
+          if (m.linksOf(level, Component(m.targetForm, level)).id < 0) continue;
           draws.push_back({Info(level).counter, n[static_cast<std::size_t>(i)]});
           levels.push_back(static_cast<std::size_t>(i));
         }
