@@ -107,8 +107,8 @@ engine::Table& PlanCursors::children(PlanLevel level, std::int64_t parentId) {
   // Rows another program wrote since this session read the table count too.
   if (!readOnly_) t.refresh();
   if (level != PlanLevel::Oddeleni) {
-    engine::Value key{parentId};
-    t.setRange({key}, {key});
+    rangeKey_[0] = engine::Value{parentId};
+    t.setRange(rangeKey_, rangeKey_);
   } else {
     t.first();
   }

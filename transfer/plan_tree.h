@@ -108,6 +108,7 @@ class PlanCursors {
   sources::TOvr98& form_;
   bool readOnly_;
   std::array<Slot, kPlanLevelCount> slots_;
+  std::vector<engine::Value> rangeKey_ = std::vector<engine::Value>(1);  // room kept from one range to the next
 };
 
 // The designation of the row as the level's column reads (compartment

@@ -153,10 +153,14 @@ struct TransferEngine::Impl {
     std::vector<SourceRow> rows;
     if (!src.available(level)) return rows;
     engine::Table& t = src.children(level, parentId);
-    const int idField = t.fieldIndex("ID");
-    for (t.first(); !t.eof(); t.next()) rows.push_back(read(level, t, idField));
+    auto& idField = sourceIdFields[static_cast<std::size_t>(level)];
+    if (!idField) idField = t.fieldIndex("ID");
+    for (t.first(); !t.eof(); t.next()) rows.push_back(read(level, t, *idField));
     return rows;
   }
+
+  // Per level: the source's ID column (-1 none), looked up once a command.
+  std::array<std::optional<int>, kPlanLevelCount> sourceIdFields;
 
   std::optional<SourceRow> sourceRow(L level, std::int64_t id) {
     engine::Table* t = nullptr;
@@ -716,6 +720,7 @@ struct TransferEngine::Impl {
     lockOrder.clear();
     linkFields = {};
     designationFields = {};
+    sourceIdFields = {};
     if (needsSource) checkSide(sourceForm, src, false);
     checkSide(targetForm, tgt, true);
     try {
