@@ -11,15 +11,10 @@ namespace lhp::sources {
 
 std::int64_t DalsiID(engine::Table& counter, std::string_view name) { return DalsiIDy(counter, name, 1); }
 
-std::int64_t DalsiIDy(engine::Table& counter, std::string_view name, std::int64_t count) {
-  if (count < 1) throw Exception("Počet identifikátorů musí být kladný.");
-  if (!counter.active()) counter.open();
-  PostujKdyzSeEdituje(counter);
-  // Held until the incremented value is on disk: another program's draw
-  // waits here instead of reading the same value.
-  auto lock = counter.lockForUpdate();
-  counter.refresh();
-  if (counter.indexFieldNames().empty() && counter.indexName().empty()) counter.setIndexFieldNames("TABULKA");
+namespace {
+
+// One draw; the counter's write lock is held and the table refreshed.
+std::int64_t drawLocked(engine::Table& counter, std::string_view name, std::int64_t count) {
   engine::Value key{std::string(name)};
   counter.setRange({key}, {key});
   if (counter.isEmpty()) {
@@ -34,8 +29,40 @@ std::int64_t DalsiIDy(engine::Table& counter, std::string_view name, std::int64_
   counter.edit();
   counter.setFloat("ID", static_cast<double>(last + count));
   counter.post();
-  counter.flushBuffers();
   return last + 1;
+}
+
+}  // namespace
+
+std::int64_t DalsiIDy(engine::Table& counter, std::string_view name, std::int64_t count) {
+  return DalsiIDyVice(counter, {{name, count}}).front();
+}
+
+std::vector<std::int64_t> DalsiIDyVice(engine::Table& counter, const std::vector<IdDraw>& draws) {
+  std::vector<std::int64_t> first;
+  for (const IdDraw& d : draws) {
+    if (d.count < 1) throw Exception("Počet identifikátorů musí být kladný.");
+  }
+  if (draws.empty()) return first;
+  if (!counter.active()) counter.open();
+  PostujKdyzSeEdituje(counter);
+  // Held until the incremented values are on disk: another program's draw
+  // waits here instead of reading the same value.
+  auto lock = counter.lockForUpdate();
+  counter.refresh();
+  if (counter.indexFieldNames().empty() && counter.indexName().empty()) counter.setIndexFieldNames("TABULKA");
+  try {
+    for (const IdDraw& d : draws) first.push_back(drawLocked(counter, d.name, d.count));
+  } catch (...) {
+    // The draws made before the failure still reach the disk.
+    try {
+      counter.flushBuffers();
+    } catch (...) {
+    }
+    throw;
+  }
+  counter.flushBuffers();
+  return first;
 }
 
 std::int64_t PridelDalsiID(engine::Table& counter, engine::Table& data, std::string_view name,

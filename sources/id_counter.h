@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lhp::engine {
 class Table;
@@ -29,6 +30,14 @@ std::int64_t DalsiID(engine::Table& counter, std::string_view name);
 // the first of them is answered (the others follow it one by one). A writer
 // that uses fewer leaves a gap, never an identifier given twice.
 std::int64_t DalsiIDy(engine::Table& counter, std::string_view name, std::int64_t count);
+// Several such draws, one per name (count >= 1 each), in their order under
+// one lock of the counter table; the first identifier of each, in the same
+// order. A draw that fails leaves the draws before it made.
+struct IdDraw {
+  std::string_view name;
+  std::int64_t count = 1;
+};
+std::vector<std::int64_t> DalsiIDyVice(engine::Table& counter, const std::vector<IdDraw>& draws);
 
 // Gives the current row of the data table the next identifier of the name:
 // takes it (DalsiID), sets the row's ID (a browsing row is put into edit

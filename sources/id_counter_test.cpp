@@ -97,6 +97,27 @@ TEST(IdCounter, ADrawOfSeveralAdvancesTheCounterByTheirCount) {
   EXPECT_EQ(counterValue(s, "DILEC"), 11.0);
 }
 
+TEST(IdCounter, SeveralDrawsUnderOneLockGiveWhatDrawsOneByOneWould) {
+  CounterSet s;
+  auto counter = s.table("ID.DB");
+  EXPECT_EQ(DalsiIDy(*counter, "PS", 4), 1);
+  // PS goes on from 4, DILEC and POROST start at 0.
+  EXPECT_EQ(DalsiIDyVice(*counter, {{"DILEC", 3}, {"PS", 2}, {"POROST", 1}}), (std::vector<std::int64_t>{1, 5, 1}));
+  EXPECT_EQ(counterValue(s, "DILEC"), 3.0);
+  EXPECT_EQ(counterValue(s, "PS"), 6.0);
+  EXPECT_EQ(counterValue(s, "POROST"), 1.0);
+  EXPECT_TRUE(DalsiIDyVice(*counter, {}).empty());
+  // A count below one refuses the whole draw before anything moves.
+  EXPECT_THROW(DalsiIDyVice(*counter, {{"DILEC", 2}, {"PS", 0}}), Exception);
+  EXPECT_EQ(counterValue(s, "DILEC"), 3.0);
+  // Another program reads what the draws left.
+  engine::Session other;
+  Table theirs(&other);
+  theirs.setDatabaseName(s.dir.path().string());
+  theirs.setTableName("ID.DB");
+  EXPECT_EQ(DalsiID(theirs, "PS"), 7);
+}
+
 TEST(IdCounter, ARowOutsideTheRestrictionAfterItsPostIsReported) {
   CounterSet s;
   ScopedRecordingUi ui;

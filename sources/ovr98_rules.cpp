@@ -216,9 +216,11 @@ void Ovr98Rules::afforestationBeforePost(Table& t) {
 }
 
 void Ovr98Rules::damageBeforePost(Table& t) {
-  const std::string vazba = text(t, "VAZBA");
-  const std::string kind = text(t, "DRUH_POSKOZENI");
-  if (t.state() == TableState::Edit && damageKeyEdited_ && *damageKeyEdited_ == std::pair{vazba, kind}) return;
+  // An edit that kept the row's own key is no duplicate (a new row has none to keep).
+  if (t.state() == TableState::Edit && damageKeyEdited_ &&
+      *damageKeyEdited_ == std::pair{text(t, "VAZBA"), text(t, "DRUH_POSKOZENI")}) {
+    return;
+  }
   // Looked up before the post, so a post that fails for another reason
   // (a lock, a damaged file) reports that reason and keeps the user's row.
   if (!damageLookup_.active()) {

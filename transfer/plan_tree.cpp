@@ -107,8 +107,8 @@ engine::Table& PlanCursors::children(PlanLevel level, std::int64_t parentId) {
   // Rows another program wrote since this session read the table count too.
   if (!readOnly_) t.refresh();
   if (level != PlanLevel::Oddeleni) {
-    engine::Value key{parentId};
-    t.setRange({key}, {key});
+    rangeKey_[0] = engine::Value{parentId};
+    t.setRange(rangeKey_, rangeKey_);
   } else {
     t.first();
   }
@@ -148,25 +148,59 @@ bool PlanCursors::findId(PlanLevel level, std::int64_t id, engine::Table*& curso
   return s.byId->findKey({engine::Value{id}});
 }
 
+bool PlanCursors::hasIdIn(PlanLevel level, std::int64_t from, std::int64_t to) {
+  Slot& s = slot(level);
+  if (!s.ok || !s.hasId || from >= to) return false;
+  if (!s.byId) s.byId = openCursor(level, "ID");
+  engine::Table& t = *s.byId;
+  // The first row at or after `from` (the last row when all lie before it).
+  t.findNearest({engine::Value{from}});
+  if (t.eof() || t.isNull("ID")) return false;
+  const double id = t.asFloat("ID");
+  return id >= static_cast<double>(from) && id < static_cast<double>(to);
+}
+
 std::optional<std::int64_t> PlanCursors::findChild(PlanLevel level, std::int64_t parentId,
                                                    const std::string& designation) {
   if (!available(level)) return std::nullopt;
-  engine::Table& t = children(level, parentId);
   const std::string wanted = TrimBlanks(designation);
   if (level == PlanLevel::Oddeleni) {
     // Compartments are found by number ("5" finds ODD 5.0).
     if (!IsFloat(wanted)) return std::nullopt;
     const double number = StrToFloatAny(wanted);
+    if (auto found = findCompartment(number)) return *found;
+    engine::Table& t = children(level, parentId);
     const int f = t.fieldIndex("ODD");
     for (t.first(); !t.eof(); t.next()) {
       if (!engine::isNull(t.value(f)) && t.asFloat("ODD") == number) return t.asInteger("ID");
     }
     return std::nullopt;
   }
+  engine::Table& t = children(level, parentId);
   for (t.first(); !t.eof(); t.next()) {
     if (DesignationText(t, level) == wanted) return t.asInteger("ID");
   }
   return std::nullopt;
+}
+
+std::optional<std::optional<std::int64_t>> PlanCursors::findCompartment(double number) {
+  // A search in number order finds what a walk in table order finds first:
+  // ties keep table order. Only whole numbers in a column of numbers; the
+  // rest is walked.
+  Slot& s = slot(PlanLevel::Oddeleni);
+  if (!s.ok || !s.hasId || std::trunc(number) != number || std::fabs(number) >= 2147483647.0) return std::nullopt;
+  const int f = s.byParent->fieldIndex("ODD");
+  if (f < 0) return std::nullopt;
+  const engine::FieldType type = s.byParent->fieldDef(f).type;
+  const bool fits = type == engine::FieldType::Long || type == engine::FieldType::Number ||
+                    (type == engine::FieldType::Short && std::fabs(number) <= 32767.0);
+  if (!fits) return std::nullopt;
+  if (!s.byNumber) s.byNumber = openCursor(PlanLevel::Oddeleni, "ODD");
+  engine::Table& t = *s.byNumber;
+  // Rows another program wrote since this session read the table count too.
+  if (!readOnly_) t.refresh();
+  if (!t.findKey({engine::Value{static_cast<std::int64_t>(number)}})) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(t.asInteger("ID"));
 }
 
 void PlanCursors::flush() {

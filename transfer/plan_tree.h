@@ -80,6 +80,8 @@ class PlanCursors {
   std::int64_t childCount(PlanLevel level, std::int64_t parentId);
   // The cursor on the row of that ID; false when there is none.
   bool findId(PlanLevel level, std::int64_t id, engine::Table*& cursor);
+  // Whether a row's ID lies in [from, to); false for levels without IDs.
+  bool hasIdIn(PlanLevel level, std::int64_t from, std::int64_t to);
   // The ID of the child whose designation reads exactly as the text (for
   // compartments: whose number equals the text's number).
   std::optional<std::int64_t> findChild(PlanLevel level, std::int64_t parentId, const std::string& designation);
@@ -91,16 +93,22 @@ class PlanCursors {
 
  private:
   struct Slot {
-    std::unique_ptr<engine::Table> byParent, byId;
+    // byNumber: compartments in the order of their number, opened on first use.
+    std::unique_ptr<engine::Table> byParent, byId, byNumber;
     bool tried = false, ok = false;
     bool hasId = false;  // the table has an ID column
   };
   Slot& slot(PlanLevel level);
   std::unique_ptr<engine::Table> openCursor(PlanLevel level, const char* index);
+  // The compartment of that number by a search, when a search can find it
+  // (the inner answer: the ID, or none with that number); nullopt when the
+  // rows must be walked.
+  std::optional<std::optional<std::int64_t>> findCompartment(double number);
 
   sources::TOvr98& form_;
   bool readOnly_;
   std::array<Slot, kPlanLevelCount> slots_;
+  std::vector<engine::Value> rangeKey_ = std::vector<engine::Value>(1);  // room kept from one range to the next
 };
 
 // The designation of the row as the level's column reads (compartment

@@ -153,10 +153,14 @@ struct TransferEngine::Impl {
     std::vector<SourceRow> rows;
     if (!src.available(level)) return rows;
     engine::Table& t = src.children(level, parentId);
-    const int idField = t.fieldIndex("ID");
-    for (t.first(); !t.eof(); t.next()) rows.push_back(read(level, t, idField));
+    auto& idField = sourceIdFields[static_cast<std::size_t>(level)];
+    if (!idField) idField = t.fieldIndex("ID");
+    for (t.first(); !t.eof(); t.next()) rows.push_back(read(level, t, *idField));
     return rows;
   }
+
+  // Per level: the source's ID column (-1 none), looked up once a command.
+  std::array<std::optional<int>, kPlanLevelCount> sourceIdFields;
 
   std::optional<SourceRow> sourceRow(L level, std::int64_t id) {
     engine::Table* t = nullptr;
@@ -213,8 +217,8 @@ struct TransferEngine::Impl {
   // its masters first. A detail standing on the row has its masters on the
   // row's ancestors already.
   void position(L level, std::int64_t id) {
-    engine::Table& c = Component(targetForm, level);
-    if (!c.isEmpty() && c.asInteger("ID") == id) return;
+    engine::Table& c = targetComponent(level);
+    if (!c.isEmpty() && currentId(level, c) == id) return;
     if (auto parent = Info(level).parent) {
       engine::Table* row = nullptr;
       if (tgt.findId(level, id, row)) position(*parent, row->asInteger("VAZBA"));
@@ -223,6 +227,26 @@ struct TransferEngine::Impl {
       throw Exception("Řádek " + std::to_string(id) + " tabulky " + c.tableName() + " cílových dat nebyl nalezen.");
     }
     if (level == L::Etaz) targetForm.NastavRozsahyNavrhu();
+  }
+
+  // The target form's component of each level, looked up once: the form
+  // keeps its components for its life.
+  std::array<engine::Table*, kPlanLevelCount> targetComponents{};
+  engine::Table& targetComponent(L level) {
+    engine::Table*& c = targetComponents[static_cast<std::size_t>(level)];
+    if (!c) c = &Component(targetForm, level);
+    return *c;
+  }
+
+  // The ID of the component's current row, as asInteger("ID") reads it.
+  std::int64_t currentId(L level, engine::Table& c) {
+    const int f = linksOf(level, c).id;
+    if (f >= 0) {
+      const Value v = c.value(f);
+      if (engine::isNull(v)) return 0;
+      if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
+    }
+    return c.asInteger("ID");
   }
 
   std::int64_t lhcId(const SourceRow& compartment) {
@@ -237,6 +261,10 @@ struct TransferEngine::Impl {
   // per level: the next one and the end of the block.
   struct Reserved {
     std::int64_t next = 0, end = 0;
+    // The locking round (lockRound) in which the rest of the block was
+    // found free of the table's rows (clear), 0 for none yet.
+    std::uint64_t checkedIn = 0;
+    bool clear = false;
   };
   std::array<Reserved, kPlanLevelCount> reserved;
   bool reserving = false;  // inside a subtree whose identifiers are drawn
@@ -259,10 +287,22 @@ struct TransferEngine::Impl {
     Reserved& r = reserved[static_cast<std::size_t>(level)];
     // A counter behind the table's rows would give an identifier twice.
     for (;;) {
-      const std::int64_t id =
-          r.next < r.end ? r.next++ : sources::DalsiID(targetForm.TB_ID, Info(level).counter);
+      bool free = false;
+      std::int64_t id = 0;
+      if (r.next < r.end) {
+        // One search for the rest of the block while no other writer can
+        // reach the table, instead of one at every row.
+        if (lockRound != 0 && r.checkedIn != lockRound) {
+          r.clear = !tgt.hasIdIn(level, r.next, r.end);
+          r.checkedIn = lockRound;
+        }
+        free = r.checkedIn == lockRound && r.clear;
+        id = r.next++;
+      } else {
+        id = sources::DalsiID(targetForm.TB_ID, Info(level).counter);
+      }
       engine::Table* used = nullptr;
-      if (!tgt.findId(level, id, used)) return id;
+      if (free || !tgt.findId(level, id, used)) return id;
     }
   }
 
@@ -297,12 +337,22 @@ struct TransferEngine::Impl {
       m.readBelow(s, n);
       m.reserving = true;
       try {
+        std::vector<sources::IdDraw> draws;
+        std::vector<std::size_t> levels;
         for (int i = 0; i < kPlanLevelCount; ++i) {
           const L level = static_cast<L>(i);
-          // One row draws as before: nothing to save.
-          if (n[static_cast<std::size_t>(i)] < 2 || m.linksOf(level, Component(m.targetForm, level)).id < 0) continue;
-          const std::int64_t first = sources::DalsiIDy(m.targetForm.TB_ID, Info(level).counter, n[static_cast<std::size_t>(i)]);
-          m.reserved[static_cast<std::size_t>(i)] = {first, first + n[static_cast<std::size_t>(i)]};
+          // A lone row below draws when it is written, as before (it may
+          // not be); the unit's own row goes in next and draws with the rest.
+          const std::int64_t count = n[static_cast<std::size_t>(i)];
+          if (count < 1 || (count < 2 && level != s.level)) continue;
+          if (m.linksOf(level, Component(m.targetForm, level)).id < 0) continue;
+          draws.push_back({Info(level).counter, n[static_cast<std::size_t>(i)]});
+          levels.push_back(static_cast<std::size_t>(i));
+        }
+        // Every level's block under one lock of ID.DB.
+        const std::vector<std::int64_t> first = sources::DalsiIDyVice(m.targetForm.TB_ID, draws);
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+          m.reserved[levels[k]] = {first[k], first[k] + draws[k].count};
         }
       } catch (...) {
         release();
@@ -325,18 +375,26 @@ struct TransferEngine::Impl {
     bool active_;
   };
 
+  // Per level: the ID of the row this unit inserted last. The copy writes
+  // depth first, so a parent the unit inserted is the last of its level
+  // while its children go in.
+  std::array<std::optional<std::int64_t>, kPlanLevelCount> lastInserted;
+
   // Inserts a copy of the source row below the target parent: its own ID,
   // VAZBA the parent's, the designation replaced when given. Journalled
-  // before it is written.
+  // before it is written, unless its parent is a row of this unit: taking
+  // that row back deletes everything below it.
   std::optional<std::int64_t> insertRow(const SourceRow& row, std::int64_t parent,
                                          const std::optional<std::string>& newDesignation = std::nullopt) {
     const L level = row.level;
-    engine::Table& comp = Component(targetForm, level);
-    if (auto p = Info(level).parent) position(*p, parent);
+    engine::Table& comp = targetComponent(level);
+    const std::optional<L> parentLevel = Info(level).parent;
+    if (parentLevel) position(*parentLevel, parent);
     sources::PostujKdyzSeEdituje(comp);
     journal.begin();
     const std::optional<std::int64_t> id = newId(level, comp);
-    journal.inserted(level, id, parent);
+    const bool belowOwnRow = parentLevel && lastInserted[static_cast<std::size_t>(*parentLevel)] == parent;
+    if (!belowOwnRow) journal.inserted(level, id, parent);
     try {
       comp.append();
       const std::vector<int>& map = fieldMap(level, comp);
@@ -368,6 +426,7 @@ struct TransferEngine::Impl {
       if (comp.state() == engine::TableState::Insert || comp.state() == engine::TableState::Edit) comp.cancel();
       throw;
     }
+    lastInserted[static_cast<std::size_t>(level)] = id;
     NoteWrite();
     return id;
   }
@@ -390,6 +449,10 @@ struct TransferEngine::Impl {
   std::vector<engine::Table*> lockOrder;  // one cursor per file, in name order
   std::vector<std::shared_ptr<void>> unitLocks;
   bool inUnit = false;  // the locks are meant to be held
+  // Counts the times the unit's locks were taken, each of every table;
+  // 0 while they are not all held.
+  std::uint64_t lockRound = 0;
+  std::uint64_t lockRounds = 0;
 
   void takeUnitLocks() {
     if (lockOrder.empty()) {
@@ -411,9 +474,13 @@ struct TransferEngine::Impl {
       releaseUnitLocks();
       throw;
     }
+    // A driver that does not lock itself lets other writers in between.
+    const bool all = std::all_of(unitLocks.begin(), unitLocks.end(), [](const auto& l) { return l != nullptr; });
+    lockRound = all ? ++lockRounds : 0;
   }
 
   void releaseUnitLocks() {
+    lockRound = 0;
     while (!unitLocks.empty()) unitLocks.pop_back();  // the last taken first
   }
 
@@ -552,6 +619,7 @@ struct TransferEngine::Impl {
           m.releaseUnitLocks();
         }
       } locked(*this);
+      lastInserted = {};
       {
         const auto deferred = deferTargetSyncs();
         work();
@@ -647,10 +715,12 @@ struct TransferEngine::Impl {
   }
 
   void prepare(bool needsSource) {
+    journal.findFileAgain();
     reportedFields.clear();
     lockOrder.clear();
     linkFields = {};
     designationFields = {};
+    sourceIdFields = {};
     if (needsSource) checkSide(sourceForm, src, false);
     checkSide(targetForm, tgt, true);
     try {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/string_helpers.h"
 #include "engine/local_sql.h"
 #include "engine/session.h"
@@ -385,6 +387,49 @@ TEST_F(EngineTest, DamageRowsWithAnIdColumnGetNewIdentifiers) {
   EXPECT_EQ(Rows(target(), L::Poskoz).size(), 4u);
   EXPECT_TRUE(DuplicateIds(target()).empty());
   EXPECT_EQ(counter("POSKOZ"), "4");
+}
+
+TEST_F(EngineTest, IdentifiersDrawnAheadSkipThoseTheTargetsRowsAlreadyHold) {
+  // The target's species rows hold 60 and 61; a counter left behind them
+  // must not give either again. Group 1Aa10 brings two species.
+  struct Case {
+    double counter;
+    std::set<std::string> ids;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {50, {"51", "52"}, "52"},  // the block is free
+      {58, {"59", "62"}, "62"},  // 60 in the block, 61 after it
+      {59, {"62", "63"}, "63"},  // the whole block taken
+      {61, {"62", "63"}, "63"},  // the counter as it is
+  };
+  for (const Case& c : cases) {
+    fresh();
+    engine.reset();
+    forms.reset();
+    {
+      engine::Session session;
+      engine::Table id(&session);
+      id.setDatabaseName(sample->targetData().string());
+      id.setTableName("ID.DB");
+      id.open();
+      ASSERT_TRUE(id.locate("TABULKA", {engine::Value{std::string("DREVINA")}}));
+      id.edit();
+      id.setFloat("ID", c.counter);
+      id.post();
+      id.flushBuffers();
+    }
+    reopen();
+    ASSERT_EQ(load({"ODD", "DIL", "POR", "PSK"}, {"1", "A", "a", "10"}), 0) << c.counter;
+    std::set<std::string> added;
+    for (const Row& r : Rows(target(), L::Drevina)) {
+      if (r.at("ID") != "60" && r.at("ID") != "61") added.insert(r.at("ID"));
+    }
+    EXPECT_EQ(added, c.ids) << c.counter;
+    EXPECT_EQ(counter("DREVINA"), c.after) << c.counter;
+    EXPECT_TRUE(DuplicateIds(target()).empty()) << c.counter;
+    EXPECT_TRUE(Orphans(target()).empty()) << c.counter;
+  }
 }
 
 }  // namespace

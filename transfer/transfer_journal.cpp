@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -18,7 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kFileName = "PRENOS.JRN";
+
+void appendNumber(std::string& to, std::int64_t n) {
+  char digits[24];
+  to.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
+}  // namespace
 
 TransferJournal::TransferJournal(fs::path planDirectory) : dir_(std::move(planDirectory)) {}
 
@@ -74,15 +80,15 @@ std::optional<TransferJournal::Contents> TransferJournal::Read(const fs::path& p
 void TransferJournal::begin() {
   if (fd_ >= 0) return;
   contents_ = {};
-  file_ = FileIn(dir_);
+  if (file_.empty()) file_ = FileIn(dir_);
   fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     throw Exception("Nelze založit deník přenosu " + file_.string() + ": " + std::strerror(errno));
   }
 }
 
-void TransferJournal::line(const std::string& text) {
-  const std::string l = text + "\n";
+void TransferJournal::line(std::string l) {
+  l.push_back('\n');
   const char* p = l.data();
   std::size_t left = l.size();
   while (left > 0) {
@@ -95,8 +101,18 @@ void TransferJournal::line(const std::string& text) {
 }
 
 void TransferJournal::inserted(PlanLevel level, std::optional<std::int64_t> id, std::int64_t parent) {
-  line(std::string("I ") + Info(level).stem + " " + (id ? std::to_string(*id) : std::string("-")) + " " +
-       std::to_string(parent));
+  // One line for every row copied: built without temporaries.
+  std::string l;
+  l.reserve(48);
+  l.append("I ").append(Info(level).stem).push_back(' ');
+  if (id) {
+    appendNumber(l, *id);
+  } else {
+    l.push_back('-');
+  }
+  l.push_back(' ');
+  appendNumber(l, parent);
+  line(std::move(l));
   contents_.inserted.push_back({level, id, parent});
 }
 

@@ -49,7 +49,11 @@ class TransferJournal {
   static std::optional<Contents> Read(const std::filesystem::path& planDirectory);
 
   bool open() const { return fd_ >= 0; }
+  // Opens the journal for a unit. Its file is looked for (ignoring case)
+  // at the first begin() after construction or findFileAgain(), and the
+  // same file serves the units after it.
   void begin();
+  void findFileAgain() { file_.clear(); }
   void inserted(PlanLevel level, std::optional<std::int64_t> id, std::int64_t parent);
   void replaces(PlanLevel level, std::int64_t id);
   void copied();
@@ -58,7 +62,7 @@ class TransferJournal {
   const Contents& contents() const { return contents_; }
 
  private:
-  void line(const std::string& text);
+  void line(std::string text);
 
   std::filesystem::path dir_;
   std::filesystem::path file_;  // the file begin() opened

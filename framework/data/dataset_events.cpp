@@ -19,13 +19,14 @@ DatasetEvents::~DatasetEvents() {
 }
 
 void DatasetEvents::on(engine::TableEvent event, Rule rule) {
-  rules_[static_cast<std::size_t>(event)].push_back(std::move(rule));
+  rules_[static_cast<std::size_t>(event)].push_back(std::make_unique<Rule>(std::move(rule)));
 }
 
 void DatasetEvents::tableEvent(engine::Table& table, engine::TableEvent event) {
-  // A copy: a rule may attach another while the list runs.
-  const std::vector<Rule> rules = rules_[static_cast<std::size_t>(event)];
-  for (const Rule& r : rules) r(table);
+  const auto& rules = rules_[static_cast<std::size_t>(event)];
+  // A rule attached while the list runs waits for the next event.
+  const std::size_t n = rules.size();
+  for (std::size_t i = 0; i < n; ++i) (*rules[i])(table);
 }
 
 }  // namespace lhp

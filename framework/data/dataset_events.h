@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -47,7 +48,9 @@ class DatasetEvents final : public engine::TableEventSink {
   static constexpr std::size_t kEvents = static_cast<std::size_t>(engine::TableEvent::AfterPost) + 1;
   engine::Table& table_;
   engine::TableEventSink* previous_;
-  std::array<std::vector<Rule>, kEvents> rules_;
+  // Each rule in its own place: one that runs stays where it is while a
+  // rule attaches another.
+  std::array<std::vector<std::unique_ptr<Rule>>, kEvents> rules_;
 };
 
 }  // namespace lhp
