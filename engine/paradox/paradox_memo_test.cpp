@@ -3,6 +3,7 @@
 #include "engine/paradox/paradox_table.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,7 +90,11 @@ TEST(ParadoxMemo, AReaderRefreshingWhileAnotherProgramReplacesValuesReadsEachVal
   ::close(ready[0]);
   auto reader = ParadoxTable::open(db, OpenMode::ReadOnly);
   int changes = 0, last = -1;
-  for (int round = 0; round < 300; ++round) {
+  // At least 300 rounds, and on until the writer has been seen writing: on a
+  // busy machine the writer may not run at all during the first ones.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int round = 0; round < 300 || (changes <= 1 && std::chrono::steady_clock::now() < giveUp); ++round) {
+    if (round >= 300) ::sched_yield();
     reader->refresh();
     for (int r = 0; r < records; ++r) {
       int v = -1;
