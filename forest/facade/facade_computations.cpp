@@ -41,6 +41,17 @@ std::vector<E*> rowsOf(TLesniMnozina& set) {
 
 void makeCurrent(TDrevina& d) { d.OwnerEtaz()->DrevinaMN()->SetAktualniPrvek(&d); }
 
+// makeCurrent of a row of the layer's set `rows`: when the row is held by
+// that set alone and the set by the layer first, the layer is the row's
+// OwnerEtaz and `rows` its set, so the climb is skipped.
+void makeCurrentIn(TDrevina& d, TEtaz& layer, TDrevinaMN& rows) {
+  if (d.OwnersCount() == 1 && d.GetOwner(0) == &rows && rows.OwnersCount() > 0 && rows.GetOwner(0) == &layer) {
+    rows.SetAktualniPrvek(&d);
+    return;
+  }
+  makeCurrent(d);
+}
+
 bool askQuestion(const std::string& caption, const std::string& line1, const std::string& line2, bool yesFocused) {
   Question q;
   q.caption = caption;
@@ -475,7 +486,8 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
   const std::vector<TSpecPodHSRsl*> conditions = gremo && gremo->SpecPodHSRslMN()
                                                      ? rowsOf<TSpecPodHSRsl>(*gremo->SpecPodHSRslMN())
                                                      : std::vector<TSpecPodHSRsl*>();
-  const std::vector<TDrevina*> rows = rowsOf<TDrevina>(*layer.DrevinaMN());
+  TDrevinaMN& speciesSet = *layer.DrevinaMN();
+  const std::vector<TDrevina*> rows = rowsOf<TDrevina>(speciesSet);
   if (rows.empty()) {
     for (const TSpecPodHSRsl* c : conditions) {
       if (FacadeConditions::Holds(c->PodminHS, f)) layer.SetHS(DigitsToInt(c->UrciHS));
@@ -496,7 +508,7 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
     return matched;
   };
   for (TDrevina* d : rows) {
-    makeCurrent(*d);
+    makeCurrentIn(*d, layer, speciesSet);
     TPoskozeniMN* damage = d->PoskozeniMN();
     if (damage->Count() == 0) {
       addShare(*d);

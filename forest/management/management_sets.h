@@ -185,6 +185,18 @@ std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view le
 std::int32_t NajdiCisloHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column, std::string_view kategorie,
                                             std::string_view drevina, bool podpurna, bool& maZpravu);
 
+// NajdiCisloHSVeSloupciBezZpravy for the main and the supporting species
+// at once (the same answers and messages, the main lookup's first), each
+// table read once for both.
+struct HSHlavniAPodpurne {
+  std::int32_t hlavni = 0;
+  bool hlavniMaZpravu = false;
+  std::int32_t podpurna = 0;
+  bool podpurnaMaZpravu = false;
+};
+HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column, std::string_view kategorie,
+                                                 std::string_view drevina);
+
 // The regeneration-felling percentage (the same table as ProcentoObnovniTezby).
 std::int32_t ProcentoObnovyZTabulky(std::int32_t vek, std::int32_t obmyti, std::int32_t obnDoba);
 

@@ -156,6 +156,53 @@ TEST_F(ManagementSetsTest, AMissingTableIsReportedOncePerRunAndAnswersZero) {
   ClearShownForestMessages();
 }
 
+// Both lists at once answer as the two lookups one by one, with the same
+// messages in the same order, wherever a lookup can end.
+TEST_F(ManagementSetsTest, MainAndSupportingAtOnceAnswerAsTwoLookups) {
+  auto agree = [](const TCiselGremo& g, const char* lt, const char* ktg, const char* dr) {
+    SCOPED_TRACE(std::string(lt) + "/" + ktg + "/" + dr);
+    const int column = SloupecLesTypuHS(g, lt);
+    bool mainReason = false;
+    bool supportReason = false;
+    const std::int32_t main = NajdiCisloHSVeSloupciBezZpravy(g, column, ktg, dr, false, mainReason);
+    const std::int32_t support = NajdiCisloHSVeSloupciBezZpravy(g, column, ktg, dr, true, supportReason);
+    const HSHlavniAPodpurne both = NajdiCislaHSVeSloupciBezZpravy(g, column, ktg, dr);
+    EXPECT_EQ(both.hlavni, main);
+    EXPECT_EQ(both.hlavniMaZpravu, mainReason);
+    EXPECT_EQ(both.podpurna, support);
+    EXPECT_EQ(both.podpurnaMaZpravu, supportReason);
+  };
+  TCiselGremo g;
+  fillLookupTables(g);
+  auto* both = addRow<TDrKtgRsl>(g.DrKtgRslMN(), "4");  // BK main and supporting in one row
+  both->CisRadku = 6;
+  both->Ktg_ZvlSt = "32A";
+  both->ZkrDrev = "BK";
+  both->DrevPodpur = "BK, JD";
+  for (const char* lt : {"3B1", "3B5", "1A", "4C", "6E", "9Z9", ""})
+    for (const char* ktg : {"10", "32A", "21"})
+      for (const char* dr : {"SM", " B K", "JD", "DB", "KL"}) agree(g, lt, ktg, dr);
+
+  ClearShownForestMessages();
+  TCiselGremo noTypes;
+  fillLookupTables(noTypes);
+  noTypes.SetLesTypRslMN(nullptr);
+  agree(noTypes, "3B1", "10", "SM");
+  TCiselGremo noRows;
+  fillLookupTables(noRows);
+  noRows.SetDrKtgRslMN(nullptr);
+  agree(noRows, "3B1", "10", "JD");
+  TCiselGremo noSets;
+  fillLookupTables(noSets);
+  noSets.SetHospSoubRslMN(nullptr);
+  agree(noSets, "3B1", "10", "JD");
+  agree(noSets, "3B1", "32A", "BK");
+  EXPECT_EQ(ui.ui.messages, (std::vector<std::string>{"Chybí údaje v DULMAR(LesTypRslMN).",
+                                                      "Chybí údaje v DULMAR(DrKtgRslMN).",
+                                                      "Chybí údaje v DULMAR(HospSoubRslMN)."}));
+  ClearShownForestMessages();
+}
+
 TEST_F(ManagementSetsTest, CommaLists) {
   struct ListCase {
     const char* list;
