@@ -169,7 +169,8 @@ void TLesniMnozina::SetAktualniPrvek(TElement* e) {
     jmenoStareho_ = kNoElement;
   } else {
     std::string scratch;
-    jmenoStareho_.assign(keyView(old->nameView(scratch)));
+    const std::string_view key = keyView(old->nameView(scratch));
+    if (key != jmenoStareho_) jmenoStareho_.assign(key);
   }
   // The listed current element is a child.
   holdCurrent(e, e && (e == currentListed_ || IndexOf(e) >= 0));

@@ -17,6 +17,7 @@
 #include "forest/tree/plan_tree.h"
 #include "forest/tree/species_stocks.h"
 #include "forest/tree/stocking_increments.h"
+#include "framework/conditions/condition.h"
 #include "framework/core/class_builder.h"
 #include "framework/core/questions.h"
 #include "framework/tools/general_helpers.h"
@@ -497,10 +498,21 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
   }
 
   r.shares.assign(conditions.size(), 0);
+  // Holds, each text's tree found at its first use and kept for the rows
+  // after it: the rows of a layer evaluate every condition.
+  std::vector<TCondition*> trees(conditions.size(), nullptr);
+  std::vector<bool> found(conditions.size(), false);
+  auto holds = [&](std::size_t i) {
+    if (!found[i]) {
+      trees[i] = FacadeConditions::Find(conditions[i]->PodminHS);
+      found[i] = true;
+    }
+    return EvaluateCondition(&f, trees[i]);
+  };
   auto addShare = [&](const TDrevina& d) {
     bool matched = false;
     for (std::size_t i = 0; i < conditions.size(); ++i) {
-      if (FacadeConditions::Holds(conditions[i]->PodminHS, f)) {
+      if (holds(i)) {
         r.shares[i] += d.ZAST();
         matched = true;
       }
