@@ -265,8 +265,45 @@ std::int32_t NajdiCisloHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column
   return number;
 }
 
+namespace {
+
+thread_local PametHS* pametHSVPlatnosti = nullptr;
+
+}  // namespace
+
+PametHS::VPlatnosti::VPlatnosti(PametHS& memo) : previous_(pametHSVPlatnosti) { pametHSVPlatnosti = &memo; }
+
+PametHS::VPlatnosti::~VPlatnosti() { pametHSVPlatnosti = previous_; }
+
 HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column, std::string_view kategorie,
                                                  std::string_view drevina) {
+  // Only a lookup with every table reports nothing: only its answer is kept.
+  PametHS* memo = pametHSVPlatnosti;
+  if (memo && column >= 0 && gremo.LesTypRslMN() && gremo.DrKtgRslMN() && gremo.HospSoubRslMN()) {
+    if (memo->gremo_ != &gremo) {
+      memo->answers_.clear();
+      memo->gremo_ = &gremo;
+    }
+    std::string& key = memo->key_;
+    const std::uint32_t size = static_cast<std::uint32_t>(kategorie.size());
+    key.assign(reinterpret_cast<const char*>(&column), sizeof column);
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += kategorie;
+    key += drevina;
+    auto it = memo->answers_.find(key);
+    if (it != memo->answers_.end()) return it->second;
+    pametHSVPlatnosti = nullptr;
+    HSHlavniAPodpurne answer;
+    try {
+      answer = NajdiCislaHSVeSloupciBezZpravy(gremo, column, kategorie, drevina);
+    } catch (...) {
+      pametHSVPlatnosti = memo;
+      throw;
+    }
+    pametHSVPlatnosti = memo;
+    memo->answers_.emplace(memo->key_, answer);
+    return answer;
+  }
   HSHlavniAPodpurne answer;
   if (column == kBezTabulkyLesTypu || column < 0) {
     // Both lookups end before the tables: the two answers one by one.

@@ -203,6 +203,54 @@ TEST_F(ManagementSetsTest, MainAndSupportingAtOnceAnswerAsTwoLookups) {
   ClearShownForestMessages();
 }
 
+// A memo in force gives the answers the lookups give, keeps only those that
+// report nothing, and goes out of force with its scope.
+TEST_F(ManagementSetsTest, AMemoInForceGivesTheLookupsAnswers) {
+  TCiselGremo g;
+  fillLookupTables(g);
+  struct Case {
+    const char* lt;
+    const char* ktg;
+    const char* dr;
+  };
+  const Case cases[] = {{"3B1", "10", "SM"}, {"3B1", "10", " B K"}, {"3B5", "32A", "BK"}, {"6E", "21", "JD"},
+                        {"3B1", "10", "DB"}, {"9Z9", "10", "SM"}};
+  std::vector<HSHlavniAPodpurne> plain;
+  for (const Case& c : cases) plain.push_back(NajdiCislaHSVeSloupciBezZpravy(g, SloupecLesTypuHS(g, c.lt), c.ktg, c.dr));
+  PametHS memo;
+  {
+    const PametHS::VPlatnosti inForce(memo);
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.lt) + "/" + c.ktg + "/" + c.dr);
+        const HSHlavniAPodpurne kept = NajdiCislaHSVeSloupciBezZpravy(g, SloupecLesTypuHS(g, c.lt), c.ktg, c.dr);
+        EXPECT_EQ(kept.hlavni, plain[i].hlavni);
+        EXPECT_EQ(kept.hlavniMaZpravu, plain[i].hlavniMaZpravu);
+        EXPECT_EQ(kept.podpurna, plain[i].podpurna);
+        EXPECT_EQ(kept.podpurnaMaZpravu, plain[i].podpurnaMaZpravu);
+      }
+    }
+    EXPECT_EQ(memo.size(), std::size(cases) - 1);  // the type in no column is not kept
+
+    // A lookup that reports a missing table is made each time.
+    ClearShownForestMessages();
+    TCiselGremo noSets;
+    fillLookupTables(noSets);
+    noSets.SetHospSoubRslMN(nullptr);
+    NajdiCislaHSVeSloupciBezZpravy(noSets, 2, "10", "SM");
+    ClearShownForestMessages();
+    NajdiCislaHSVeSloupciBezZpravy(noSets, 2, "10", "SM");
+    EXPECT_EQ(ui.ui.messages, (std::vector<std::string>{"Chybí údaje v DULMAR(HospSoubRslMN).",
+                                                        "Chybí údaje v DULMAR(HospSoubRslMN)."}));
+    ClearShownForestMessages();
+    EXPECT_EQ(memo.size(), std::size(cases) - 1);
+  }
+  // Out of force: a changed table answers anew.
+  As<THospSoubRsl>(g.HospSoubRslMN()->GetElement(0))->SlHospSoub[2] = "44";
+  EXPECT_EQ(NajdiCislaHSVeSloupciBezZpravy(g, 2, "10", "SM").hlavni, 44);
+}
+
 TEST_F(ManagementSetsTest, CommaLists) {
   struct ListCase {
     const char* list;
