@@ -256,7 +256,20 @@ TObecnyLesniPrvek* TObecnyLesniPrvek::NovaKopie() const {
   return copy;
 }
 
-TElement* TObecnyLesniPrvek::OwnerTridy(const ClassInfo& cls) const { return ownerTridy(cls, 0); }
+TElement* TObecnyLesniPrvek::OwnerTridy(const ClassInfo& cls) const {
+  // Up a chain of elements of one owner each without the recursion (the
+  // walks ask every row for its layer and group); an element of more
+  // owners asks them as ownerTridy does.
+  const TObecnyLesniPrvek* at = this;
+  for (int depth = 0;; ++depth) {
+    if (at->OwnersCount() != 1) return at->ownerTridy(cls, depth);
+    TEntity* o = at->GetOwner(0);
+    if (o && o->InheritsFrom(cls)) return o;
+    if (depth > kMaxOwnerDepth) return nullptr;
+    at = As<TObecnyLesniPrvek>(o);
+    if (!at) return nullptr;
+  }
+}
 
 TElement* TObecnyLesniPrvek::ownerTridy(const ClassInfo& cls, int depth) const {
   for (int i = 0; i < OwnersCount(); ++i) {
