@@ -36,7 +36,10 @@ TElement* lastChild(const TEntity& e, bool (*match)(const TElement&, const void*
   return nullptr;
 }
 
-bool nameIs(const TElement& c, const void* name) { return c.Name() == static_cast<const char*>(name); }
+bool nameIs(const TElement& c, const void* name) {
+  std::string scratch;
+  return c.nameView(scratch) == static_cast<const char*>(name);
+}
 bool classIs(const TElement& c, const void* cls) { return c.InheritsFrom(*static_cast<const ClassInfo*>(cls)); }
 
 // The first non-nil answer of ask over the forest-element owners.
