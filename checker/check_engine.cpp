@@ -7,6 +7,7 @@
 #include "checker/model_additions.h"
 #include "forest/tree/exchange_forms.h"
 #include "forest/base/forest_element.h"
+#include "forest/management/management_sets.h"
 #include "forest/tree/plan_tree.h"
 #include "framework/tools/general_helpers.h"
 
@@ -234,6 +235,7 @@ void CheckEngine::zprava(const std::string& text) const {
 void CheckEngine::ZacniBeh() {
   jednouVBehu_.clear();
   codeListMemo.reset();
+  pametHS_.reset();
   gisAnswers_ = std::make_shared<GisRunAnswers>();
 }
 
@@ -251,6 +253,8 @@ void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& error
   CheckContext ctx(*this, compartment, errors, set);
   // What the code-list checks learnt holds while nothing changes the lists.
   if (!ciselnikyStale_) codeListMemo.reset();
+  if (!ciselnikyStale_ || !pametHS_) pametHS_ = std::make_shared<PametHS>();
+  const PametHS::VPlatnosti hsInForce(*pametHS_);
   // The compartment's rows go to the table in one bulk post when the walk
   // ends, however it ends: a check run writes many rows, and one post each
   // costs a lock and a write of the table's block every time.

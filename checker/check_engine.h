@@ -39,6 +39,7 @@ class TOstatni;
 class TJinyPozemek;
 class TBezlesi;
 class TKategorie1;
+class PametHS;
 namespace engine {
 class Table;
 }
@@ -210,9 +211,11 @@ class CheckEngine {
   // nothing changes them until it ends: what the code-list checks learnt of
   // them (the lists found, the codes of each) holds from one compartment to
   // the next. Outside a run it is dropped for every compartment.
+  // The management-set lookups of the rules (PametHS) are kept the same way.
   void SetCiselnikyStaleVBehu(bool on) {
     ciselnikyStale_ = on;
     codeListMemo.reset();
+    pametHS_.reset();
   }
 
   // Set while the next lookup in P0110 / P0135 is the first of the run.
@@ -263,6 +266,7 @@ class CheckEngine {
   bool spolecneZapisy_ = false;
   bool ciselnikyStale_ = false;
   std::set<std::string> jednouVBehu_;
+  std::shared_ptr<PametHS> pametHS_;
   std::shared_ptr<tHarvoNacti> harvo_;
   std::shared_ptr<GisRowIndex> gisIndex_;  // the GIS tables' records by compartment, for the engine's life
   std::shared_ptr<GisRunAnswers> gisAnswers_;  // what the user answered about the GIS tables in this run

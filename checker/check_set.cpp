@@ -23,11 +23,6 @@ TMnozinaKontrol TMnozinaKontrol::All() {
   return s;
 }
 
-bool TMnozinaKontrol::contains(int n) const {
-  if (n < 0 || n >= kCheckSetSize) return false;
-  return (bytes_[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1u;
-}
-
 void TMnozinaKontrol::include(int n) {
   if (n < 0 || n >= kCheckSetSize) return;
   bytes_[static_cast<std::size_t>(n / 8)] |= static_cast<std::uint8_t>(1u << (n % 8));

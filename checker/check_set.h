@@ -29,7 +29,11 @@ class TMnozinaKontrol {
   static TMnozinaKontrol None() { return {}; }
 
   // False for numbers outside 0..119.
-  bool contains(int n) const;
+  // Inline: every check asks it once for every element the walk meets.
+  bool contains(int n) const {
+    if (n < 0 || n >= kCheckSetSize) return false;
+    return (bytes_[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1u;
+  }
   // Numbers outside 0..119 are ignored.
   void include(int n);
   void exclude(int n);

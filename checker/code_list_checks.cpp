@@ -146,7 +146,15 @@ const TElement& elementOf(const CheckContext& c, CheckLevel level) {
 
 // Immission zone "0/1" (blanks aside) is kept as "01" in the code list.
 std::string NormalizujImise(std::string_view code) {
-  return RemoveSpaces(code) == "0/1" ? std::string("01") : std::string(code);
+  // RemoveSpaces(code) == "0/1", compared in place.
+  static constexpr std::string_view kZone = "0/1";
+  std::size_t matched = 0;
+  for (const char ch : code) {
+    if (ch == ' ') continue;
+    if (matched == kZone.size() || ch != kZone[matched]) return std::string(code);
+    ++matched;
+  }
+  return matched == kZone.size() ? std::string("01") : std::string(code);
 }
 
 // The table of a code list, open and searchable by its key column; nil when
@@ -176,8 +184,17 @@ struct CheckEngine::CodeListMemo {
   };
   std::vector<Found> found;
   std::vector<std::unique_ptr<Codes>> codes;
-  // Per row of the lookup family: its list and codes once found.
-  std::vector<std::pair<engine::Table*, const Codes*>> byRow;
+  // Per row of the lookup family: its list and codes once found, and the
+  // last code it looked up there with the answer (rows of a layer mostly
+  // repeat their neighbours' codes).
+  struct Row {
+    engine::Table* table = nullptr;
+    const Codes* codes = nullptr;
+    std::string lastCode;
+    bool lastFound = false;
+    bool hasLast = false;
+  };
+  std::vector<Row> byRow;
   // 25: whether the name of an office (by the list it is named from and its
   // stored code) begins with "*"; the name is a scan of that list.
   std::map<std::pair<const engine::Table*, std::int32_t>, bool> officeUnnamed;
@@ -319,14 +336,27 @@ void runLookup(CheckContext& c, const LookupCheck& row) {
     }
   }
   CheckEngine::CodeListMemo& memo = memoOf(c);
-  memo.byRow.resize(std::size(kLookups));
-  auto& [t, codes] = memo.byRow[static_cast<std::size_t>(&row - kLookups)];
-  if (!t || !t->active()) {
-    t = codeListTable(c, row.list, row.key, row.number, row.depth);
-    if (!t) return;
-    codes = &codesOf(c, *t, row.key);
+  if (memo.byRow.size() != std::size(kLookups)) memo.byRow.resize(std::size(kLookups));
+  CheckEngine::CodeListMemo::Row& r = memo.byRow[static_cast<std::size_t>(&row - kLookups)];
+  if (!r.table || !r.table->active()) {
+    r.table = codeListTable(c, row.list, row.key, row.number, row.depth);
+    if (!r.table) return;
+    const CheckEngine::CodeListMemo::Codes* read = &codesOf(c, *r.table, row.key);
+    if (read != r.codes) r.hasLast = false;
+    r.codes = read;
   }
-  if (code.empty() ? row.empty == EmptyKind::Accepted : codes->codes.find(code) != codes->codes.end()) return;
+  bool known = false;
+  if (code.empty()) {
+    known = row.empty == EmptyKind::Accepted;
+  } else if (r.hasLast && r.lastCode == code) {
+    known = r.lastFound;
+  } else {
+    known = r.codes->codes.find(code) != r.codes->codes.end();
+    r.lastCode = code;
+    r.lastFound = known;
+    r.hasLast = true;
+  }
+  if (known) return;
   const bool needsSpecies = std::string_view(row.text).find("{dr}") != std::string_view::npos;
   c.ZapisChybu(row.number, fill(row.text, *shown, needsSpecies ? species(c) : std::string()), row.depth);
 }

@@ -33,12 +33,19 @@ void terrainGroup(CheckContext& ctx) {
 class KeepCurrentRows {
  public:
   explicit KeepCurrentRows(TEtaz& layer) : set_(layer.DrevinaMN()), current_(set_->AktualniPrvek()) {
-    for (int i = 0; i < set_->Count(); ++i) {
-      if (auto* d = As<TDrevina>(set_->GetElement(i))) damage_.push_back({d, d->PoskozeniMN()->AktualniPrvek()});
+    const int count = set_->Count();
+    damage_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      if (auto* d = As<TDrevina>(set_->GetElement(i))) {
+        TPoskozeniMN* rows = d->PoskozeniMN();
+        damage_.push_back({rows, rows->AktualniPrvek()});
+      }
     }
   }
+  // The damage sets are the ones found above: evaluating the rules adds or
+  // replaces no set.
   ~KeepCurrentRows() {
-    for (const auto& [d, p] : damage_) d->PoskozeniMN()->SetAktualniPrvek(p);
+    for (const auto& [rows, p] : damage_) rows->SetAktualniPrvek(p);
     set_->SetAktualniPrvek(current_);
   }
   KeepCurrentRows(const KeepCurrentRows&) = delete;
@@ -47,7 +54,7 @@ class KeepCurrentRows {
  private:
   TDrevinaMN* set_;
   TElement* current_;
-  std::vector<std::pair<TDrevina*, TElement*>> damage_;
+  std::vector<std::pair<TPoskozeniMN*, TElement*>> damage_;
 };
 
 // Check 10: the stored management set against the one the rules give. A

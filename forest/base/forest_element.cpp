@@ -36,7 +36,10 @@ TElement* lastChild(const TEntity& e, bool (*match)(const TElement&, const void*
   return nullptr;
 }
 
-bool nameIs(const TElement& c, const void* name) { return c.Name() == static_cast<const char*>(name); }
+bool nameIs(const TElement& c, const void* name) {
+  std::string scratch;
+  return c.nameView(scratch) == static_cast<const char*>(name);
+}
 bool classIs(const TElement& c, const void* cls) { return c.InheritsFrom(*static_cast<const ClassInfo*>(cls)); }
 
 // The first non-nil answer of ask over the forest-element owners.
@@ -256,7 +259,20 @@ TObecnyLesniPrvek* TObecnyLesniPrvek::NovaKopie() const {
   return copy;
 }
 
-TElement* TObecnyLesniPrvek::OwnerTridy(const ClassInfo& cls) const { return ownerTridy(cls, 0); }
+TElement* TObecnyLesniPrvek::OwnerTridy(const ClassInfo& cls) const {
+  // Up a chain of elements of one owner each without the recursion (the
+  // walks ask every row for its layer and group); an element of more
+  // owners asks them as ownerTridy does.
+  const TObecnyLesniPrvek* at = this;
+  for (int depth = 0;; ++depth) {
+    if (at->OwnersCount() != 1) return at->ownerTridy(cls, depth);
+    TEntity* o = at->GetOwner(0);
+    if (o && o->InheritsFrom(cls)) return o;
+    if (depth > kMaxOwnerDepth) return nullptr;
+    at = As<TObecnyLesniPrvek>(o);
+    if (!at) return nullptr;
+  }
+}
 
 TElement* TObecnyLesniPrvek::ownerTridy(const ClassInfo& cls, int depth) const {
   for (int i = 0; i < OwnersCount(); ++i) {

@@ -162,8 +162,18 @@ TElement* TLesniMnozina::AktualniPrvek() const {
 }
 
 void TLesniMnozina::SetAktualniPrvek(TElement* e) {
-  jmenoStareho_ = JmenoAktualnihoPrvku();
-  holdCurrent(e, e && IndexOf(e) >= 0);
+  // JmenoAktualnihoPrvku written over the remembered key in place: the walks
+  // move the current element of every set they pass.
+  TElement* old = AktualniPrvek();
+  if (!old || (old != currentListed_ && IndexOf(old) < 0)) {
+    jmenoStareho_ = kNoElement;
+  } else {
+    std::string scratch;
+    const std::string_view key = keyView(old->nameView(scratch));
+    if (key != jmenoStareho_) jmenoStareho_.assign(key);
+  }
+  // The listed current element is a child.
+  holdCurrent(e, e && (e == currentListed_ || IndexOf(e) >= 0));
 }
 
 void TLesniMnozina::holdCurrent(TElement* e, bool child) {

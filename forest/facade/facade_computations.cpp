@@ -17,6 +17,7 @@
 #include "forest/tree/plan_tree.h"
 #include "forest/tree/species_stocks.h"
 #include "forest/tree/stocking_increments.h"
+#include "framework/conditions/condition.h"
 #include "framework/core/class_builder.h"
 #include "framework/core/questions.h"
 #include "framework/tools/general_helpers.h"
@@ -40,6 +41,17 @@ std::vector<E*> rowsOf(TLesniMnozina& set) {
 }
 
 void makeCurrent(TDrevina& d) { d.OwnerEtaz()->DrevinaMN()->SetAktualniPrvek(&d); }
+
+// makeCurrent of a row of the layer's set `rows`: when the row is held by
+// that set alone and the set by the layer first, the layer is the row's
+// OwnerEtaz and `rows` its set, so the climb is skipped.
+void makeCurrentIn(TDrevina& d, TEtaz& layer, TDrevinaMN& rows) {
+  if (d.OwnersCount() == 1 && d.GetOwner(0) == &rows && rows.OwnersCount() > 0 && rows.GetOwner(0) == &layer) {
+    rows.SetAktualniPrvek(&d);
+    return;
+  }
+  makeCurrent(d);
+}
 
 bool askQuestion(const std::string& caption, const std::string& line1, const std::string& line2, bool yesFocused) {
   Question q;
@@ -475,7 +487,8 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
   const std::vector<TSpecPodHSRsl*> conditions = gremo && gremo->SpecPodHSRslMN()
                                                      ? rowsOf<TSpecPodHSRsl>(*gremo->SpecPodHSRslMN())
                                                      : std::vector<TSpecPodHSRsl*>();
-  const std::vector<TDrevina*> rows = rowsOf<TDrevina>(*layer.DrevinaMN());
+  TDrevinaMN& speciesSet = *layer.DrevinaMN();
+  const std::vector<TDrevina*> rows = rowsOf<TDrevina>(speciesSet);
   if (rows.empty()) {
     for (const TSpecPodHSRsl* c : conditions) {
       if (FacadeConditions::Holds(c->PodminHS, f)) layer.SetHS(DigitsToInt(c->UrciHS));
@@ -485,10 +498,21 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
   }
 
   r.shares.assign(conditions.size(), 0);
+  // Holds, each text's tree found at its first use and kept for the rows
+  // after it: the rows of a layer evaluate every condition.
+  std::vector<TCondition*> trees(conditions.size(), nullptr);
+  std::vector<bool> found(conditions.size(), false);
+  auto holds = [&](std::size_t i) {
+    if (!found[i]) {
+      trees[i] = FacadeConditions::Find(conditions[i]->PodminHS);
+      found[i] = true;
+    }
+    return EvaluateCondition(&f, trees[i]);
+  };
   auto addShare = [&](const TDrevina& d) {
     bool matched = false;
     for (std::size_t i = 0; i < conditions.size(); ++i) {
-      if (FacadeConditions::Holds(conditions[i]->PodminHS, f)) {
+      if (holds(i)) {
         r.shares[i] += d.ZAST();
         matched = true;
       }
@@ -496,7 +520,7 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
     return matched;
   };
   for (TDrevina* d : rows) {
-    makeCurrent(*d);
+    makeCurrentIn(*d, layer, speciesSet);
     TPoskozeniMN* damage = d->PoskozeniMN();
     if (damage->Count() == 0) {
       addShare(*d);

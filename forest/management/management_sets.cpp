@@ -265,6 +265,102 @@ std::int32_t NajdiCisloHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column
   return number;
 }
 
+namespace {
+
+thread_local PametHS* pametHSVPlatnosti = nullptr;
+
+}  // namespace
+
+PametHS::VPlatnosti::VPlatnosti(PametHS& memo) : previous_(pametHSVPlatnosti) { pametHSVPlatnosti = &memo; }
+
+PametHS::VPlatnosti::~VPlatnosti() { pametHSVPlatnosti = previous_; }
+
+HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column, std::string_view kategorie,
+                                                 std::string_view drevina) {
+  // Only a lookup with every table reports nothing: only its answer is kept.
+  PametHS* memo = pametHSVPlatnosti;
+  if (memo && column >= 0 && gremo.LesTypRslMN() && gremo.DrKtgRslMN() && gremo.HospSoubRslMN()) {
+    if (memo->gremo_ != &gremo) {
+      memo->answers_.clear();
+      memo->gremo_ = &gremo;
+    }
+    std::string& key = memo->key_;
+    const std::uint32_t size = static_cast<std::uint32_t>(kategorie.size());
+    key.assign(reinterpret_cast<const char*>(&column), sizeof column);
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += kategorie;
+    key += drevina;
+    auto it = memo->answers_.find(key);
+    if (it != memo->answers_.end()) return it->second;
+    pametHSVPlatnosti = nullptr;
+    HSHlavniAPodpurne answer;
+    try {
+      answer = NajdiCislaHSVeSloupciBezZpravy(gremo, column, kategorie, drevina);
+    } catch (...) {
+      pametHSVPlatnosti = memo;
+      throw;
+    }
+    pametHSVPlatnosti = memo;
+    memo->answers_.emplace(memo->key_, answer);
+    return answer;
+  }
+  HSHlavniAPodpurne answer;
+  if (column == kBezTabulkyLesTypu || column < 0) {
+    // Both lookups end before the tables: the two answers one by one.
+    answer.hlavni = NajdiCisloHSVeSloupciBezZpravy(gremo, column, kategorie, drevina, false, answer.hlavniMaZpravu);
+    answer.podpurna =
+        NajdiCisloHSVeSloupciBezZpravy(gremo, column, kategorie, drevina, true, answer.podpurnaMaZpravu);
+    return answer;
+  }
+  const TDrKtgRslMN* rows = gremo.DrKtgRslMN();
+  if (!rows) {
+    ReportForestMessage("Chybí údaje v DULMAR(DrKtgRslMN).");
+    ReportForestMessage("Chybí údaje v DULMAR(DrKtgRslMN).");
+    return answer;
+  }
+  // One pass over the species rows for both lists: the category is matched once a row.
+  const std::string species = RemoveSpaces(drevina);
+  const TDrKtgRsl* chosen[2] = {nullptr, nullptr};
+  for (int i = 0; i < rows->Count(); ++i) {
+    const auto* r = As<TDrKtgRsl>(rows->GetElement(i));
+    if (!r || !JeVSeznamu(r->Ktg_ZvlSt, kategorie)) continue;
+    if (JeVSeznamu(r->ZkrDrev, species)) chosen[0] = r;
+    if (JeVSeznamu(r->DrevPodpur, species)) chosen[1] = r;
+  }
+  const THospSoubRslMN* sets = gremo.HospSoubRslMN();
+  const THospSoubRsl* hs[2] = {nullptr, nullptr};
+  if (sets && (chosen[0] || chosen[1])) {
+    for (int i = 0; i < sets->Count(); ++i) {
+      const auto* r = As<THospSoubRsl>(sets->GetElement(i));
+      if (!r) continue;
+      for (int k = 0; k < 2; ++k)
+        if (chosen[k] && r->CisRad1 == chosen[k]->CisRadku) hs[k] = r;
+    }
+  }
+  std::int32_t* number[2] = {&answer.hlavni, &answer.podpurna};
+  bool* reason[2] = {&answer.hlavniMaZpravu, &answer.podpurnaMaZpravu};
+  for (int k = 0; k < 2; ++k) {
+    if (!chosen[k]) {
+      *reason[k] = true;
+      continue;
+    }
+    if (!sets) {
+      ReportForestMessage("Chybí údaje v DULMAR(HospSoubRslMN).");
+      continue;
+    }
+    if (!hs[k]) {
+      *reason[k] = true;
+      continue;
+    }
+    int c = column;
+    while (hs[k]->SlHospSoub[static_cast<std::size_t>(c)].empty() && c > 0) --c;
+    const std::int32_t n = DigitsToInt(hs[k]->SlHospSoub[static_cast<std::size_t>(c)]);
+    *number[k] = n > 9999 ? 9999 : n;
+    *reason[k] = n > 9999;
+  }
+  return answer;
+}
+
 std::int32_t ProcentoObnovyZTabulky(std::int32_t vek, std::int32_t obmyti, std::int32_t obnDoba) {
   return ProcentoObnovniTezby(vek, obmyti, obnDoba);
 }

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 
@@ -184,6 +185,53 @@ std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view le
 // which then reports nothing, as a lookup with a reason never does).
 std::int32_t NajdiCisloHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column, std::string_view kategorie,
                                             std::string_view drevina, bool podpurna, bool& maZpravu);
+
+// NajdiCisloHSVeSloupciBezZpravy for the main and the supporting species
+// at once (the same answers and messages, the main lookup's first), each
+// table read once for both.
+struct HSHlavniAPodpurne {
+  std::int32_t hlavni = 0;
+  bool hlavniMaZpravu = false;
+  std::int32_t podpurna = 0;
+  bool podpurnaMaZpravu = false;
+};
+HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column, std::string_view kategorie,
+                                                 std::string_view drevina);
+
+// While a memo is in force (one at a time, on its thread), the answers of
+// NajdiCislaHSVeSloupciBezZpravy that report nothing are kept by
+// management set, column, category and species and given again: for a
+// walk over many layers during which nothing changes the definitions
+// (the checker's run). A memo keeps its answers until it is dropped.
+class PametHS {
+ public:
+  PametHS() = default;
+  PametHS(const PametHS&) = delete;
+  PametHS& operator=(const PametHS&) = delete;
+
+  // Puts the memo in force for its life; the one before comes back after.
+  class VPlatnosti {
+   public:
+    explicit VPlatnosti(PametHS& memo);
+    ~VPlatnosti();
+    VPlatnosti(const VPlatnosti&) = delete;
+    VPlatnosti& operator=(const VPlatnosti&) = delete;
+
+   private:
+    PametHS* previous_;
+  };
+
+  std::size_t size() const { return answers_.size(); }
+
+ private:
+  friend HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo&, int, std::string_view,
+                                                          std::string_view);
+  // The answers of one management set (another set's lookup starts the
+  // memo anew), by column, category (with its length) and species in one key.
+  const TCiselGremo* gremo_ = nullptr;
+  std::string key_;
+  std::unordered_map<std::string, HSHlavniAPodpurne> answers_;
+};
 
 // The regeneration-felling percentage (the same table as ProcentoObnovniTezby).
 std::int32_t ProcentoObnovyZTabulky(std::int32_t vek, std::int32_t obmyti, std::int32_t obnDoba);

@@ -156,6 +156,101 @@ TEST_F(ManagementSetsTest, AMissingTableIsReportedOncePerRunAndAnswersZero) {
   ClearShownForestMessages();
 }
 
+// Both lists at once answer as the two lookups one by one, with the same
+// messages in the same order, wherever a lookup can end.
+TEST_F(ManagementSetsTest, MainAndSupportingAtOnceAnswerAsTwoLookups) {
+  auto agree = [](const TCiselGremo& g, const char* lt, const char* ktg, const char* dr) {
+    SCOPED_TRACE(std::string(lt) + "/" + ktg + "/" + dr);
+    const int column = SloupecLesTypuHS(g, lt);
+    bool mainReason = false;
+    bool supportReason = false;
+    const std::int32_t main = NajdiCisloHSVeSloupciBezZpravy(g, column, ktg, dr, false, mainReason);
+    const std::int32_t support = NajdiCisloHSVeSloupciBezZpravy(g, column, ktg, dr, true, supportReason);
+    const HSHlavniAPodpurne both = NajdiCislaHSVeSloupciBezZpravy(g, column, ktg, dr);
+    EXPECT_EQ(both.hlavni, main);
+    EXPECT_EQ(both.hlavniMaZpravu, mainReason);
+    EXPECT_EQ(both.podpurna, support);
+    EXPECT_EQ(both.podpurnaMaZpravu, supportReason);
+  };
+  TCiselGremo g;
+  fillLookupTables(g);
+  auto* both = addRow<TDrKtgRsl>(g.DrKtgRslMN(), "4");  // BK main and supporting in one row
+  both->CisRadku = 6;
+  both->Ktg_ZvlSt = "32A";
+  both->ZkrDrev = "BK";
+  both->DrevPodpur = "BK, JD";
+  for (const char* lt : {"3B1", "3B5", "1A", "4C", "6E", "9Z9", ""})
+    for (const char* ktg : {"10", "32A", "21"})
+      for (const char* dr : {"SM", " B K", "JD", "DB", "KL"}) agree(g, lt, ktg, dr);
+
+  ClearShownForestMessages();
+  TCiselGremo noTypes;
+  fillLookupTables(noTypes);
+  noTypes.SetLesTypRslMN(nullptr);
+  agree(noTypes, "3B1", "10", "SM");
+  TCiselGremo noRows;
+  fillLookupTables(noRows);
+  noRows.SetDrKtgRslMN(nullptr);
+  agree(noRows, "3B1", "10", "JD");
+  TCiselGremo noSets;
+  fillLookupTables(noSets);
+  noSets.SetHospSoubRslMN(nullptr);
+  agree(noSets, "3B1", "10", "JD");
+  agree(noSets, "3B1", "32A", "BK");
+  EXPECT_EQ(ui.ui.messages, (std::vector<std::string>{"Chybí údaje v DULMAR(LesTypRslMN).",
+                                                      "Chybí údaje v DULMAR(DrKtgRslMN).",
+                                                      "Chybí údaje v DULMAR(HospSoubRslMN)."}));
+  ClearShownForestMessages();
+}
+
+// A memo in force gives the answers the lookups give, keeps only those that
+// report nothing, and goes out of force with its scope.
+TEST_F(ManagementSetsTest, AMemoInForceGivesTheLookupsAnswers) {
+  TCiselGremo g;
+  fillLookupTables(g);
+  struct Case {
+    const char* lt;
+    const char* ktg;
+    const char* dr;
+  };
+  const Case cases[] = {{"3B1", "10", "SM"}, {"3B1", "10", " B K"}, {"3B5", "32A", "BK"}, {"6E", "21", "JD"},
+                        {"3B1", "10", "DB"}, {"9Z9", "10", "SM"}};
+  std::vector<HSHlavniAPodpurne> plain;
+  for (const Case& c : cases) plain.push_back(NajdiCislaHSVeSloupciBezZpravy(g, SloupecLesTypuHS(g, c.lt), c.ktg, c.dr));
+  PametHS memo;
+  {
+    const PametHS::VPlatnosti inForce(memo);
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.lt) + "/" + c.ktg + "/" + c.dr);
+        const HSHlavniAPodpurne kept = NajdiCislaHSVeSloupciBezZpravy(g, SloupecLesTypuHS(g, c.lt), c.ktg, c.dr);
+        EXPECT_EQ(kept.hlavni, plain[i].hlavni);
+        EXPECT_EQ(kept.hlavniMaZpravu, plain[i].hlavniMaZpravu);
+        EXPECT_EQ(kept.podpurna, plain[i].podpurna);
+        EXPECT_EQ(kept.podpurnaMaZpravu, plain[i].podpurnaMaZpravu);
+      }
+    }
+    EXPECT_EQ(memo.size(), std::size(cases) - 1);  // the type in no column is not kept
+
+    // A lookup that reports a missing table is made each time.
+    ClearShownForestMessages();
+    TCiselGremo noSets;
+    fillLookupTables(noSets);
+    noSets.SetHospSoubRslMN(nullptr);
+    NajdiCislaHSVeSloupciBezZpravy(noSets, 2, "10", "SM");
+    ClearShownForestMessages();
+    NajdiCislaHSVeSloupciBezZpravy(noSets, 2, "10", "SM");
+    EXPECT_EQ(ui.ui.messages, (std::vector<std::string>{"Chybí údaje v DULMAR(HospSoubRslMN).",
+                                                        "Chybí údaje v DULMAR(HospSoubRslMN)."}));
+    ClearShownForestMessages();
+    EXPECT_EQ(memo.size(), std::size(cases) - 1);
+  }
+  // Out of force: a changed table answers anew.
+  As<THospSoubRsl>(g.HospSoubRslMN()->GetElement(0))->SlHospSoub[2] = "44";
+  EXPECT_EQ(NajdiCislaHSVeSloupciBezZpravy(g, 2, "10", "SM").hlavni, 44);
+}
+
 TEST_F(ManagementSetsTest, CommaLists) {
   struct ListCase {
     const char* list;

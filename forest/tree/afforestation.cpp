@@ -361,8 +361,9 @@ std::int32_t TEtaz::HSdleDULMar() {
   if (!gremo) return 0;
   // The species rows, else the afforestation rows.
   std::vector<std::pair<std::string, double>> rows;
-  for (int i = 0; i < DrevinaMN()->Count(); ++i) {
-    if (auto* d = As<TDrevina>(DrevinaMN()->GetElement(i))) rows.emplace_back(d->DR_ZKR(), d->ZAST());
+  const TDrevinaMN* speciesRows = DrevinaMN();
+  for (int i = 0; i < speciesRows->Count(); ++i) {
+    if (auto* d = As<TDrevina>(speciesRows->GetElement(i))) rows.emplace_back(d->DR_ZKR(), d->ZAST());
   }
   if (rows.empty()) {
     for (TZalesneni* z : rowsOf(*ZalesneniMN())) rows.emplace_back(z->ZAL_DR(), z->ZAL_DR_P());
@@ -385,16 +386,14 @@ std::int32_t TEtaz::HSdleDULMar() {
     // texts are made only when the pass reports them.
     std::vector<const std::string*> unresolved;
     for (const auto& [species, weight] : rows) {
-      bool reason = false;
-      std::int32_t c = NajdiCisloHSVeSloupciBezZpravy(*gremo, column, kategorie, species, false, reason);
-      if (reason) {
+      const HSHlavniAPodpurne found = NajdiCislaHSVeSloupciBezZpravy(*gremo, column, kategorie, species);
+      std::int32_t c = found.hlavni;
+      if (found.hlavniMaZpravu) {
         unresolved.push_back(&species);
         c = -1;
       }
       slotOf(slots, c).main += weight;
-      bool supportReason = false;
-      const std::int32_t s = NajdiCisloHSVeSloupciBezZpravy(*gremo, column, kategorie, species, true, supportReason);
-      if (!supportReason) slotOf(slots, s).supporting += weight;
+      if (!found.podpurnaMaZpravu) slotOf(slots, found.podpurna).supporting += weight;
     }
     auto errorTexts = [&] {
       std::string errors;

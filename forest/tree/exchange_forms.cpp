@@ -466,7 +466,7 @@ void PublishExchangeForms(ClassBuilder<TDrevina>& b) {
       [](const C& c) {
         // The zone is kept without blanks from its first read on.
         auto& self = const_cast<C&>(c);
-        self.imise_ = RemoveSpaces(self.imise_);
+        if (self.imise_.find(' ') != std::string::npos) self.imise_ = RemoveSpaces(self.imise_);
         const std::string& z = self.imise_;
         if (const_cast<C&>(c).DruhZdroje() == 6) {
           if (z == "4a" || z == "4b") return std::string("4");
