@@ -162,7 +162,14 @@ TElement* TLesniMnozina::AktualniPrvek() const {
 }
 
 void TLesniMnozina::SetAktualniPrvek(TElement* e) {
-  jmenoStareho_ = JmenoAktualnihoPrvku();
+  // JmenoAktualnihoPrvku written over the remembered key in place.
+  TElement* old = AktualniPrvek();
+  if (!old || (old != currentListed_ && IndexOf(old) < 0)) {
+    jmenoStareho_.assign(kNoElement);
+  } else {
+    std::string scratch;
+    jmenoStareho_.assign(keyView(old->nameView(scratch)));
+  }
   holdCurrent(e, e && IndexOf(e) >= 0);
 }
 
@@ -220,7 +227,24 @@ TElement* TLesniMnozina::childWithKey(std::string_view key) const {
   return nullptr;
 }
 
-void TLesniMnozina::SetJmenoAktualnihoPrvku(std::string key) { SetAktualniPrvek(childWithKey(key)); }
+namespace {
+// While SetNovyNeboAktualniPrvek of a set selects: that set; and the set
+// whose selection found no element, with the key, for its SetNovyPrvek
+// right after. Between the two nothing renames or adds a child, so that
+// key needs no second search.
+thread_local const TLesniMnozina* vybirajici = nullptr;
+thread_local const TLesniMnozina* bezPrvku = nullptr;
+thread_local std::string klicBezPrvku;
+}  // namespace
+
+void TLesniMnozina::SetJmenoAktualnihoPrvku(std::string key) {
+  TElement* e = childWithKey(key);
+  if (!e && vybirajici == this) {
+    bezPrvku = this;
+    klicBezPrvku.swap(key);
+  }
+  SetAktualniPrvek(e);
+}
 
 std::int32_t TLesniMnozina::PoradiAktualnihoPrvku() const {
   TElement* e = AktualniPrvek();
@@ -258,11 +282,21 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
   // Selecting frees nothing, so the pending elements stay alive. An element
   // whose only owner is the one it was reached from is reached once (no
   // entity holds itself): only the shared ones are remembered.
-  std::unordered_set<const TElement*> shared;
+  // The shared ones of a plan are few: they sit in a vector until there
+  // are many.
+  std::vector<const TElement*> sharedFew;
+  std::unordered_set<const TElement*> sharedMany;
+  auto firstTime = [&](const TElement* x) {
+    if (!sharedMany.empty()) return sharedMany.insert(x).second;
+    if (std::find(sharedFew.begin(), sharedFew.end(), x) != sharedFew.end()) return false;
+    sharedFew.push_back(x);
+    if (sharedFew.size() > 32) sharedMany.insert(sharedFew.begin(), sharedFew.end());
+    return true;
+  };
   std::vector<TObecnyLesniPrvek*> pending;
   pending.reserve(64);
   pending.push_back(this);
-  shared.insert(this);
+  firstTime(this);
   while (!pending.empty()) {
     TObecnyLesniPrvek* at = pending.back();
     pending.pop_back();
@@ -276,7 +310,7 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
       auto* f = As<TObecnyLesniPrvek>(c);
       if (!f) continue;
       const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at);
-      if (!onlyHere && !shared.insert(f).second) continue;
+      if (!onlyHere && !firstTime(f)) continue;
       pending.push_back(f);
     }
   }
@@ -333,7 +367,10 @@ void TLesniMnozina::freeOthersOfClass(const TElement* keep) {
 
 void TLesniMnozina::SetNovyPrvek(std::string key) {
   std::string name = NameForKey(key);
-  if (FindElementByName(name)) {
+  // Within SetNovyNeboAktualniPrvek: the search by this key has just found nothing.
+  const bool nenalezen = bezPrvku == this && klicBezPrvku == key;
+  if (bezPrvku == this) bezPrvku = nullptr;
+  if (!nenalezen && FindElementByName(name)) {
     SetAktualniPrvek(nullptr);
     return;
   }
@@ -343,13 +380,13 @@ void TLesniMnozina::SetNovyPrvek(std::string key) {
   addNew(e, name);
 }
 
-void TLesniMnozina::addNew(TElement* e, const std::string& name) {
+void TLesniMnozina::addNew(TElement* e, std::string_view name) {
   // What SetNextElement does for an element it cannot yet hold, whose class
   // is the element class and whose name is already prefixed: it ends
   // current, and the remembered key is its own.
   if (jenJeden_) freeOthersOfClass(e);
   try {
-    TEntity::SetNextElement(e);
+    appendMadeNow(e);
   } catch (...) {
     delete e;
     throw;
@@ -372,13 +409,33 @@ void TLesniMnozina::beforeChildLeaves() {
 void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {
   TElement* e = newElementOfClass();
   if (!e) return;
-  e->SetName(key);
-  givePrefix(*e);
-  addNew(e, e->Name());
+  // The key with the prefix, unless it has it (givePrefix in one step).
+  if (hasPrefix(key)) {
+    e->SetName(key);
+  } else {
+    e->SetName(NameForKey(key));
+  }
+  std::string scratch;
+  addNew(e, e->nameView(scratch));
 }
 
 void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {
+  // The selection tells SetNovyPrvek a key it found nothing for (vybirajici).
+  struct Hledani {
+    const TLesniMnozina* pred;
+    explicit Hledani(const TLesniMnozina* s) : pred(vybirajici) {
+      vybirajici = s;
+      bezPrvku = nullptr;
+    }
+    ~Hledani() {
+      vybirajici = pred;
+      bezPrvku = nullptr;
+    }
+    Hledani(const Hledani&) = delete;
+    Hledani& operator=(const Hledani&) = delete;
+  } hledani(this);
   SetJmenoAktualnihoPrvku(key);
+  vybirajici = hledani.pred;
   if (!AktualniPrvek()) SetNovyPrvek(key);
 }
 

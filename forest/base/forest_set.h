@@ -141,7 +141,7 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   void freeOthersOfClass(const TElement* keep);
   // Adds a fresh element of the element class named name (already prefixed)
   // and makes it current.
-  void addNew(TElement* e, const std::string& name);
+  void addNew(TElement* e, std::string_view name);
   // Makes e current; child says whether it is in the child list. A listed
   // owner-keeping child is held plainly (see currentListed_), anything else
   // through the weak link.
