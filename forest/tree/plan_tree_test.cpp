@@ -452,6 +452,45 @@ TEST_F(PlanTreeTest, StandKeyIgnoresBlanksAndKeepsLeadingOnes) {
   d.PorostMN()->SetElementToRemove(&outside);
 }
 
+TEST_F(PlanTreeTest, AKeyInASetRenamesUnlessTheNameIsTheKeys) {
+  struct Case {
+    const char* name;  // the name before; "" for none stored
+    const char* key;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"DIL a", "a", "DIL a"},  {"dil a", "a", "DIL a"},   {"DIL ab", "a", "DIL a"}, {"DIL a", "ab", "DIL ab"},
+      {"DILa", "a", "DIL a"},   {"DIL  a", " a", "DIL  a"}, {"", "a", "DIL a"},       {"XDIL a", "a", "DIL a"},
+  };
+  TOddeleni odd;
+  odd.DilecMN()->SetNovyPrvek("x");
+  TDilec* d = odd.Dilec();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " / " + c.key);
+    d->SetName(c.name);
+    d->SetDIL(c.key);
+    EXPECT_EQ(d->Name(), c.after);
+    EXPECT_TRUE(d->IsNameStored());
+  }
+}
+
+TEST_F(PlanTreeTest, LayersSelectedByAnyFormOfTheirKeyAreMadeOnce) {
+  TPorostniSkupina g;
+  TEtazMN* set = g.EtazMN();
+  for (const char* k : {"1", " 1 ", "1", "2", " 2"}) set->SetNovyNeboAktualniPrvek(k);
+  ASSERT_EQ(set->Count(), 2);
+  EXPECT_EQ(set->GetElement(0)->Name(), "ETAZ  1 ");
+  EXPECT_EQ(set->GetElement(1)->Name(), "ETAZ  2 ");
+  EXPECT_EQ(set->AktualniPrvek(), set->GetElement(1));
+  // A set whose creation always adds still adds through the selection.
+  TPorost p;
+  TOrg_UrovenMN* org = p.Org_UrovenMN();
+  org->SetNovyNeboAktualniPrvek("4");
+  org->SetNovyNeboAktualniPrvek("4");
+  org->SetNovyNeboAktualniPrvek("5");
+  EXPECT_EQ(org->Count(), 2);
+}
+
 TEST_F(PlanTreeTest, KeysOutsideASetNameByClass) {
   struct Case {
     std::unique_ptr<TObecnyLesniPrvek> e;
