@@ -70,7 +70,7 @@ TOrg_UrovenMN* TLesniPrvek::Org_UrovenMN() const { return childSet(orgu_, "Org_U
 namespace {
 // A deleted set that was never made counts as empty.
 template <class S>
-bool holdsAny(const WeakRef<S>& field) {
+bool holdsAny(const ChildSetLink<S>& field) {
   S* s = field.get();
   return s && s->Count() > 0;
 }

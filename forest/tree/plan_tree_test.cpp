@@ -491,6 +491,34 @@ TEST_F(PlanTreeTest, LayersSelectedByAnyFormOfTheirKeyAreMadeOnce) {
   EXPECT_EQ(org->Count(), 2);
 }
 
+TEST_F(PlanTreeTest, AChildSetThatLeftOrDiedIsNotAnsweredAgain) {
+  TEtaz e;
+  TDrevinaMN* first = e.DrevinaMN();
+  first->SetNovyPrvek("SM");
+  EXPECT_EQ(e.DrevinaMN(), first);
+  e.SetElementToRemove(first);  // taken out: a new one is made
+  TDrevinaMN* second = e.DrevinaMN();
+  EXPECT_NE(second, first);
+  EXPECT_GE(e.IndexOf(second), 0);
+  delete first;
+  second->SetNovyPrvek("BK");
+  EXPECT_EQ(e.DrevinaMN(), second);
+  WeakRef<TDrevinaMN> gone = second;
+  e.FreeElement(second);  // freed in place: a new one is made
+  EXPECT_EQ(gone.get(), nullptr);
+  TDrevinaMN* third = e.DrevinaMN();
+  EXPECT_EQ(third->Count(), 0);
+  EXPECT_EQ(e.IndexOf(third), e.Count() - 1);
+  // Emptied, it gives way to a set of its name that holds elements.
+  auto* loaded = new TDrevinaMN();
+  loaded->SetName("DrevinaMN");
+  loaded->SetNovyPrvek("JD");
+  e.TEntity::SetNextElement(loaded);
+  EXPECT_EQ(e.DrevinaMN(), loaded);
+  EXPECT_LT(e.IndexOf(third), 0);
+  EXPECT_EQ(e.DrevinaMN(), loaded);
+}
+
 TEST_F(PlanTreeTest, KeysOutsideASetNameByClass) {
   struct Case {
     std::unique_ptr<TObecnyLesniPrvek> e;
