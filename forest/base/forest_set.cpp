@@ -135,13 +135,6 @@ std::string TLesniMnozina::NameForKey(std::string_view key) const {
 
 std::string TLesniMnozina::KeyOfName(std::string_view name) const { return std::string(keyView(name)); }
 
-std::string_view TLesniMnozina::keyView(std::string_view name) const {
-  return hasPrefix(name) ? name.substr(predpona_.size() + 1) : name;
-}
-
-bool TLesniMnozina::hasPrefix(std::string_view name) const {
-  return name.size() > predpona_.size() && startsWith(name, predpona_) && name[predpona_.size()] == ' ';
-}
 
 // ---- the current element -------------------------------------------------------
 

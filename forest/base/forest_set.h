@@ -128,10 +128,19 @@ class TLesniMnozina : public TObecnyLesniPrvek {
  private:
   TElement* childWithKey(std::string_view key) const;
   TElement* newElementOfClass() const;
-  // Whether the name begins with the prefix and its blank.
-  bool hasPrefix(std::string_view name) const;
+  // Whether the name begins with the prefix and its blank. Inline, letter
+  // by letter: every selection reads the key of a name (prefixes are short).
+  bool hasPrefix(std::string_view name) const {
+    const std::size_t n = predpona_.size();
+    if (name.size() <= n || name[n] != ' ') return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (name[i] != predpona_[i]) return false;
+    return true;
+  }
   // KeyOfName in place: the name without the prefix and its blank.
-  std::string_view keyView(std::string_view name) const;
+  std::string_view keyView(std::string_view name) const {
+    return hasPrefix(name) ? name.substr(predpona_.size() + 1) : name;
+  }
   // Whether selecting the first element changes nothing: it is current and
   // its key is the remembered one (a set of one element, as loaded).
   bool firstIsCurrentAndOld() const;
