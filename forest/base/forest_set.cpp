@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 
@@ -125,11 +126,11 @@ LHP_DEFINE_CLASS(TLesniMnozina, [](ClassBuilder<TLesniMnozina>& b) {
 TLesniMnozina::TLesniMnozina() : elementClass_(&TObecnyLesniPrvek::staticClass()) { SetHistorie("h"); }
 
 std::string TLesniMnozina::NameForKey(std::string_view key) const {
-  std::string name;
-  name.reserve(predpona_.size() + 1 + key.size());
-  name += predpona_;
-  name += ' ';
-  name += key;
+  // Written in place: every selection by key builds one.
+  const std::size_t n = predpona_.size();
+  std::string name(n + 1 + key.size(), ' ');
+  if (n) std::memcpy(name.data(), predpona_.data(), n);
+  if (!key.empty()) std::memcpy(name.data() + n + 1, key.data(), key.size());
   return name;
 }
 
