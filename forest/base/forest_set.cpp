@@ -413,24 +413,36 @@ void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {
   addNew(e, e->nameView(scratch));
 }
 
+namespace {
+// The selection tells SetNovyPrvek a key it found nothing for (vybirajici).
+struct Hledani {
+  const TLesniMnozina* pred;
+  explicit Hledani(const TLesniMnozina* s) : pred(vybirajici) {
+    vybirajici = s;
+    bezPrvku = nullptr;
+  }
+  ~Hledani() {
+    vybirajici = pred;
+    bezPrvku = nullptr;
+  }
+  Hledani(const Hledani&) = delete;
+  Hledani& operator=(const Hledani&) = delete;
+};
+}  // namespace
+
+
 void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {
-  // The selection tells SetNovyPrvek a key it found nothing for (vybirajici).
-  struct Hledani {
-    const TLesniMnozina* pred;
-    explicit Hledani(const TLesniMnozina* s) : pred(vybirajici) {
-      vybirajici = s;
-      bezPrvku = nullptr;
-    }
-    ~Hledani() {
-      vybirajici = pred;
-      bezPrvku = nullptr;
-    }
-    Hledani(const Hledani&) = delete;
-    Hledani& operator=(const Hledani&) = delete;
-  } hledani(this);
+  Hledani hledani(this);
   SetJmenoAktualnihoPrvku(key);
   vybirajici = hledani.pred;
   if (!AktualniPrvek()) SetNovyPrvek(key);
+}
+
+void TLesniMnozina::vyberNeboVytvor(std::string key) {
+  Hledani hledani(this);
+  TLesniMnozina::SetJmenoAktualnihoPrvku(key);
+  vybirajici = hledani.pred;
+  if (!AktualniPrvek()) TLesniMnozina::SetNovyPrvek(std::move(key));
 }
 
 // ---- searches ---------------------------------------------------------------------

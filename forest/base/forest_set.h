@@ -125,6 +125,12 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // Only for the lock protocol: the flag without the protocol.
   void StorePouzeCteni(bool readOnly) { pouzeCteni_ = readOnly; }
 
+ protected:
+  // SetNovyNeboAktualniPrvek with this class's own selection and creation,
+  // for a set whose overrides of both only normalise the key: it is
+  // normalised once, by the caller.
+  void vyberNeboVytvor(std::string key);
+
  private:
   TElement* childWithKey(std::string_view key) const;
   TElement* newElementOfClass() const;

@@ -863,7 +863,8 @@ class TPorostniSkupinaMN : public TLesniMnozina {
   TPorostniSkupinaMN() { InitForestSet<TPorostniSkupina>(*this, "SKUP"); }
   TPorostniSkupina* PorostniSkupina() const;
   void SetNovyPrvek(std::string key) override;
-  void SetJmenoAktualnihoPrvku(std::string key) override;
+  void SetJmenoAktualnihoPrvku(std::string key) override;  // The key normalised once for the selection and the creation.
+  void SetNovyNeboAktualniPrvek(std::string key) override;
 };
 
 // Keys pass through NormalizeNumberLetterCode.
@@ -873,7 +874,8 @@ class TEtazMN : public TLesniMnozina {
   TEtazMN() { InitForestSet<TEtaz>(*this, "ETAZ"); }
   TEtaz* Etaz() const;
   void SetNovyPrvek(std::string key) override;
-  void SetJmenoAktualnihoPrvku(std::string key) override;
+  void SetJmenoAktualnihoPrvku(std::string key) override;  // The key normalised once for the selection and the creation.
+  void SetNovyNeboAktualniPrvek(std::string key) override;
 };
 
 class TDrevinaMN : public TLesniMnozina {
