@@ -474,7 +474,7 @@ TEST_F(PlanTreeTest, AKeyInASetRenamesUnlessTheNameIsTheKeys) {
   }
 }
 
-TEST_F(PlanTreeTest, LayersSelectedByAnyFormOfTheirKeyAreMadeOnce) {
+TEST_F(PlanTreeTest, LayersAndGroupsSelectedByAnyFormOfTheirKeyAreMadeOnce) {
   TPorostniSkupina g;
   TEtazMN* set = g.EtazMN();
   for (const char* k : {"1", " 1 ", "1", "2", " 2"}) set->SetNovyNeboAktualniPrvek(k);
@@ -482,6 +482,14 @@ TEST_F(PlanTreeTest, LayersSelectedByAnyFormOfTheirKeyAreMadeOnce) {
   EXPECT_EQ(set->GetElement(0)->Name(), "ETAZ  1 ");
   EXPECT_EQ(set->GetElement(1)->Name(), "ETAZ  2 ");
   EXPECT_EQ(set->AktualniPrvek(), set->GetElement(1));
+  TPorost stand;
+  TPorostniSkupinaMN* groups = stand.PorostniSkupinaMN();
+  for (const char* k : {"1", " 1", "1a", "1"}) groups->SetNovyNeboAktualniPrvek(k);
+  ASSERT_EQ(groups->Count(), 2);
+  EXPECT_EQ(groups->GetElement(0)->Name(), "SKUP  1 ");
+  EXPECT_EQ(groups->GetElement(1)->Name(), "SKUP  1a");
+  EXPECT_EQ(groups->AktualniPrvek(), groups->GetElement(0));
+  EXPECT_EQ(groups->JmenoStarehoPrvku(), " 1a");
   // A set whose creation always adds still adds through the selection.
   TPorost p;
   TOrg_UrovenMN* org = p.Org_UrovenMN();
