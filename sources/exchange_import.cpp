@@ -607,9 +607,10 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
   // last selection by this key (only the path's own elements are written,
   // never their siblings), so the search would find it again.
   const Krok& c = cesta_[k];
+  std::string scratch;
   return c.platny && c.maKlic && c.klic == value && c.verzeRodice == verzeRodice(k) && c.rodic == parent &&
          c.rodic->ChangeCount() == c.zmenyRodice && c.mnozina == set && set->ChangeCount() == c.zmenyMnoziny &&
-         c.aktualni->Name() == c.jmeno;
+         c.aktualni->nameView(scratch) == c.jmeno;
 }
 
 const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p, const TElement& e) {

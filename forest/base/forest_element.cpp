@@ -289,7 +289,12 @@ TElement* TObecnyLesniPrvek::ownerTridy(const ClassInfo& cls, int depth) const {
 }
 
 TLesniMnozina* TObecnyLesniPrvek::MojeMnozina() const {
-  return static_cast<TLesniMnozina*>(OwnerTridy(TLesniMnozina::staticClass()));
+  // Nearly always the one owner is the set: asked by every keyed setter.
+  const ClassInfo& set = TLesniMnozina::staticClass();
+  if (owners_.count() == 1) {
+    if (TEntity* o = owners_.at(0); o && o->InheritsFrom(set)) return static_cast<TLesniMnozina*>(o);
+  }
+  return static_cast<TLesniMnozina*>(OwnerTridy(set));
 }
 
 void TObecnyLesniPrvek::UvolniPrvkyTridy(const ClassInfo& cls) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 
@@ -125,23 +126,16 @@ LHP_DEFINE_CLASS(TLesniMnozina, [](ClassBuilder<TLesniMnozina>& b) {
 TLesniMnozina::TLesniMnozina() : elementClass_(&TObecnyLesniPrvek::staticClass()) { SetHistorie("h"); }
 
 std::string TLesniMnozina::NameForKey(std::string_view key) const {
-  std::string name;
-  name.reserve(predpona_.size() + 1 + key.size());
-  name += predpona_;
-  name += ' ';
-  name += key;
+  // Written in place: every selection by key builds one.
+  const std::size_t n = predpona_.size();
+  std::string name(n + 1 + key.size(), ' ');
+  if (n) std::memcpy(name.data(), predpona_.data(), n);
+  if (!key.empty()) std::memcpy(name.data() + n + 1, key.data(), key.size());
   return name;
 }
 
 std::string TLesniMnozina::KeyOfName(std::string_view name) const { return std::string(keyView(name)); }
 
-std::string_view TLesniMnozina::keyView(std::string_view name) const {
-  return hasPrefix(name) ? name.substr(predpona_.size() + 1) : name;
-}
-
-bool TLesniMnozina::hasPrefix(std::string_view name) const {
-  return name.size() > predpona_.size() && startsWith(name, predpona_) && name[predpona_.size()] == ' ';
-}
 
 // ---- the current element -------------------------------------------------------
 
@@ -230,7 +224,24 @@ TElement* TLesniMnozina::childWithKey(std::string_view key) const {
   return nullptr;
 }
 
-void TLesniMnozina::SetJmenoAktualnihoPrvku(std::string key) { SetAktualniPrvek(childWithKey(key)); }
+namespace {
+// While SetNovyNeboAktualniPrvek of a set selects: that set; and the set
+// whose selection found no element, with the key, for its SetNovyPrvek
+// right after. Between the two nothing renames or adds a child, so that
+// key needs no second search.
+thread_local const TLesniMnozina* vybirajici = nullptr;
+thread_local const TLesniMnozina* bezPrvku = nullptr;
+thread_local std::string klicBezPrvku;
+}  // namespace
+
+void TLesniMnozina::SetJmenoAktualnihoPrvku(std::string key) {
+  TElement* e = childWithKey(key);
+  if (!e && vybirajici == this) {
+    bezPrvku = this;
+    klicBezPrvku.swap(key);
+  }
+  SetAktualniPrvek(e);
+}
 
 std::int32_t TLesniMnozina::PoradiAktualnihoPrvku() const {
   TElement* e = AktualniPrvek();
@@ -268,11 +279,21 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
   // Selecting frees nothing, so the pending elements stay alive. An element
   // whose only owner is the one it was reached from is reached once (no
   // entity holds itself): only the shared ones are remembered.
-  std::unordered_set<const TElement*> shared;
+  // The shared ones of a plan are few: they sit in a vector until there
+  // are many.
+  std::vector<const TElement*> sharedFew;
+  std::unordered_set<const TElement*> sharedMany;
+  auto firstTime = [&](const TElement* x) {
+    if (!sharedMany.empty()) return sharedMany.insert(x).second;
+    if (std::find(sharedFew.begin(), sharedFew.end(), x) != sharedFew.end()) return false;
+    sharedFew.push_back(x);
+    if (sharedFew.size() > 32) sharedMany.insert(sharedFew.begin(), sharedFew.end());
+    return true;
+  };
   std::vector<TObecnyLesniPrvek*> pending;
   pending.reserve(64);
   pending.push_back(this);
-  shared.insert(this);
+  firstTime(this);
   while (!pending.empty()) {
     TObecnyLesniPrvek* at = pending.back();
     pending.pop_back();
@@ -286,7 +307,7 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
       auto* f = As<TObecnyLesniPrvek>(c);
       if (!f) continue;
       const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at);
-      if (!onlyHere && !shared.insert(f).second) continue;
+      if (!onlyHere && !firstTime(f)) continue;
       pending.push_back(f);
     }
   }
@@ -343,7 +364,10 @@ void TLesniMnozina::freeOthersOfClass(const TElement* keep) {
 
 void TLesniMnozina::SetNovyPrvek(std::string key) {
   std::string name = NameForKey(key);
-  if (FindElementByName(name)) {
+  // Within SetNovyNeboAktualniPrvek: the search by this key has just found nothing.
+  const bool nenalezen = bezPrvku == this && klicBezPrvku == key;
+  if (bezPrvku == this) bezPrvku = nullptr;
+  if (!nenalezen && FindElementByName(name)) {
     SetAktualniPrvek(nullptr);
     return;
   }
@@ -353,13 +377,13 @@ void TLesniMnozina::SetNovyPrvek(std::string key) {
   addNew(e, name);
 }
 
-void TLesniMnozina::addNew(TElement* e, const std::string& name) {
+void TLesniMnozina::addNew(TElement* e, std::string_view name) {
   // What SetNextElement does for an element it cannot yet hold, whose class
   // is the element class and whose name is already prefixed: it ends
   // current, and the remembered key is its own.
   if (jenJeden_) freeOthersOfClass(e);
   try {
-    TEntity::SetNextElement(e);
+    appendMadeNow(e);
   } catch (...) {
     delete e;
     throw;
@@ -382,14 +406,46 @@ void TLesniMnozina::beforeChildLeaves() {
 void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {
   TElement* e = newElementOfClass();
   if (!e) return;
-  e->SetName(key);
-  givePrefix(*e);
-  addNew(e, e->Name());
+  // The key with the prefix, unless it has it (givePrefix in one step).
+  if (hasPrefix(key)) {
+    e->SetName(key);
+  } else {
+    e->SetName(NameForKey(key));
+  }
+  std::string scratch;
+  addNew(e, e->nameView(scratch));
 }
 
+namespace {
+// The selection tells SetNovyPrvek a key it found nothing for (vybirajici).
+struct Hledani {
+  const TLesniMnozina* pred;
+  explicit Hledani(const TLesniMnozina* s) : pred(vybirajici) {
+    vybirajici = s;
+    bezPrvku = nullptr;
+  }
+  ~Hledani() {
+    vybirajici = pred;
+    bezPrvku = nullptr;
+  }
+  Hledani(const Hledani&) = delete;
+  Hledani& operator=(const Hledani&) = delete;
+};
+}  // namespace
+
+
 void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {
+  Hledani hledani(this);
   SetJmenoAktualnihoPrvku(key);
+  vybirajici = hledani.pred;
   if (!AktualniPrvek()) SetNovyPrvek(key);
+}
+
+void TLesniMnozina::vyberNeboVytvor(std::string key) {
+  Hledani hledani(this);
+  TLesniMnozina::SetJmenoAktualnihoPrvku(key);
+  vybirajici = hledani.pred;
+  if (!AktualniPrvek()) TLesniMnozina::SetNovyPrvek(std::move(key));
 }
 
 // ---- searches ---------------------------------------------------------------------

@@ -125,13 +125,28 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // Only for the lock protocol: the flag without the protocol.
   void StorePouzeCteni(bool readOnly) { pouzeCteni_ = readOnly; }
 
+ protected:
+  // SetNovyNeboAktualniPrvek with this class's own selection and creation,
+  // for a set whose overrides of both only normalise the key: it is
+  // normalised once, by the caller.
+  void vyberNeboVytvor(std::string key);
+
  private:
   TElement* childWithKey(std::string_view key) const;
   TElement* newElementOfClass() const;
-  // Whether the name begins with the prefix and its blank.
-  bool hasPrefix(std::string_view name) const;
+  // Whether the name begins with the prefix and its blank. Inline, letter
+  // by letter: every selection reads the key of a name (prefixes are short).
+  bool hasPrefix(std::string_view name) const {
+    const std::size_t n = predpona_.size();
+    if (name.size() <= n || name[n] != ' ') return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (name[i] != predpona_[i]) return false;
+    return true;
+  }
   // KeyOfName in place: the name without the prefix and its blank.
-  std::string_view keyView(std::string_view name) const;
+  std::string_view keyView(std::string_view name) const {
+    return hasPrefix(name) ? name.substr(predpona_.size() + 1) : name;
+  }
   // Whether selecting the first element changes nothing: it is current and
   // its key is the remembered one (a set of one element, as loaded).
   bool firstIsCurrentAndOld() const;
@@ -141,7 +156,7 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   void freeOthersOfClass(const TElement* keep);
   // Adds a fresh element of the element class named name (already prefixed)
   // and makes it current.
-  void addNew(TElement* e, const std::string& name);
+  void addNew(TElement* e, std::string_view name);
   // Makes e current; child says whether it is in the child list. A listed
   // owner-keeping child is held plainly (see currentListed_), anything else
   // through the weak link.

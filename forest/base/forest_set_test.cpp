@@ -62,6 +62,14 @@ TEST_F(ForestSetTest, InsertionAndSelectionByKey) {
        {"POR A", "POR B"},
        "A"},
       {"missing key created", {{"NovyNeboAktualniPrvek", "X"}}, {"POR X"}, "X"},
+      {"a key created by selection is found by the next search",
+       {{"NovyNeboAktualniPrvek", "X"}, {"NovyPrvek", "X"}, {"NovyNeboAktualniPrvek", "X"}},
+       {"POR X"},
+       "X"},
+      {"a missing key is created once in a set of others",
+       {{"NovyPrvek", "A"}, {"NovyNeboAktualniPrvek", "b"}, {"NovyNeboAktualniPrvek", "B"}},
+       {"POR A", "POR b"},
+       "b"},
       {"keys ignore case", {{"NovyPrvek", "A"}, {"NovyPrvek", "B"}, {"JmenoAktualnihoPrvku", "a"}},
        {"POR A", "POR B"}, "A"},
       {"Czech letters fold too", {{"NovyPrvek", "Č1"}, {"NovyPrvek", "B"}, {"JmenoAktualnihoPrvku", "č1"}},
@@ -324,6 +332,10 @@ TEST_F(ForestSetTest, OldNamesThatBeginWithThePrefixStayReachable) {
   set.SetJmenoAktualnihoPrvku("PORT");
   EXPECT_EQ(set.AktualniPrvek(), old);
   EXPECT_EQ(set.JmenoAktualnihoPrvku(), "PORT");
+  set.SetAktualniPrvek(nullptr);
+  set.SetNovyNeboAktualniPrvek("PORT");  // selected by the old name, not made again
+  EXPECT_EQ(set.Count(), 1);
+  EXPECT_EQ(set.AktualniPrvek(), old);
 }
 
 TEST_F(ForestSetTest, SortByIntegerProperty) {

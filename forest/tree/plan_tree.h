@@ -106,7 +106,7 @@ class TLHC : public TLesniSlozenyPrvek {
   TRadekLHEvidence* AktualniRadekEvidenceVzdy();
 
  private:
-  mutable WeakRef<TOddeleniMN> odd_;
+  mutable ChildSetLink<TOddeleniMN> odd_;
   WeakRef<TRadekLHEvidenceMN> evidence_;
   std::int32_t lhcKod_ = 0, lhcKodId_ = 0;
   std::string lhcNaz_, lhpOd_, lhpDo_, puvodDat_;
@@ -159,8 +159,8 @@ class TOddeleni : public TLesniSlozenyPrvek {
   std::int32_t odd_ = 0;
   bool ulozeno_ = false;
   bool transforSelhala_ = false;
-  mutable WeakRef<TDilecMN> dil_;
-  mutable WeakRef<TDilecMN> smazDil_;
+  mutable ChildSetLink<TDilecMN> dil_;
+  mutable ChildSetLink<TDilecMN> smazDil_;
 };
 
 class TDilec : public TLesniSlozenyPrvek {
@@ -179,7 +179,7 @@ class TDilec : public TLesniSlozenyPrvek {
 
  private:
   std::string dil_;
-  mutable WeakRef<TPorostMN> por_;
+  mutable ChildSetLink<TPorostMN> por_;
 };
 
 class TPorost : public TLesniSlozenyPrvek {
@@ -282,11 +282,11 @@ class TPorost : public TLesniSlozenyPrvek {
   std::int32_t poradiKatastru_ = 0;
   std::string pasOhr_, olh98_, olhLic_, lesObl_;
   std::vector<std::string> porText_;
-  mutable WeakRef<TPorostniSkupinaMN> psk_;
-  mutable WeakRef<TBezlesiMN> bzl_;
-  mutable WeakRef<TJinyPozemekMN> jp_;
-  mutable WeakRef<TOstatniMN> ost_;
-  mutable WeakRef<TFPole> pole_;
+  mutable ChildSetLink<TPorostniSkupinaMN> psk_;
+  mutable ChildSetLink<TBezlesiMN> bzl_;
+  mutable ChildSetLink<TJinyPozemekMN> jp_;
+  mutable ChildSetLink<TOstatniMN> ost_;
+  mutable ChildSetLink<TFPole> pole_;
 };
 
 // ---- stand groups and below ----------------------------------------------------------
@@ -367,7 +367,7 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   double procP0135_ = 0, procToP0135_ = 0, toPP0135_ = 0;
   double zasahyP0135_[4] = {0, 0, 0, 0};  // felling-map slots 2..5, not stored
   std::string stareOzn_, face_, botanLok_, segmVyv_, lt_, dan_;
-  mutable WeakRef<TEtazMN> etaz_;
+  mutable ChildSetLink<TEtazMN> etaz_;
 };
 
 class TEtaz : public TLesniPrvek {
@@ -555,9 +555,9 @@ class TEtaz : public TLesniPrvek {
   double podilToP_ = 0;
   std::int32_t mTezProc_ = -1;
   std::string odvozTez_, zalDruh_ = "-", toNal_, toDuvod_, toZpusob_;
-  mutable WeakRef<TDrevinaMN> drev_;
-  mutable WeakRef<TZalesneniMN> zal_;
-  mutable WeakRef<TZalesneniMN> smazZal_;
+  mutable ChildSetLink<TDrevinaMN> drev_;
+  mutable ChildSetLink<TZalesneniMN> zal_;
+  mutable ChildSetLink<TZalesneniMN> smazZal_;
 };
 
 class TDrevina : public TLesniPrvek {
@@ -733,8 +733,8 @@ class TDrevina : public TLesniPrvek {
   std::string genKlas_, imise_;
   std::int32_t drZasHa_ = 0, drZasCel_ = 0, zasTabHa_ = 0, nObjemHaTV_ = 0, drTv_ = 0,
                drTo_ = 0, drCbp_ = 0;
-  mutable WeakRef<TPoskozeniMN> posk_;
-  mutable WeakRef<TPoskozeniMN> smazPosk_;
+  mutable ChildSetLink<TPoskozeniMN> posk_;
+  mutable ChildSetLink<TPoskozeniMN> smazPosk_;
 };
 
 class TZalesneni : public TLesniPrvek {
@@ -863,7 +863,8 @@ class TPorostniSkupinaMN : public TLesniMnozina {
   TPorostniSkupinaMN() { InitForestSet<TPorostniSkupina>(*this, "SKUP"); }
   TPorostniSkupina* PorostniSkupina() const;
   void SetNovyPrvek(std::string key) override;
-  void SetJmenoAktualnihoPrvku(std::string key) override;
+  void SetJmenoAktualnihoPrvku(std::string key) override;  // The key normalised once for the selection and the creation.
+  void SetNovyNeboAktualniPrvek(std::string key) override;
 };
 
 // Keys pass through NormalizeNumberLetterCode.
@@ -873,7 +874,8 @@ class TEtazMN : public TLesniMnozina {
   TEtazMN() { InitForestSet<TEtaz>(*this, "ETAZ"); }
   TEtaz* Etaz() const;
   void SetNovyPrvek(std::string key) override;
-  void SetJmenoAktualnihoPrvku(std::string key) override;
+  void SetJmenoAktualnihoPrvku(std::string key) override;  // The key normalised once for the selection and the creation.
+  void SetNovyNeboAktualniPrvek(std::string key) override;
 };
 
 class TDrevinaMN : public TLesniMnozina {

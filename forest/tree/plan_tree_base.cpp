@@ -70,7 +70,7 @@ TOrg_UrovenMN* TLesniPrvek::Org_UrovenMN() const { return childSet(orgu_, "Org_U
 namespace {
 // A deleted set that was never made counts as empty.
 template <class S>
-bool holdsAny(const WeakRef<S>& field) {
+bool holdsAny(const ChildSetLink<S>& field) {
   S* s = field.get();
   return s && s->Count() > 0;
 }
@@ -120,7 +120,13 @@ void TLesniPrvek::vytvorVlastnostiZeSeznamu(std::initializer_list<const char*> n
 
 void TLesniPrvek::prejmenujNaKlic(const std::string& key, const char* outsidePrefix) {
   if (TLesniMnozina* set = MojeMnozina()) {
-    SetName(set->NameForKey(key));
+    // Rows of one element write its key again and again: a name that is
+    // already the key's is left as it is.
+    std::string_view name = keptName();
+    const std::string& prefix = set->PredponaName();
+    if (!IsNameStored() || name.size() != prefix.size() + 1 + key.size() || !name.starts_with(prefix) ||
+        name[prefix.size()] != ' ' || name.substr(prefix.size() + 1) != key)
+      SetName(set->NameForKey(key));
   } else if (outsidePrefix) {
     SetName(std::string(outsidePrefix) + " " + key);
   }

@@ -4,7 +4,8 @@
 // area and non-stand area elements; the per-stand area table.
 //
 // Child sets are created on first use, named after their accessor, added as
-// children (so freeing the parent frees them) and held through a weak link.
+// children (so freeing the parent frees them) and held through a weak link
+// (ChildSetLink).
 // A set read back from a stream is found again by that name. The sets that
 // collect removed children (Smazany...) tell a writer what to delete from
 // the source.
@@ -53,6 +54,22 @@ PropBuilder PublishAlias(ClassBuilder<C>& b, std::string name, G getter, S sette
 
 // ---- every plan element -----------------------------------------------------------
 
+// An element's link to one of its child sets: a weak link, and the set
+// itself as found while the element's child list stays as it was then (a
+// listed set cannot die or leave the list unseen), so the accessors that
+// every row of a load calls need not look it up.
+template <class S>
+class ChildSetLink {
+ public:
+  S* get() const { return weak_.get(); }
+
+ private:
+  friend class TLesniPrvek;
+  WeakRef<S> weak_;
+  S* seen_ = nullptr;
+  std::uint32_t seenAt_ = 0;  // the owner's change count when seen_ was listed
+};
+
 class TLesniPrvek : public TObecnyLesniPrvek {
   LHP_CLASS(TLesniPrvek, TObecnyLesniPrvek)
  public:
@@ -100,7 +117,11 @@ class TLesniPrvek : public TObecnyLesniPrvek {
  protected:
   // A child set of class S named name, held in field.
   template <class S>
-  S* childSet(WeakRef<S>& field, const char* name) const;
+  S* childSet(ChildSetLink<S>& field, const char* name) const;
+  // The lookup behind childSet: the listed set of the weak link, else the
+  // child of that name, else a new one.
+  template <class S>
+  S* childSetFound(WeakRef<S>& field, const char* name) const;
   // Moves a loaded child from its set to the deleted set; frees it when this
   // element was created in this run.
   void odeber(TLesniMnozina* from, TLesniMnozina* deleted, TElement* child);
@@ -113,15 +134,24 @@ class TLesniPrvek : public TObecnyLesniPrvek {
  private:
   std::int32_t kontrolaP0110_ = 0;
   bool jeNactenCely_ = true;
-  mutable WeakRef<TKategorie1MN> ktg_;
-  mutable WeakRef<TKategorie1MN> smazKtg_;
-  mutable WeakRef<TZvlStMN> zvl_;
-  mutable WeakRef<TZvlStMN> smazZvl_;
-  mutable WeakRef<TOrg_UrovenMN> orgu_;
+  mutable ChildSetLink<TKategorie1MN> ktg_;
+  mutable ChildSetLink<TKategorie1MN> smazKtg_;
+  mutable ChildSetLink<TZvlStMN> zvl_;
+  mutable ChildSetLink<TZvlStMN> smazZvl_;
+  mutable ChildSetLink<TOrg_UrovenMN> orgu_;
 };
 
 template <class S>
-S* TLesniPrvek::childSet(WeakRef<S>& field, const char* name) const {
+S* TLesniPrvek::childSet(ChildSetLink<S>& field, const char* name) const {
+  if (field.seen_ && field.seenAt_ == ChangeCount() && field.seen_->Count() > 0) return field.seen_;
+  S* s = childSetFound(field.weak_, name);
+  field.seen_ = s;
+  field.seenAt_ = ChangeCount();
+  return s;
+}
+
+template <class S>
+S* TLesniPrvek::childSetFound(WeakRef<S>& field, const char* name) const {
   S* held = field.get();
   if (held && IndexOf(held) < 0) held = nullptr;
   if (held && held->Count() > 0) return held;
@@ -148,7 +178,7 @@ S* TLesniPrvek::childSet(WeakRef<S>& field, const char* name) const {
   }
   auto* s = new S();
   s->SetName(name);
-  self->SetNextElement(s);
+  self->appendMadeNow(s);
   field = s;
   return s;
 }

@@ -415,6 +415,7 @@ void TPorostniSkupinaMN::SetNovyPrvek(std::string key) { TLesniMnozina::SetNovyP
 void TPorostniSkupinaMN::SetJmenoAktualnihoPrvku(std::string key) {
   TLesniMnozina::SetJmenoAktualnihoPrvku(NormalizeCodePath(key));
 }
+void TPorostniSkupinaMN::SetNovyNeboAktualniPrvek(std::string key) { vyberNeboVytvor(NormalizeCodePath(key)); }
 
 LHP_DEFINE_CLASS_NOPROPS(TEtazMN)
 TEtaz* TEtazMN::Etaz() const { return As<TEtaz>(AktualniPrvek()); }
@@ -422,6 +423,7 @@ void TEtazMN::SetNovyPrvek(std::string key) { TLesniMnozina::SetNovyPrvek(Normal
 void TEtazMN::SetJmenoAktualnihoPrvku(std::string key) {
   TLesniMnozina::SetJmenoAktualnihoPrvku(NormalizeNumberLetterCode(key));
 }
+void TEtazMN::SetNovyNeboAktualniPrvek(std::string key) { vyberNeboVytvor(NormalizeNumberLetterCode(key)); }
 
 LHP_DEFINE_CLASS(TDrevinaMN, [](ClassBuilder<TDrevinaMN>& b) {
   using C = TDrevinaMN;

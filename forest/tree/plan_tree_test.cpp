@@ -452,6 +452,81 @@ TEST_F(PlanTreeTest, StandKeyIgnoresBlanksAndKeepsLeadingOnes) {
   d.PorostMN()->SetElementToRemove(&outside);
 }
 
+TEST_F(PlanTreeTest, AKeyInASetRenamesUnlessTheNameIsTheKeys) {
+  struct Case {
+    const char* name;  // the name before; "" for none stored
+    const char* key;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"DIL a", "a", "DIL a"},  {"dil a", "a", "DIL a"},   {"DIL ab", "a", "DIL a"}, {"DIL a", "ab", "DIL ab"},
+      {"DILa", "a", "DIL a"},   {"DIL  a", " a", "DIL  a"}, {"", "a", "DIL a"},       {"XDIL a", "a", "DIL a"},
+  };
+  TOddeleni odd;
+  odd.DilecMN()->SetNovyPrvek("x");
+  TDilec* d = odd.Dilec();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " / " + c.key);
+    d->SetName(c.name);
+    d->SetDIL(c.key);
+    EXPECT_EQ(d->Name(), c.after);
+    EXPECT_TRUE(d->IsNameStored());
+  }
+}
+
+TEST_F(PlanTreeTest, LayersAndGroupsSelectedByAnyFormOfTheirKeyAreMadeOnce) {
+  TPorostniSkupina g;
+  TEtazMN* set = g.EtazMN();
+  for (const char* k : {"1", " 1 ", "1", "2", " 2"}) set->SetNovyNeboAktualniPrvek(k);
+  ASSERT_EQ(set->Count(), 2);
+  EXPECT_EQ(set->GetElement(0)->Name(), "ETAZ  1 ");
+  EXPECT_EQ(set->GetElement(1)->Name(), "ETAZ  2 ");
+  EXPECT_EQ(set->AktualniPrvek(), set->GetElement(1));
+  TPorost stand;
+  TPorostniSkupinaMN* groups = stand.PorostniSkupinaMN();
+  for (const char* k : {"1", " 1", "1a", "1"}) groups->SetNovyNeboAktualniPrvek(k);
+  ASSERT_EQ(groups->Count(), 2);
+  EXPECT_EQ(groups->GetElement(0)->Name(), "SKUP  1 ");
+  EXPECT_EQ(groups->GetElement(1)->Name(), "SKUP  1a");
+  EXPECT_EQ(groups->AktualniPrvek(), groups->GetElement(0));
+  EXPECT_EQ(groups->JmenoStarehoPrvku(), " 1a");
+  // A set whose creation always adds still adds through the selection.
+  TPorost p;
+  TOrg_UrovenMN* org = p.Org_UrovenMN();
+  org->SetNovyNeboAktualniPrvek("4");
+  org->SetNovyNeboAktualniPrvek("4");
+  org->SetNovyNeboAktualniPrvek("5");
+  EXPECT_EQ(org->Count(), 2);
+}
+
+TEST_F(PlanTreeTest, AChildSetThatLeftOrDiedIsNotAnsweredAgain) {
+  TEtaz e;
+  TDrevinaMN* first = e.DrevinaMN();
+  first->SetNovyPrvek("SM");
+  EXPECT_EQ(e.DrevinaMN(), first);
+  e.SetElementToRemove(first);  // taken out: a new one is made
+  TDrevinaMN* second = e.DrevinaMN();
+  EXPECT_NE(second, first);
+  EXPECT_GE(e.IndexOf(second), 0);
+  delete first;
+  second->SetNovyPrvek("BK");
+  EXPECT_EQ(e.DrevinaMN(), second);
+  WeakRef<TDrevinaMN> gone = second;
+  e.FreeElement(second);  // freed in place: a new one is made
+  EXPECT_EQ(gone.get(), nullptr);
+  TDrevinaMN* third = e.DrevinaMN();
+  EXPECT_EQ(third->Count(), 0);
+  EXPECT_EQ(e.IndexOf(third), e.Count() - 1);
+  // Emptied, it gives way to a set of its name that holds elements.
+  auto* loaded = new TDrevinaMN();
+  loaded->SetName("DrevinaMN");
+  loaded->SetNovyPrvek("JD");
+  e.TEntity::SetNextElement(loaded);
+  EXPECT_EQ(e.DrevinaMN(), loaded);
+  EXPECT_LT(e.IndexOf(third), 0);
+  EXPECT_EQ(e.DrevinaMN(), loaded);
+}
+
 TEST_F(PlanTreeTest, KeysOutsideASetNameByClass) {
   struct Case {
     std::unique_ptr<TObecnyLesniPrvek> e;

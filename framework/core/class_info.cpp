@@ -22,11 +22,6 @@ ClassInfo::ClassInfo(std::string name, const ClassInfo* parent, std::size_t inst
 
 Object* ClassInfo::create() const { return factory_ ? factory_() : nullptr; }
 
-bool ClassInfo::inheritsFrom(const ClassInfo& other) const {
-  std::size_t depth = other.lineage_.size() - 1;
-  return depth < lineage_.size() && lineage_[depth] == &other;
-}
-
 int ClassInfo::indexOf(std::string_view propName) const {
   if (propName.empty()) return -1;
   auto it = byUpperName_.find(propName);

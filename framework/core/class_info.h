@@ -204,7 +204,11 @@ class ClassInfo {
   // True for TElement and its descendants; other classes are pseudo classes
   // (string lists, forms) that only describe property values.
   bool isElementClass() const { return isElement_; }
-  bool inheritsFrom(const ClassInfo& other) const;
+  // Inline: As<T> runs it for every element walked.
+  bool inheritsFrom(const ClassInfo& other) const {
+    const std::size_t depth = other.lineage_.size() - 1;
+    return depth < lineage_.size() && lineage_[depth] == &other;
+  }
 
   // The flattened table: ancestors' properties first.
   const std::vector<const PropInfo*>& properties() const { return props_; }

@@ -338,6 +338,15 @@ class TEntity : public TElement {
   // Whether the child list exists for the list operations, which tell an
   // entity never listed from an empty one; it is allocated with its first child.
   bool hasList() const { return listed_ || children_; }
+  // Adds an element the caller has just made through its class, at the
+  // end: what SetNextElement does. Nobody holds it yet and it holds only
+  // what it made itself, so it cannot hold this entity (rule 4 needs no search).
+  void appendMadeNow(TElement* e) {
+    ensureChildren();
+    recordHolder(e);
+    children_->push_back(e);
+    ++changes_;
+  }
   // Records the entity with a child (owner list or hidden holder count).
   void recordHolder(TElement* e);
   void forgetHolder(TElement* e);
