@@ -32,6 +32,7 @@
 #include "sources/exchange_readers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 
@@ -105,44 +106,96 @@ TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string
 }
 
 // Whether the text holds these bytes. Values are short: they are compared
-// in place, without a call for each one.
+// in place, in two overlapping words of up to eight bytes each, without a
+// call for each one.
 inline bool stejneBajty(const std::string& text, const char* bytes, std::size_t n) {
   if (text.size() != n) return false;
   const char* d = text.data();
   if (n > 16) return std::memcmp(d, bytes, n) == 0;
+  const auto same = [&](std::size_t at, auto word) {
+    decltype(word) x, y;
+    std::memcpy(&x, d + at, sizeof x);
+    std::memcpy(&y, bytes + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
+  if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
   for (std::size_t i = 0; i < n; ++i)
     if (d[i] != bytes[i]) return false;
   return true;
 }
 
-// The first `limit` values into the items of the header carrier.
-// `plainAt` holds the carrier's change count when all its items were last
-// seen to be plain TStringElements (0: not known), so that their classes
-// are looked at again only when the list has changed.
-void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values, std::size_t limit,
-                   std::uint64_t& plainAt) {
-  if (!n) return;
+// The items of the header carrier when every one is a plain
+// TStringElement, else nil; `count` is their number. `plainAt` holds the
+// carrier's change count when all its items were last seen to be plain
+// (0: not known), so that their classes are looked at again only when the
+// list has changed.
+TElement* const* prostePolozky(TStringListElement* n, std::size_t& count, std::uint64_t& plainAt) {
+  count = 0;
+  if (!n) return nullptr;
   const auto* c = n->Children();
-  if (!c) return;
-  std::size_t count = std::min({c->size(), values.size(), limit});
+  if (!c) return nullptr;
   const ClassInfo* plain = &TStringElement::staticClass();
   const std::uint64_t now = std::uint64_t{n->ChangeCount()} + 1;
   if (plainAt != now) {
     const bool all = std::all_of(c->begin(), c->end(), [&](const TElement* e) { return e && &e->classInfo() == plain; });
     plainAt = all ? now : 0;
   }
-  const bool allPlain = plainAt == now;
-  for (std::size_t i = 0; i < count; ++i) {
-    TElement* e = (*c)[i];
-    if (allPlain || (e && &e->classInfo() == plain)) {
-      // A plain item that holds the value already (an upper level's column
-      // on the next species row) is left as it is.
-      auto* item = static_cast<TStringElement*>(e);
-      if (!stejneBajty(item->Text(), values[i].data(), values[i].size())) item->SetAsString(values[i]);
-    } else if (auto* item = As<TStringElement>(e)) {
-      item->SetAsString(values[i]);
+  if (plainAt != now) return nullptr;
+  count = c->size();
+  return c->data();
+}
+
+// A plain item takes the bytes unless it holds them already (an upper
+// level's column on the next species row).
+inline void zapisPolozku(TElement* e, const std::string& value) {
+  auto* item = static_cast<TStringElement*>(e);
+  if (!stejneBajty(item->Text(), value.data(), value.size())) item->SetAsString(value);
+}
+
+// The first `limit` values into the items of the header carrier.
+void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values, std::size_t limit,
+                   std::uint64_t& plainAt) {
+  std::size_t items = 0;
+  if (TElement* const* plain = prostePolozky(n, items, plainAt)) {
+    const std::size_t count = std::min({items, values.size(), limit});
+    for (std::size_t i = 0; i < count; ++i) zapisPolozku(plain[i], values[i]);
+    return;
+  }
+  const auto* c = n ? n->Children() : nullptr;
+  if (!c) return;
+  const std::size_t count = std::min({c->size(), values.size(), limit});
+  for (std::size_t i = 0; i < count; ++i)
+    if (auto* item = As<TStringElement>((*c)[i])) item->SetAsString(values[i]);
+}
+
+// The offsets from b of the first `max` bytes `sep` in [b, e); answers how
+// many there are (at most max). Eight bytes are tested in one step: the
+// values of a row are a few bytes each.
+std::size_t najdiOddelovace(const char* b, const char* e, char sep, std::size_t* out, std::size_t max) {
+  std::size_t found = 0;
+  const char* p = b;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(sep);
+    for (; e - p >= 8; p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      const std::uint64_t x = w ^ pattern;  // a zero byte where the separator is
+      std::uint64_t hits = ~(((x & kLow7) + kLow7) | x | kLow7);  // the top bit of exactly those bytes
+      while (hits) {
+        if (found == max) return found;
+        out[found++] = static_cast<std::size_t>(p - b) + static_cast<std::size_t>(std::countr_zero(hits) >> 3);
+        hits &= hits - 1;
+      }
     }
   }
+  for (; p < e; ++p)
+    if (*p == sep) {
+      if (found == max) return found;
+      out[found++] = static_cast<std::size_t>(p - b);
+    }
+  return found;
 }
 
 }  // namespace
@@ -376,11 +429,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     ctenyStr_.clear();
     return;
   }
-  if (!cistJenPoODD && radekVBloku(n)) {
-    ctenyStr_ = values_[n - 1];
-    zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
-    return;
-  }
+  if (radekVBloku(n)) return;
   bool konecRadku = false;  // the line's CR LF (or the file's end) was met
   std::size_t filled = 0;
   bool overlong = false;
@@ -466,34 +515,44 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   // The usual row in one pass over the buffer: the whole line there, its
   // n values split by the separator and ended by CR LF, no CR or LF inside
   // and no value over the limit. Anything else is left to the rules of
-  // NactiDalsiRadek, from the row's first byte.
+  // NactiDalsiRadek, from the row's first byte. Reading only up to ODD
+  // takes the values up to ODD's the same way, whatever the rest holds.
   if (sep_ == '\r' || sep_ == '\n') return false;
   const std::string_view span = soubor_->dostupne();
   const char* const b = span.data();
-  const char* const e = b + span.size();
-  const char* p = b;
-  konceHodnot_.clear();
-  for (;; ++p) {
-    if (p == e) return false;
-    const char c = *p;
-    if (!konecHodnoty_[static_cast<unsigned char>(c)]) continue;
-    if (c != sep_) break;
-    if (konceHodnot_.size() + 1 >= n) return false;  // more values than columns
-    konceHodnot_.push_back(static_cast<std::size_t>(p - b));
-  }
-  if (*p != '\r' || p + 1 == e || p[1] != '\n' || konceHodnot_.size() + 1 != n) return false;
-  konceHodnot_.push_back(static_cast<std::size_t>(p - b));
+  if (span.empty()) return false;
+  const auto* cr = static_cast<const char*>(std::memchr(b, '\r', span.size()));
+  if (!cr || cr + 1 == b + span.size() || cr[1] != '\n') return false;
+  if (std::memchr(b, '\n', static_cast<std::size_t>(cr - b))) return false;
+  const bool scan = cistJenPoODD && oddIndex_ >= 0;
+  const std::size_t wanted = scan ? static_cast<std::size_t>(oddIndex_) + 1 : n;
+  if (konceHodnot_.size() < wanted) konceHodnot_.resize(wanted);
+  std::size_t* const ends = konceHodnot_.data();
+  // Separators found up to `wanted` mean more values than columns in a
+  // whole row; the scan stops at the separator after ODD.
+  const std::size_t found = najdiOddelovace(b, cr, sep_, ends, wanted);
+  if (found + 1 < wanted || (!scan && found == wanted)) return false;
+  if (found + 1 == wanted) ends[wanted - 1] = static_cast<std::size_t>(cr - b);
   std::size_t from = 0;
-  for (std::size_t end : konceHodnot_)
-    if (end - from > kMaxDelkaHodnoty) return false;
-    else from = end + 1;
+  for (std::size_t i = 0; i < wanted; ++i) {
+    if (ends[i] - from > kMaxDelkaHodnoty) return false;
+    from = ends[i] + 1;
+  }
+  std::size_t items = 0;
+  TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
+  if (plain) items = std::min(items, wanted);
   from = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t end = konceHodnot_[i];
-    if (!stejneBajty(values_[i], b + from, end - from)) values_[i].assign(b + from, end - from);
+  for (std::size_t i = 0; i < wanted; ++i) {
+    const std::size_t end = ends[i];
+    std::string& v = values_[i];
+    if (!stejneBajty(v, b + from, end - from)) v.assign(b + from, end - from);
+    if (i < items) zapisPolozku(plain[i], v);
     from = end + 1;
   }
-  soubor_->preskoc(static_cast<std::size_t>(p + 2 - b));
+  if (!plain) zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
+  const std::string& last = values_[wanted - 1];
+  if (!stejneBajty(ctenyStr_, last.data(), last.size())) ctenyStr_ = last;
+  soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
   return true;
 }
 

@@ -153,7 +153,8 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // of column separators met when `pocitat`, else 0.
   int preskocZbytekRadku(bool pocitat);
   // Reads a row whose whole line lies in the buffer and needs none of the
-  // byte-by-byte rules; false (nothing read) for any other.
+  // byte-by-byte rules (with cistJenPoODD its values up to ODD), sets its
+  // items and CtenyStr; false (nothing read) for any other.
   bool radekVBloku(std::size_t n);
   std::vector<std::size_t> konceHodnot_;  // the offsets of a row's value ends in the buffer
 
