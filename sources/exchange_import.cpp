@@ -171,6 +171,39 @@ const std::vector<PravidloSloupce> kPravidla = {
     {"POSKOZ_R", kPln, U::Drevina, "POSKOZ_R10", P::Special, kBitVse},
 };
 
+// What the handler of a Special rule does, found once per rule instead of
+// by comparing its column name on every value.
+enum class Obsluha : std::uint8_t {
+  Zadna, LhcKod, Odd, Dil, Por, Psk, Etaz, DrZkr, Bzl, Jp, PorText, Kategorie, OrgUroven, PskText, EtazText, Mzd,
+  ZalDr, ZalDruh, ZalP, ZalDrP, PoskozD, PoskozR,
+};
+
+Obsluha obsluhaSloupce(std::string_view column) {
+  static constexpr std::pair<std::string_view, Obsluha> kObsluhy[] = {
+      {"LHC_KOD", Obsluha::LhcKod},     {"ODD", Obsluha::Odd},           {"DIL", Obsluha::Dil},
+      {"POR", Obsluha::Por},            {"PSK", Obsluha::Psk},           {"ETAZ", Obsluha::Etaz},
+      {"DR_ZKR", Obsluha::DrZkr},       {"BZL", Obsluha::Bzl},           {"JP", Obsluha::Jp},
+      {"POR_TEXT", Obsluha::PorText},   {"KATEGORIE", Obsluha::Kategorie}, {"ORG_UROVEN", Obsluha::OrgUroven},
+      {"PSK_TEXT", Obsluha::PskText},   {"ETAZ_TEXT", Obsluha::EtazText}, {"MZD", Obsluha::Mzd},
+      {"ZAL_DR", Obsluha::ZalDr},       {"ZAL_DRUH", Obsluha::ZalDruh},  {"ZAL_P", Obsluha::ZalP},
+      {"ZAL_DR_P", Obsluha::ZalDrP},    {"POSKOZ_D", Obsluha::PoskozD},  {"POSKOZ_R", Obsluha::PoskozR},
+  };
+  for (const auto& [name, o] : kObsluhy)
+    if (name == column) return o;
+  return Obsluha::Zadna;
+}
+
+// The handler of each rule of the table, in table order.
+const std::vector<Obsluha> kObsluhyPravidel = [] {
+  std::vector<Obsluha> out;
+  for (const PravidloSloupce& p : kPravidla) out.push_back(obsluhaSloupce(p.sloupec));
+  return out;
+}();
+
+Obsluha obsluhaPravidla(const PravidloSloupce& p) {
+  return kObsluhyPravidel[static_cast<std::size_t>(&p - kPravidla.data())];
+}
+
 // The integer of a blank-free value, "0" for nothing; anything but an
 // optional sign and digits is an error for that column only.
 std::int32_t celeCislo(const std::string& value, const char* column) {
@@ -669,13 +702,13 @@ void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
 }
 
 void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
-  const std::string_view column = p.sloupec;
+  const Obsluha o = obsluhaPravidla(p);
   const std::string_view key = TrimBlanksView(value);
   TLHC& h = *lhc_;
-  if (column == "LHC_KOD"sv) {
+  if (o == Obsluha::LhcKod) {
     h.SetLHC_KOD(DigitsToInt(value));
     h.SetPUVOD_DAT(PUVOD_DAT_PP);
-  } else if (column == "ODD"sv) {
+  } else if (o == Obsluha::Odd) {
     std::int32_t odd = celeCislo(value, "ODD");
     if (!NevytvaretNoveOddeleni) {
       TOddeleniMN* set = h.OddeleniMN();
@@ -685,12 +718,12 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
     static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
     zapamatujKrok(0);
-  } else if (column == "DIL"sv || column == "POR"sv || column == "PSK"sv || column == "ETAZ"sv) {
+  } else if (o >= Obsluha::Dil && o <= Obsluha::Etaz) {
     // The level's element is selected by the key, or created; a row that
     // repeats the previous row's key selects the same element without the
     // search, and a setter that would write what the element holds is not
     // called again.
-    const int k = column == "DIL"sv ? 1 : column == "POR"sv ? 2 : column == "PSK"sv ? 3 : 4;
+    const int k = static_cast<int>(o) - static_cast<int>(Obsluha::Dil) + 1;
     TElement* parent = urovenPoKroku(k - 1);
     TLesniMnozina* set = mnozinaPod(k, parent);
     const bool same = stejnyKlic(k, parent, set, value);
@@ -731,7 +764,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     c.normalizovany = std::move(normalized);
     c.jmeno = current->Name();
     zapamatujKrok(k);
-  } else if (column == "DR_ZKR"sv) {
+  } else if (o == Obsluha::DrZkr) {
     TEtaz* l = static_cast<TEtaz*>(urovenPoKroku(4));
     if (key.empty()) {
       // No species row: this row's species columns are passed over.
@@ -740,30 +773,31 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       l->DrevinaMN()->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
       if (auto* d = l->Drevina()) d->SetDR_ZKR(value);
     }
-  } else if (column == "BZL"sv) {
+  } else if (o == Obsluha::Bzl) {
     std::int32_t bzl = celeCislo(value, "BZL");
     TPorost* s = static_cast<TPorost*>(urovenPoKroku(2));
     s->BezlesiMN()->SetNovyPrvekVzdy(std::to_string(bzl));
     As<TBezlesi>(s->BezlesiMN()->AktualniPrvekVzdy())->SetBZL(bzl);
-  } else if (column == "JP"sv) {
+  } else if (o == Obsluha::Jp) {
     std::int32_t jp = celeCislo(value, "JP");
     TPorost* s = static_cast<TPorost*>(urovenPoKroku(2));
     if (TrimBlanks(s->POR()).empty()) s->SetPOR("-");
     if (TDilec* d = s->OwnerDilec(); d && TrimBlanks(d->DIL()).empty()) d->SetDIL("-");
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));
     As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy())->SetJP(jp);
-  } else if (column == "POR_TEXT"sv) {
+  } else if (o == Obsluha::PorText) {
     TPorost* s = static_cast<TPorost*>(uroven(2));
     if (s->POR_TEXT().empty() && !key.empty()) s->POR_TEXT().push_back(Cp852ToUtf8(value));
-  } else if (column == "KATEGORIE"sv || column == "ORG_UROVEN"sv) {
+  } else if (o == Obsluha::Kategorie || o == Obsluha::OrgUroven) {
     if (key.empty()) return;
+    const std::string_view column = p.sloupec;
     TPorost* s = static_cast<TPorost*>(uroven(2));
-    TLesniMnozina* set = column == "KATEGORIE"sv ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
+    TLesniMnozina* set = o == Obsluha::Kategorie ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
                                                : static_cast<TLesniMnozina*>(s->Org_UrovenMN());
-    if (column == "KATEGORIE"sv && kategorieUzJe(*set, key, oddelovac_)) return;
+    if (o == Obsluha::Kategorie && kategorieUzJe(*set, key, oddelovac_)) return;
     set->RozlozDoJmen(key, oddelovac_);
     set->RozlozDoProperty(column, key, oddelovac_);
-  } else if (column == "PSK_TEXT"sv || column == "ETAZ_TEXT"sv) {
+  } else if (o == Obsluha::PskText || o == Obsluha::EtazText) {
     TPorostniSkupina* g = static_cast<TPorostniSkupina*>(uroven(3));
     std::uint32_t gh = ObjectHandles::handleOf(g);
     if (gh != skupina_) {
@@ -771,7 +805,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       textSkupiny_ = g->ReadPropertyAsText("PSK_TEXT");
       textyEtazi_.clear();
     }
-    if (column == "PSK_TEXT"sv) {
+    if (o == Obsluha::PskText) {
       textSkupiny_ = Cp852ToUtf8(value);
     } else if (!key.empty()) {
       std::uint32_t lh = ObjectHandles::handleOf(uroven(4));
@@ -782,9 +816,9 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
         it->second = Cp852ToUtf8(value);
     }
     poznamkaSkupiny(*g);
-  } else if (column == "MZD"sv) {
+  } else if (o == Obsluha::Mzd) {
     static_cast<TEtaz*>(uroven(4))->SetMZDs(RemoveSpaces(value));
-  } else if (column == "ZAL_DR"sv) {
+  } else if (o == Obsluha::ZalDr) {
     if (key.empty()) return;
     TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
@@ -795,7 +829,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       std::string druh = first.empty() ? l->ZAL_DRUH() : first;
       z->NastavPropertuVsem("ZAL_DRUH", druh);
     }
-  } else if (column == "ZAL_DRUH"sv) {
+  } else if (o == Obsluha::ZalDruh) {
     if (key.empty()) return;
     TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
@@ -803,23 +837,23 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       zapisText(*l, "ZAL_DRUH", std::string(key));
     else
       z->RozlozDoProperty("ZAL_DRUH", key, oddelovac_);
-  } else if (column == "ZAL_P"sv) {
+  } else if (o == Obsluha::ZalP) {
     double area = StrToFloatAny(bezMezer(value));
     TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
     if (area > 0.001) z->RozlozDoProperty("ZAL_P", key, oddelovac_);
     if (!key.empty() && key.find(oddelovac_) == std::string::npos && z->PocetPrvku() > 1 && area > 0.001)
       z->SetPlochaZalesneni(area);
-  } else if (column == "ZAL_DR_P"sv) {
+  } else if (o == Obsluha::ZalDrP) {
     if (RemoveSpaces(value) == "0" || key.empty()) return;
     TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
     z->RozlozDoProperty("ZAL_DR_P", key, oddelovac_);
     z->SetPlochaZalesneni(z->PlochaZalesneni());
-  } else if (column == "POSKOZ_D"sv || column == "POSKOZ_R"sv) {
+  } else if (o == Obsluha::PoskozD || o == Obsluha::PoskozR) {
     if (key.empty()) return;
     TDrevina* d = static_cast<TEtaz*>(uroven(4))->Drevina();
     if (!d) return;
     TPoskozeniMN* set = d->PoskozeniMN();
-    if (column == "POSKOZ_D"sv) {
+    if (o == Obsluha::PoskozD) {
       set->RozlozDoJmen(key, oddelovac_);
       set->RozlozDoProperty("POSKOZ_D", key, oddelovac_);
     } else {
