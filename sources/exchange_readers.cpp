@@ -107,8 +107,8 @@ TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string
 
 // Whether the text holds these bytes. Values are short: they are compared
 // in place, in two overlapping words of up to eight bytes each, without a
-// call for each one.
-inline bool stejneBajty(const std::string& text, const char* bytes, std::size_t n) {
+// call for each one (the compiler would not inline it on its own).
+[[gnu::always_inline]] inline bool stejneBajty(const std::string& text, const char* bytes, std::size_t n) {
   if (text.size() != n) return false;
   const char* d = text.data();
   if (n > 16) return std::memcmp(d, bytes, n) == 0;
@@ -120,9 +120,8 @@ inline bool stejneBajty(const std::string& text, const char* bytes, std::size_t 
   };
   if (n >= 8) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
   if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
-  for (std::size_t i = 0; i < n; ++i)
-    if (d[i] != bytes[i]) return false;
-  return true;
+  // One to three bytes: the first, the middle and the last are all of them.
+  return n == 0 || (d[0] == bytes[0] && d[n / 2] == bytes[n / 2] && d[n - 1] == bytes[n - 1]);
 }
 
 // The items of the header carrier when every one is a plain
@@ -171,7 +170,9 @@ void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values
 
 // The offsets from b of the first `max` bytes `sep` in [b, e); answers how
 // many there are (at most max). Eight bytes are tested in one step: the
-// values of a row are a few bytes each.
+// values of a row are a few bytes each. `out` has room for max + 8 offsets,
+// so that the hits of a step are stored before the count is looked at.
+constexpr std::size_t kRezervaKoncu = 8;
 std::size_t najdiOddelovace(const char* b, const char* e, char sep, std::size_t* out, std::size_t max) {
   std::size_t found = 0;
   const char* p = b;
@@ -183,11 +184,9 @@ std::size_t najdiOddelovace(const char* b, const char* e, char sep, std::size_t*
       std::memcpy(&w, p, 8);
       const std::uint64_t x = w ^ pattern;  // a zero byte where the separator is
       std::uint64_t hits = ~(((x & kLow7) + kLow7) | x | kLow7);  // the top bit of exactly those bytes
-      while (hits) {
-        if (found == max) return found;
-        out[found++] = static_cast<std::size_t>(p - b) + static_cast<std::size_t>(std::countr_zero(hits) >> 3);
-        hits &= hits - 1;
-      }
+      const std::size_t at = static_cast<std::size_t>(p - b);
+      for (; hits; hits &= hits - 1) out[found++] = at + static_cast<std::size_t>(std::countr_zero(hits) >> 3);
+      if (found >= max) return max;
     }
   }
   for (; p < e; ++p)
@@ -430,6 +429,9 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     return;
   }
   if (radekVBloku(n)) return;
+  // The rules below write values_ in place: a row kept as its line is
+  // made values first.
+  if (hodnotyVRadku_) rozbalHodnoty();
   bool konecRadku = false;  // the line's CR LF (or the file's end) was met
   std::size_t filled = 0;
   bool overlong = false;
@@ -526,7 +528,7 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   if (std::memchr(b, '\n', static_cast<std::size_t>(cr - b))) return false;
   const bool scan = cistJenPoODD && oddIndex_ >= 0;
   const std::size_t wanted = scan ? static_cast<std::size_t>(oddIndex_) + 1 : n;
-  if (konceHodnot_.size() < wanted) konceHodnot_.resize(wanted);
+  if (konceHodnot_.size() < wanted + kRezervaKoncu) konceHodnot_.resize(wanted + kRezervaKoncu);
   std::size_t* const ends = konceHodnot_.data();
   // Separators found up to `wanted` mean more values than columns in a
   // whole row; the scan stops at the separator after ODD.
@@ -534,31 +536,73 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   if (found + 1 < wanted || (!scan && found == wanted)) return false;
   if (found + 1 == wanted) ends[wanted - 1] = static_cast<std::size_t>(cr - b);
   std::size_t from = 0;
-  for (std::size_t i = 0; i < wanted; ++i) {
-    if (ends[i] - from > kMaxDelkaHodnoty) return false;
-    from = ends[i] + 1;
-  }
+  if (static_cast<std::size_t>(cr - b) > kMaxDelkaHodnoty)
+    for (std::size_t i = 0; i < wanted; ++i) {
+      if (ends[i] - from > kMaxDelkaHodnoty) return false;
+      from = ends[i] + 1;
+    }
   std::size_t items = 0;
   TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
   if (plain) items = std::min(items, wanted);
-  from = 0;
-  for (std::size_t i = 0; i < wanted; ++i) {
-    const std::size_t end = ends[i];
-    std::string& v = values_[i];
-    if (!stejneBajty(v, b + from, end - from)) v.assign(b + from, end - from);
-    if (i < items) zapisPolozku(plain[i], v);
-    from = end + 1;
+  if (scan) {
+    // The later columns keep their values: values_ is written in place.
+    if (hodnotyVRadku_) rozbalHodnoty();
+    from = 0;
+    for (std::size_t i = 0; i < wanted; ++i) {
+      const std::size_t end = ends[i];
+      std::string& v = values_[i];
+      if (!stejneBajty(v, b + from, end - from)) v.assign(b + from, end - from);
+      if (i < items) zapisPolozku(plain[i], v);
+      from = end + 1;
+    }
+    if (!plain) zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
+  } else {
+    // The whole row: the line is kept, the items are written from it.
+    radek_.assign(b, static_cast<std::size_t>(cr - b));
+    std::swap(konceHodnot_, konceRadku_);
+    hodnotyVRadku_ = true;
+    const char* const line = radek_.data();
+    const std::size_t* const kept = konceRadku_.data();
+    if (plain) {
+      from = 0;
+      for (std::size_t i = 0; i < items; ++i) {
+        const std::size_t end = kept[i];
+        auto* item = static_cast<TStringElement*>(plain[i]);
+        if (!stejneBajty(item->Text(), line + from, end - from)) item->SetAsString(std::string(line + from, end - from));
+        from = end + 1;
+      }
+    } else {
+      rozbalHodnoty();
+      zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
+    }
   }
-  if (!plain) zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
-  const std::string& last = values_[wanted - 1];
-  if (!stejneBajty(ctenyStr_, last.data(), last.size())) ctenyStr_ = last;
+  const std::string_view last = hodnota(wanted - 1);
+  if (!stejneBajty(ctenyStr_, last.data(), last.size())) ctenyStr_.assign(last);
   soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
   return true;
 }
 
+void TPrenasecZeStandarduData::rozbalHodnoty() const {
+  hodnotyVRadku_ = false;
+  const char* const line = radek_.data();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < values_.size() && i < konceRadku_.size(); ++i) {
+    const std::size_t end = konceRadku_[i];
+    if (!stejneBajty(values_[i], line + from, end - from)) values_[i].assign(line + from, end - from);
+    from = end + 1;
+  }
+}
+
+std::string_view TPrenasecZeStandarduData::hodnota(std::size_t i) const {
+  if (!hodnotyVRadku_) return values_[i];
+  const std::size_t from = i == 0 ? 0 : konceRadku_[i - 1] + 1;
+  return std::string_view(radek_).substr(from, konceRadku_[i] - from);
+}
+
 std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
   int i = IndexZnamehoSloupce(slot);
-  return i >= 0 && static_cast<std::size_t>(i) < values_.size() ? values_[i] : std::string();
+  return i >= 0 && static_cast<std::size_t>(i) < values_.size() ? std::string(hodnota(static_cast<std::size_t>(i)))
+                                                                 : std::string();
 }
 
 std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
@@ -566,7 +610,7 @@ std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
   std::int32_t v = 0;
   const int i = IndexZnamehoSloupce(kSlotODD);
   if (i < 0 || static_cast<std::size_t>(i) >= values_.size()) return 0;
-  return desitkoveCislo(values_[i], v) ? v : 0;
+  return desitkoveCislo(hodnota(static_cast<std::size_t>(i)), v) ? v : 0;
 }
 
 void TPrenasecZeStandarduData::Presun(std::int64_t offset) {
