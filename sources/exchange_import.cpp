@@ -426,13 +426,17 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     const std::vector<TElement*>& items = *nosic->Children();
     const std::vector<KrokPlanu>& kroky = kroky_[Nastavuj ? 0 : 1];
     Level = 3;
-    std::size_t k = 0;
-    while (k < kroky.size()) {
-      const std::size_t column = kroky[k].sloupec;
+    const KrokPlanu* krok = kroky.data();
+    const KrokPlanu* const konec = krok + kroky.size();
+    while (krok != konec) {
+      const std::size_t column = krok->sloupec;
       TElement* item = items[column];
       try {
         const std::string& value = static_cast<TStringElement*>(item)->Text();
-        for (; k < kroky.size() && kroky[k].sloupec == column; ++k) proved(*kroky[k].pravidlo, value);
+        do {
+          proved(*krok->pravidlo, value);
+          ++krok;
+        } while (krok != konec && krok->sloupec == column);
       } catch (const EStopWalk&) {
         Level = 1;
         ReportFailures();
@@ -440,7 +444,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
       } catch (...) {
         Level = 3;
         NoteFailure(item->Name());
-        while (k < kroky.size() && kroky[k].sloupec == column) ++k;
+        while (krok != konec && krok->sloupec == column) ++krok;
       }
     }
     sloupec_ = items.size();
@@ -652,7 +656,9 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
          c.aktualni->Name() == c.jmeno;
 }
 
-const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p, const TElement& e) {
+// Met for every value written: made part of its callers.
+[[gnu::always_inline]] inline const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p,
+                                                                              const TElement& e) {
   // Each rule's property is looked up once per class it meets, not per row.
   auto& [cls, prop] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
   const ClassInfo* c = &e.classInfo();
