@@ -7,7 +7,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
@@ -172,10 +171,11 @@ void ExchangeSource::vytvorSeznamOddeleni() {
     r->konecJenDleRadku = false;
     r->cistJenPoODD = false;
   }
-  std::set<std::string> keys;
+  seznam_.clear();
   for (const auto& index : indexy_)
-    for (const auto& [key, runs] : index) keys.insert(key);
-  seznam_.assign(keys.begin(), keys.end());
+    for (const auto& [key, runs] : index) seznam_.push_back(key);
+  std::sort(seznam_.begin(), seznam_.end());
+  seznam_.erase(std::unique(seznam_.begin(), seznam_.end()), seznam_.end());
   indexHotov_ = true;
 }
 
