@@ -36,6 +36,10 @@
 #include <cctype>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/codepage.h"
 #include "base/string_helpers.h"
 #include "framework/core/class_builder.h"
@@ -168,33 +172,40 @@ void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values
     if (auto* item = As<TStringElement>((*c)[i])) item->SetAsString(values[i]);
 }
 
-// The offsets from b of the first `max` bytes `sep` in [b, e); answers how
-// many there are (at most max). Eight bytes are tested in one step: the
-// values of a row are a few bytes each. `out` has room for max + 8 offsets,
-// so that the hits of a step are stored before the count is looked at.
-constexpr std::size_t kRezervaKoncu = 8;
-std::size_t najdiOddelovace(const char* b, const char* e, char sep, std::size_t* out, std::size_t max) {
-  std::size_t found = 0;
+// The separators of the line at b up to its first CR or LF, in one pass:
+// their offsets from b in `out` (room for max + 16) and their count in
+// `found`. Answers the first CR or LF (e when [b, e) has none), or nil once
+// `max` separators come before it (out then holds the first max). Sixteen
+// bytes are tested in one step: the values of a row are a few bytes each.
+constexpr std::size_t kRezervaKoncu = 16;
+const char* rozdelRadek(const char* b, const char* e, char sep, std::size_t* out, std::size_t max,
+                        std::size_t& found) {
+  found = 0;
   const char* p = b;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(sep);
-    for (; e - p >= 8; p += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      const std::uint64_t x = w ^ pattern;  // a zero byte where the separator is
-      std::uint64_t hits = ~(((x & kLow7) + kLow7) | x | kLow7);  // the top bit of exactly those bytes
-      const std::size_t at = static_cast<std::size_t>(p - b);
-      for (; hits; hits &= hits - 1) out[found++] = at + static_cast<std::size_t>(std::countr_zero(hits) >> 3);
-      if (found >= max) return max;
-    }
+#if defined(__SSE2__)
+  const __m128i seps = _mm_set1_epi8(sep);
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+  for (; e - p >= 16; p += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, crs), _mm_cmpeq_epi8(w, lfs))));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, seps)));
+    if (ends) hits &= (ends & (0u - ends)) - 1;  // the separators before the first line-end byte
+    const std::size_t at = static_cast<std::size_t>(p - b);
+    for (; hits; hits &= hits - 1) out[found++] = at + static_cast<std::size_t>(std::countr_zero(hits));
+    if (found >= max) return nullptr;
+    if (ends) return p + std::countr_zero(ends);
   }
-  for (; p < e; ++p)
+#endif
+  for (; p < e; ++p) {
+    if (*p == '\r' || *p == '\n') return p;
     if (*p == sep) {
-      if (found == max) return found;
+      if (found == max) return nullptr;
       out[found++] = static_cast<std::size_t>(p - b);
     }
-  return found;
+  }
+  return e;
 }
 
 }  // namespace
@@ -523,18 +534,26 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   const std::string_view span = soubor_->dostupne();
   const char* const b = span.data();
   if (span.empty()) return false;
-  const auto* cr = static_cast<const char*>(std::memchr(b, '\r', span.size()));
-  if (!cr || cr + 1 == b + span.size() || cr[1] != '\n') return false;
-  if (std::memchr(b, '\n', static_cast<std::size_t>(cr - b))) return false;
+  const char* const e = b + span.size();
   const bool scan = cistJenPoODD && oddIndex_ >= 0;
   const std::size_t wanted = scan ? static_cast<std::size_t>(oddIndex_) + 1 : n;
   if (konceHodnot_.size() < wanted + kRezervaKoncu) konceHodnot_.resize(wanted + kRezervaKoncu);
   std::size_t* const ends = konceHodnot_.data();
-  // Separators found up to `wanted` mean more values than columns in a
-  // whole row; the scan stops at the separator after ODD.
-  const std::size_t found = najdiOddelovace(b, cr, sep_, ends, wanted);
-  if (found + 1 < wanted || (!scan && found == wanted)) return false;
-  if (found + 1 == wanted) ends[wanted - 1] = static_cast<std::size_t>(cr - b);
+  std::size_t found = 0;
+  const char* cr = rozdelRadek(b, e, sep_, ends, wanted, found);
+  if (!cr) {
+    // `wanted` separators: more values than columns in a whole row; the
+    // scan has met the one after ODD, and the line ends at its first CR.
+    if (!scan) return false;
+    const char* const rest = b + ends[wanted - 1];
+    cr = static_cast<const char*>(std::memchr(rest, '\r', static_cast<std::size_t>(e - rest)));
+    if (!cr || std::memchr(rest, '\n', static_cast<std::size_t>(cr - rest))) return false;
+  } else {
+    if (found + 1 < wanted) return false;  // fewer values than wanted
+    ends[wanted - 1] = static_cast<std::size_t>(cr - b);
+  }
+  // The first line-end byte is the CR of a CR LF.
+  if (cr == e || *cr != '\r' || cr + 1 == e || cr[1] != '\n') return false;
   std::size_t from = 0;
   if (static_cast<std::size_t>(cr - b) > kMaxDelkaHodnoty)
     for (std::size_t i = 0; i < wanted; ++i) {
