@@ -408,7 +408,9 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
   Level = 2;
   bool prepared = true;
   try {
-    pripravPlan(*nosic);
+    // primyPruchod left the carrier's handle in polozkyPro_: a plan made
+    // for it is not looked at again.
+    if (planPro_ != polozkyPro_ || planSloupcu_ != nosic->Children()->size()) pripravPlan(*nosic);
     sloupec_ = 0;
     kroku_ = -1;
     std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
