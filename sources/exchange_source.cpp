@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
@@ -171,11 +172,10 @@ void ExchangeSource::vytvorSeznamOddeleni() {
     r->konecJenDleRadku = false;
     r->cistJenPoODD = false;
   }
-  seznam_.clear();
+  std::set<std::string> keys;
   for (const auto& index : indexy_)
-    for (const auto& [key, runs] : index) seznam_.push_back(key);
-  std::sort(seznam_.begin(), seznam_.end());
-  seznam_.erase(std::unique(seznam_.begin(), seznam_.end()), seznam_.end());
+    for (const auto& [key, runs] : index) keys.insert(key);
+  seznam_.assign(keys.begin(), keys.end());
   indexHotov_ = true;
 }
 

@@ -10,9 +10,9 @@
 // The readers and importers belong to the source and go with it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace lhp {
@@ -93,8 +93,7 @@ class ExchangeSource {
   std::unique_ptr<TImportStandardPP_FST> importery_[kPocetSouboru];
   std::unique_ptr<TPrenasecZeStandarduData> lhcCtecka_;
   std::unique_ptr<TImportStandardPP_FST> lhcImporter_;
-  // Looked up by key for every compartment loaded: hashed; SeznamOddeleni is the sorted list.
-  std::unordered_map<std::string, std::vector<std::int64_t>> indexy_[kPocetSouboru];
+  std::map<std::string, std::vector<std::int64_t>> indexy_[kPocetSouboru];
   std::vector<std::string> seznam_;
   bool indexHotov_ = false;
 };
