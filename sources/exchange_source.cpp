@@ -246,8 +246,13 @@ void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
 
 std::unique_ptr<TOddeleni> ExchangeSource::nactiOddeleni(std::int32_t odd) {
   const std::string key = KlicOddeleni(odd);
+  // Each file's runs, looked up once.
+  const std::vector<std::int64_t>* behy[kPocetSouboru];
   bool known = false;
-  for (int s = 0; s < kPocetSouboru; ++s) known = known || (ctecky_[s] && !Behy(Soubor(s), key).empty());
+  for (int s = 0; s < kPocetSouboru; ++s) {
+    behy[s] = &Behy(Soubor(s), key);
+    known = known || (ctecky_[s] && !behy[s]->empty());
+  }
   if (!known) {
     // Every reader is put at its end: the source has nothing for it.
     for (auto& r : ctecky_) {
@@ -282,7 +287,7 @@ std::unique_ptr<TOddeleni> ExchangeSource::nactiOddeleni(std::int32_t odd) {
     std::int32_t rows = 0;
     for (int s = 0; s < kPocetSouboru; ++s) {
       if (!ctecky_[s]) continue;
-      for (std::int64_t offset : Behy(Soubor(s), key)) {
+      for (std::int64_t offset : *behy[s]) {
         nactiBeh(Soubor(s), offset, odd);
         rows += ctecky_[s]->CisloNactenehoRadku();
         prubeh.ukaz(rows % 1000);
