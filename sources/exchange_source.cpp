@@ -7,7 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <iterator>
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
@@ -165,17 +165,36 @@ void ExchangeSource::vytvorSeznamOddeleni() {
       // sorted by compartment still gives each compartment whole.
       if (odd != last) {
         last = odd;
-        indexy_[s][KlicOddeleni(odd)].push_back(r->SeekRadku64());
+        // Rows mostly come by compartment: a key past the last one goes at the end at once.
+        auto& index = indexy_[s];
+        std::string key = KlicOddeleni(odd);
+        auto& runs = index.empty() || std::prev(index.end())->first < key
+                         ? index.emplace_hint(index.end(), std::move(key), std::vector<std::int64_t>())->second
+                         : index[key];
+        runs.push_back(r->SeekRadku64());
       }
       if (s == kPP && r->CisloNactenehoRadku() % 50 == 0) prubeh.ukaz(r->CisloNactenehoRadku());
     }
     r->konecJenDleRadku = false;
     r->cistJenPoODD = false;
   }
-  std::set<std::string> keys;
-  for (const auto& index : indexy_)
-    for (const auto& [key, runs] : index) keys.insert(key);
-  seznam_.assign(keys.begin(), keys.end());
+  // The files' key lists are sorted already: merged, each key once.
+  seznam_.clear();
+  for (const auto& index : indexy_) {
+    std::vector<std::string> merged;
+    merged.reserve(seznam_.size() + index.size());
+    auto a = seznam_.begin();
+    auto b = index.begin();
+    while (a != seznam_.end() || b != index.end()) {
+      if (b == index.end() || (a != seznam_.end() && *a < b->first)) {
+        merged.push_back(std::move(*a++));
+      } else {
+        if (a != seznam_.end() && !(b->first < *a)) ++a;  // the same key
+        merged.push_back((b++)->first);
+      }
+    }
+    seznam_.swap(merged);
+  }
   indexHotov_ = true;
 }
 
