@@ -171,6 +171,39 @@ const std::vector<PravidloSloupce> kPravidla = {
     {"POSKOZ_R", kPln, U::Drevina, "POSKOZ_R10", P::Special, kBitVse},
 };
 
+// What the handler of a Special rule does, found once per rule instead of
+// by comparing its column name on every value.
+enum class Obsluha : std::uint8_t {
+  Zadna, LhcKod, Odd, Dil, Por, Psk, Etaz, DrZkr, Bzl, Jp, PorText, Kategorie, OrgUroven, PskText, EtazText, Mzd,
+  ZalDr, ZalDruh, ZalP, ZalDrP, PoskozD, PoskozR,
+};
+
+Obsluha obsluhaSloupce(std::string_view column) {
+  static constexpr std::pair<std::string_view, Obsluha> kObsluhy[] = {
+      {"LHC_KOD", Obsluha::LhcKod},     {"ODD", Obsluha::Odd},           {"DIL", Obsluha::Dil},
+      {"POR", Obsluha::Por},            {"PSK", Obsluha::Psk},           {"ETAZ", Obsluha::Etaz},
+      {"DR_ZKR", Obsluha::DrZkr},       {"BZL", Obsluha::Bzl},           {"JP", Obsluha::Jp},
+      {"POR_TEXT", Obsluha::PorText},   {"KATEGORIE", Obsluha::Kategorie}, {"ORG_UROVEN", Obsluha::OrgUroven},
+      {"PSK_TEXT", Obsluha::PskText},   {"ETAZ_TEXT", Obsluha::EtazText}, {"MZD", Obsluha::Mzd},
+      {"ZAL_DR", Obsluha::ZalDr},       {"ZAL_DRUH", Obsluha::ZalDruh},  {"ZAL_P", Obsluha::ZalP},
+      {"ZAL_DR_P", Obsluha::ZalDrP},    {"POSKOZ_D", Obsluha::PoskozD},  {"POSKOZ_R", Obsluha::PoskozR},
+  };
+  for (const auto& [name, o] : kObsluhy)
+    if (name == column) return o;
+  return Obsluha::Zadna;
+}
+
+// The handler of each rule of the table, in table order.
+const std::vector<Obsluha> kObsluhyPravidel = [] {
+  std::vector<Obsluha> out;
+  for (const PravidloSloupce& p : kPravidla) out.push_back(obsluhaSloupce(p.sloupec));
+  return out;
+}();
+
+Obsluha obsluhaPravidla(const PravidloSloupce& p) {
+  return kObsluhyPravidel[static_cast<std::size_t>(&p - kPravidla.data())];
+}
+
 // The integer of a blank-free value, "0" for nothing; anything but an
 // optional sign and digits is an error for that column only.
 std::int32_t celeCislo(const std::string& value, const char* column) {
@@ -258,11 +291,13 @@ double realneCislo(const std::string& value) {
   if (n > 0 && n <= kMax) {
     char buf[kMax];
     std::size_t before = 0, after = 0;
+    std::uint64_t digits = 0;
     bool point = false, plain = true;
     for (std::size_t i = 0; plain && i < n; ++i) {
       const char c = value[i];
       if (c >= '0' && c <= '9') {
         ++(point ? after : before);
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
         buf[i] = c;
       } else if ((c == '.' || c == ',') && !point) {
         point = true;
@@ -272,6 +307,11 @@ double realneCislo(const std::string& value) {
       }
     }
     if (plain && before > 0 && (!point || after > 0)) {
+      // Up to 15 digits are an exact double and so is the power of ten of
+      // up to 14 decimals: their quotient is the decimal correctly rounded.
+      static constexpr double kMocniny[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+      if (before + after <= 15) return static_cast<double>(digits) / kMocniny[after];
       double v = 0;
       const auto res = std::from_chars(buf, buf + n, v, std::chars_format::general);
       if (res.ec == std::errc() && res.ptr == buf + n) return v;
@@ -368,7 +408,9 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
   Level = 2;
   bool prepared = true;
   try {
-    pripravPlan(*nosic);
+    // primyPruchod left the carrier's handle in polozkyPro_: a plan made
+    // for it is not looked at again.
+    if (planPro_ != polozkyPro_ || planSloupcu_ != nosic->Children()->size()) pripravPlan(*nosic);
     sloupec_ = 0;
     kroku_ = -1;
     std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
@@ -386,13 +428,17 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     const std::vector<TElement*>& items = *nosic->Children();
     const std::vector<KrokPlanu>& kroky = kroky_[Nastavuj ? 0 : 1];
     Level = 3;
-    std::size_t k = 0;
-    while (k < kroky.size()) {
-      const std::size_t column = kroky[k].sloupec;
+    const KrokPlanu* krok = kroky.data();
+    const KrokPlanu* const konec = krok + kroky.size();
+    while (krok != konec) {
+      const std::size_t column = krok->sloupec;
       TElement* item = items[column];
       try {
         const std::string& value = static_cast<TStringElement*>(item)->Text();
-        for (; k < kroky.size() && kroky[k].sloupec == column; ++k) proved(*kroky[k].pravidlo, value);
+        do {
+          proved(*krok->pravidlo, value);
+          ++krok;
+        } while (krok != konec && krok->sloupec == column);
       } catch (const EStopWalk&) {
         Level = 1;
         ReportFailures();
@@ -400,7 +446,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
       } catch (...) {
         Level = 3;
         NoteFailure(item->Name());
-        while (k < kroky.size() && kroky[k].sloupec == column) ++k;
+        while (krok != konec && krok->sloupec == column) ++krok;
       }
     }
     sloupec_ = items.size();
@@ -613,7 +659,9 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
          c.aktualni->nameView(scratch) == c.jmeno;
 }
 
-const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p, const TElement& e) {
+// Met for every value written: made part of its callers.
+[[gnu::always_inline]] inline const PropInfo* TImportStandardPP_FST::vlastnost(const PravidloSloupce& p,
+                                                                              const TElement& e) {
   // Each rule's property is looked up once per class it meets, not per row.
   auto& [cls, prop] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
   const ClassInfo* c = &e.classInfo();
@@ -670,13 +718,13 @@ void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
 }
 
 void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
-  const std::string_view column = p.sloupec;
+  const Obsluha o = obsluhaPravidla(p);
   const std::string_view key = TrimBlanksView(value);
   TLHC& h = *lhc_;
-  if (column == "LHC_KOD"sv) {
+  if (o == Obsluha::LhcKod) {
     h.SetLHC_KOD(DigitsToInt(value));
     h.SetPUVOD_DAT(PUVOD_DAT_PP);
-  } else if (column == "ODD"sv) {
+  } else if (o == Obsluha::Odd) {
     std::int32_t odd = celeCislo(value, "ODD");
     if (!NevytvaretNoveOddeleni) {
       TOddeleniMN* set = h.OddeleniMN();
@@ -686,12 +734,12 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
     static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
     zapamatujKrok(0);
-  } else if (column == "DIL"sv || column == "POR"sv || column == "PSK"sv || column == "ETAZ"sv) {
+  } else if (o >= Obsluha::Dil && o <= Obsluha::Etaz) {
     // The level's element is selected by the key, or created; a row that
     // repeats the previous row's key selects the same element without the
     // search, and a setter that would write what the element holds is not
     // called again.
-    const int k = column == "DIL"sv ? 1 : column == "POR"sv ? 2 : column == "PSK"sv ? 3 : 4;
+    const int k = static_cast<int>(o) - static_cast<int>(Obsluha::Dil) + 1;
     TElement* parent = urovenPoKroku(k - 1);
     TLesniMnozina* set = mnozinaPod(k, parent);
     const bool same = stejnyKlic(k, parent, set, value);
@@ -732,7 +780,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     c.normalizovany = std::move(normalized);
     c.jmeno = current->Name();
     zapamatujKrok(k);
-  } else if (column == "DR_ZKR"sv) {
+  } else if (o == Obsluha::DrZkr) {
     TEtaz* l = static_cast<TEtaz*>(urovenPoKroku(4));
     if (key.empty()) {
       // No species row: this row's species columns are passed over.
@@ -741,30 +789,31 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       l->DrevinaMN()->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
       if (auto* d = l->Drevina()) d->SetDR_ZKR(value);
     }
-  } else if (column == "BZL"sv) {
+  } else if (o == Obsluha::Bzl) {
     std::int32_t bzl = celeCislo(value, "BZL");
     TPorost* s = static_cast<TPorost*>(urovenPoKroku(2));
     s->BezlesiMN()->SetNovyPrvekVzdy(std::to_string(bzl));
     As<TBezlesi>(s->BezlesiMN()->AktualniPrvekVzdy())->SetBZL(bzl);
-  } else if (column == "JP"sv) {
+  } else if (o == Obsluha::Jp) {
     std::int32_t jp = celeCislo(value, "JP");
     TPorost* s = static_cast<TPorost*>(urovenPoKroku(2));
     if (TrimBlanks(s->POR()).empty()) s->SetPOR("-");
     if (TDilec* d = s->OwnerDilec(); d && TrimBlanks(d->DIL()).empty()) d->SetDIL("-");
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));
     As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy())->SetJP(jp);
-  } else if (column == "POR_TEXT"sv) {
+  } else if (o == Obsluha::PorText) {
     TPorost* s = static_cast<TPorost*>(uroven(2));
     if (s->POR_TEXT().empty() && !key.empty()) s->POR_TEXT().push_back(Cp852ToUtf8(value));
-  } else if (column == "KATEGORIE"sv || column == "ORG_UROVEN"sv) {
+  } else if (o == Obsluha::Kategorie || o == Obsluha::OrgUroven) {
     if (key.empty()) return;
+    const std::string_view column = p.sloupec;
     TPorost* s = static_cast<TPorost*>(uroven(2));
-    TLesniMnozina* set = column == "KATEGORIE"sv ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
+    TLesniMnozina* set = o == Obsluha::Kategorie ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
                                                : static_cast<TLesniMnozina*>(s->Org_UrovenMN());
-    if (column == "KATEGORIE"sv && kategorieUzJe(*set, key, oddelovac_)) return;
+    if (o == Obsluha::Kategorie && kategorieUzJe(*set, key, oddelovac_)) return;
     set->RozlozDoJmen(key, oddelovac_);
     set->RozlozDoProperty(column, key, oddelovac_);
-  } else if (column == "PSK_TEXT"sv || column == "ETAZ_TEXT"sv) {
+  } else if (o == Obsluha::PskText || o == Obsluha::EtazText) {
     TPorostniSkupina* g = static_cast<TPorostniSkupina*>(uroven(3));
     std::uint32_t gh = ObjectHandles::handleOf(g);
     if (gh != skupina_) {
@@ -772,7 +821,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       textSkupiny_ = g->ReadPropertyAsText("PSK_TEXT");
       textyEtazi_.clear();
     }
-    if (column == "PSK_TEXT"sv) {
+    if (o == Obsluha::PskText) {
       textSkupiny_ = Cp852ToUtf8(value);
     } else if (!key.empty()) {
       std::uint32_t lh = ObjectHandles::handleOf(uroven(4));
@@ -783,9 +832,9 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
         it->second = Cp852ToUtf8(value);
     }
     poznamkaSkupiny(*g);
-  } else if (column == "MZD"sv) {
+  } else if (o == Obsluha::Mzd) {
     static_cast<TEtaz*>(uroven(4))->SetMZDs(RemoveSpaces(value));
-  } else if (column == "ZAL_DR"sv) {
+  } else if (o == Obsluha::ZalDr) {
     if (key.empty()) return;
     TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
@@ -796,7 +845,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       std::string druh = first.empty() ? l->ZAL_DRUH() : first;
       z->NastavPropertuVsem("ZAL_DRUH", druh);
     }
-  } else if (column == "ZAL_DRUH"sv) {
+  } else if (o == Obsluha::ZalDruh) {
     if (key.empty()) return;
     TEtaz* l = static_cast<TEtaz*>(uroven(4));
     TZalesneniMN* z = l->ZalesneniMN();
@@ -804,23 +853,23 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       zapisText(*l, "ZAL_DRUH", std::string(key));
     else
       z->RozlozDoProperty("ZAL_DRUH", key, oddelovac_);
-  } else if (column == "ZAL_P"sv) {
+  } else if (o == Obsluha::ZalP) {
     double area = StrToFloatAny(bezMezer(value));
     TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
     if (area > 0.001) z->RozlozDoProperty("ZAL_P", key, oddelovac_);
     if (!key.empty() && key.find(oddelovac_) == std::string::npos && z->PocetPrvku() > 1 && area > 0.001)
       z->SetPlochaZalesneni(area);
-  } else if (column == "ZAL_DR_P"sv) {
+  } else if (o == Obsluha::ZalDrP) {
     if (RemoveSpaces(value) == "0" || key.empty()) return;
     TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
     z->RozlozDoProperty("ZAL_DR_P", key, oddelovac_);
     z->SetPlochaZalesneni(z->PlochaZalesneni());
-  } else if (column == "POSKOZ_D"sv || column == "POSKOZ_R"sv) {
+  } else if (o == Obsluha::PoskozD || o == Obsluha::PoskozR) {
     if (key.empty()) return;
     TDrevina* d = static_cast<TEtaz*>(uroven(4))->Drevina();
     if (!d) return;
     TPoskozeniMN* set = d->PoskozeniMN();
-    if (column == "POSKOZ_D"sv) {
+    if (o == Obsluha::PoskozD) {
       set->RozlozDoJmen(key, oddelovac_);
       set->RozlozDoProperty("POSKOZ_D", key, oddelovac_);
     } else {

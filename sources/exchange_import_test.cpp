@@ -253,7 +253,11 @@ TEST_F(ExchangeImport, PathRemembersNothingOfElementsChangedBetweenRows) {
 // to the bit, in whichever form the number is written.
 TEST_F(ExchangeImport, RealColumnsReadAsStrToFloatAny) {
   const std::vector<std::string> values = {"2.5",  "2,5",   "0.1", "12",   "007.250", "1e3", " 3 ", "-1.5", "1.",
-                                           ",5",   "1.2.3", "x",   "",     "0.30000000000000004", "123456789.987654321"};
+                                           ",5",   "1.2.3", "x",   "",     "0.30000000000000004", "123456789.987654321",
+                                           // 15 digits and more, read whole or at once
+                                           "123456789012345", "1234567890123456", "0.12345678901234", "9.87654321098765",
+                                           "0.000000000000000000001", "1.0000000000000000000001", "0.7", "0.0",
+                                           "00000000000000000000000.5"};
   for (const std::string& v : values) {
     lhc_.OddeleniMN()->Clear();
     importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "PSK_P0"}, {"1|a|1|1|" + v});

@@ -32,8 +32,13 @@
 #include "sources/exchange_readers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
@@ -105,44 +110,102 @@ TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string
 }
 
 // Whether the text holds these bytes. Values are short: they are compared
-// in place, without a call for each one.
-inline bool stejneBajty(const std::string& text, const char* bytes, std::size_t n) {
+// in place, in two overlapping words of up to eight bytes each, without a
+// call for each one (the compiler would not inline it on its own).
+[[gnu::always_inline]] inline bool stejneBajty(const std::string& text, const char* bytes, std::size_t n) {
   if (text.size() != n) return false;
   const char* d = text.data();
   if (n > 16) return std::memcmp(d, bytes, n) == 0;
-  for (std::size_t i = 0; i < n; ++i)
-    if (d[i] != bytes[i]) return false;
-  return true;
+  const auto same = [&](std::size_t at, auto word) {
+    decltype(word) x, y;
+    std::memcpy(&x, d + at, sizeof x);
+    std::memcpy(&y, bytes + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
+  if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+  // One to three bytes: the first, the middle and the last are all of them.
+  return n == 0 || (d[0] == bytes[0] && d[n / 2] == bytes[n / 2] && d[n - 1] == bytes[n - 1]);
 }
 
-// The first `limit` values into the items of the header carrier.
-// `plainAt` holds the carrier's change count when all its items were last
-// seen to be plain TStringElements (0: not known), so that their classes
-// are looked at again only when the list has changed.
-void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values, std::size_t limit,
-                   std::uint64_t& plainAt) {
-  if (!n) return;
+// The items of the header carrier when every one is a plain
+// TStringElement, else nil; `count` is their number. `plainAt` holds the
+// carrier's change count when all its items were last seen to be plain
+// (0: not known), so that their classes are looked at again only when the
+// list has changed.
+TElement* const* prostePolozky(TStringListElement* n, std::size_t& count, std::uint64_t& plainAt) {
+  count = 0;
+  if (!n) return nullptr;
   const auto* c = n->Children();
-  if (!c) return;
-  std::size_t count = std::min({c->size(), values.size(), limit});
+  if (!c) return nullptr;
   const ClassInfo* plain = &TStringElement::staticClass();
   const std::uint64_t now = std::uint64_t{n->ChangeCount()} + 1;
   if (plainAt != now) {
     const bool all = std::all_of(c->begin(), c->end(), [&](const TElement* e) { return e && &e->classInfo() == plain; });
     plainAt = all ? now : 0;
   }
-  const bool allPlain = plainAt == now;
-  for (std::size_t i = 0; i < count; ++i) {
-    TElement* e = (*c)[i];
-    if (allPlain || (e && &e->classInfo() == plain)) {
-      // A plain item that holds the value already (an upper level's column
-      // on the next species row) is left as it is.
-      auto* item = static_cast<TStringElement*>(e);
-      if (!stejneBajty(item->Text(), values[i].data(), values[i].size())) item->SetAsString(values[i]);
-    } else if (auto* item = As<TStringElement>(e)) {
-      item->SetAsString(values[i]);
+  if (plainAt != now) return nullptr;
+  count = c->size();
+  return c->data();
+}
+
+// A plain item takes the bytes unless it holds them already (an upper
+// level's column on the next species row).
+inline void zapisPolozku(TElement* e, const std::string& value) {
+  auto* item = static_cast<TStringElement*>(e);
+  if (!stejneBajty(item->Text(), value.data(), value.size())) item->SetAsString(value);
+}
+
+// The first `limit` values into the items of the header carrier.
+void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values, std::size_t limit,
+                   std::uint64_t& plainAt) {
+  std::size_t items = 0;
+  if (TElement* const* plain = prostePolozky(n, items, plainAt)) {
+    const std::size_t count = std::min({items, values.size(), limit});
+    for (std::size_t i = 0; i < count; ++i) zapisPolozku(plain[i], values[i]);
+    return;
+  }
+  const auto* c = n ? n->Children() : nullptr;
+  if (!c) return;
+  const std::size_t count = std::min({c->size(), values.size(), limit});
+  for (std::size_t i = 0; i < count; ++i)
+    if (auto* item = As<TStringElement>((*c)[i])) item->SetAsString(values[i]);
+}
+
+// The separators of the line at b up to its first CR or LF, in one pass:
+// their offsets from b in `out` (room for max + 16) and their count in
+// `found`. Answers the first CR or LF (e when [b, e) has none), or nil once
+// `max` separators come before it (out then holds the first max). Sixteen
+// bytes are tested in one step: the values of a row are a few bytes each.
+constexpr std::size_t kRezervaKoncu = 16;
+const char* rozdelRadek(const char* b, const char* e, char sep, std::size_t* out, std::size_t max,
+                        std::size_t& found) {
+  found = 0;
+  const char* p = b;
+#if defined(__SSE2__)
+  const __m128i seps = _mm_set1_epi8(sep);
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+  for (; e - p >= 16; p += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, crs), _mm_cmpeq_epi8(w, lfs))));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, seps)));
+    if (ends) hits &= (ends & (0u - ends)) - 1;  // the separators before the first line-end byte
+    const std::size_t at = static_cast<std::size_t>(p - b);
+    for (; hits; hits &= hits - 1) out[found++] = at + static_cast<std::size_t>(std::countr_zero(hits));
+    if (found >= max) return nullptr;
+    if (ends) return p + std::countr_zero(ends);
+  }
+#endif
+  for (; p < e; ++p) {
+    if (*p == '\r' || *p == '\n') return p;
+    if (*p == sep) {
+      if (found == max) return nullptr;
+      out[found++] = static_cast<std::size_t>(p - b);
     }
   }
+  return e;
 }
 
 }  // namespace
@@ -376,11 +439,10 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     ctenyStr_.clear();
     return;
   }
-  if (!cistJenPoODD && radekVBloku(n)) {
-    ctenyStr_ = values_[n - 1];
-    zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
-    return;
-  }
+  if (radekVBloku(n)) return;
+  // The rules below write values_ in place: a row kept as its line is
+  // made values first.
+  if (hodnotyVRadku_) rozbalHodnoty();
   bool konecRadku = false;  // the line's CR LF (or the file's end) was met
   std::size_t filled = 0;
   bool overlong = false;
@@ -466,40 +528,100 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   // The usual row in one pass over the buffer: the whole line there, its
   // n values split by the separator and ended by CR LF, no CR or LF inside
   // and no value over the limit. Anything else is left to the rules of
-  // NactiDalsiRadek, from the row's first byte.
+  // NactiDalsiRadek, from the row's first byte. Reading only up to ODD
+  // takes the values up to ODD's the same way, whatever the rest holds.
   if (sep_ == '\r' || sep_ == '\n') return false;
   const std::string_view span = soubor_->dostupne();
   const char* const b = span.data();
+  if (span.empty()) return false;
   const char* const e = b + span.size();
-  const char* p = b;
-  konceHodnot_.clear();
-  for (;; ++p) {
-    if (p == e) return false;
-    const char c = *p;
-    if (!konecHodnoty_[static_cast<unsigned char>(c)]) continue;
-    if (c != sep_) break;
-    if (konceHodnot_.size() + 1 >= n) return false;  // more values than columns
-    konceHodnot_.push_back(static_cast<std::size_t>(p - b));
+  const bool scan = cistJenPoODD && oddIndex_ >= 0;
+  const std::size_t wanted = scan ? static_cast<std::size_t>(oddIndex_) + 1 : n;
+  if (konceHodnot_.size() < wanted + kRezervaKoncu) konceHodnot_.resize(wanted + kRezervaKoncu);
+  std::size_t* const ends = konceHodnot_.data();
+  std::size_t found = 0;
+  const char* cr = rozdelRadek(b, e, sep_, ends, wanted, found);
+  if (!cr) {
+    // `wanted` separators: more values than columns in a whole row; the
+    // scan has met the one after ODD, and the line ends at its first CR.
+    if (!scan) return false;
+    const char* const rest = b + ends[wanted - 1];
+    cr = static_cast<const char*>(std::memchr(rest, '\r', static_cast<std::size_t>(e - rest)));
+    if (!cr || std::memchr(rest, '\n', static_cast<std::size_t>(cr - rest))) return false;
+  } else {
+    if (found + 1 < wanted) return false;  // fewer values than wanted
+    ends[wanted - 1] = static_cast<std::size_t>(cr - b);
   }
-  if (*p != '\r' || p + 1 == e || p[1] != '\n' || konceHodnot_.size() + 1 != n) return false;
-  konceHodnot_.push_back(static_cast<std::size_t>(p - b));
+  // The first line-end byte is the CR of a CR LF.
+  if (cr == e || *cr != '\r' || cr + 1 == e || cr[1] != '\n') return false;
   std::size_t from = 0;
-  for (std::size_t end : konceHodnot_)
-    if (end - from > kMaxDelkaHodnoty) return false;
-    else from = end + 1;
-  from = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t end = konceHodnot_[i];
-    if (!stejneBajty(values_[i], b + from, end - from)) values_[i].assign(b + from, end - from);
+  if (static_cast<std::size_t>(cr - b) > kMaxDelkaHodnoty)
+    for (std::size_t i = 0; i < wanted; ++i) {
+      if (ends[i] - from > kMaxDelkaHodnoty) return false;
+      from = ends[i] + 1;
+    }
+  std::size_t items = 0;
+  TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
+  if (plain) items = std::min(items, wanted);
+  if (scan) {
+    // The later columns keep their values: values_ is written in place.
+    if (hodnotyVRadku_) rozbalHodnoty();
+    from = 0;
+    for (std::size_t i = 0; i < wanted; ++i) {
+      const std::size_t end = ends[i];
+      std::string& v = values_[i];
+      if (!stejneBajty(v, b + from, end - from)) v.assign(b + from, end - from);
+      if (i < items) zapisPolozku(plain[i], v);
+      from = end + 1;
+    }
+    if (!plain) zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
+  } else {
+    // The whole row: the line is kept, the items are written from it.
+    radek_.assign(b, static_cast<std::size_t>(cr - b));
+    std::swap(konceHodnot_, konceRadku_);
+    hodnotyVRadku_ = true;
+    const char* const line = radek_.data();
+    const std::size_t* const kept = konceRadku_.data();
+    if (plain) {
+      from = 0;
+      for (std::size_t i = 0; i < items; ++i) {
+        const std::size_t end = kept[i];
+        auto* item = static_cast<TStringElement*>(plain[i]);
+        if (!stejneBajty(item->Text(), line + from, end - from)) item->SetAsString(std::string(line + from, end - from));
+        from = end + 1;
+      }
+    } else {
+      rozbalHodnoty();
+      zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
+    }
+  }
+  const std::string_view last = hodnota(wanted - 1);
+  if (!stejneBajty(ctenyStr_, last.data(), last.size())) ctenyStr_.assign(last);
+  soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
+  return true;
+}
+
+void TPrenasecZeStandarduData::rozbalHodnoty() const {
+  hodnotyVRadku_ = false;
+  const char* const line = radek_.data();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < values_.size() && i < konceRadku_.size(); ++i) {
+    const std::size_t end = konceRadku_[i];
+    if (!stejneBajty(values_[i], line + from, end - from)) values_[i].assign(line + from, end - from);
     from = end + 1;
   }
-  soubor_->preskoc(static_cast<std::size_t>(p + 2 - b));
-  return true;
+}
+
+std::string_view TPrenasecZeStandarduData::hodnota(std::size_t i) const {
+  if (!hodnotyVRadku_) return values_[i];
+  const std::size_t from = i == 0 ? 0 : konceRadku_[i - 1] + 1;
+  return std::string_view(radek_).substr(from, konceRadku_[i] - from);
 }
 
 std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
   int i = IndexZnamehoSloupce(slot);
-  return i >= 0 && static_cast<std::size_t>(i) < values_.size() ? values_[i] : std::string();
+  return i >= 0 && static_cast<std::size_t>(i) < values_.size() ? std::string(hodnota(static_cast<std::size_t>(i)))
+                                                                 : std::string();
 }
 
 std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
@@ -507,7 +629,7 @@ std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
   std::int32_t v = 0;
   const int i = IndexZnamehoSloupce(kSlotODD);
   if (i < 0 || static_cast<std::size_t>(i) >= values_.size()) return 0;
-  return desitkoveCislo(values_[i], v) ? v : 0;
+  return desitkoveCislo(hodnota(static_cast<std::size_t>(i)), v) ? v : 0;
 }
 
 void TPrenasecZeStandarduData::Presun(std::int64_t offset) {

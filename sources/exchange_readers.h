@@ -142,7 +142,10 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // The column names, upper-cased, in header order.
   const std::vector<std::string>& JmenaSloupcu() const { return names_; }
   // The values of the current row, in header order (the items hold the same).
-  const std::vector<std::string>& Hodnoty() const { return values_; }
+  const std::vector<std::string>& Hodnoty() const {
+    if (hodnotyVRadku_) rozbalHodnoty();
+    return values_;
+  }
 
  private:
   void ctiHlavicku();
@@ -153,9 +156,18 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // of column separators met when `pocitat`, else 0.
   int preskocZbytekRadku(bool pocitat);
   // Reads a row whose whole line lies in the buffer and needs none of the
-  // byte-by-byte rules; false (nothing read) for any other.
+  // byte-by-byte rules (with cistJenPoODD its values up to ODD), sets its
+  // items and CtenyStr; false (nothing read) for any other.
   bool radekVBloku(std::size_t n);
   std::vector<std::size_t> konceHodnot_;  // the offsets of a row's value ends in the buffer
+  // A row read by radekVBloku keeps its line and the ends of its values
+  // there; values_ is made from them only when asked for.
+  std::string radek_;
+  std::vector<std::size_t> konceRadku_;
+  mutable bool hodnotyVRadku_ = false;
+  void rozbalHodnoty() const;
+  // Value i of the current row, wherever it is held.
+  std::string_view hodnota(std::size_t i) const;
 
   std::string fileName_;
   std::unique_ptr<BlokovySoubor> soubor_;
@@ -174,7 +186,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   int oddIndex_ = -1;
   int indexy_[kPocetZnamychSloupcu];
   std::vector<std::string> names_;
-  std::vector<std::string> values_;
+  mutable std::vector<std::string> values_;
   int zprav_ = 0;  // messages shown about this file
   bool konecSouboru_ = false;  // a row was asked for with no byte left
   mutable WeakRef<TStringListElement> nosic_;

@@ -153,6 +153,79 @@ TEST_F(ExchangeReaders, StrayLineEndBytesInsideValues) {
   EXPECT_EQ(odds, (std::vector<int>{4, 5, 6}));
 }
 
+// The index scan reads each row only up to ODD: a row whose line lies
+// whole in the buffer is split at once, any other by the byte-by-byte
+// rules. Whatever the row holds and wherever the block boundary falls, the
+// scan gives the offsets and the values up to ODD that reading whole rows
+// gives.
+TEST_F(ExchangeReaders, ScanUpToOddAgreesWithWholeRows) {
+  const std::string head = "|\r\n,\r\n4\r\nLHC_KOD\r\nODD\r\nDIL\r\nPOR\r\n";
+  const std::vector<std::string> kinds = {
+      "601|7|a|x",         // plain
+      "601|7|a\nb|x",      // a bare LF after ODD
+      "601|7|a\rQb|x",     // a CR inside a value after ODD
+      "6\rQ01|7|a|x",      // and before it
+      "601| 12 |a|x",      // blanks around ODD
+      "601|8",             // the line ends with ODD
+      "601",               // before it
+      "601|9|a|x|y|z",     // more values than columns
+      "|10||",             // empty values
+      std::string(kMaxDelkaHodnoty + 3, 'w') + "|11|a|x",  // a value over the limit before ODD
+  };
+  std::string bytes;
+  int rows = 0;
+  for (int i = 0; i < 700; ++i, ++rows) bytes += kinds[i % kinds.size()] + std::string(i % 37, 'p') + "\r\n";
+  const std::string name = file("PP.FST", head + std::to_string(rows) + "\r\n" + bytes);
+  struct Row {
+    std::int64_t seek;
+    std::int32_t odd;
+    std::vector<std::string> values;  // up to ODD
+    bool operator==(const Row&) const = default;
+  };
+  auto read = [&](bool scan) {
+    TPrenasecZeStandarduData r(name);
+    r.cistJenPoODD = scan;
+    r.konecJenDleRadku = scan;
+    std::vector<Row> out;
+    for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek()) {
+      const std::vector<std::string> items = itemValues(r.NosicHlavicka());
+      EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 2),
+                std::vector<std::string>(r.Hodnoty().begin(), r.Hodnoty().begin() + 2));
+      out.push_back({r.SeekRadku64(), r.CisloOddeleni(), {r.Hodnoty()[0], r.Hodnoty()[1]}});
+    }
+    return out;
+  };
+  const std::vector<Row> whole = read(false);
+  const std::vector<Row> scanned = read(true);
+  ASSERT_EQ(whole.size(), static_cast<std::size_t>(rows));
+  ASSERT_GT(whole.back().seek, 2 * static_cast<std::int64_t>(BlokovySoubor::kVelikostBloku));
+  for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(scanned[i], whole[i]) << "row " << i;
+}
+
+// A value is kept when the next row holds the same bytes and replaced when
+// it differs in any one of them, whatever its length.
+TEST_F(ExchangeReaders, ValueDifferingInOneByteIsReplaced) {
+  std::vector<std::string> rows, expected;
+  for (std::size_t len = 1; len <= 20; ++len)
+    for (std::size_t at = 0; at < len; ++at) {
+      std::string v(len, 'a');
+      for (std::size_t i = 0; i < len; ++i) v[i] = static_cast<char>('a' + i);
+      rows.push_back("1|" + v);
+      expected.push_back(v);
+      v[at] = 'Z';
+      rows.push_back("1|" + v);
+      expected.push_back(v);
+    }
+  TPrenasecZeStandarduData r(file("BZL.FST", DataFileBytes({"ODD", "BZL_VYUZ"}, rows)));
+  for (const std::string& v : expected) {
+    r.NactiDalsiRadek();
+    ASSERT_FALSE(r.Konec());
+    EXPECT_EQ(r.Hodnoty()[1], v);
+    EXPECT_EQ(itemValues(r.NosicHlavicka())[1], v);
+    EXPECT_EQ(r.CtenyStr(), v);
+  }
+}
+
 TEST_F(ExchangeReaders, MissingFileIsAtItsEndAtOnce) {
   TPrenasecZeStandarduData r((dir_ / "PP.FST").string());
   EXPECT_FALSE(r.Otevren());

@@ -7,7 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <iterator>
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
@@ -165,17 +165,36 @@ void ExchangeSource::vytvorSeznamOddeleni() {
       // sorted by compartment still gives each compartment whole.
       if (odd != last) {
         last = odd;
-        indexy_[s][KlicOddeleni(odd)].push_back(r->SeekRadku64());
+        // Rows mostly come by compartment: a key past the last one goes at the end at once.
+        auto& index = indexy_[s];
+        std::string key = KlicOddeleni(odd);
+        auto& runs = index.empty() || std::prev(index.end())->first < key
+                         ? index.emplace_hint(index.end(), std::move(key), std::vector<std::int64_t>())->second
+                         : index[key];
+        runs.push_back(r->SeekRadku64());
       }
       if (s == kPP && r->CisloNactenehoRadku() % 50 == 0) prubeh.ukaz(r->CisloNactenehoRadku());
     }
     r->konecJenDleRadku = false;
     r->cistJenPoODD = false;
   }
-  std::set<std::string> keys;
-  for (const auto& index : indexy_)
-    for (const auto& [key, runs] : index) keys.insert(key);
-  seznam_.assign(keys.begin(), keys.end());
+  // The files' key lists are sorted already: merged, each key once.
+  seznam_.clear();
+  for (const auto& index : indexy_) {
+    std::vector<std::string> merged;
+    merged.reserve(seznam_.size() + index.size());
+    auto a = seznam_.begin();
+    auto b = index.begin();
+    while (a != seznam_.end() || b != index.end()) {
+      if (b == index.end() || (a != seznam_.end() && *a < b->first)) {
+        merged.push_back(std::move(*a++));
+      } else {
+        if (a != seznam_.end() && !(b->first < *a)) ++a;  // the same key
+        merged.push_back((b++)->first);
+      }
+    }
+    seznam_.swap(merged);
+  }
   indexHotov_ = true;
 }
 
@@ -246,8 +265,13 @@ void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
 
 std::unique_ptr<TOddeleni> ExchangeSource::nactiOddeleni(std::int32_t odd) {
   const std::string key = KlicOddeleni(odd);
+  // Each file's runs, looked up once.
+  const std::vector<std::int64_t>* behy[kPocetSouboru];
   bool known = false;
-  for (int s = 0; s < kPocetSouboru; ++s) known = known || (ctecky_[s] && !Behy(Soubor(s), key).empty());
+  for (int s = 0; s < kPocetSouboru; ++s) {
+    behy[s] = &Behy(Soubor(s), key);
+    known = known || (ctecky_[s] && !behy[s]->empty());
+  }
   if (!known) {
     // Every reader is put at its end: the source has nothing for it.
     for (auto& r : ctecky_) {
@@ -282,7 +306,7 @@ std::unique_ptr<TOddeleni> ExchangeSource::nactiOddeleni(std::int32_t odd) {
     std::int32_t rows = 0;
     for (int s = 0; s < kPocetSouboru; ++s) {
       if (!ctecky_[s]) continue;
-      for (std::int64_t offset : Behy(Soubor(s), key)) {
+      for (std::int64_t offset : *behy[s]) {
         nactiBeh(Soubor(s), offset, odd);
         rows += ctecky_[s]->CisloNactenehoRadku();
         prubeh.ukaz(rows % 1000);

@@ -119,6 +119,19 @@ TEST_F(ExchangeSourceTest, CompartmentOnlyInUnstockedLandIsListedAndLoaded) {
   EXPECT_TRUE(ui_.ui.messages.empty()) << ui_.ui.messages.front();
 }
 
+// The list holds every file's keys once, in the keys' byte order (four
+// digits sort among three), whatever order the rows come in.
+TEST_F(ExchangeSourceTest, KeysOfAllFilesListedOnceInByteOrder) {
+  adresar({"123|5|a|1|1|1|SM|100|50", "123|1000|a|1|1|1|SM|100|50", "123|101|a|1|1|1|SM|100|50",
+           "123|5|b|1|1|1|SM|100|50"},
+          {"999|d|1|1|0,5", "2|d|1|1|0,5", "1000|d|1|1|0,5"}, {"7|h|1|9|0,1", "101|h|1|9|0,1"});
+  TLesniCelek& unit = otevri();
+  EXPECT_EQ(unit.Standard()->SeznamOddeleni(),
+            (std::vector<std::string>{"  2", "  5", "  7", "1000", "101", "999"}));
+  EXPECT_EQ(unit.Standard()->Behy(ExchangeSource::kPP, "  5").size(), 2u);
+  EXPECT_EQ(unit.Standard()->Behy(ExchangeSource::kBZL, "1000").size(), 1u);
+}
+
 TEST_F(ExchangeSourceTest, CompartmentReadFromItsOwnRowsOnly) {
   adresar({"123|1|a|1|1|1|SM|100|50", "123|2|b|1|1|1|BK|60|60", "123|2|c|1|1|1|DB|40|60", "123|3|d|1|1|1|DB|100|70"},
           {"1|e|1|1|1", "2|f|1|1|1", "3|g|1|1|1"}, {"2|h|1|9|0,1", "3|i|1|9|0,1"});
