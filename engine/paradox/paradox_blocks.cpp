@@ -643,10 +643,24 @@ void ParadoxTable::State::logWritten(std::uint16_t number) {
   if (++log.writtenCount > std::max<std::size_t>(64, chain.size() / 2)) markSecondaryDirty();
 }
 
+void ParadoxTable::State::logAdded(const std::uint8_t* rec, std::uint16_t number) {
+  SecondaryLog& log = secondaryLog;
+  if (log.addedIn.size() >= std::max<std::size_t>(64, static_cast<std::size_t>(total()) / 4)) {
+    markSecondaryDirty();  // cheaper written whole
+    return;
+  }
+  log.added.insert(log.added.end(), rec, rec + recordSize);
+  log.addedIn.push_back(number);
+}
+
 void ParadoxTable::State::writeBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len) {
+  if (logsSecondary()) logWritten(number);
+  putBlockRange(number, data, from, len);
+}
+
+void ParadoxTable::State::putBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len) {
   ++writeCount;
   firstKeyChanged(number);
-  if (logsSecondary()) logWritten(number);
   if (key != 0) {
     // Whole 256-byte chunks, each enciphered on its own.
     const std::size_t first = from / 256, end = std::min(static_cast<std::size_t>(blockSize), (from + len + 255) / 256 * 256);
@@ -885,7 +899,8 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     ++b.count;
     setCount(d, b.count, recordSize);
     setLastHead(b, d);
-    writeBlockRange(b.number, d, 4, used + rs - 4);
+    if (logsSecondary()) logAdded(rec.data(), b.number);
+    putBlockRange(b.number, d, 4, used + rs - 4);
     countChanged(bi, 1);
     writeHeader();
     return first + static_cast<std::int64_t>(slot);
@@ -896,8 +911,9 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     ++b.count;
     setCount(d, b.count, recordSize);
     setLastHead(b, d);
-    writeBlockRange(b.number, d, kBlockHeader + slot * rs, rs);
-    writeBlockRange(b.number, d, 4, 2);
+    if (logsSecondary()) logAdded(rec.data(), b.number);
+    putBlockRange(b.number, d, kBlockHeader + slot * rs, rs);
+    putBlockRange(b.number, d, 4, 2);
     countChanged(bi, 1);
     writeHeader();
     return first + static_cast<std::int64_t>(slot);
@@ -917,7 +933,7 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     std::memcpy(nb.data.data() + kBlockHeader, rec.data(), rs);
     writeBlock(nb);  // not yet linked
     writeLe16(d, nb.number);
-    writeBlockRange(b.number, d, 0, 2);  // links it
+    putBlockRange(b.number, d, 0, 2);  // links it (its records stay as they were)
     const std::int64_t at = first + b.count;
     setLastHead(nb, nb.data.data());
     toCache(nb);

@@ -680,20 +680,38 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
         if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) x.removeRecord(pos);
       }
       const std::vector<bool>& written = secondaryLog.written;
+      auto put = [&](const std::uint8_t* rec, std::uint16_t number) {
+        secondaryEntry(*this, f, rec, number, entry.data());
+        const std::int64_t pos = x.lowerBound(entry.data());
+        if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
+          if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
+        } else {
+          x.insertRecord(entry, pos);
+        }
+      };
+      auto wholeBlock = [&](std::uint16_t number) { return number < written.size() && written[number]; };
       for (std::size_t bi = 0; bi < chain.size() && secondaryLog.writtenCount > 0; ++bi) {
         const std::uint16_t number = chain[bi].number;
         const int count = chain[bi].count;
-        if (number >= written.size() || !written[number] || count == 0) continue;
+        if (!wholeBlock(number) || count == 0) continue;
         for (int i = 0; i < count; ++i) {
           // (fetched again for each record: the index's writes may fill the cache)
-          const std::uint8_t* rec = blockBytes(bi) + kBlockHeader + static_cast<std::size_t>(i) * urs;
-          secondaryEntry(*this, f, rec, number, entry.data());
-          const std::int64_t pos = x.lowerBound(entry.data());
-          if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
-            if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
-          } else {
-            x.insertRecord(entry, pos);
-          }
+          put(blockBytes(bi) + kBlockHeader + static_cast<std::size_t>(i) * urs, number);
+        }
+      }
+      // A record inserted in place is still in its block, as it was, unless
+      // the block was written whole since (a removal, a replacement: done
+      // above) or left the chain (its records went to new blocks, above).
+      if (!secondaryLog.addedIn.empty()) {
+        std::vector<bool> inChain;
+        for (const Block& b : chain) {
+          if (inChain.size() <= b.number) inChain.resize(b.number + 1u, false);
+          inChain[b.number] = true;
+        }
+        for (std::size_t a = 0; a < secondaryLog.addedIn.size(); ++a) {
+          const std::uint16_t number = secondaryLog.addedIn[a];
+          if (wholeBlock(number) || number >= inChain.size() || !inChain[number]) continue;
+          put(secondaryLog.added.data() + a * urs, number);
         }
       }
       const FileHeader table = FileHeader::read(header.data(), header.size());

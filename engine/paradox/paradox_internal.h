@@ -429,21 +429,28 @@ struct ParadoxTable::State {
   // and every record of a written block still in the chain gets its entry,
   // with the block's number as its hint. A log that grows past a share of
   // the table gives way to a whole rebuild.
+  // A record inserted into a block in place (the block keeps its number,
+  // its other records their hints) is logged alone: only its entry is new.
   struct SecondaryLog {
     std::vector<std::uint8_t> removed;  // records of recordSize bytes
     std::vector<bool> written;          // by block number
     std::size_t writtenCount = 0;
+    std::vector<std::uint8_t> added;    // records of recordSize bytes
+    std::vector<std::uint16_t> addedIn; // the block each went into
   };
   SecondaryLog secondaryLog;
   bool secondaryWhole = false;
   bool logsSecondary() const { return !allowSecondary && !secondaryWhole && !secondary.empty() && anyRebuildable(); }
   void logRemoved(const std::uint8_t* rec);
   void logWritten(std::uint16_t number);
+  void logAdded(const std::uint8_t* rec, std::uint16_t number);
   void dropSecondaryLog() {
     secondaryLog.removed.clear();
     secondaryLog.removed.shrink_to_fit();
     secondaryLog.written.clear();
     secondaryLog.writtenCount = 0;
+    secondaryLog.added.clear();
+    secondaryLog.addedIn.clear();
   }
   // Brings the secondary indexes up to date from the log (false: the log
   // is too long for it, rebuild them whole instead).
@@ -657,6 +664,9 @@ struct ParadoxTable::State {
   void writeHeader();
   void writeBlock(const Block& b) { writeBlockRange(b.number, b.data.data(), 0, b.data.size()); }
   void writeBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len);
+  // writeBlockRange without the secondary log's note of the block (the
+  // caller logs a record inserted in place itself).
+  void putBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len);
   std::uint16_t allocateBlock();
   std::int64_t lowerBound(const std::uint8_t* key);
   std::int64_t lowerBoundOnce(const std::uint8_t* key, int tries);  // -1: the table was re-read
