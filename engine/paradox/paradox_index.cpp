@@ -685,7 +685,7 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
         const std::int64_t pos = x.lowerBound(entry.data());
         if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
           if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
-        } else {
+        } else if (x.holdAppend(entry, pos) < 0) {
           x.insertRecord(entry, pos);
         }
       };
@@ -714,6 +714,7 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
           put(secondaryLog.added.data() + a * urs, number);
         }
       }
+      x.flushHeld();
       const FileHeader table = FileHeader::read(header.data(), header.size());
       std::vector<std::uint8_t> y = x.indexBytes(f.fileType >= kCompositeX ? kCompositeY : kSecondaryY, f.xPath.filename().string());
       FileHeader yh = FileHeader::read(y.data(), y.size());
@@ -734,6 +735,7 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
 }
 
 void ParadoxTable::State::writeIndexes() {
+  flushHeld();  // the indexes tell the file's records
   if (indexDirty) writeIndex();
   if (secondaryDirty) {
     // The flag is on the file before an index changes (see writeIndex).

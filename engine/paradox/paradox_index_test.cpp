@@ -273,6 +273,124 @@ TEST(ParadoxIndex, AWriterKilledWhileUpdatingTheIndexesLeavesThemToTheNextWriter
   }
 }
 
+// Posts held for the sync under a lock held across them (a unit of the
+// transfer) leave the same records, blocks and indexes as the same posts
+// written one by one: appends wait in memory, every other write first puts
+// them into the file.
+TEST(ParadoxIndex, HeldAppendsEndAsThePostsWrittenOneByOne) {
+  auto row = [](std::int64_t id, std::int64_t vazba, const std::string& text) {
+    return std::vector<Value>{Value{id}, Value{vazba}, Value{std::int64_t{2}}, Value{text}};
+  };
+  // The i-th write of round r; appends but for every 7th (in the middle of
+  // the chain), 11th (an update of a row just posted) and 13th (a remove).
+  auto write = [&](ParadoxTable& t, int r, int i, bool hold) {
+    const int n = r * 40 + i;
+    if (n % 13 == 12) {
+      t.remove((n * 53) % t.recordCount());
+    } else if (n % 11 == 10) {
+      auto rec = t.readRecord(t.recordCount() - 1);
+      rec[1] = std::int64_t{20 + n % 4};
+      t.update(t.recordCount() - 1, rec);
+    } else if (n % 7 == 6) {
+      t.insert(row(2000 + (n * 389) % 997, n % 5, "mezi"), hold);
+    } else {
+      t.insert(row(5000 + n, n / 9, "na konec " + std::to_string(n)), hold);
+    }
+  };
+  TempDir held, single;
+  for (const TempDir* d : {&held, &single}) makeNavrh(*d / "NAVRH.DB", 300);
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE("round " + std::to_string(r));
+    for (const TempDir* d : {&held, &single}) {
+      auto t = ParadoxTable::open(*d / "NAVRH.DB", OpenMode::ReadWrite);
+      ParadoxTable::WriteLock lock(*t);
+      for (int i = 0; i < 40; ++i) {
+        write(*t, r, i, d == &held);
+        if (d == &held && r == 0 && i == 4) {
+          const std::string h = readFile(*d / "NAVRH.DB");
+          EXPECT_EQ(static_cast<std::uint8_t>(h[6]) | static_cast<std::uint8_t>(h[7]) << 8, 300) << "the appends are held";
+        }
+      }
+      t->sync();
+    }
+    EXPECT_EQ(recordsOf(held / "NAVRH.DB"), recordsOf(single / "NAVRH.DB"));
+    EXPECT_EQ(recordsOf(held / "NAVRH.XG0"), recordsOf(single / "NAVRH.XG0"));
+    EXPECT_EQ(readFile(held / "NAVRH.PX"), readFile(single / "NAVRH.PX"));
+    expectIndexMatches(held / "NAVRH.DB", held / "NAVRH.XG0");
+    EXPECT_EQ(readFile(held / "NAVRH.PX"), rebuilt(held.path()).primary);
+    expectPxlibReadsEveryIndex(held.path(), ParadoxTable::open(held / "NAVRH.DB", OpenMode::ReadOnly)->recordCount());
+  }
+}
+
+// A writer killed at any step of the sync that writes its held appends
+// leaves the table whole, with the first of them or all, and the flag; the next
+// writer brings the indexes and the header's count up to date.
+TEST(ParadoxIndex, AWriterKilledWhileWritingHeldAppendsLeavesAWholeTable) {
+  auto post = [](ParadoxTable& t) {
+    for (std::int64_t i = 0; i < 30; ++i) t.insert({std::int64_t{5000 + i}, std::int64_t{i % 4}, std::int64_t{1}, std::string("držený")}, true);
+  };
+  int steps = 0;
+  {
+    TempDir clean;
+    makeNavrh(clean / "NAVRH.DB", 300);
+    auto t = ParadoxTable::open(clean / "NAVRH.DB", OpenMode::ReadWrite);
+    ParadoxTable::WriteLock lock(*t);
+    post(*t);
+    testing::setRewriteStepHook([&](std::string_view) { ++steps; });
+    t->sync();
+    testing::setRewriteStepHook({});
+  }
+  ASSERT_GE(steps, 3);
+  for (int kill = 0; kill <= steps; ++kill) {
+    SCOPED_TRACE("killed at step " + std::to_string(kill));
+    TempDir dir;
+    const fs::path db = dir / "NAVRH.DB";
+    makeNavrh(db, 300);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      ParadoxTable::WriteLock lock(*t);
+      post(*t);
+      if (kill == 0) ::_exit(0);  // before the sync: nothing of them
+      int seen = 0;
+      testing::setRewriteStepHook([&](std::string_view) {
+        if (++seen == kill) ::_exit(0);
+      });
+      t->sync();
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The first of them, in the order posted (a full block wrote those
+    // before it when the next went into a new one).
+    std::int64_t records = 0, next = 5000;
+    {
+      auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+      records = t->recordCount();
+      for (std::int64_t i = 0; i < records; ++i) {
+        const std::int64_t id = std::get<std::int64_t>(t->readRecord(i)[0]);
+        if (id >= 5000) {
+          EXPECT_EQ(id, next++);
+        }
+      }
+    }
+    EXPECT_EQ(records, 300 + next - 5000);
+    if (kill == steps) {
+      EXPECT_EQ(records, 330);
+    }
+    if (records > 300) {
+      EXPECT_EQ(readFile(db)[0x4F], 1);
+    }
+    ParadoxTable::open(db, OpenMode::ReadWrite).reset();
+    const std::string h = readFile(db);
+    EXPECT_EQ(static_cast<std::uint8_t>(h[6]) | static_cast<std::uint8_t>(h[7]) << 8, records) << "the header's count";
+    expectIndexMatches(db, dir / "NAVRH.XG0");
+    EXPECT_EQ(readFile(dir / "NAVRH.PX"), rebuilt(dir.path()).primary);
+    expectPxlibReadsEveryIndex(dir.path(), records);
+  }
+}
+
 // pxlib opens an .XGn as a table of its own: a second reading of our file.
 TEST(ParadoxIndex, PxlibReadsTheIndexAsATable) {
   if (engine::testing::pxlibPeer().empty()) GTEST_SKIP() << "pxlib peer not built";

@@ -684,6 +684,28 @@ struct ParadoxTable::State {
     b.lastHead = b.count > 0 ? keyHead(data + kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize)) : 0;
   }
   std::int64_t insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos);
+  // Appends held in memory (holdAppend): the blocks they went into, pinned
+  // (their bytes in Block::data), each with the count the file holds. The
+  // file gets them from flushHeld(), which runs before any other write of
+  // the table, in sync(), and before the write lock is let go, so that no
+  // other program ever reads the table without them, and in the order a
+  // single append writes: the records past the file's count, then the
+  // count that takes them in, then the header.
+  struct HeldBlock {
+    std::size_t bi = 0;
+    int fileCount = 0;
+  };
+  std::vector<HeldBlock> held;
+  std::int64_t heldRecords = 0;
+  bool flushingHeld = false;
+  // Held appends a failed write took with it (the table was read again):
+  // the next sync() reports it.
+  bool heldLost = false;
+  // Puts a record that goes at the end of a block with room into that
+  // block in memory and answers its index; -1 (nothing done) for any other
+  // insert, or a table that is enciphered or in a write group.
+  std::int64_t holdAppend(const std::vector<std::uint8_t>& rec, std::int64_t pos);
+  void flushHeld();
   void removeRecord(std::int64_t index);
   void replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec);
   // Puts new blocks (none: unlinks) in place of chain[bi]: they are written

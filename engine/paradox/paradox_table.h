@@ -163,7 +163,13 @@ class ParadoxTable {
   // row: one value per field, of the field's kind (integers as int64_t,
   // numbers as double or int64_t, text as std::string, ...); null for blank.
   // A null AutoInc field is given the next counter value.
-  std::int64_t insert(const std::vector<Value>& row);      // answers the new record's index
+  // mayHold (for an owner that makes a group of posts durable together,
+  // under a WriteLock it holds across them): a record that goes at the end
+  // of a block with room may stay in memory until the next sync(), the next
+  // other write of the table, or the release of that lock, whichever comes
+  // first; other programs never read the table without it, and a process
+  // killed before then leaves the table as before such records.
+  std::int64_t insert(const std::vector<Value>& row, bool mayHold = false);  // answers the new record's index
   std::int64_t update(std::int64_t index, const std::vector<Value>& row); // answers its new index
   void remove(std::int64_t index);
   void sync();                                             // fsync data, memo and index files
