@@ -455,6 +455,7 @@ void ParadoxTable::State::load() {
   secondaryWhole = false;
   pxImage.clear();
   firstKeyKnown.clear();
+  indexPlan.valid = false;
   dirDurable = false;
   if (!allowSecondary) {
     loadSecondary();

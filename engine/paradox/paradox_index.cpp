@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -92,7 +93,70 @@ const std::uint8_t* ParadoxTable::State::firstKeyOf(std::size_t bi) {
 
 // The primary index of this file's records (type 1 for a .PX, 4 or 7 for
 // the .Ynn/.YGn of a secondary index); nameSlot goes into its header.
+namespace {
+std::atomic<bool> checkIndexPatches{false};
+std::atomic<std::uint64_t> indexPatches{0};
+}  // namespace
+
+namespace testing {
+void setCheckIndexPatches(bool on) { checkIndexPatches.store(on); }
+std::uint64_t patchedIndexes() { return indexPatches.load(); }
+}  // namespace testing
+
+bool ParadoxTable::State::patchIndex(std::uint8_t fileType, const std::string& nameSlot) {
+  IndexPlan& p = indexPlan;
+  if (!p.valid || p.fileType != fileType || p.nameSlot != nameSlot || p.numbers.size() != chain.size()) return false;
+  for (std::size_t bi = 0; bi < chain.size(); ++bi)
+    if (chain[bi].number != p.numbers[bi]) return false;
+  // The chain's position of each block written since, none of them emptied.
+  std::vector<std::size_t> at;
+  at.reserve(p.touched.size());
+  for (std::uint16_t number : p.touched) {
+    if (number >= p.positions.size() || p.positions[number] < 0) continue;  // freed, not in the chain
+    const std::size_t bi = static_cast<std::size_t>(p.positions[number]);
+    if (chain[bi].count == 0) return false;
+    at.push_back(bi);
+  }
+  const std::size_t rs = static_cast<std::size_t>(keyBytes) + 6, kb = static_cast<std::size_t>(keyBytes);
+  const std::size_t perBlock = (static_cast<std::size_t>(blockSize) - kBlockHeader) / rs;
+  auto entry = [&](std::size_t level, std::size_t i) {
+    const std::size_t number = p.firstBlockOfLevel[level] + i / perBlock;
+    return p.bytes.data() + kIndexHeaderSize + (number - 1) * static_cast<std::size_t>(blockSize) + kBlockHeader +
+           (i % perBlock) * rs;
+  };
+  reserveFirstKeys();
+  for (std::size_t bi : at) {
+    const std::uint8_t* key = firstKeyOf(bi);
+    const std::int64_t delta = chain[bi].count - p.records[0][bi];
+    // The entry of the block, then those above it: their counts by the
+    // same change, their key where the entry below is the first of its block.
+    bool first = true;
+    for (std::size_t level = 0, i = bi; level < p.records.size(); ++level) {
+      p.records[level][i] += delta;
+      std::uint8_t* e = entry(level, i);
+      putInt(e + kb + 2, 2, std::min<std::int64_t>(p.records[level][i], 32767));
+      if (first) std::memcpy(e, key, kb);
+      first = first && i % perBlock == 0;
+      i /= perBlock;
+    }
+  }
+  for (std::uint16_t number : p.touched) p.isTouched[number] = false;
+  p.touched.clear();
+  indexPatches.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
 std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType, const std::string& nameSlot) {
+  if (patchIndex(fileType, nameSlot)) {
+    if (checkIndexPatches.load()) {
+      IndexPlan kept = std::move(indexPlan);
+      indexPlan = {};
+      const std::vector<std::uint8_t> whole = indexBytes(fileType, nameSlot);
+      indexPlan = std::move(kept);
+      if (whole != indexPlan.bytes) throw EngineError("index patched otherwise than made whole", name);
+    }
+    return indexPlan.bytes;
+  }
   const int rs = keyBytes + 6;
   const int perBlock = (blockSize - static_cast<int>(kBlockHeader)) / rs;
   std::vector<std::vector<IndexEntry>> levels;  // levels[0]: entries for the data blocks
@@ -155,6 +219,24 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
       }
     }
   }
+  IndexPlan& p = indexPlan;
+  p.valid = !chain.empty() && levels[0].size() == chain.size();  // no empty block
+  p.fileType = fileType;
+  p.nameSlot = nameSlot;
+  p.numbers.clear();
+  p.positions.clear();
+  for (const Block& b : chain) {
+    if (p.positions.size() <= b.number) p.positions.resize(b.number + 1u, -1);
+    p.positions[b.number] = static_cast<std::int32_t>(p.numbers.size());
+    p.numbers.push_back(b.number);
+  }
+  p.records.assign(levels.size(), {});
+  for (std::size_t l = 0; l < levels.size(); ++l)
+    for (const IndexEntry& e : levels[l]) p.records[l].push_back(e.records);
+  p.firstBlockOfLevel = firstBlockOfLevel;
+  p.bytes = out;
+  p.touched.clear();
+  p.isTouched.assign(p.isTouched.size(), false);
   return out;
 }
 

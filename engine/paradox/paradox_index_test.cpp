@@ -222,6 +222,59 @@ TEST(ParadoxIndex, SyncedPostsUpdateTheIndexesInPlaceAsARebuildWouldWriteThem) {
   }
 }
 
+// The .PX and .YG0 brought up to date entry by entry after posts that keep
+// the chain's blocks (appends, changes in place) equal the ones made whole;
+// splits, removes and emptied blocks make them whole.
+TEST(ParadoxIndex, IndexesPatchedAfterPostsEqualTheOnesMadeWhole) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  // 125 full blocks of 20 records: the .PX has a level above the blocks'.
+  CreateOptions o;
+  o.keyFieldCount = 1;
+  o.blockSizeKb = 1;
+  ParadoxTable::create(db, kNavrh, o);
+  ParadoxTable::createIndex(db, "Vazba;N_Druh_vykonu;ID", {1, 2, 0});
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    ParadoxTable::WriteLock lock(*t);
+    for (std::int64_t i = 0; i < 2500; ++i) t->insert({Value{10 * i}, Value{i % 13}, Value{i % 5 * 3 - 4}, Value{std::string("zásah")}});
+  }
+  testing::setCheckIndexPatches(true);
+  const std::uint64_t before = testing::patchedIndexes();
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    for (int n = 0; n < 200; ++n) {
+      SCOPED_TRACE(n);
+      ParadoxTable::WriteLock lock(*t);
+      const std::vector<Value> row{Value{std::int64_t{50000 + n}}, Value{std::int64_t{n % 4}}, Value{std::int64_t{1}},
+                                   Value{std::string("nový")}};
+      if (n == 0) {
+        t->remove(2020);  // the first of block 101, the upper level's second entry the first of its blocks
+      } else if (n == 1) {
+        t->insert({Value{std::int64_t{20205}}, Value{std::int64_t{1}}, Value{std::int64_t{1}}, Value{std::string("první")}});
+      } else if (n % 17 == 16) {
+        t->remove((n * 53) % t->recordCount());
+      } else if (n % 9 == 8) {
+        auto r = t->readRecord((n * 31) % t->recordCount());
+        r[1] = std::int64_t{20 + n % 3};  // the index field: a secondary entry moves
+        t->update((n * 31) % t->recordCount(), r);
+      } else if (n % 13 == 12) {
+        auto r = row;
+        r[0] = std::int64_t{10 * ((n * 389) % 997) + 3};  // in the middle of the chain
+        t->insert(r);
+      } else {
+        t->insert(row, n % 2 == 0);
+      }
+      EXPECT_NO_THROW(t->sync());
+    }
+  }
+  testing::setCheckIndexPatches(false);
+  EXPECT_GT(testing::patchedIndexes() - before, 200u) << "the .PX and .YG0 were patched at most syncs";
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+  EXPECT_EQ(readFile(dir / "NAVRH.PX"), rebuilt(dir.path()).primary);
+  expectPxlibReadsEveryIndex(dir.path(), ParadoxTable::open(db, OpenMode::ReadOnly)->recordCount());
+}
+
 // A writer killed at any step of bringing the indexes up to date after a
 // post leaves the flag; a reader still opens the table, and the next writer
 // writes the indexes as the records say.

@@ -464,7 +464,33 @@ struct ParadoxTable::State {
   std::vector<bool> firstKeyKnown;
   void firstKeyChanged(std::uint16_t number) {
     if (number < firstKeyKnown.size()) firstKeyKnown[number] = false;
+    if (indexPlan.valid) indexPlan.touch(number, chain.size());
   }
+  // What indexBytes made last, so that the next one over the same chain of
+  // blocks (the same numbers in the same order, none empty: a unit's rows
+  // appended and changed in place) changes only the entries of the blocks
+  // written since and the entries above them, not the whole index.
+  struct IndexPlan {
+    bool valid = false;
+    std::uint8_t fileType = 0;
+    std::string nameSlot;
+    std::vector<std::uint16_t> numbers;                // the chain's blocks
+    std::vector<std::int32_t> positions;               // by block number: its place in numbers, -1 none
+    std::vector<std::vector<std::int64_t>> records;    // by level, each entry's records
+    std::vector<std::uint16_t> firstBlockOfLevel;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint16_t> touched;                // blocks written since
+    std::vector<bool> isTouched;
+    void touch(std::uint16_t number, std::size_t chainSize) {
+      if (isTouched.size() <= number) isTouched.resize(number + 1u, false);
+      if (isTouched[number]) return;
+      isTouched[number] = true;
+      touched.push_back(number);
+      if (touched.size() > chainSize / 8 + 16) valid = false;  // cheaper made whole
+    }
+  };
+  IndexPlan indexPlan;
+  bool patchIndex(std::uint8_t fileType, const std::string& nameSlot);
   void reserveFirstKeys();  // for every block of the chain
   const std::uint8_t* firstKeyOf(std::size_t bi);  // call reserveFirstKeys() first
   // The .PX (keyed) and every rebuildable secondary index, as they are due.

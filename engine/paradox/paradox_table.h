@@ -302,6 +302,11 @@ void setRewriteStepHook(std::function<void(std::string_view step)> hook);
 // barrier a power-cut-proof order would need (bench/paradox_bench measures
 // its cost). Off, as in our programs.
 void setSyncBarrier(bool on);
+// On: every index that a writer brings up to date entry by entry (the
+// blocks written since the last one) is also made whole and compared; a
+// difference fails the write. Off, as in our programs.
+void setCheckIndexPatches(bool on);
+std::uint64_t patchedIndexes();  // such updates so far
 // The bytes of blocks a keyed bulk post holds before it writes some of its
 // new ones (64 MiB unless set; 0: the default again).
 void setBulkHeldBytes(std::size_t bytes);
