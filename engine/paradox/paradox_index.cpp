@@ -785,11 +785,8 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       // the block was written whole since (a removal, a replacement: done
       // above) or left the chain (its records went to new blocks, above).
       if (!secondaryLog.addedIn.empty()) {
-        std::vector<bool> inChain;
-        for (const Block& b : chain) {
-          if (inChain.size() <= b.number) inChain.resize(b.number + 1u, false);
-          inChain[b.number] = true;
-        }
+        std::vector<bool> inChain(static_cast<std::size_t>(fileBlocks) + 1u, false);
+        for (const Block& b : chain) inChain[b.number] = true;
         for (std::size_t a = 0; a < secondaryLog.addedIn.size(); ++a) {
           const std::uint16_t number = secondaryLog.addedIn[a];
           if (wholeBlock(number) || number >= inChain.size() || !inChain[number]) continue;
