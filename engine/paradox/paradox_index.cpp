@@ -105,25 +105,57 @@ std::uint64_t patchedIndexes() { return indexPatches.load(); }
 
 bool ParadoxTable::State::patchIndex(std::uint8_t fileType, const std::string& nameSlot) {
   IndexPlan& p = indexPlan;
-  if (!p.valid || p.fileType != fileType || p.nameSlot != nameSlot || p.numbers.size() != chain.size()) return false;
-  for (std::size_t bi = 0; bi < chain.size(); ++bi)
+  const std::size_t rs = static_cast<std::size_t>(keyBytes) + 6, kb = static_cast<std::size_t>(keyBytes);
+  const std::size_t perBlock = (static_cast<std::size_t>(blockSize) - kBlockHeader) / rs;
+  // The chain as it was, perhaps with blocks after it that fit into the
+  // index's last block of the lowest level (no index block more).
+  const std::size_t was = p.numbers.size(), now = chain.size();
+  if (!p.valid || p.fileType != fileType || p.nameSlot != nameSlot || was == 0 || now < was ||
+      (now + perBlock - 1) / perBlock != (was + perBlock - 1) / perBlock)
+    return false;
+  for (std::size_t bi = 0; bi < was; ++bi)
     if (chain[bi].number != p.numbers[bi]) return false;
+  for (std::size_t bi = was; bi < now; ++bi)
+    if (chain[bi].count == 0) return false;
   // The chain's position of each block written since, none of them emptied.
   std::vector<std::size_t> at;
-  at.reserve(p.touched.size());
+  at.reserve(p.touched.size() + now - was);
   for (std::uint16_t number : p.touched) {
     if (number >= p.positions.size() || p.positions[number] < 0) continue;  // freed, not in the chain
     const std::size_t bi = static_cast<std::size_t>(p.positions[number]);
     if (chain[bi].count == 0) return false;
     at.push_back(bi);
   }
-  const std::size_t rs = static_cast<std::size_t>(keyBytes) + 6, kb = static_cast<std::size_t>(keyBytes);
-  const std::size_t perBlock = (static_cast<std::size_t>(blockSize) - kBlockHeader) / rs;
+  for (std::size_t bi = was; bi < now; ++bi) {
+    const std::uint16_t number = chain[bi].number;
+    if (p.positions.size() <= number) p.positions.resize(number + 1u, -1);
+    p.positions[number] = static_cast<std::int32_t>(bi);
+    p.numbers.push_back(number);
+    p.records[0].push_back(0);
+    at.push_back(bi);
+  }
   auto entry = [&](std::size_t level, std::size_t i) {
     const std::size_t number = p.firstBlockOfLevel[level] + i / perBlock;
     return p.bytes.data() + kIndexHeaderSize + (number - 1) * static_cast<std::size_t>(blockSize) + kBlockHeader +
            (i % perBlock) * rs;
   };
+  if (now > was) {
+    // The new entries' blocks and the count of the lowest level's last index
+    // block; the header counts the entries.
+    for (std::size_t bi = was; bi < now; ++bi) {
+      std::uint8_t* e = entry(0, bi);
+      putInt(e + kb, 2, chain[bi].number);
+      putInt(e + kb + 4, 2, 0);
+    }
+    const std::size_t last = p.firstBlockOfLevel[0] + (now - 1) / perBlock;
+    const std::size_t inLast = now - (now - 1) / perBlock * perBlock;
+    writeLe16(p.bytes.data() + kIndexHeaderSize + (last - 1) * static_cast<std::size_t>(blockSize) + 4,
+              static_cast<std::uint32_t>(static_cast<std::uint16_t>((inLast - 1) * rs)));
+    std::size_t entries = 0;
+    for (const auto& level : p.records) entries += level.size();
+    writeIndexHeader(p.bytes.data(), *this, static_cast<int>(rs), static_cast<std::uint32_t>(entries), p.indexBlocks, 1,
+                     static_cast<int>(p.records.size()), fileType, nameSlot);
+  }
   reserveFirstKeys();
   for (std::size_t bi : at) {
     const std::uint8_t* key = firstKeyOf(bi);
@@ -234,6 +266,7 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
   for (std::size_t l = 0; l < levels.size(); ++l)
     for (const IndexEntry& e : levels[l]) p.records[l].push_back(e.records);
   p.firstBlockOfLevel = firstBlockOfLevel;
+  p.indexBlocks = static_cast<std::uint16_t>(blocks);
   p.bytes = out;
   p.touched.clear();
   p.isTouched.assign(p.isTouched.size(), false);

@@ -467,9 +467,9 @@ struct ParadoxTable::State {
     if (indexPlan.valid) indexPlan.touch(number, chain.size());
   }
   // What indexBytes made last, so that the next one over the same chain of
-  // blocks (the same numbers in the same order, none empty: a unit's rows
-  // appended and changed in place) changes only the entries of the blocks
-  // written since and the entries above them, not the whole index.
+  // blocks (the same numbers in the same order, none empty, perhaps new
+  // ones after them: a unit's rows appended and changed in place) changes
+  // only the entries of the blocks written since and those above them.
   struct IndexPlan {
     bool valid = false;
     std::uint8_t fileType = 0;
@@ -478,6 +478,7 @@ struct ParadoxTable::State {
     std::vector<std::int32_t> positions;               // by block number: its place in numbers, -1 none
     std::vector<std::vector<std::int64_t>> records;    // by level, each entry's records
     std::vector<std::uint16_t> firstBlockOfLevel;
+    std::uint16_t indexBlocks = 0;
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint16_t> touched;                // blocks written since
     std::vector<bool> isTouched;
