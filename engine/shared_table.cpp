@@ -119,7 +119,7 @@ std::int64_t SharedTable::refind(std::int64_t index, const std::vector<Value>& r
 
 std::int64_t SharedTable::insert(const std::vector<Value>& row) {
   auto lock = lockWrite();
-  std::int64_t at = *syncDeferrals_ > 0 ? driver_->insertDeferred(row) : driver_->insert(row);
+  std::int64_t at = driver_->insert(row);
   noteReload();
   record({TableChange::Kind::Insert, -1, at, driver_->readRecord(at)});
   return at;

@@ -79,12 +79,9 @@ class SharedTable {
   // deferred (deferSyncs).
   void sync();
   // Until the answer is released, sync() of every cursor of this file does
-  // nothing: the writes still go to the file (other programs read them),
-  // but their fsyncs and index rewrites wait for the first sync() after the
-  // release. Under a write lock held across the posts (holdWriteLock) a
-  // driver may keep new rows in memory until that sync or the lock's
-  // release (TableDriver::insertDeferred): a killed process then leaves
-  // the rows posted since the last sync out, the file whole. For an owner that
+  // nothing: the writes still go to the file at once (a killed process
+  // leaves them, other programs read them), but their fsyncs and index
+  // rewrites wait for the first sync() after the release. For an owner that
   // writes a group of rows and makes them durable together once (a unit of
   // the transfer); deferrals nest.
   std::shared_ptr<void> deferSyncs();

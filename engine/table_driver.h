@@ -54,10 +54,6 @@ class TableDriver {
   // The row holds one value per field (null for blank fields); values are
   // of the field's kind (see coerceValue).
   virtual std::int64_t insert(const std::vector<Value>& row) = 0;
-  // insert() for an owner that defers its syncs (SharedTable::deferSyncs)
-  // under the write lock it holds: the driver may keep the row from the
-  // file until its next sync, its next other write or the lock's release.
-  virtual std::int64_t insertDeferred(const std::vector<Value>& row) { return insert(row); }
   virtual std::int64_t update(std::int64_t index, const std::vector<Value>& row) = 0;
   virtual void remove(std::int64_t index) = 0;
   virtual void sync() = 0;

@@ -168,7 +168,10 @@ class ParadoxTable {
   // of a block with room may stay in memory until the next sync(), the next
   // other write of the table, or the release of that lock, whichever comes
   // first; other programs never read the table without it, and a process
-  // killed before then leaves the table as before such records.
+  // killed before then leaves the table as before such records. Records
+  // of other tables posted meanwhile may reach their files first: an owner
+  // whose recovery relies on the order of its posts across tables (a
+  // transfer that takes back a unit from its root row) must not hold them.
   std::int64_t insert(const std::vector<Value>& row, bool mayHold = false);  // answers the new record's index
   std::int64_t update(std::int64_t index, const std::vector<Value>& row); // answers its new index
   void remove(std::int64_t index);
