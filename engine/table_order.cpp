@@ -318,7 +318,11 @@ std::strong_ordering Table::compareSeqKeyAt(std::int64_t pos, const std::vector<
   const TableDriver& d = shared_->driver();
   const std::size_t n = std::min(indexFields_.size(), key.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (auto c = compareSeqField(d.readField(pos, indexFields_[i]), key[i]); c != 0) return c;
+    // An integer key orders as compareValues does, which the driver
+    // compares where the value lies, without reading it out.
+    const auto c = std::holds_alternative<std::int64_t>(key[i]) ? d.compareFields(pos, &indexFields_[i], &key[i], 1)
+                                                               : compareSeqField(d.readField(pos, indexFields_[i]), key[i]);
+    if (c != 0) return c;
   }
   return std::strong_ordering::equal;
 }

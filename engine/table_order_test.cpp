@@ -208,6 +208,63 @@ TEST_P(TableOrder, LongRunsOfOneFirstValue) {
   }
 }
 
+// Searches in the table's own order with integer keys (compared where the
+// driver holds them) find what comparing the values finds: blanks before
+// every number, negative numbers, a prefix of the key, a number field.
+TEST_P(TableOrder, IntegerKeysFindWhatComparingTheValuesFinds) {
+  const std::vector<FieldDef> fields{{"K", FieldType::Long, 0}, {"S", FieldType::Short, 0}, {"A", FieldType::Number, 0}};
+  const std::vector<std::vector<Value>> all{
+      {Value{std::int64_t{1}}, Value{}, Value{0.0}},           {Value{std::int64_t{1}}, Value{std::int64_t{-3}}, Value{-2.5}},
+      {Value{std::int64_t{1}}, Value{std::int64_t{0}}, Value{3.0}}, {Value{std::int64_t{1}}, Value{std::int64_t{7}}, Value{1e12}},
+      {Value{std::int64_t{2}}, Value{}, Value{-7.0}},          {Value{std::int64_t{3}}, Value{std::int64_t{5}}, Value{}},
+      {Value{std::int64_t{-4}}, Value{std::int64_t{2}}, Value{4.0}}};
+  for (const int keys : {2, 3}) {  // (K, S); (K, S, A)
+    SCOPED_TRACE(keys);
+    const std::string name = "K" + std::to_string(keys) + ".DB";
+    // Blank key fields: Paradox keeps them, the in-memory table refuses them.
+    std::vector<std::vector<Value>> rows;
+    for (const auto& r : all)
+      if (paradox() || std::none_of(r.begin(), r.begin() + keys, [](const Value& v) { return isNull(v); })) rows.push_back(r);
+    std::shared_ptr<SharedTable> memory;
+    if (!paradox()) {
+      auto m = std::make_unique<MemoryTable>(name, fields, keys);
+      for (const auto& r : rows) m->insert(r);
+      memory = std::make_shared<SharedTable>(std::move(m));
+    } else {
+      db_->createTable(name, fields, keys);
+      auto t = openTableFile(dir_ / name, false, {});
+      for (const auto& r : rows) t->insert(r);
+      t->sync();
+    }
+    Table t;
+    if (memory) {
+      t.open(memory);
+    } else {
+      t.setSession(&session_);
+      t.setDatabaseName("DB");
+      t.setTableName(name);
+      t.open();
+    }
+    std::vector<std::vector<Value>> sorted = rows;
+    std::sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) { return compareKeys(a, b, 3) < 0; });
+    for (std::int64_t k = -5; k <= 4; ++k) {
+      for (int s = -4; s <= 8; s += 2) {
+        for (const std::vector<Value>& probe : {std::vector<Value>{Value{k}}, std::vector<Value>{Value{k}, Value{std::int64_t{s}}}}) {
+          SCOPED_TRACE(std::to_string(k) + (probe.size() == 1 ? std::string() : ", " + std::to_string(s)));
+          const auto first = std::find_if(sorted.begin(), sorted.end(), [&](const auto& r) { return compareKeys(r, probe, probe.size()) >= 0; });
+          const bool found = first != sorted.end() && compareKeys(*first, probe, probe.size()) == 0;
+          EXPECT_EQ(t.findKey(probe), found);
+          if (found) {
+            EXPECT_EQ(t.record(), *first);
+          }
+          t.findNearest(probe);
+          EXPECT_EQ(t.record(), first != sorted.end() ? *first : sorted.back());
+        }
+      }
+    }
+  }
+}
+
 TEST_P(TableOrder, RangesAndKeySearches) {
   struct Case {
     std::vector<Value> lo, hi;

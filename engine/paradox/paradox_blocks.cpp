@@ -426,6 +426,9 @@ void ParadoxTable::State::load() {
   if (::fstat(fd, &st) != 0) ioError(name, "cannot read", path);
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   ++loads;
+  if (!held.empty()) heldLost = true;  // a failed write: what was held is not in the file
+  held.clear();
+  heldRecords = 0;
   pxFile.clear();
   hasMemo = false;
   parseHeader(size);
@@ -452,6 +455,7 @@ void ParadoxTable::State::load() {
   secondaryWhole = false;
   pxImage.clear();
   firstKeyKnown.clear();
+  indexPlan.valid = false;
   dirDurable = false;
   if (!allowSecondary) {
     loadSecondary();
@@ -533,6 +537,18 @@ void ParadoxTable::State::beginWrite() {
 }
 
 void ParadoxTable::State::endWrite() {
+  if (lockDepth == 1 && !held.empty()) {
+    try {
+      flushHeld();
+    } catch (const std::exception&) {
+      // Memory must not keep records the file lacks once others may write.
+      try {
+        load();
+      } catch (const std::exception&) {
+      }
+      heldLost = true;
+    }
+  }
   if (lockDepth == 1 && stalePrevLinks) {
     try {
       writePrevLinks();
@@ -557,6 +573,7 @@ void ParadoxTable::State::writePrevLink(std::size_t bi) {
 }
 
 void ParadoxTable::State::writeLink(std::size_t bi, std::size_t at, std::uint16_t value) {
+  if (!held.empty()) flushHeld();
   Block& b = chain[bi];
   if (key != 0) {  // enciphered in 256-byte chunks: the chunk's other bytes are needed
     std::uint8_t* d = blockBytes(bi);
@@ -580,6 +597,7 @@ void ParadoxTable::State::writePrevLinks() {
 }
 
 void ParadoxTable::State::writeHeader() {
+  if (!held.empty() && !flushingHeld) flushHeld();
   step("header");
   if (syncBarrier()) ::fdatasync(fd);
   std::uint8_t* h = header.data();
@@ -643,10 +661,25 @@ void ParadoxTable::State::logWritten(std::uint16_t number) {
   if (++log.writtenCount > std::max<std::size_t>(64, chain.size() / 2)) markSecondaryDirty();
 }
 
+void ParadoxTable::State::logAdded(const std::uint8_t* rec, std::uint16_t number) {
+  SecondaryLog& log = secondaryLog;
+  if (log.addedIn.size() >= std::max<std::size_t>(64, static_cast<std::size_t>(total()) / 4)) {
+    markSecondaryDirty();  // cheaper written whole
+    return;
+  }
+  log.added.insert(log.added.end(), rec, rec + recordSize);
+  log.addedIn.push_back(number);
+}
+
 void ParadoxTable::State::writeBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len) {
+  if (logsSecondary()) logWritten(number);
+  putBlockRange(number, data, from, len);
+}
+
+void ParadoxTable::State::putBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len) {
+  if (!held.empty() && !flushingHeld) flushHeld();
   ++writeCount;
   firstKeyChanged(number);
-  if (logsSecondary()) logWritten(number);
   if (key != 0) {
     // Whole 256-byte chunks, each enciphered on its own.
     const std::size_t first = from / 256, end = std::min(static_cast<std::size_t>(blockSize), (from + len + 255) / 256 * 256);
@@ -841,6 +874,73 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   freeBlocks.insert(std::lower_bound(freeBlocks.begin(), freeBlocks.end(), oldNumber, std::greater<>()), oldNumber);
 }
 
+std::int64_t ParadoxTable::State::holdAppend(const std::vector<std::uint8_t>& rec, std::int64_t pos) {
+  if (chain.empty() || key != 0 || journal) return -1;
+  std::size_t bi = chain.size() - 1;
+  std::int64_t first = 0;
+  if (pos >= total()) {
+    first = startOf(bi);
+  } else {
+    bi = blockOf(pos);
+    first = lastStart;
+  }
+  std::size_t slot = static_cast<std::size_t>(pos - first);
+  if (chain[bi].count >= recsPerBlock && slot == 0 && bi > 0 && chain[bi - 1].count < recsPerBlock) {
+    --bi;  // the end of the previous block, as insertRecord puts it
+    slot = static_cast<std::size_t>(chain[bi].count);
+    first -= chain[bi].count;
+  }
+  Block& b = chain[bi];
+  if (b.count >= recsPerBlock || slot != static_cast<std::size_t>(b.count)) return -1;
+  const bool already = std::any_of(held.begin(), held.end(), [&](const HeldBlock& h) { return h.bi == bi; });
+  if (!already) {
+    if (!b.data.empty()) return -1;  // a bulk post's block
+    pin(bi);
+    held.push_back({bi, b.count});
+  }
+  const std::size_t rs = static_cast<std::size_t>(recordSize);
+  std::uint8_t* d = b.data.data();
+  std::memcpy(d + kBlockHeader + slot * rs, rec.data(), rs);
+  ++b.count;
+  setCount(d, b.count, recordSize);
+  setLastHead(b, d);
+  if (logsSecondary()) logAdded(rec.data(), b.number);
+  countChanged(bi, 1);
+  ++heldRecords;
+  return first + static_cast<std::int64_t>(slot);
+}
+
+void ParadoxTable::State::flushHeld() {
+  if (held.empty() || flushingHeld) return;
+  flushingHeld = true;
+  try {
+    const std::size_t rs = static_cast<std::size_t>(recordSize);
+    // The flag first, as announce() puts it before a commit; the count the file's.
+    const bool flag = (keyFields > 0 && indexDirty) || secondaryDirty || indexesPending;
+    if (flag && header[offset::kIndexUpdateRequired] == 0) {
+      countCeiling = total() - heldRecords;
+      writeHeader();
+      countCeiling = -1;
+    }
+    for (const HeldBlock& h : held) {
+      const Block& b = chain[h.bi];
+      const std::uint8_t* d = b.data.data();
+      const std::size_t from = kBlockHeader + static_cast<std::size_t>(h.fileCount) * rs;
+      putBlockRange(b.number, d, from, static_cast<std::size_t>(b.count - h.fileCount) * rs);
+      putBlockRange(b.number, d, 4, 2);
+    }
+    for (const HeldBlock& h : held) unpin(h.bi);
+    held.clear();
+    heldRecords = 0;
+    flushingHeld = false;
+  } catch (...) {
+    countCeiling = -1;
+    flushingHeld = false;
+    throw;
+  }
+  writeHeader();
+}
+
 std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos) {
   const std::size_t rs = static_cast<std::size_t>(recordSize);
   const std::size_t bs = static_cast<std::size_t>(blockSize);
@@ -885,7 +985,8 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     ++b.count;
     setCount(d, b.count, recordSize);
     setLastHead(b, d);
-    writeBlockRange(b.number, d, 4, used + rs - 4);
+    if (logsSecondary()) logAdded(rec.data(), b.number);
+    putBlockRange(b.number, d, 4, used + rs - 4);
     countChanged(bi, 1);
     writeHeader();
     return first + static_cast<std::int64_t>(slot);
@@ -896,8 +997,9 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     ++b.count;
     setCount(d, b.count, recordSize);
     setLastHead(b, d);
-    writeBlockRange(b.number, d, kBlockHeader + slot * rs, rs);
-    writeBlockRange(b.number, d, 4, 2);
+    if (logsSecondary()) logAdded(rec.data(), b.number);
+    putBlockRange(b.number, d, kBlockHeader + slot * rs, rs);
+    putBlockRange(b.number, d, 4, 2);
     countChanged(bi, 1);
     writeHeader();
     return first + static_cast<std::int64_t>(slot);
@@ -917,7 +1019,7 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     std::memcpy(nb.data.data() + kBlockHeader, rec.data(), rs);
     writeBlock(nb);  // not yet linked
     writeLe16(d, nb.number);
-    writeBlockRange(b.number, d, 0, 2);  // links it
+    putBlockRange(b.number, d, 0, 2);  // links it (its records stay as they were)
     const std::int64_t at = first + b.count;
     setLastHead(nb, nb.data.data());
     toCache(nb);

@@ -36,5 +36,22 @@ TEST(ParadoxCodePage, HeaderNumbersOfOtherPagesAndUnknownOnes) {
   EXPECT_THROW(CodePage::get(65000 + 999), EngineError);  // not remembered as found
 }
 
+// A record's plain ASCII text is written as it is in a page that says so:
+// the page's own conversion gives the same bytes.
+TEST(ParadoxCodePage, PlainAsciiIsItsOwnBytesInThePagesThatSaySo) {
+  std::string ascii;
+  for (int b = 1; b < 0x80; ++b) ascii += static_cast<char>(b);
+  for (int number : {437, 850, 852, 866, 1250, 1251, 1252, 932}) {
+    SCOPED_TRACE(number);
+    const CodePage& cp = CodePage::get(number);
+    if (number == 932) {
+      EXPECT_FALSE(cp.asciiSame()) << "texts of double-byte pages are not written";
+    } else {
+      ASSERT_TRUE(cp.asciiSame());
+      EXPECT_EQ(cp.fieldBytes(ascii, "NAZEV", "LHC.DB"), ascii);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lhp::engine::paradox

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -92,7 +93,102 @@ const std::uint8_t* ParadoxTable::State::firstKeyOf(std::size_t bi) {
 
 // The primary index of this file's records (type 1 for a .PX, 4 or 7 for
 // the .Ynn/.YGn of a secondary index); nameSlot goes into its header.
+namespace {
+std::atomic<bool> checkIndexPatches{false};
+std::atomic<std::uint64_t> indexPatches{0};
+}  // namespace
+
+namespace testing {
+void setCheckIndexPatches(bool on) { checkIndexPatches.store(on); }
+std::uint64_t patchedIndexes() { return indexPatches.load(); }
+}  // namespace testing
+
+bool ParadoxTable::State::patchIndex(std::uint8_t fileType, const std::string& nameSlot) {
+  IndexPlan& p = indexPlan;
+  const std::size_t rs = static_cast<std::size_t>(keyBytes) + 6, kb = static_cast<std::size_t>(keyBytes);
+  const std::size_t perBlock = (static_cast<std::size_t>(blockSize) - kBlockHeader) / rs;
+  // The chain as it was, perhaps with blocks after it that fit into the
+  // index's last block of the lowest level (no index block more).
+  const std::size_t was = p.numbers.size(), now = chain.size();
+  if (!p.valid || p.fileType != fileType || p.nameSlot != nameSlot || was == 0 || now < was ||
+      (now + perBlock - 1) / perBlock != (was + perBlock - 1) / perBlock)
+    return false;
+  for (std::size_t bi = 0; bi < was; ++bi)
+    if (chain[bi].number != p.numbers[bi]) return false;
+  for (std::size_t bi = was; bi < now; ++bi)
+    if (chain[bi].count == 0) return false;
+  // The chain's position of each block written since, none of them emptied.
+  std::vector<std::size_t> at;
+  at.reserve(p.touched.size() + now - was);
+  for (std::uint16_t number : p.touched) {
+    if (number >= p.positions.size() || p.positions[number] < 0) continue;  // freed, not in the chain
+    const std::size_t bi = static_cast<std::size_t>(p.positions[number]);
+    if (chain[bi].count == 0) return false;
+    at.push_back(bi);
+  }
+  for (std::size_t bi = was; bi < now; ++bi) {
+    const std::uint16_t number = chain[bi].number;
+    if (p.positions.size() <= number) p.positions.resize(number + 1u, -1);
+    p.positions[number] = static_cast<std::int32_t>(bi);
+    p.numbers.push_back(number);
+    p.records[0].push_back(0);
+    at.push_back(bi);
+  }
+  auto entry = [&](std::size_t level, std::size_t i) {
+    const std::size_t number = p.firstBlockOfLevel[level] + i / perBlock;
+    return p.bytes.data() + kIndexHeaderSize + (number - 1) * static_cast<std::size_t>(blockSize) + kBlockHeader +
+           (i % perBlock) * rs;
+  };
+  if (now > was) {
+    // The new entries' blocks and the count of the lowest level's last index
+    // block; the header counts the entries.
+    for (std::size_t bi = was; bi < now; ++bi) {
+      std::uint8_t* e = entry(0, bi);
+      putInt(e + kb, 2, chain[bi].number);
+      putInt(e + kb + 4, 2, 0);
+    }
+    const std::size_t last = p.firstBlockOfLevel[0] + (now - 1) / perBlock;
+    const std::size_t inLast = now - (now - 1) / perBlock * perBlock;
+    writeLe16(p.bytes.data() + kIndexHeaderSize + (last - 1) * static_cast<std::size_t>(blockSize) + 4,
+              static_cast<std::uint32_t>(static_cast<std::uint16_t>((inLast - 1) * rs)));
+    std::size_t entries = 0;
+    for (const auto& level : p.records) entries += level.size();
+    writeIndexHeader(p.bytes.data(), *this, static_cast<int>(rs), static_cast<std::uint32_t>(entries), p.indexBlocks, 1,
+                     static_cast<int>(p.records.size()), fileType, nameSlot);
+  }
+  reserveFirstKeys();
+  for (std::size_t bi : at) {
+    const std::uint8_t* key = firstKeyOf(bi);
+    const std::int64_t delta = chain[bi].count - p.records[0][bi];
+    // The entry of the block, then those above it: their counts by the
+    // same change, their key where the entry below is the first of its block.
+    bool first = true;
+    for (std::size_t level = 0, i = bi; level < p.records.size(); ++level) {
+      p.records[level][i] += delta;
+      std::uint8_t* e = entry(level, i);
+      putInt(e + kb + 2, 2, std::min<std::int64_t>(p.records[level][i], 32767));
+      if (first) std::memcpy(e, key, kb);
+      first = first && i % perBlock == 0;
+      i /= perBlock;
+    }
+  }
+  for (std::uint16_t number : p.touched) p.isTouched[number] = false;
+  p.touched.clear();
+  indexPatches.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
 std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType, const std::string& nameSlot) {
+  if (patchIndex(fileType, nameSlot)) {
+    if (checkIndexPatches.load()) {
+      IndexPlan kept = std::move(indexPlan);
+      indexPlan = {};
+      const std::vector<std::uint8_t> whole = indexBytes(fileType, nameSlot);
+      indexPlan = std::move(kept);
+      if (whole != indexPlan.bytes) throw EngineError("index patched otherwise than made whole", name);
+    }
+    return indexPlan.bytes;
+  }
   const int rs = keyBytes + 6;
   const int perBlock = (blockSize - static_cast<int>(kBlockHeader)) / rs;
   std::vector<std::vector<IndexEntry>> levels;  // levels[0]: entries for the data blocks
@@ -155,6 +251,25 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
       }
     }
   }
+  IndexPlan& p = indexPlan;
+  p.valid = !chain.empty() && levels[0].size() == chain.size();  // no empty block
+  p.fileType = fileType;
+  p.nameSlot = nameSlot;
+  p.numbers.clear();
+  p.positions.clear();
+  for (const Block& b : chain) {
+    if (p.positions.size() <= b.number) p.positions.resize(b.number + 1u, -1);
+    p.positions[b.number] = static_cast<std::int32_t>(p.numbers.size());
+    p.numbers.push_back(b.number);
+  }
+  p.records.assign(levels.size(), {});
+  for (std::size_t l = 0; l < levels.size(); ++l)
+    for (const IndexEntry& e : levels[l]) p.records[l].push_back(e.records);
+  p.firstBlockOfLevel = firstBlockOfLevel;
+  p.indexBlocks = static_cast<std::uint16_t>(blocks);
+  p.bytes = out;
+  p.touched.clear();
+  p.isTouched.assign(p.isTouched.size(), false);
   return out;
 }
 
@@ -680,22 +795,38 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
         if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) x.removeRecord(pos);
       }
       const std::vector<bool>& written = secondaryLog.written;
+      auto put = [&](const std::uint8_t* rec, std::uint16_t number) {
+        secondaryEntry(*this, f, rec, number, entry.data());
+        const std::int64_t pos = x.lowerBound(entry.data());
+        if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
+          if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
+        } else if (x.holdAppend(entry, pos) < 0) {
+          x.insertRecord(entry, pos);
+        }
+      };
+      auto wholeBlock = [&](std::uint16_t number) { return number < written.size() && written[number]; };
       for (std::size_t bi = 0; bi < chain.size() && secondaryLog.writtenCount > 0; ++bi) {
         const std::uint16_t number = chain[bi].number;
         const int count = chain[bi].count;
-        if (number >= written.size() || !written[number] || count == 0) continue;
+        if (!wholeBlock(number) || count == 0) continue;
         for (int i = 0; i < count; ++i) {
           // (fetched again for each record: the index's writes may fill the cache)
-          const std::uint8_t* rec = blockBytes(bi) + kBlockHeader + static_cast<std::size_t>(i) * urs;
-          secondaryEntry(*this, f, rec, number, entry.data());
-          const std::int64_t pos = x.lowerBound(entry.data());
-          if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
-            if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
-          } else {
-            x.insertRecord(entry, pos);
-          }
+          put(blockBytes(bi) + kBlockHeader + static_cast<std::size_t>(i) * urs, number);
         }
       }
+      // A record inserted in place is still in its block, as it was, unless
+      // the block was written whole since (a removal, a replacement: done
+      // above) or left the chain (its records went to new blocks, above).
+      if (!secondaryLog.addedIn.empty()) {
+        std::vector<bool> inChain(static_cast<std::size_t>(fileBlocks) + 1u, false);
+        for (const Block& b : chain) inChain[b.number] = true;
+        for (std::size_t a = 0; a < secondaryLog.addedIn.size(); ++a) {
+          const std::uint16_t number = secondaryLog.addedIn[a];
+          if (wholeBlock(number) || number >= inChain.size() || !inChain[number]) continue;
+          put(secondaryLog.added.data() + a * urs, number);
+        }
+      }
+      x.flushHeld();
       const FileHeader table = FileHeader::read(header.data(), header.size());
       std::vector<std::uint8_t> y = x.indexBytes(f.fileType >= kCompositeX ? kCompositeY : kSecondaryY, f.xPath.filename().string());
       FileHeader yh = FileHeader::read(y.data(), y.size());
@@ -716,6 +847,7 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
 }
 
 void ParadoxTable::State::writeIndexes() {
+  flushHeld();  // the indexes tell the file's records
   if (indexDirty) writeIndex();
   if (secondaryDirty) {
     // The flag is on the file before an index changes (see writeIndex).

@@ -222,6 +222,59 @@ TEST(ParadoxIndex, SyncedPostsUpdateTheIndexesInPlaceAsARebuildWouldWriteThem) {
   }
 }
 
+// The .PX and .YG0 brought up to date entry by entry after posts that keep
+// the chain's blocks (appends, changes in place) equal the ones made whole;
+// splits, removes and emptied blocks make them whole.
+TEST(ParadoxIndex, IndexesPatchedAfterPostsEqualTheOnesMadeWhole) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  // 125 full blocks of 20 records: the .PX has a level above the blocks'.
+  CreateOptions o;
+  o.keyFieldCount = 1;
+  o.blockSizeKb = 1;
+  ParadoxTable::create(db, kNavrh, o);
+  ParadoxTable::createIndex(db, "Vazba;N_Druh_vykonu;ID", {1, 2, 0});
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    ParadoxTable::WriteLock lock(*t);
+    for (std::int64_t i = 0; i < 2500; ++i) t->insert({Value{10 * i}, Value{i % 13}, Value{i % 5 * 3 - 4}, Value{std::string("zásah")}});
+  }
+  testing::setCheckIndexPatches(true);
+  const std::uint64_t before = testing::patchedIndexes();
+  {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    for (int n = 0; n < 200; ++n) {
+      SCOPED_TRACE(n);
+      ParadoxTable::WriteLock lock(*t);
+      const std::vector<Value> row{Value{std::int64_t{50000 + n}}, Value{std::int64_t{n % 4}}, Value{std::int64_t{1}},
+                                   Value{std::string("nový")}};
+      if (n == 0) {
+        t->remove(2020);  // the first of block 101, the upper level's second entry the first of its blocks
+      } else if (n == 1) {
+        t->insert({Value{std::int64_t{20205}}, Value{std::int64_t{1}}, Value{std::int64_t{1}}, Value{std::string("první")}});
+      } else if (n % 17 == 16) {
+        t->remove((n * 53) % t->recordCount());
+      } else if (n % 9 == 8) {
+        auto r = t->readRecord((n * 31) % t->recordCount());
+        r[1] = std::int64_t{20 + n % 3};  // the index field: a secondary entry moves
+        t->update((n * 31) % t->recordCount(), r);
+      } else if (n % 13 == 12) {
+        auto r = row;
+        r[0] = std::int64_t{10 * ((n * 389) % 997) + 3};  // in the middle of the chain
+        t->insert(r);
+      } else {
+        t->insert(row, n % 2 == 0);
+      }
+      EXPECT_NO_THROW(t->sync());
+    }
+  }
+  testing::setCheckIndexPatches(false);
+  EXPECT_GT(testing::patchedIndexes() - before, 200u) << "the .PX and .YG0 were patched at most syncs";
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+  EXPECT_EQ(readFile(dir / "NAVRH.PX"), rebuilt(dir.path()).primary);
+  expectPxlibReadsEveryIndex(dir.path(), ParadoxTable::open(db, OpenMode::ReadOnly)->recordCount());
+}
+
 // A writer killed at any step of bringing the indexes up to date after a
 // post leaves the flag; a reader still opens the table, and the next writer
 // writes the indexes as the records say.
@@ -270,6 +323,124 @@ TEST(ParadoxIndex, AWriterKilledWhileUpdatingTheIndexesLeavesThemToTheNextWriter
     expectIndexMatches(db, dir / "NAVRH.XG0");
     EXPECT_EQ(readFile(dir / "NAVRH.PX"), rebuilt(dir.path()).primary);
     expectPxlibReadsEveryIndex(dir.path(), 300);
+  }
+}
+
+// Posts held for the sync under a lock held across them (a unit of the
+// transfer) leave the same records, blocks and indexes as the same posts
+// written one by one: appends wait in memory, every other write first puts
+// them into the file.
+TEST(ParadoxIndex, HeldAppendsEndAsThePostsWrittenOneByOne) {
+  auto row = [](std::int64_t id, std::int64_t vazba, const std::string& text) {
+    return std::vector<Value>{Value{id}, Value{vazba}, Value{std::int64_t{2}}, Value{text}};
+  };
+  // The i-th write of round r; appends but for every 7th (in the middle of
+  // the chain), 11th (an update of a row just posted) and 13th (a remove).
+  auto write = [&](ParadoxTable& t, int r, int i, bool hold) {
+    const int n = r * 40 + i;
+    if (n % 13 == 12) {
+      t.remove((n * 53) % t.recordCount());
+    } else if (n % 11 == 10) {
+      auto rec = t.readRecord(t.recordCount() - 1);
+      rec[1] = std::int64_t{20 + n % 4};
+      t.update(t.recordCount() - 1, rec);
+    } else if (n % 7 == 6) {
+      t.insert(row(2000 + (n * 389) % 997, n % 5, "mezi"), hold);
+    } else {
+      t.insert(row(5000 + n, n / 9, "na konec " + std::to_string(n)), hold);
+    }
+  };
+  TempDir held, single;
+  for (const TempDir* d : {&held, &single}) makeNavrh(*d / "NAVRH.DB", 300);
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE("round " + std::to_string(r));
+    for (const TempDir* d : {&held, &single}) {
+      auto t = ParadoxTable::open(*d / "NAVRH.DB", OpenMode::ReadWrite);
+      ParadoxTable::WriteLock lock(*t);
+      for (int i = 0; i < 40; ++i) {
+        write(*t, r, i, d == &held);
+        if (d == &held && r == 0 && i == 4) {
+          const std::string h = readFile(*d / "NAVRH.DB");
+          EXPECT_EQ(static_cast<std::uint8_t>(h[6]) | static_cast<std::uint8_t>(h[7]) << 8, 300) << "the appends are held";
+        }
+      }
+      t->sync();
+    }
+    EXPECT_EQ(recordsOf(held / "NAVRH.DB"), recordsOf(single / "NAVRH.DB"));
+    EXPECT_EQ(recordsOf(held / "NAVRH.XG0"), recordsOf(single / "NAVRH.XG0"));
+    EXPECT_EQ(readFile(held / "NAVRH.PX"), readFile(single / "NAVRH.PX"));
+    expectIndexMatches(held / "NAVRH.DB", held / "NAVRH.XG0");
+    EXPECT_EQ(readFile(held / "NAVRH.PX"), rebuilt(held.path()).primary);
+    expectPxlibReadsEveryIndex(held.path(), ParadoxTable::open(held / "NAVRH.DB", OpenMode::ReadOnly)->recordCount());
+  }
+}
+
+// A writer killed at any step of the sync that writes its held appends
+// leaves the table whole, with the first of them or all, and the flag; the next
+// writer brings the indexes and the header's count up to date.
+TEST(ParadoxIndex, AWriterKilledWhileWritingHeldAppendsLeavesAWholeTable) {
+  auto post = [](ParadoxTable& t) {
+    for (std::int64_t i = 0; i < 30; ++i) t.insert({std::int64_t{5000 + i}, std::int64_t{i % 4}, std::int64_t{1}, std::string("držený")}, true);
+  };
+  int steps = 0;
+  {
+    TempDir clean;
+    makeNavrh(clean / "NAVRH.DB", 300);
+    auto t = ParadoxTable::open(clean / "NAVRH.DB", OpenMode::ReadWrite);
+    ParadoxTable::WriteLock lock(*t);
+    post(*t);
+    testing::setRewriteStepHook([&](std::string_view) { ++steps; });
+    t->sync();
+    testing::setRewriteStepHook({});
+  }
+  ASSERT_GE(steps, 3);
+  for (int kill = 0; kill <= steps; ++kill) {
+    SCOPED_TRACE("killed at step " + std::to_string(kill));
+    TempDir dir;
+    const fs::path db = dir / "NAVRH.DB";
+    makeNavrh(db, 300);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      ParadoxTable::WriteLock lock(*t);
+      post(*t);
+      if (kill == 0) ::_exit(0);  // before the sync: nothing of them
+      int seen = 0;
+      testing::setRewriteStepHook([&](std::string_view) {
+        if (++seen == kill) ::_exit(0);
+      });
+      t->sync();
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The first of them, in the order posted (a full block wrote those
+    // before it when the next went into a new one).
+    std::int64_t records = 0, next = 5000;
+    {
+      auto t = ParadoxTable::open(db, OpenMode::ReadOnly);
+      records = t->recordCount();
+      for (std::int64_t i = 0; i < records; ++i) {
+        const std::int64_t id = std::get<std::int64_t>(t->readRecord(i)[0]);
+        if (id >= 5000) {
+          EXPECT_EQ(id, next++);
+        }
+      }
+    }
+    EXPECT_EQ(records, 300 + next - 5000);
+    if (kill == steps) {
+      EXPECT_EQ(records, 330);
+    }
+    if (records > 300) {
+      EXPECT_EQ(readFile(db)[0x4F], 1);
+    }
+    ParadoxTable::open(db, OpenMode::ReadWrite).reset();
+    const std::string h = readFile(db);
+    EXPECT_EQ(static_cast<std::uint8_t>(h[6]) | static_cast<std::uint8_t>(h[7]) << 8, records) << "the header's count";
+    expectIndexMatches(db, dir / "NAVRH.XG0");
+    EXPECT_EQ(readFile(dir / "NAVRH.PX"), rebuilt(dir.path()).primary);
+    expectPxlibReadsEveryIndex(dir.path(), records);
   }
 }
 

@@ -429,21 +429,28 @@ struct ParadoxTable::State {
   // and every record of a written block still in the chain gets its entry,
   // with the block's number as its hint. A log that grows past a share of
   // the table gives way to a whole rebuild.
+  // A record inserted into a block in place (the block keeps its number,
+  // its other records their hints) is logged alone: only its entry is new.
   struct SecondaryLog {
     std::vector<std::uint8_t> removed;  // records of recordSize bytes
     std::vector<bool> written;          // by block number
     std::size_t writtenCount = 0;
+    std::vector<std::uint8_t> added;    // records of recordSize bytes
+    std::vector<std::uint16_t> addedIn; // the block each went into
   };
   SecondaryLog secondaryLog;
   bool secondaryWhole = false;
   bool logsSecondary() const { return !allowSecondary && !secondaryWhole && !secondary.empty() && anyRebuildable(); }
   void logRemoved(const std::uint8_t* rec);
   void logWritten(std::uint16_t number);
+  void logAdded(const std::uint8_t* rec, std::uint16_t number);
   void dropSecondaryLog() {
     secondaryLog.removed.clear();
     secondaryLog.removed.shrink_to_fit();
     secondaryLog.written.clear();
     secondaryLog.writtenCount = 0;
+    secondaryLog.added.clear();
+    secondaryLog.addedIn.clear();
   }
   // Brings the secondary indexes up to date from the log (false: the log
   // is too long for it, rebuild them whole instead).
@@ -457,7 +464,34 @@ struct ParadoxTable::State {
   std::vector<bool> firstKeyKnown;
   void firstKeyChanged(std::uint16_t number) {
     if (number < firstKeyKnown.size()) firstKeyKnown[number] = false;
+    if (indexPlan.valid) indexPlan.touch(number, chain.size());
   }
+  // What indexBytes made last, so that the next one over the same chain of
+  // blocks (the same numbers in the same order, none empty, perhaps new
+  // ones after them: a unit's rows appended and changed in place) changes
+  // only the entries of the blocks written since and those above them.
+  struct IndexPlan {
+    bool valid = false;
+    std::uint8_t fileType = 0;
+    std::string nameSlot;
+    std::vector<std::uint16_t> numbers;                // the chain's blocks
+    std::vector<std::int32_t> positions;               // by block number: its place in numbers, -1 none
+    std::vector<std::vector<std::int64_t>> records;    // by level, each entry's records
+    std::vector<std::uint16_t> firstBlockOfLevel;
+    std::uint16_t indexBlocks = 0;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint16_t> touched;                // blocks written since
+    std::vector<bool> isTouched;
+    void touch(std::uint16_t number, std::size_t chainSize) {
+      if (isTouched.size() <= number) isTouched.resize(number + 1u, false);
+      if (isTouched[number]) return;
+      isTouched[number] = true;
+      touched.push_back(number);
+      if (touched.size() > chainSize / 8 + 16) valid = false;  // cheaper made whole
+    }
+  };
+  IndexPlan indexPlan;
+  bool patchIndex(std::uint8_t fileType, const std::string& nameSlot);
   void reserveFirstKeys();  // for every block of the chain
   const std::uint8_t* firstKeyOf(std::size_t bi);  // call reserveFirstKeys() first
   // The .PX (keyed) and every rebuildable secondary index, as they are due.
@@ -657,6 +691,9 @@ struct ParadoxTable::State {
   void writeHeader();
   void writeBlock(const Block& b) { writeBlockRange(b.number, b.data.data(), 0, b.data.size()); }
   void writeBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len);
+  // writeBlockRange without the secondary log's note of the block (the
+  // caller logs a record inserted in place itself).
+  void putBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len);
   std::uint16_t allocateBlock();
   std::int64_t lowerBound(const std::uint8_t* key);
   std::int64_t lowerBoundOnce(const std::uint8_t* key, int tries);  // -1: the table was re-read
@@ -674,6 +711,28 @@ struct ParadoxTable::State {
     b.lastHead = b.count > 0 ? keyHead(data + kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize)) : 0;
   }
   std::int64_t insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos);
+  // Appends held in memory (holdAppend): the blocks they went into, pinned
+  // (their bytes in Block::data), each with the count the file holds. The
+  // file gets them from flushHeld(), which runs before any other write of
+  // the table, in sync(), and before the write lock is let go, so that no
+  // other program ever reads the table without them, and in the order a
+  // single append writes: the records past the file's count, then the
+  // count that takes them in, then the header.
+  struct HeldBlock {
+    std::size_t bi = 0;
+    int fileCount = 0;
+  };
+  std::vector<HeldBlock> held;
+  std::int64_t heldRecords = 0;
+  bool flushingHeld = false;
+  // Held appends a failed write took with it (the table was read again):
+  // the next sync() reports it.
+  bool heldLost = false;
+  // Puts a record that goes at the end of a block with room into that
+  // block in memory and answers its index; -1 (nothing done) for any other
+  // insert, or a table that is enciphered or in a write group.
+  std::int64_t holdAppend(const std::vector<std::uint8_t>& rec, std::int64_t pos);
+  void flushHeld();
   void removeRecord(std::int64_t index);
   void replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec);
   // Puts new blocks (none: unlinks) in place of chain[bi]: they are written

@@ -290,6 +290,7 @@ bool rollBackHotJournal(const std::filesystem::path& db, const std::string& tabl
 
 ParadoxTable::WriteGroup::WriteGroup(ParadoxTable& table) : state_(*table.s_), lock_(*table.s_) {
   if (state_.journal) return;
+  state_.flushHeld();  // held posts are not the group's to take back
   writesAtStart_ = state_.writeCount;
   journal_ = std::make_unique<Journal>(state_.path, state_.memo ? state_.memo->path() : companionFile(state_.path, ".MB"),
                                        state_.name);

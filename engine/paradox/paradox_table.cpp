@@ -230,8 +230,11 @@ void ParadoxTable::State::bumpAutoInc(const std::vector<std::uint8_t>& rec) {
   }
 }
 
-std::int64_t ParadoxTable::insert(const std::vector<Value>& row) {
+std::int64_t ParadoxTable::insert(const std::vector<Value>& row, bool mayHold) {
   State& s = *s_;
+  // Held only under a lock taken before (a unit of writes): this insert's
+  // own lock would write it when it goes.
+  mayHold = mayHold && s.lockDepth > 0;
   return guardedWrite(s, WriteBasisKind::File, [&] {
     std::vector<std::pair<int, Bytes>> pending;
     std::vector<std::uint8_t> rec = s.encode(row, pending, nullptr);
@@ -245,6 +248,10 @@ std::int64_t ParadoxTable::insert(const std::vector<Value>& row) {
     s.bumpAutoInc(rec);
     if (s.keyFields > 0) s.indexDirty = true;
     s.noteSecondaryChange();
+    if (mayHold) {
+      const std::int64_t at = s.holdAppend(rec, pos);
+      if (at >= 0) return at;
+    }
     s.announce(1);
     const std::int64_t at = s.insertRecord(rec, pos);
     s.countFloor = 0;
@@ -303,6 +310,14 @@ void ParadoxTable::remove(std::int64_t index) {
 void ParadoxTable::sync() {
   State& s = *s_;
   if (!s.writable) return;
+  if (!s.held.empty()) guardedWrite(s, WriteBasisKind::None, [&] {
+      s.flushHeld();
+      return 0;
+    });
+  if (s.heldLost) {
+    s.heldLost = false;
+    throw EngineError("records posted since the last sync were not written: a write of the table failed", s.name);
+  }
   // (within a write group the indexes wait for its end: see paradox_journal.h)
   const bool indexes = !s.journal && (s.indexDirty || s.secondaryDirty || s.countStale);
   if (indexes || s.stalePrevLinks) guardedWrite(s, WriteBasisKind::None, [&] {

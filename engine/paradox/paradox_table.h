@@ -163,7 +163,16 @@ class ParadoxTable {
   // row: one value per field, of the field's kind (integers as int64_t,
   // numbers as double or int64_t, text as std::string, ...); null for blank.
   // A null AutoInc field is given the next counter value.
-  std::int64_t insert(const std::vector<Value>& row);      // answers the new record's index
+  // mayHold (for an owner that makes a group of posts durable together,
+  // under a WriteLock it holds across them): a record that goes at the end
+  // of a block with room may stay in memory until the next sync(), the next
+  // other write of the table, or the release of that lock, whichever comes
+  // first; other programs never read the table without it, and a process
+  // killed before then leaves the table as before such records. Records
+  // of other tables posted meanwhile may reach their files first: an owner
+  // whose recovery relies on the order of its posts across tables (a
+  // transfer that takes back a unit from its root row) must not hold them.
+  std::int64_t insert(const std::vector<Value>& row, bool mayHold = false);  // answers the new record's index
   std::int64_t update(std::int64_t index, const std::vector<Value>& row); // answers its new index
   void remove(std::int64_t index);
   void sync();                                             // fsync data, memo and index files
@@ -296,6 +305,11 @@ void setRewriteStepHook(std::function<void(std::string_view step)> hook);
 // barrier a power-cut-proof order would need (bench/paradox_bench measures
 // its cost). Off, as in our programs.
 void setSyncBarrier(bool on);
+// On: every index that a writer brings up to date entry by entry (the
+// blocks written since the last one) is also made whole and compared; a
+// difference fails the write. Off, as in our programs.
+void setCheckIndexPatches(bool on);
+std::uint64_t patchedIndexes();  // such updates so far
 // The bytes of blocks a keyed bulk post holds before it writes some of its
 // new ones (64 MiB unless set; 0: the default again).
 void setBulkHeldBytes(std::size_t bytes);

@@ -447,6 +447,41 @@ TEST(ParadoxTable, TextIsConvertedToTheHeaderCodePageAndWidthsAreBytes) {
   }
 }
 
+// Plain ASCII goes into the record as it is; whatever else, or too long, or
+// with a NUL, takes the code page's conversion and its checks.
+TEST(ParadoxTable, AsciiTextIsStoredAsOtherTextIsWithTheSameChecks) {
+  TempDir dir;
+  const fs::path db = dir / "ASCII.DB";
+  ParadoxTable::create(db, {{"T", FieldType::Alpha, 5}}, options(0, 1250));
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  struct Case {
+    std::string text;
+    const char* error;  // nullptr: stored
+  };
+  const std::vector<Case> cases = {
+      {"abcde", nullptr},
+      {"a b~", nullptr},
+      {"Žďár", nullptr},
+      {"abcdef", "text of 6 bytes too long for field T (5)"},
+      {"Žďárek", "text of 6 bytes too long for field T (5)"},
+      {std::string("ab\0c", 4), "text for field T contains a NUL character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      const std::int64_t at = t->insert({c.text});
+      EXPECT_EQ(c.error, nullptr);
+      EXPECT_EQ(t->readField(at, 0), Value{c.text});
+    } catch (const EngineError& e) {
+      ASSERT_NE(c.error, nullptr) << e.what();
+      EXPECT_EQ(e.message(), c.error);
+    }
+  }
+  t.reset();
+  EXPECT_NE(readFile(db).find("abcde"), std::string::npos);
+  EXPECT_NE(readFile(db).find("\x8E\xEF\xE1r"), std::string::npos);
+}
+
 TEST(ParadoxTable, PasswordIsRequiredForEncryptedTables) {
   TempDir dir;
   const fs::path db = dir / "TAJNA.DB";

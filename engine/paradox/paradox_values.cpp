@@ -419,6 +419,12 @@ void ParadoxTable::State::encodeField(const Field& f, const Value& v, std::uint8
     case kAlpha: {
       auto s = std::get_if<std::string>(&v);
       if (!s) throw wrongKind();
+      // Plain ASCII that fits is its own bytes in such a code page.
+      if (codePage->asciiSame() && s->size() <= static_cast<std::size_t>(f.width) &&
+          std::all_of(s->begin(), s->end(), [](char c) { return c > 0; })) {
+        std::memcpy(out, s->data(), s->size());
+        return;
+      }
       std::string bytes = codePage->fieldBytes(*s, fname, name);
       if (bytes.size() > static_cast<std::size_t>(f.width))
         throw EngineError("text of " + std::to_string(bytes.size()) + " bytes too long for field " + fname + " (" + std::to_string(f.width) + ")", name);
