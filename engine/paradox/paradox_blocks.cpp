@@ -874,22 +874,29 @@ void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> repla
   freeBlocks.insert(std::lower_bound(freeBlocks.begin(), freeBlocks.end(), oldNumber, std::greater<>()), oldNumber);
 }
 
+ParadoxTable::State::Place ParadoxTable::State::placeOf(std::int64_t pos) {
+  Place at{chain.size() - 1, 0, 0};
+  if (pos >= total()) {
+    at.first = startOf(at.block);
+  } else {
+    at.block = blockOf(pos);
+    at.first = lastStart;
+  }
+  at.slot = static_cast<std::size_t>(pos - at.first);
+  if (chain[at.block].count >= recsPerBlock && at.slot == 0 && at.block > 0 &&
+      chain[at.block - 1].count < recsPerBlock) {
+    --at.block;  // the end of the previous block
+    at.slot = static_cast<std::size_t>(chain[at.block].count);
+    at.first -= chain[at.block].count;
+  }
+  return at;
+}
+
 std::int64_t ParadoxTable::State::holdAppend(const std::vector<std::uint8_t>& rec, std::int64_t pos) {
   if (chain.empty() || key != 0 || journal) return -1;
-  std::size_t bi = chain.size() - 1;
-  std::int64_t first = 0;
-  if (pos >= total()) {
-    first = startOf(bi);
-  } else {
-    bi = blockOf(pos);
-    first = lastStart;
-  }
-  std::size_t slot = static_cast<std::size_t>(pos - first);
-  if (chain[bi].count >= recsPerBlock && slot == 0 && bi > 0 && chain[bi - 1].count < recsPerBlock) {
-    --bi;  // the end of the previous block, as insertRecord puts it
-    slot = static_cast<std::size_t>(chain[bi].count);
-    first -= chain[bi].count;
-  }
+  const Place at = placeOf(pos);
+  const std::size_t bi = at.block, slot = at.slot;
+  const std::int64_t first = at.first;
   Block& b = chain[bi];
   if (b.count >= recsPerBlock || slot != static_cast<std::size_t>(b.count)) return -1;
   const bool already = std::any_of(held.begin(), held.end(), [&](const HeldBlock& h) { return h.bi == bi; });
@@ -959,20 +966,9 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
     writeHeader();
     return 0;
   }
-  std::size_t bi = chain.size() - 1;
-  std::int64_t first = 0;  // the start of block bi
-  if (pos >= total()) {
-    first = startOf(bi);
-  } else {
-    bi = blockOf(pos);
-    first = lastStart;
-  }
-  std::size_t slot = static_cast<std::size_t>(pos - first);
-  if (chain[bi].count >= recsPerBlock && slot == 0 && bi > 0 && chain[bi - 1].count < recsPerBlock) {
-    --bi;  // the end of the previous block
-    slot = static_cast<std::size_t>(chain[bi].count);
-    first -= chain[bi].count;
-  }
+  const Place at = placeOf(pos);
+  std::size_t bi = at.block, slot = at.slot;
+  std::int64_t first = at.first;
   Block& b = chain[bi];
   std::uint8_t* d = blockBytes(bi);
   const std::size_t used = kBlockHeader + static_cast<std::size_t>(b.count) * rs;

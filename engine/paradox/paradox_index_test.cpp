@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
@@ -275,6 +277,45 @@ TEST(ParadoxIndex, IndexesPatchedAfterPostsEqualTheOnesMadeWhole) {
   expectPxlibReadsEveryIndex(dir.path(), ParadoxTable::open(db, OpenMode::ReadOnly)->recordCount());
 }
 
+using PostFn = std::function<void(ParadoxTable&)>;
+
+// The steps of the sync after post, counted on a clean table of 300 rows.
+int syncSteps(const PostFn& post, bool locked) {
+  TempDir clean;
+  makeNavrh(clean / "NAVRH.DB", 300);
+  auto t = ParadoxTable::open(clean / "NAVRH.DB", OpenMode::ReadWrite);
+  std::optional<ParadoxTable::WriteLock> lock;
+  if (locked) lock.emplace(*t);
+  post(*t);
+  int steps = 0;
+  testing::setRewriteStepHook([&](std::string_view) { ++steps; });
+  t->sync();
+  testing::setRewriteStepHook({});
+  return steps;
+}
+
+// A writer of db that posts, then is killed at step kill of its sync (0:
+// before it); returns once it is gone.
+void killedInSync(const fs::path& db, const PostFn& post, bool locked, int kill) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+    std::optional<ParadoxTable::WriteLock> lock;
+    if (locked) lock.emplace(*t);
+    post(*t);
+    if (kill == 0) ::_exit(0);
+    int seen = 0;
+    testing::setRewriteStepHook([&](std::string_view) {
+      if (++seen == kill) ::_exit(0);
+    });
+    t->sync();
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // A writer killed at any step of bringing the indexes up to date after a
 // post leaves the flag; a reader still opens the table, and the next writer
 // writes the indexes as the records say.
@@ -286,37 +327,14 @@ TEST(ParadoxIndex, AWriterKilledWhileUpdatingTheIndexesLeavesThemToTheNextWriter
     t.update(10, r);
     t.remove(20);
   };
-  // The steps of the sync, counted on a clean copy.
-  int steps = 0;
-  {
-    TempDir clean;
-    makeNavrh(clean / "NAVRH.DB", 300);
-    auto t = ParadoxTable::open(clean / "NAVRH.DB", OpenMode::ReadWrite);
-    post(*t);
-    testing::setRewriteStepHook([&](std::string_view) { ++steps; });
-    t->sync();
-    testing::setRewriteStepHook({});
-  }
+  const int steps = syncSteps(post, false);
   ASSERT_GE(steps, 4);
   for (int kill = 1; kill <= steps; ++kill) {
     SCOPED_TRACE("killed at step " + std::to_string(kill));
     TempDir dir;
     const fs::path db = dir / "NAVRH.DB";
     makeNavrh(db, 300);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
-      post(*t);
-      int seen = 0;
-      testing::setRewriteStepHook([&](std::string_view) {
-        if (++seen == kill) ::_exit(0);
-      });
-      t->sync();
-      ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_NO_FATAL_FAILURE(killedInSync(db, post, false, kill));
     EXPECT_EQ(readFile(db)[0x4F], 1);
     EXPECT_EQ(ParadoxTable::open(db, OpenMode::ReadOnly)->recordCount(), 300);
     ParadoxTable::open(db, OpenMode::ReadWrite).reset();
@@ -382,39 +400,14 @@ TEST(ParadoxIndex, AWriterKilledWhileWritingHeldAppendsLeavesAWholeTable) {
   auto post = [](ParadoxTable& t) {
     for (std::int64_t i = 0; i < 30; ++i) t.insert({std::int64_t{5000 + i}, std::int64_t{i % 4}, std::int64_t{1}, std::string("držený")}, true);
   };
-  int steps = 0;
-  {
-    TempDir clean;
-    makeNavrh(clean / "NAVRH.DB", 300);
-    auto t = ParadoxTable::open(clean / "NAVRH.DB", OpenMode::ReadWrite);
-    ParadoxTable::WriteLock lock(*t);
-    post(*t);
-    testing::setRewriteStepHook([&](std::string_view) { ++steps; });
-    t->sync();
-    testing::setRewriteStepHook({});
-  }
+  const int steps = syncSteps(post, true);
   ASSERT_GE(steps, 3);
-  for (int kill = 0; kill <= steps; ++kill) {
+  for (int kill = 0; kill <= steps; ++kill) {  // 0: killed before the sync, nothing of them written
     SCOPED_TRACE("killed at step " + std::to_string(kill));
     TempDir dir;
     const fs::path db = dir / "NAVRH.DB";
     makeNavrh(db, 300);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
-      ParadoxTable::WriteLock lock(*t);
-      post(*t);
-      if (kill == 0) ::_exit(0);  // before the sync: nothing of them
-      int seen = 0;
-      testing::setRewriteStepHook([&](std::string_view) {
-        if (++seen == kill) ::_exit(0);
-      });
-      t->sync();
-      ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_NO_FATAL_FAILURE(killedInSync(db, post, true, kill));
     // The first of them, in the order posted (a full block wrote those
     // before it when the next went into a new one).
     std::int64_t records = 0, next = 5000;

@@ -710,6 +710,15 @@ struct ParadoxTable::State {
   void setLastHead(Block& b, const std::uint8_t* data) const {
     b.lastHead = b.count > 0 ? keyHead(data + kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize)) : 0;
   }
+  // Where a record inserted at pos goes: its block, its slot there and the
+  // block's first position. Past a full block's end it goes to the end of
+  // the block before when that one has room.
+  struct Place {
+    std::size_t block;
+    std::size_t slot;
+    std::int64_t first;
+  };
+  Place placeOf(std::int64_t pos);
   std::int64_t insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos);
   // Appends held in memory (holdAppend): the blocks they went into, pinned
   // (their bytes in Block::data), each with the count the file holds. The
