@@ -223,8 +223,8 @@ BENCHMARK(BM_TransferToBulk)->Arg(50)->UseManualTime()->Iterations(2)->Unit(benc
 BENCHMARK(BM_TransferToBulk)->Arg(500)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 // Memory of the copy: it holds one compartment's rows at a time, whatever the plan's size.
 BENCHMARK(BM_KopirujVse)->Arg(50)->Arg(500)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-// The largest plans take a minute or more (each unit rewrites the indexes of the
-// tables it wrote): run them by name (--benchmark_filter=KopirujVse/5000).
+// The largest plan takes several seconds, and making it longer still:
+// run it by name (--benchmark_filter=KopirujVse/5000).
 BENCHMARK(BM_KopirujVse)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
