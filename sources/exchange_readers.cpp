@@ -201,8 +201,8 @@ const char* rozdelRadek(const char* b, const char* e, char sep, std::size_t* out
   for (; p < e; ++p) {
     if (*p == '\r' || *p == '\n') return p;
     if (*p == sep) {
-      if (found == max) return nullptr;
       out[found++] = static_cast<std::size_t>(p - b);
+      if (found == max) return nullptr;
     }
   }
   return e;

@@ -202,6 +202,23 @@ TEST_F(ExchangeReaders, ScanUpToOddAgreesWithWholeRows) {
   for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(scanned[i], whole[i]) << "row " << i;
 }
 
+// A row read near the end of the file, where fewer than sixteen bytes are
+// left, is split as one with more after it: with one value more than the
+// columns, and, reading only up to ODD, with one value after ODD.
+TEST_F(ExchangeReaders, ARowAtTheFileEndIsSplitAsOneBeforeOthers) {
+  const std::string more = "9|" + std::string(40, 'p');
+  for (const std::string row : {"1|2", "1|2|3", "1|2|3|4", "1|"}) {
+    SCOPED_TRACE(row);
+    auto first = [&](const std::vector<std::string>& rows, bool scan) {
+      TPrenasecZeStandarduData r(file(scan ? "PP.FST" : "BZL.FST", DataFileBytes({"A", "ODD"}, rows)));
+      r.cistJenPoODD = scan;
+      r.NactiDalsiRadek();
+      return std::make_pair(std::vector<std::string>(r.Hodnoty().begin(), r.Hodnoty().begin() + 2), r.CisloOddeleni());
+    };
+    for (bool scan : {false, true}) EXPECT_EQ(first({row}, scan), first({row, more}, scan)) << "scan " << scan;
+  }
+}
+
 // A value is kept when the next row holds the same bytes and replaced when
 // it differs in any one of them, whatever its length.
 TEST_F(ExchangeReaders, ValueDifferingInOneByteIsReplaced) {
