@@ -254,7 +254,9 @@ void CheckEngine::KontrolujOddeleni(TOddeleni& compartment, engine::Table& error
   // What the code-list checks learnt holds while nothing changes the lists.
   if (!ciselnikyStale_) codeListMemo.reset();
   if (!ciselnikyStale_ || !pametHS_) pametHS_ = std::make_shared<PametHS>();
-  const PametHS::VPlatnosti hsInForce(*pametHS_);
+  // Held for the walk: a reset of the engine's memo meanwhile leaves this one alive.
+  const std::shared_ptr<PametHS> hs = pametHS_;
+  const PametHS::VPlatnosti hsInForce(*hs);
   // The compartment's rows go to the table in one bulk post when the walk
   // ends, however it ends: a check run writes many rows, and one post each
   // costs a lock and a write of the table's block every time.

@@ -396,9 +396,8 @@ std::int64_t Table::asInteger(std::string_view name) {
   catchUpForward();
   const int f = caughtUpFieldNo(name);
   Value v = currentValue(f);
-  if (engine::isNull(v)) return 0;
   // An integer in range is its own answer (what the conversion would give).
-  if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
+  if (const std::optional<std::int64_t> plain = plainInteger(v)) return *plain;
   try {
     return std::get<std::int64_t>(coerceValue(v, FieldDef{fieldDef(f).name, FieldType::Long, 0}));
   } catch (const EngineError& e) {

@@ -58,4 +58,13 @@ using Value = std::variant<std::monostate, bool, std::int64_t, double, std::stri
 
 inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
 
+// What Table::asInteger answers for a value without converting it: 0 for a
+// blank, an integer in the range of a Long field as itself; nullopt for the
+// rest, which asInteger converts (or refuses).
+inline std::optional<std::int64_t> plainInteger(const Value& v) {
+  if (isNull(v)) return 0;
+  if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
+  return std::nullopt;
+}
+
 }  // namespace lhp::engine

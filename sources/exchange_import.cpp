@@ -408,9 +408,8 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
   Level = 2;
   bool prepared = true;
   try {
-    // primyPruchod left the carrier's handle in polozkyPro_: a plan made
-    // for it is not looked at again.
-    if (planPro_ != polozkyPro_ || planSloupcu_ != nosic->Children()->size()) pripravPlan(*nosic);
+    // primyPruchod left the carrier's handle in polozkyPro_.
+    pripravPlan(*nosic, polozkyPro_);
     sloupec_ = 0;
     kroku_ = -1;
     std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
@@ -455,11 +454,10 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
   ReportFailures();
 }
 
-void TImportStandardPP_FST::pripravPlan(const TElement& nosic) {
+void TImportStandardPP_FST::pripravPlan(const TElement& nosic, std::uint32_t handle) {
   const auto* list = As<TStringListElement>(&nosic);
   const auto* items = list ? list->Children() : nullptr;
   std::size_t n = items ? items->size() : 0;
-  std::uint32_t handle = ObjectHandles::handleOf(&nosic);
   if (planPro_ == handle && planSloupcu_ == n) return;
   for (auto& pass : plan_) pass.assign(n, {});
   for (auto& pass : kroky_) pass.clear();
@@ -481,7 +479,7 @@ void TImportStandardPP_FST::Visit(TElement* e) {
   TStringElement* item = &e->classInfo() == tridaPolozky_ ? static_cast<TStringElement*>(e) : nullptr;
   if (!item) {
     if (As<TStringListElement>(e)) {
-      pripravPlan(*e);
+      pripravPlan(*e, ObjectHandles::handleOf(e));
       sloupec_ = 0;
       kroku_ = -1;
       std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);

@@ -116,7 +116,9 @@ class TImportStandardPP_FST : public TRecursor {
   void Visit(TElement* e) override;
 
  private:
-  void pripravPlan(const TElement& nosic);
+  // The plan of the carrier's columns; kept while the carrier (handle, its
+  // handle) and its column count stay.
+  void pripravPlan(const TElement& nosic, std::uint32_t handle);
   // Whether the reader holds its carrier alone and the carrier plain items only.
   bool primyPruchod(const TPrenasecZeStandarduData& reader, const TStringListElement* nosic);
   void navstivPolozku(TStringElement& item);

@@ -165,13 +165,9 @@ void ExchangeSource::vytvorSeznamOddeleni() {
       // sorted by compartment still gives each compartment whole.
       if (odd != last) {
         last = odd;
-        // Rows mostly come by compartment: a key past the last one goes at the end at once.
-        auto& index = indexy_[s];
-        std::string key = KlicOddeleni(odd);
-        auto& runs = index.empty() || std::prev(index.end())->first < key
-                         ? index.emplace_hint(index.end(), std::move(key), std::vector<std::int64_t>())->second
-                         : index[key];
-        runs.push_back(r->SeekRadku64());
+        // Rows mostly come by compartment: the hint at the end places a key
+        // past the last one without a search.
+        indexy_[s].try_emplace(indexy_[s].end(), KlicOddeleni(odd))->second.push_back(r->SeekRadku64());
       }
       if (s == kPP && r->CisloNactenehoRadku() % 50 == 0) prubeh.ukaz(r->CisloNactenehoRadku());
     }

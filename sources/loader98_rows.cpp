@@ -58,9 +58,7 @@ bool Sloupec::platiPro(const engine::Table& t) const {
 // here, the rest (conversions, errors) by the name.
 std::int64_t Int(engine::Table& t, const Sloupec& c) {
   if (c.no < 0) return t.asInteger(c.name);
-  const engine::Value v = t.value(c.no);
-  if (engine::isNull(v)) return 0;
-  if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
+  if (const std::optional<std::int64_t> plain = engine::plainInteger(t.value(c.no))) return *plain;
   return t.asInteger(c.name);
 }
 

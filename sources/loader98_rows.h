@@ -121,10 +121,8 @@ class Radek {
   // The common values (a blank, an integer in range, a number, a text) at
   // once; the rest (other kinds, a column read by name) as the table gives them.
   std::int64_t Int(const Sloupec& c) const {
-    if (const engine::Value* v = at(c)) {
-      if (engine::isNull(*v)) return 0;
-      if (const auto* i = std::get_if<std::int64_t>(v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
-    }
+    if (const engine::Value* v = at(c))
+      if (const std::optional<std::int64_t> plain = engine::plainInteger(*v)) return *plain;
     return IntJinak(c);
   }
   std::string Text(const Sloupec& c) const {

@@ -133,10 +133,8 @@ struct TransferEngine::Impl {
   SourceRow read(L level, engine::Table& t, int idField) {
     SourceRow r{level, 0, t.record()};
     if (idField < 0 || static_cast<std::size_t>(idField) >= r.values.size()) return r;
-    const Value& id = r.values[static_cast<std::size_t>(idField)];
-    if (engine::isNull(id)) return r;
-    const auto* i = std::get_if<std::int64_t>(&id);
-    r.id = i && *i >= -2147483647LL && *i <= 2147483647LL ? *i : t.asInteger("ID");
+    const std::optional<std::int64_t> plain = engine::plainInteger(r.values[static_cast<std::size_t>(idField)]);
+    r.id = plain ? *plain : t.asInteger("ID");
     return r;
   }
 
@@ -241,11 +239,8 @@ struct TransferEngine::Impl {
   // The ID of the component's current row, as asInteger("ID") reads it.
   std::int64_t currentId(L level, engine::Table& c) {
     const int f = linksOf(level, c).id;
-    if (f >= 0) {
-      const Value v = c.value(f);
-      if (engine::isNull(v)) return 0;
-      if (const auto* i = std::get_if<std::int64_t>(&v); i && *i >= -2147483647LL && *i <= 2147483647LL) return *i;
-    }
+    if (f >= 0)
+      if (const std::optional<std::int64_t> plain = engine::plainInteger(c.value(f))) return *plain;
     return c.asInteger("ID");
   }
 

@@ -136,7 +136,6 @@ std::string TLesniMnozina::NameForKey(std::string_view key) const {
 
 std::string TLesniMnozina::KeyOfName(std::string_view name) const { return std::string(keyView(name)); }
 
-
 // ---- the current element -------------------------------------------------------
 
 TElement* TLesniMnozina::AktualniPrvek() const {
@@ -158,14 +157,8 @@ TElement* TLesniMnozina::AktualniPrvek() const {
 void TLesniMnozina::SetAktualniPrvek(TElement* e) {
   // JmenoAktualnihoPrvku written over the remembered key in place: the walks
   // move the current element of every set they pass.
-  TElement* old = AktualniPrvek();
-  if (!old || (old != currentListed_ && IndexOf(old) < 0)) {
-    jmenoStareho_ = kNoElement;
-  } else {
-    std::string scratch;
-    const std::string_view key = keyView(old->nameView(scratch));
-    if (key != jmenoStareho_) jmenoStareho_.assign(key);
-  }
+  std::string scratch;
+  if (const std::string_view key = currentKey(scratch); key != jmenoStareho_) jmenoStareho_.assign(key);
   // The listed current element is a child.
   holdCurrent(e, e && (e == currentListed_ || IndexOf(e) >= 0));
 }
@@ -205,12 +198,16 @@ TElement* TLesniMnozina::AktualniPrvekKdyzJe() {
   return AktualniPrvek();
 }
 
-std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
+std::string_view TLesniMnozina::currentKey(std::string& scratch) const {
   TElement* e = AktualniPrvek();
   // An element held plainly is a child (see currentListed_).
   if (!e || (e != currentListed_ && IndexOf(e) < 0)) return kNoElement;
+  return keyView(e->nameView(scratch));
+}
+
+std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
   std::string scratch;
-  return std::string(keyView(e->nameView(scratch)));
+  return std::string(currentKey(scratch));
 }
 
 TElement* TLesniMnozina::childWithKey(std::string_view key) const {
@@ -432,7 +429,6 @@ struct Hledani {
   Hledani& operator=(const Hledani&) = delete;
 };
 }  // namespace
-
 
 void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {
   Hledani hledani(this);

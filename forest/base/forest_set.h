@@ -34,6 +34,10 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   std::string NameForKey(std::string_view key) const;
   // The key of a name: without prefix and blank; a name without them is its own key.
   std::string KeyOfName(std::string_view name) const;
+  // Whether the name is NameForKey(key), without building that.
+  bool isNameOfKey(std::string_view name, std::string_view key) const {
+    return name.size() == predpona_.size() + 1 + key.size() && hasPrefix(name) && keyView(name) == key;
+  }
 
   // ---- the current element ----
   TElement* AktualniPrvek() const;
@@ -161,6 +165,8 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // owner-keeping child is held plainly (see currentListed_), anything else
   // through the weak link.
   void holdCurrent(TElement* e, bool child);
+  // JmenoAktualnihoPrvku as a view (into scratch or the element's name).
+  std::string_view currentKey(std::string& scratch) const;
 
   void beforeChildLeaves() override;
 

@@ -173,63 +173,106 @@ namespace {
 // Why a lookup found no management set; the text is made only when asked for.
 enum class Reason { None, NoColumn, NoRow, NoSetRow, TooHigh };
 
-std::int32_t lookUpHS(const TCiselGremo& gremo, int column, std::string_view kategorie, std::string_view species,
-                      bool podpurna, Reason& reason, std::int32_t& detail) {
-  reason = Reason::None;
+// One lookup's answer: the number, and why there is none (or why it was cut).
+struct HsLookup {
+  std::int32_t number = 0;
+  Reason reason = Reason::None;
+  std::int32_t detail = 0;
+};
+
+// The management set of the species in the main (want[0]) and the
+// supporting (want[1]) species list of the rows, in one pass over the
+// tables. A missing table is reported once for each list looked up, main
+// first, as two lookups one after the other would report it.
+void lookUpHS(const TCiselGremo& gremo, int column, std::string_view kategorie, std::string_view species,
+              const bool want[2], HsLookup out[2]) {
+  auto report = [&](const char* text, const TDrKtgRsl* const* only = nullptr) {
+    for (int k = 0; k < 2; ++k)
+      if (want[k] && (!only || only[k])) ReportForestMessage(text);
+  };
 
   // 1. The forest-type column.
   if (column == kBezTabulkyLesTypu) {
-    ReportForestMessage("Chybí údaje v DULMAR(LesTypRslMN).");
-    return 0;
+    report("Chybí údaje v DULMAR(LesTypRslMN).");
+    return;
   }
   if (column < 0) {
-    reason = Reason::NoColumn;
-    return 0;
+    for (int k = 0; k < 2; ++k) out[k].reason = Reason::NoColumn;
+    return;
   }
 
-  // 2. The species-and-category row.
+  // 2. The species-and-category row: the last that matches.
   const TDrKtgRslMN* rows = gremo.DrKtgRslMN();
   if (!rows) {
-    ReportForestMessage("Chybí údaje v DULMAR(DrKtgRslMN).");
-    return 0;
+    report("Chybí údaje v DULMAR(DrKtgRslMN).");
+    return;
   }
-  const TDrKtgRsl* chosen = nullptr;
+  const TDrKtgRsl* chosen[2] = {nullptr, nullptr};
   for (int i = 0; i < rows->Count(); ++i) {
     const auto* r = As<TDrKtgRsl>(rows->GetElement(i));
-    if (r && JeVSeznamu(r->Ktg_ZvlSt, kategorie) && JeVSeznamu(podpurna ? r->DrevPodpur : r->ZkrDrev, species))
-      chosen = r;
+    if (!r || !JeVSeznamu(r->Ktg_ZvlSt, kategorie)) continue;
+    if (want[0] && JeVSeznamu(r->ZkrDrev, species)) chosen[0] = r;
+    if (want[1] && JeVSeznamu(r->DrevPodpur, species)) chosen[1] = r;
   }
-  if (!chosen) {
-    reason = Reason::NoRow;
-    return 0;
-  }
+  for (int k = 0; k < 2; ++k)
+    if (!chosen[k]) out[k].reason = Reason::NoRow;
+  if (!chosen[0] && !chosen[1]) return;
 
-  // 3. The management-set row that the species row points to.
+  // 3. The management-set row that the species row points to: the last.
   const THospSoubRslMN* sets = gremo.HospSoubRslMN();
   if (!sets) {
-    ReportForestMessage("Chybí údaje v DULMAR(HospSoubRslMN).");
-    return 0;
+    report("Chybí údaje v DULMAR(HospSoubRslMN).", chosen);
+    return;
   }
-  const THospSoubRsl* hs = nullptr;
+  const THospSoubRsl* hs[2] = {nullptr, nullptr};
   for (int i = 0; i < sets->Count(); ++i) {
     const auto* r = As<THospSoubRsl>(sets->GetElement(i));
-    if (r && r->CisRad1 == chosen->CisRadku) hs = r;
-  }
-  if (!hs) {
-    reason = Reason::NoSetRow;
-    detail = chosen->CisRadku;
-    return 0;
+    if (!r) continue;
+    for (int k = 0; k < 2; ++k)
+      if (chosen[k] && r->CisRad1 == chosen[k]->CisRadku) hs[k] = r;
   }
 
   // 4. The number in the column, or in the nearest filled cell to its left.
-  while (hs->SlHospSoub[static_cast<std::size_t>(column)].empty() && column > 0) --column;
-  const std::int32_t number = DigitsToInt(hs->SlHospSoub[static_cast<std::size_t>(column)]);
-  if (number > 9999) {
-    reason = Reason::TooHigh;
-    detail = number;
-    return 9999;
+  for (int k = 0; k < 2; ++k) {
+    if (!chosen[k]) continue;
+    if (!hs[k]) {
+      out[k].reason = Reason::NoSetRow;
+      out[k].detail = chosen[k]->CisRadku;
+      continue;
+    }
+    int c = column;
+    while (hs[k]->SlHospSoub[static_cast<std::size_t>(c)].empty() && c > 0) --c;
+    const std::int32_t number = DigitsToInt(hs[k]->SlHospSoub[static_cast<std::size_t>(c)]);
+    if (number > 9999) {
+      out[k].reason = Reason::TooHigh;
+      out[k].detail = number;
+      out[k].number = 9999;
+    } else {
+      out[k].number = number;
+    }
   }
-  return number;
+}
+
+// One list's lookup.
+HsLookup lookUpHS(const TCiselGremo& gremo, int column, std::string_view kategorie, std::string_view species,
+                  bool podpurna) {
+  const bool want[2] = {!podpurna, podpurna};
+  HsLookup out[2];
+  lookUpHS(gremo, column, kategorie, species, want, out);
+  return out[podpurna ? 1 : 0];
+}
+
+HSHlavniAPodpurne lookUpBoth(const TCiselGremo& gremo, int column, std::string_view kategorie,
+                             std::string_view drevina) {
+  const bool want[2] = {true, true};
+  HsLookup out[2];
+  lookUpHS(gremo, column, kategorie, RemoveSpaces(drevina), want, out);
+  HSHlavniAPodpurne answer;
+  answer.hlavni = out[0].number;
+  answer.hlavniMaZpravu = out[0].reason != Reason::None;
+  answer.podpurna = out[1].number;
+  answer.podpurnaMaZpravu = out[1].reason != Reason::None;
+  return answer;
 }
 
 }  // namespace
@@ -239,10 +282,9 @@ std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view le
                                    std::string& zprava) {
   zprava.clear();
   const std::string species = RemoveSpaces(drevina);
-  Reason reason = Reason::None;
-  std::int32_t detail = 0;
-  const std::int32_t number = lookUpHS(gremo, column, kategorie, species, podpurna, reason, detail);
-  switch (reason) {
+  const HsLookup found = lookUpHS(gremo, column, kategorie, species, podpurna);
+  const std::int32_t detail = found.detail;
+  switch (found.reason) {
     case Reason::None: break;
     case Reason::NoColumn: zprava = "Lesni typ \"" + std::string(lesniTyp) + "\" neni v DULMar."; break;
     case Reason::NoRow:
@@ -252,17 +294,14 @@ std::int32_t NajdiCisloHSVeSloupci(const TCiselGremo& gremo, std::string_view le
     case Reason::NoSetRow: zprava = "V DulMar neexistuje řádek číslo " + std::to_string(detail); break;
     case Reason::TooHigh: zprava = "  Hosp.soub=" + std::to_string(detail) + ". Příliš vysoké číslo."; break;
   }
-  return number;
+  return found.number;
 }
 
 std::int32_t NajdiCisloHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column, std::string_view kategorie,
                                             std::string_view drevina, bool podpurna, bool& maZpravu) {
-  const std::string species = RemoveSpaces(drevina);
-  Reason reason = Reason::None;
-  std::int32_t detail = 0;
-  const std::int32_t number = lookUpHS(gremo, column, kategorie, species, podpurna, reason, detail);
-  maZpravu = reason != Reason::None;
-  return number;
+  const HsLookup found = lookUpHS(gremo, column, kategorie, RemoveSpaces(drevina), podpurna);
+  maZpravu = found.reason != Reason::None;
+  return found.number;
 }
 
 namespace {
@@ -292,73 +331,11 @@ HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int c
     key += drevina;
     auto it = memo->answers_.find(key);
     if (it != memo->answers_.end()) return it->second;
-    pametHSVPlatnosti = nullptr;
-    HSHlavniAPodpurne answer;
-    try {
-      answer = NajdiCislaHSVeSloupciBezZpravy(gremo, column, kategorie, drevina);
-    } catch (...) {
-      pametHSVPlatnosti = memo;
-      throw;
-    }
-    pametHSVPlatnosti = memo;
+    const HSHlavniAPodpurne answer = lookUpBoth(gremo, column, kategorie, drevina);
     memo->answers_.emplace(memo->key_, answer);
     return answer;
   }
-  HSHlavniAPodpurne answer;
-  if (column == kBezTabulkyLesTypu || column < 0) {
-    // Both lookups end before the tables: the two answers one by one.
-    answer.hlavni = NajdiCisloHSVeSloupciBezZpravy(gremo, column, kategorie, drevina, false, answer.hlavniMaZpravu);
-    answer.podpurna =
-        NajdiCisloHSVeSloupciBezZpravy(gremo, column, kategorie, drevina, true, answer.podpurnaMaZpravu);
-    return answer;
-  }
-  const TDrKtgRslMN* rows = gremo.DrKtgRslMN();
-  if (!rows) {
-    ReportForestMessage("Chybí údaje v DULMAR(DrKtgRslMN).");
-    ReportForestMessage("Chybí údaje v DULMAR(DrKtgRslMN).");
-    return answer;
-  }
-  // One pass over the species rows for both lists: the category is matched once a row.
-  const std::string species = RemoveSpaces(drevina);
-  const TDrKtgRsl* chosen[2] = {nullptr, nullptr};
-  for (int i = 0; i < rows->Count(); ++i) {
-    const auto* r = As<TDrKtgRsl>(rows->GetElement(i));
-    if (!r || !JeVSeznamu(r->Ktg_ZvlSt, kategorie)) continue;
-    if (JeVSeznamu(r->ZkrDrev, species)) chosen[0] = r;
-    if (JeVSeznamu(r->DrevPodpur, species)) chosen[1] = r;
-  }
-  const THospSoubRslMN* sets = gremo.HospSoubRslMN();
-  const THospSoubRsl* hs[2] = {nullptr, nullptr};
-  if (sets && (chosen[0] || chosen[1])) {
-    for (int i = 0; i < sets->Count(); ++i) {
-      const auto* r = As<THospSoubRsl>(sets->GetElement(i));
-      if (!r) continue;
-      for (int k = 0; k < 2; ++k)
-        if (chosen[k] && r->CisRad1 == chosen[k]->CisRadku) hs[k] = r;
-    }
-  }
-  std::int32_t* number[2] = {&answer.hlavni, &answer.podpurna};
-  bool* reason[2] = {&answer.hlavniMaZpravu, &answer.podpurnaMaZpravu};
-  for (int k = 0; k < 2; ++k) {
-    if (!chosen[k]) {
-      *reason[k] = true;
-      continue;
-    }
-    if (!sets) {
-      ReportForestMessage("Chybí údaje v DULMAR(HospSoubRslMN).");
-      continue;
-    }
-    if (!hs[k]) {
-      *reason[k] = true;
-      continue;
-    }
-    int c = column;
-    while (hs[k]->SlHospSoub[static_cast<std::size_t>(c)].empty() && c > 0) --c;
-    const std::int32_t n = DigitsToInt(hs[k]->SlHospSoub[static_cast<std::size_t>(c)]);
-    *number[k] = n > 9999 ? 9999 : n;
-    *reason[k] = n > 9999;
-  }
-  return answer;
+  return lookUpBoth(gremo, column, kategorie, drevina);
 }
 
 std::int32_t ProcentoObnovyZTabulky(std::int32_t vek, std::int32_t obmyti, std::int32_t obnDoba) {

@@ -863,8 +863,8 @@ class TPorostniSkupinaMN : public TLesniMnozina {
   TPorostniSkupinaMN() { InitForestSet<TPorostniSkupina>(*this, "SKUP"); }
   TPorostniSkupina* PorostniSkupina() const;
   void SetNovyPrvek(std::string key) override;
-  void SetJmenoAktualnihoPrvku(std::string key) override;  // The key normalised once for the selection and the creation.
-  void SetNovyNeboAktualniPrvek(std::string key) override;
+  void SetJmenoAktualnihoPrvku(std::string key) override;
+  void SetNovyNeboAktualniPrvek(std::string key) override;  // The key normalised once for the selection and the creation.
 };
 
 // Keys pass through NormalizeNumberLetterCode.
@@ -874,8 +874,8 @@ class TEtazMN : public TLesniMnozina {
   TEtazMN() { InitForestSet<TEtaz>(*this, "ETAZ"); }
   TEtaz* Etaz() const;
   void SetNovyPrvek(std::string key) override;
-  void SetJmenoAktualnihoPrvku(std::string key) override;  // The key normalised once for the selection and the creation.
-  void SetNovyNeboAktualniPrvek(std::string key) override;
+  void SetJmenoAktualnihoPrvku(std::string key) override;
+  void SetNovyNeboAktualniPrvek(std::string key) override;  // The key normalised once for the selection and the creation.
 };
 
 class TDrevinaMN : public TLesniMnozina {

@@ -122,11 +122,7 @@ void TLesniPrvek::prejmenujNaKlic(const std::string& key, const char* outsidePre
   if (TLesniMnozina* set = MojeMnozina()) {
     // Rows of one element write its key again and again: a name that is
     // already the key's is left as it is.
-    std::string_view name = keptName();
-    const std::string& prefix = set->PredponaName();
-    if (!IsNameStored() || name.size() != prefix.size() + 1 + key.size() || !name.starts_with(prefix) ||
-        name[prefix.size()] != ' ' || name.substr(prefix.size() + 1) != key)
-      SetName(set->NameForKey(key));
+    if (!IsNameStored() || !set->isNameOfKey(keptName(), key)) SetName(set->NameForKey(key));
   } else if (outsidePrefix) {
     SetName(std::string(outsidePrefix) + " " + key);
   }

@@ -766,10 +766,7 @@ TElement* TEntity::NewElement(std::string_view className, const std::string& nam
 void TEntity::SetNextElement(TElement* e) {
   if (!e) return;
   refuseSelfHolding(e);
-  ensureChildren();
-  recordHolder(e);
-  children_->push_back(e);
-  ++changes_;
+  appendMadeNow(e);
 }
 
 void TEntity::Insert(int index, TElement* e) {
