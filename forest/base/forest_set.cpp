@@ -291,18 +291,20 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
   pending.reserve(64);
   pending.push_back(this);
   firstTime(this);
+  const ClassInfo& setClass = TLesniMnozina::staticClass();
+  const ClassInfo& forestClass = TObecnyLesniPrvek::staticClass();
   while (!pending.empty()) {
     TObecnyLesniPrvek* at = pending.back();
     pending.pop_back();
-    if (at->InheritsFrom(TLesniMnozina::staticClass())) {
+    if (at->classInfo().inheritsFrom(setClass)) {
       auto* set = static_cast<TLesniMnozina*>(at);
       if (set->Count() > 0 && !set->firstIsCurrentAndOld()) set->SetAktualniPrvek(set->GetElement(0));
     }
     const auto* children = at->Children();
     if (!children) continue;
     for (TElement* c : *children) {
-      auto* f = As<TObecnyLesniPrvek>(c);
-      if (!f) continue;
+      if (!c || !c->classInfo().inheritsFrom(forestClass)) continue;
+      auto* f = static_cast<TObecnyLesniPrvek*>(c);
       const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at);
       if (!onlyHere && !firstTime(f)) continue;
       pending.push_back(f);

@@ -58,13 +58,7 @@ std::vector<TEntity*>& OwnerList::list() {
   return *many_;
 }
 
-void OwnerList::add(TEntity* e) {
-  if (!many_ && !one_ && e) {
-    one_ = e;
-    return;
-  }
-  list().push_back(e);
-}
+void OwnerList::addToList(TEntity* e) { list().push_back(e); }
 
 void OwnerList::insert(int i, TEntity* e) {
   if (i < 0 || i > count()) {
@@ -87,8 +81,7 @@ void OwnerList::remove(TEntity* e) {
   if (it != many_->end()) many_->erase(it);
 }
 
-bool OwnerList::has(const TEntity* e) const {
-  if (!many_) return one_ && one_ == e;
+bool OwnerList::hasInList(const TEntity* e) const {
   return std::find(many_->begin(), many_->end(), e) != many_->end();
 }
 
@@ -298,37 +291,6 @@ TEntity* WithOwnerList<Base>::GetOwner(int index) const {
   if (index < 0 || index >= owners_.count()) return nullptr;
   return owners_.at(index);
 }
-template <class Base>
-void WithOwnerList<Base>::InsertOwner(int index, TEntity* owner) {
-  owners_.insert(index, owner);
-}
-template <class Base>
-std::int32_t WithOwnerList<Base>::OwnersCount() const {
-  return owners_.count();
-}
-template <class Base>
-void WithOwnerList<Base>::AddOwner(TEntity* owner) {
-  owners_.add(owner);
-}
-template <class Base>
-void WithOwnerList<Base>::RemoveOwner(TEntity* owner) {
-  owners_.remove(owner);
-}
-template <class Base>
-bool WithOwnerList<Base>::HasOwner(const TEntity* owner) const {
-  return owners_.has(owner);
-}
-template <class Base>
-bool WithOwnerList<Base>::IsFree() const {
-  return owners_.empty();
-}
-template <class Base>
-bool WithOwnerList<Base>::leaveSoleHolder(const TEntity* holder) {
-  // One owner and no hidden holds: what CanBeFreed and the holder's
-  // forgetting would find, in one step.
-  return this->HolderCount() == 0 && owners_.removeSole(holder);
-}
-
 template class WithStoredName<TElement>;
 template class WithStoredName<TEntity>;
 template class WithOwnerList<TNameElement>;

@@ -173,10 +173,16 @@ class OwnerList {
     LHP_ASSERT(i >= 0 && i < count(), "owner-list index out of range");
     return many_ ? (*many_)[static_cast<std::size_t>(i)] : one_;
   }
-  void add(TEntity* e);
+  void add(TEntity* e) {
+    if (!many_ && !one_ && e) {
+      one_ = e;
+      return;
+    }
+    addToList(e);
+  }
   void insert(int i, TEntity* e);
   void remove(TEntity* e);
-  bool has(const TEntity* e) const;
+  bool has(const TEntity* e) const { return many_ ? hasInList(e) : (one_ && one_ == e); }
   // Removes e when it is the only owner; answers whether it was.
   bool removeSole(const TEntity* e) {
     if (!many_) {
@@ -197,6 +203,8 @@ class OwnerList {
  private:
   // Moves the owner held in place into the list.
   std::vector<TEntity*>& list();
+  void addToList(TEntity* e);
+  bool hasInList(const TEntity* e) const;
 
   TEntity* one_ = nullptr;                        // the owner while there is one and no list
   std::unique_ptr<std::vector<TEntity*>> many_;   // all owners once there were two
@@ -225,18 +233,24 @@ class WithStoredName : public Base {
   NameStore name_;
 };
 
-// The owner list of TOwnerElement and TOwnerEntity.
+// The owner list of TOwnerElement and TOwnerEntity. The owner operations
+// are final and in place: the tree's own walks call them on elements whose
+// class they know, once per element and row.
 template <class Base>
 class WithOwnerList : public Base {
  public:
   TEntity* GetOwner(int index) const override;
-  void InsertOwner(int index, TEntity* owner) override;
-  std::int32_t OwnersCount() const override;
-  void AddOwner(TEntity* owner) override;
-  void RemoveOwner(TEntity* owner) override;
-  bool HasOwner(const TEntity* owner) const override;
-  bool IsFree() const override;
-  bool leaveSoleHolder(const TEntity* holder) override;
+  void InsertOwner(int index, TEntity* owner) final { owners_.insert(index, owner); }
+  std::int32_t OwnersCount() const final { return owners_.count(); }
+  void AddOwner(TEntity* owner) final { owners_.add(owner); }
+  void RemoveOwner(TEntity* owner) final { owners_.remove(owner); }
+  bool HasOwner(const TEntity* owner) const final { return owners_.has(owner); }
+  bool IsFree() const final { return owners_.empty(); }
+  // One owner and no hidden holds: what CanBeFreed and the holder's
+  // forgetting would find, in one step.
+  bool leaveSoleHolder(const TEntity* holder) final {
+    return this->HolderCount() == 0 && owners_.removeSole(holder);
+  }
 
  protected:
   OwnerList owners_;
