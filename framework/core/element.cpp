@@ -109,7 +109,7 @@ void leaveOwners(TElement* self, OwnerList& owners, bool askNonEmptyOnly) {
 
 // ---- TElement -------------------------------------------------------------------------
 
-const ClassInfo& TElement::staticClass() {
+const ClassInfo& TElement::buildClass() {
   static const ClassInfo* info = [] {
     auto* c = detail::makeClassInfo<TElement>("TElement", &Object::staticClass(), true);
     ClassBuilder<TElement> b(*c);
@@ -124,6 +124,7 @@ const ClassInfo& TElement::staticClass() {
     c->finish();
     return c;
   }();
+  builtClass_.store(info, std::memory_order_release);
   return *info;
 }
 

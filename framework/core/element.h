@@ -30,6 +30,7 @@
 // An entity's child list is held in place and made with its first child,
 // which allocates its first entries: a leaf allocates nothing for it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,7 +50,10 @@ class ComponentReader;
 
 class TElement : public Object {
  public:
-  static const ClassInfo& staticClass();
+  static const ClassInfo& staticClass() {
+    if (const ClassInfo* built = builtClass_.load(std::memory_order_acquire)) return *built;
+    return buildClass();
+  }
   const ClassInfo& classInfo() const override { return staticClass(); }
 
   TElement() = default;
@@ -142,6 +146,9 @@ class TElement : public Object {
   static TElement* NewBlankOfSameClass(const TElement& e);
 
  private:
+  static const ClassInfo& buildClass();
+  static inline std::atomic<const ClassInfo*> builtClass_{nullptr};
+
   std::int32_t id_ = -1;
   std::int32_t holders_ = 0;   // entities holding an element of a class without owner list
   std::uint64_t visit_ = 0;    // generation of the last walk that reached the element
