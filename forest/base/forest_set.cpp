@@ -65,6 +65,14 @@ class FoldedValue {
   std::string folded_;
 };
 
+// The remembered key written over in place: a short key fits the room the
+// string has, and a plain append skips the general replace (the key never
+// lies inside the string written).
+void writeKey(std::string& to, std::string_view key) {
+  to.clear();
+  to.append(key.data(), key.size());
+}
+
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -158,7 +166,7 @@ void TLesniMnozina::SetAktualniPrvek(TElement* e) {
   // JmenoAktualnihoPrvku written over the remembered key in place: the walks
   // move the current element of every set they pass.
   std::string scratch;
-  if (const std::string_view key = currentKey(scratch); key != jmenoStareho_) jmenoStareho_.assign(key);
+  if (const std::string_view key = currentKey(scratch); key != jmenoStareho_) writeKey(jmenoStareho_, key);
   // The listed current element is a child.
   holdCurrent(e, e && (e == currentListed_ || IndexOf(e) >= 0));
 }
@@ -382,7 +390,11 @@ void TLesniMnozina::addNew(TElement* e, std::string_view name) {
   // current, and the remembered key is its own.
   if (jenJeden_) freeOthersOfClass(e);
   try {
-    appendMadeNow(e);
+    if (auto* owned = As<TOwnerEntity>(e)) {
+      appendOwnerKeepingMadeNow(owned);
+    } else {
+      appendMadeNow(e);
+    }
   } catch (...) {
     delete e;
     throw;
@@ -391,7 +403,13 @@ void TLesniMnozina::addNew(TElement* e, std::string_view name) {
   // without the list telling us first (beforeChildLeaves).
   holdCurrent(e, true);
   // The key of the name, written over the remembered one in place.
-  jmenoStareho_.assign(keyView(name));
+  writeKey(jmenoStareho_, keyView(name));
+}
+
+void TLesniMnozina::addMadeNow(TElement* e) {
+  givePrefix(*e);
+  std::string scratch;
+  addNew(e, e->nameView(scratch));
 }
 
 void TLesniMnozina::beforeChildLeaves() {
@@ -614,7 +632,7 @@ void TLesniMnozina::RozlozDoProperty(std::string_view property, std::string_view
       TElement* e = newElementOfClass();
       if (!e) return;
       int before = Count();
-      SetNextElement(e);
+      addMadeNow(e);
       if (Count() == before) {  // refused or merged away: nothing to write into
         delete e;
         return;

@@ -43,6 +43,7 @@
 namespace lhp {
 
 class TEntity;
+class TOwnerEntity;
 class TGremoMessage;
 class TStringList;
 class ComponentWriter;
@@ -368,6 +369,9 @@ class TEntity : public TElement {
     children_->push_back(e);
     ++changes_;
   }
+  // appendMadeNow for an element that keeps its owners: it lists this
+  // entity as its owner, as recordHolder would find.
+  void appendOwnerKeepingMadeNow(TOwnerEntity* e);
   // Records the entity with a child (owner list or hidden holder count).
   void recordHolder(TElement* e);
   void forgetHolder(TElement* e);
@@ -452,6 +456,13 @@ class TOwnerEntity : public WithOwnerList<TNameEntity> {
   TElement* FindOwnerByClass(const ClassInfo& cls) const override;
   TElement* FindOwnerByName(std::string_view name) const override;
 };
+
+inline void TEntity::appendOwnerKeepingMadeNow(TOwnerEntity* e) {
+  ensureChildren();
+  e->AddOwner(this);
+  children_->push_back(e);
+  ++changes_;
+}
 
 extern template class WithStoredName<TElement>;
 extern template class WithStoredName<TEntity>;
