@@ -362,7 +362,8 @@ LHP_DEFINE_CLASS(TEntity, [](ClassBuilder<TEntity>& b) {
 })
 
 TEntity::~TEntity() {
-  FreeAll();
+  // A leaf has nothing to free (most elements of a tree are leaves).
+  if (children_ && !children_->empty()) FreeAll();
   children_.reset();
 }
 
@@ -981,8 +982,6 @@ TOwnerEntity::~TOwnerEntity() {
   } else {
     leaveOwners(this, owners_, true);
   }
-  // The derived part is gone: this is the stored name's own setter.
-  if (TNameEntity::IsNameStored()) TNameEntity::SetName(std::string());
 }
 
 TEntity* TOwnerEntity::GetOwner(int index) const {
