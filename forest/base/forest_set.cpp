@@ -218,16 +218,26 @@ std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
   return std::string(currentKey(scratch));
 }
 
-TElement* TLesniMnozina::childWithKey(std::string_view key) const {
-  if (TElement* e = FindElementByName(NameForKey(key))) return e;
+namespace {
+// The child of a key whose name (NameForKey) is given.
+TElement* childOfKey(const TLesniMnozina& set, std::string_view key, std::string_view name) {
+  if (TElement* e = set.FindElementByName(name)) return e;
   // Files written before names were always prefixed hold elements named by
   // a key that itself begins with the prefix ("PORT"): still found by it.
-  if (!predpona_.empty() && startsWith(key, predpona_)) {
-    TElement* e = FindElementByName(key);
-    if (e && !hasPrefix(e->Name())) return e;
+  const std::string& prefix = set.PredponaName();
+  if (!prefix.empty() && startsWith(key, prefix)) {
+    TElement* e = set.FindElementByName(key);
+    // Its name without the prefix and blank: the key of its name is itself.
+    if (e) {
+      const std::string own = e->Name();
+      if (set.KeyOfName(own).size() == own.size()) return e;
+    }
   }
   return nullptr;
 }
+}  // namespace
+
+TElement* TLesniMnozina::childWithKey(std::string_view key) const { return childOfKey(*this, key, NameForKey(key)); }
 
 namespace {
 // While SetNovyNeboAktualniPrvek of a set selects: that set; and the set
@@ -458,10 +468,18 @@ void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {
 }
 
 void TLesniMnozina::vyberNeboVytvor(std::string key) {
+  // This class's SetJmenoAktualnihoPrvku and SetNovyPrvek in one pass: the
+  // name of the key is built once, and a key found missing makes its
+  // element at once. The marks of the selection end as the two leave them.
   Hledani hledani(this);
-  TLesniMnozina::SetJmenoAktualnihoPrvku(key);
   vybirajici = hledani.pred;
-  if (!AktualniPrvek()) TLesniMnozina::SetNovyPrvek(std::move(key));
+  std::string name = NameForKey(key);
+  SetAktualniPrvek(childOfKey(*this, key, name));
+  if (AktualniPrvek()) return;
+  TElement* e = newElementOfClass();
+  if (!e) return;
+  e->SetName(name);
+  addNew(e, name);
 }
 
 // ---- searches ---------------------------------------------------------------------

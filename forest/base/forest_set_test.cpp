@@ -478,6 +478,51 @@ TEST_F(ForestSetTest, SplitMakesElementsAsAddingFreshOnesDoes) {
   }
 }
 
+// The sets that normalise their keys select through a one-pass path; it
+// must end as the general selection does, key by key.
+class TPickingStandSetT : public TStandSetT {
+ public:
+  using TLesniMnozina::vyberNeboVytvor;
+};
+
+TEST_F(ForestSetTest, OnePassSelectionAgreesWithTheGeneralOne) {
+  struct Case {
+    const char* what;
+    bool onlyOne;
+    std::vector<const char*> keys;
+  };
+  const std::vector<Case> cases = {
+      {"new, again, another, back", false, {"A", "A", "B", "A"}},
+      {"letter case and blanks", false, {"a", "A", " A", "A "}},
+      {"an old unprefixed name found by its key", false, {"PORT", "PORT", "X"}},
+      {"a key that looks prefixed", false, {"POR A", "A", "POR A"}},
+      {"one-element rule", true, {"A", "B", "B", "A"}},
+      {"empty key", false, {"", "", "A"}},
+  };
+  auto state = [](const TLesniMnozina& s) {
+    std::vector<std::string> out;
+    for (int i = 0; i < s.Count(); ++i) out.push_back(s.GetElement(i)->Name());
+    out.push_back("current " + s.JmenoAktualnihoPrvku() + ", old " + s.JmenoStarehoPrvku() + ", at " +
+                  std::to_string(s.PoradiAktualnihoPrvku()));
+    return out;
+  };
+  for (const Case& c : cases) {
+    TPickingStandSetT onePass, general;
+    for (TPickingStandSetT* s : {&onePass, &general}) {
+      s->SetNechavatJenJedenPrvek(c.onlyOne);
+      // A child read from an old file: named by its key alone.
+      auto* old = new TStandT();
+      old->SetName("PORT");
+      s->TEntity::SetNextElement(old);
+    }
+    for (const char* key : c.keys) {
+      onePass.vyberNeboVytvor(key);
+      general.SetNovyNeboAktualniPrvek(key);
+      EXPECT_EQ(state(onePass), state(general)) << c.what << ", key \"" << key << "\"";
+    }
+  }
+}
+
 TEST_F(ForestSetTest, BinarySearchesOverSortedSets) {
   for (auto [key, text] : std::vector<std::pair<const char*, const char*>>{
            {"1", "Buk"}, {"2", "Jedle"}, {"3", "Jedle"}, {"4", "Jedle"}, {"5", "Smrk"}}) {
