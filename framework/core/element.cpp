@@ -544,7 +544,7 @@ constexpr std::size_t kMaxEntitiesLookedDown = 16;
 // entities with children: 1 found, 0 not in top's subtree, -1 the subtree
 // is larger than that (nothing said).
 int holdsWithinFewBelow(const TEntity* top, const TElement* target) {
-  std::array<const TEntity*, kMaxEntitiesLookedDown> todo{};
+  std::array<const TEntity*, kMaxEntitiesLookedDown> todo;  // entries below pushed only
   std::size_t pushed = 0, next = 0;
   todo[pushed++] = top;
   const ClassInfo& entityClass = TEntity::staticClass();
@@ -583,7 +583,8 @@ bool TEntity::wouldHoldItself(const TElement* e) const {
   // from e instead, which finds every way.
   // The owners met so far sit in place (every new child of a plan passes
   // here); more than kMaxOwnersWalkedUp of them turn the search down as well.
-  std::array<const TElement*, kMaxOwnersWalkedUp + 1> up{};
+  // Written before read (only the first met entries are looked at).
+  std::array<const TElement*, kMaxOwnersWalkedUp + 1> up;
   std::size_t met = 0;
   up[met++] = this;
   for (std::size_t i = 0; i < met; ++i) {
