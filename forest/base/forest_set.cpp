@@ -474,10 +474,19 @@ void TLesniMnozina::vyberNeboVytvor(std::string key) {
   Hledani hledani(this);
   vybirajici = hledani.pred;
   std::string name = NameForKey(key);
-  SetAktualniPrvek(childOfKey(*this, key, name));
-  if (AktualniPrvek()) return;
+  if (TElement* found = childOfKey(*this, key, name)) {
+    SetAktualniPrvek(found);
+    // A child found becomes current; otherwise the general step decides.
+    if (!AktualniPrvek()) TLesniMnozina::SetNovyPrvek(std::move(key));
+    return;
+  }
+  // The element made becomes current with its own key remembered: what
+  // selecting nothing first would leave matters only when none is made.
   TElement* e = newElementOfClass();
-  if (!e) return;
+  if (!e) {
+    SetAktualniPrvek(nullptr);
+    return;
+  }
   e->SetName(name);
   addNew(e, name);
 }
