@@ -65,6 +65,14 @@ class FoldedValue {
   std::string folded_;
 };
 
+// The remembered key written over in place: a short key fits the room the
+// string has, and a plain append skips the general replace (the key never
+// lies inside the string written).
+void writeKey(std::string& to, std::string_view key) {
+  to.clear();
+  to.append(key.data(), key.size());
+}
+
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -158,7 +166,7 @@ void TLesniMnozina::SetAktualniPrvek(TElement* e) {
   // JmenoAktualnihoPrvku written over the remembered key in place: the walks
   // move the current element of every set they pass.
   std::string scratch;
-  if (const std::string_view key = currentKey(scratch); key != jmenoStareho_) jmenoStareho_.assign(key);
+  if (const std::string_view key = currentKey(scratch); key != jmenoStareho_) writeKey(jmenoStareho_, key);
   // The listed current element is a child.
   holdCurrent(e, e && (e == currentListed_ || IndexOf(e) >= 0));
 }
@@ -210,16 +218,26 @@ std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
   return std::string(currentKey(scratch));
 }
 
-TElement* TLesniMnozina::childWithKey(std::string_view key) const {
-  if (TElement* e = FindElementByName(NameForKey(key))) return e;
+namespace {
+// The child of a key whose name (NameForKey) is given.
+TElement* childOfKey(const TLesniMnozina& set, std::string_view key, std::string_view name) {
+  if (TElement* e = set.FindElementByName(name)) return e;
   // Files written before names were always prefixed hold elements named by
   // a key that itself begins with the prefix ("PORT"): still found by it.
-  if (!predpona_.empty() && startsWith(key, predpona_)) {
-    TElement* e = FindElementByName(key);
-    if (e && !hasPrefix(e->Name())) return e;
+  const std::string& prefix = set.PredponaName();
+  if (!prefix.empty() && startsWith(key, prefix)) {
+    TElement* e = set.FindElementByName(key);
+    // Its name without the prefix and blank: the key of its name is itself.
+    if (e) {
+      const std::string own = e->Name();
+      if (set.KeyOfName(own).size() == own.size()) return e;
+    }
   }
   return nullptr;
 }
+}  // namespace
+
+TElement* TLesniMnozina::childWithKey(std::string_view key) const { return childOfKey(*this, key, NameForKey(key)); }
 
 namespace {
 // While SetNovyNeboAktualniPrvek of a set selects: that set; and the set
@@ -291,18 +309,20 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
   pending.reserve(64);
   pending.push_back(this);
   firstTime(this);
+  const ClassInfo& setClass = TLesniMnozina::staticClass();
+  const ClassInfo& forestClass = TObecnyLesniPrvek::staticClass();
   while (!pending.empty()) {
     TObecnyLesniPrvek* at = pending.back();
     pending.pop_back();
-    if (at->InheritsFrom(TLesniMnozina::staticClass())) {
+    if (at->classInfo().inheritsFrom(setClass)) {
       auto* set = static_cast<TLesniMnozina*>(at);
       if (set->Count() > 0 && !set->firstIsCurrentAndOld()) set->SetAktualniPrvek(set->GetElement(0));
     }
     const auto* children = at->Children();
     if (!children) continue;
     for (TElement* c : *children) {
-      auto* f = As<TObecnyLesniPrvek>(c);
-      if (!f) continue;
+      if (!c || !c->classInfo().inheritsFrom(forestClass)) continue;
+      auto* f = static_cast<TObecnyLesniPrvek*>(c);
       const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at);
       if (!onlyHere && !firstTime(f)) continue;
       pending.push_back(f);
@@ -380,7 +400,11 @@ void TLesniMnozina::addNew(TElement* e, std::string_view name) {
   // current, and the remembered key is its own.
   if (jenJeden_) freeOthersOfClass(e);
   try {
-    appendMadeNow(e);
+    if (auto* owned = As<TOwnerEntity>(e)) {
+      appendOwnerKeepingMadeNow(owned);
+    } else {
+      appendMadeNow(e);
+    }
   } catch (...) {
     delete e;
     throw;
@@ -389,7 +413,13 @@ void TLesniMnozina::addNew(TElement* e, std::string_view name) {
   // without the list telling us first (beforeChildLeaves).
   holdCurrent(e, true);
   // The key of the name, written over the remembered one in place.
-  jmenoStareho_.assign(keyView(name));
+  writeKey(jmenoStareho_, keyView(name));
+}
+
+void TLesniMnozina::addMadeNow(TElement* e) {
+  givePrefix(*e);
+  std::string scratch;
+  addNew(e, e->nameView(scratch));
 }
 
 void TLesniMnozina::beforeChildLeaves() {
@@ -438,10 +468,27 @@ void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {
 }
 
 void TLesniMnozina::vyberNeboVytvor(std::string key) {
+  // This class's SetJmenoAktualnihoPrvku and SetNovyPrvek in one pass: the
+  // name of the key is built once, and a key found missing makes its
+  // element at once. The marks of the selection end as the two leave them.
   Hledani hledani(this);
-  TLesniMnozina::SetJmenoAktualnihoPrvku(key);
   vybirajici = hledani.pred;
-  if (!AktualniPrvek()) TLesniMnozina::SetNovyPrvek(std::move(key));
+  std::string name = NameForKey(key);
+  if (TElement* found = childOfKey(*this, key, name)) {
+    SetAktualniPrvek(found);
+    // A child found becomes current; otherwise the general step decides.
+    if (!AktualniPrvek()) TLesniMnozina::SetNovyPrvek(std::move(key));
+    return;
+  }
+  // The element made becomes current with its own key remembered: what
+  // selecting nothing first would leave matters only when none is made.
+  TElement* e = newElementOfClass();
+  if (!e) {
+    SetAktualniPrvek(nullptr);
+    return;
+  }
+  e->SetName(name);
+  addNew(e, name);
 }
 
 // ---- searches ---------------------------------------------------------------------
@@ -612,7 +659,7 @@ void TLesniMnozina::RozlozDoProperty(std::string_view property, std::string_view
       TElement* e = newElementOfClass();
       if (!e) return;
       int before = Count();
-      SetNextElement(e);
+      addMadeNow(e);
       if (Count() == before) {  // refused or merged away: nothing to write into
         delete e;
         return;

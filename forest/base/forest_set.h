@@ -161,6 +161,10 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // Adds a fresh element of the element class named name (already prefixed)
   // and makes it current.
   void addNew(TElement* e, std::string_view name);
+  // What SetNextElement does with an element just made through the element
+  // class: it holds nothing yet, so nothing needs checking before it is named
+  // and added.
+  void addMadeNow(TElement* e);
   // Makes e current; child says whether it is in the child list. A listed
   // owner-keeping child is held plainly (see currentListed_), anything else
   // through the weak link.

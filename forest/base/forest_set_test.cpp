@@ -425,6 +425,104 @@ TEST_F(ForestSetTest, JoinSplitAndSetAll) {
   EXPECT_EQ(SeznamRuznychHodnot(&set), "A,B");
 }
 
+// The split makes its missing elements without the checks of adding a
+// foreign one: the sets must end as adding fresh elements one by one leaves
+// them, also where the one-element rule frees the others on the way.
+TEST_F(ForestSetTest, SplitMakesElementsAsAddingFreshOnesDoes) {
+  struct Case {
+    const char* what;
+    bool onlyOne;
+    std::vector<const char*> before;  // keys already in the set
+  };
+  const std::vector<Case> cases = {
+      {"empty set", false, {}},
+      {"one there", false, {"x"}},
+      {"more there than pieces", false, {"x", "y", "z", "w"}},
+      {"one-element rule, empty", true, {}},
+      {"one-element rule, one there", true, {"x"}},
+  };
+  auto state = [](const TStandSetT& s) {
+    std::vector<std::string> out;
+    for (int i = 0; i < s.Count(); ++i) {
+      const TElement* e = s.GetElement(i);
+      out.push_back(e->Name() + "=" + e->ReadPropertyAsText("Text") + "/" + std::to_string(e->OwnersCount()));
+    }
+    out.push_back("current " + s.JmenoAktualnihoPrvku() + ", old " + s.JmenoStarehoPrvku() + ", at " +
+                  std::to_string(s.PoradiAktualnihoPrvku()));
+    return out;
+  };
+  for (const Case& c : cases) {
+    TStandSetT split, added;
+    for (TStandSetT* s : {&split, &added}) {
+      s->SetNechavatJenJedenPrvek(c.onlyOne);
+      for (const char* key : c.before) s->SetNovyPrvekVzdy(key);
+    }
+    split.RozlozDoProperty("Text", "10/20/30", "/");
+    const std::vector<std::string> pieces = {"10", "20", "30"};
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      bool refused = false;
+      while (added.Count() <= static_cast<int>(i)) {
+        auto* e = new TStandT();
+        const int count = added.Count();
+        added.SetNextElement(e);
+        if (added.Count() == count) {
+          delete e;
+          refused = true;
+          break;
+        }
+      }
+      if (refused) break;
+      WritePropByName(added.GetElement(static_cast<int>(i)), "Text", pieces[i]);
+    }
+    EXPECT_EQ(state(split), state(added)) << c.what;
+  }
+}
+
+// The sets that normalise their keys select through a one-pass path; it
+// must end as the general selection does, key by key.
+class TPickingStandSetT : public TStandSetT {
+ public:
+  using TLesniMnozina::vyberNeboVytvor;
+};
+
+TEST_F(ForestSetTest, OnePassSelectionAgreesWithTheGeneralOne) {
+  struct Case {
+    const char* what;
+    bool onlyOne;
+    std::vector<const char*> keys;
+  };
+  const std::vector<Case> cases = {
+      {"new, again, another, back", false, {"A", "A", "B", "A"}},
+      {"letter case and blanks", false, {"a", "A", " A", "A "}},
+      {"an old unprefixed name found by its key", false, {"PORT", "PORT", "X"}},
+      {"a key that looks prefixed", false, {"POR A", "A", "POR A"}},
+      {"one-element rule", true, {"A", "B", "B", "A"}},
+      {"empty key", false, {"", "", "A"}},
+  };
+  auto state = [](const TLesniMnozina& s) {
+    std::vector<std::string> out;
+    for (int i = 0; i < s.Count(); ++i) out.push_back(s.GetElement(i)->Name());
+    out.push_back("current " + s.JmenoAktualnihoPrvku() + ", old " + s.JmenoStarehoPrvku() + ", at " +
+                  std::to_string(s.PoradiAktualnihoPrvku()));
+    return out;
+  };
+  for (const Case& c : cases) {
+    TPickingStandSetT onePass, general;
+    for (TPickingStandSetT* s : {&onePass, &general}) {
+      s->SetNechavatJenJedenPrvek(c.onlyOne);
+      // A child read from an old file: named by its key alone.
+      auto* old = new TStandT();
+      old->SetName("PORT");
+      s->TEntity::SetNextElement(old);
+    }
+    for (const char* key : c.keys) {
+      onePass.vyberNeboVytvor(key);
+      general.SetNovyNeboAktualniPrvek(key);
+      EXPECT_EQ(state(onePass), state(general)) << c.what << ", key \"" << key << "\"";
+    }
+  }
+}
+
 TEST_F(ForestSetTest, BinarySearchesOverSortedSets) {
   for (auto [key, text] : std::vector<std::pair<const char*, const char*>>{
            {"1", "Buk"}, {"2", "Jedle"}, {"3", "Jedle"}, {"4", "Jedle"}, {"5", "Smrk"}}) {

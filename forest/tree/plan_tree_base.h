@@ -178,7 +178,7 @@ S* TLesniPrvek::childSetFound(WeakRef<S>& field, const char* name) const {
   }
   auto* s = new S();
   s->SetName(name);
-  self->appendMadeNow(s);
+  self->appendOwnerKeepingMadeNow(s);
   field = s;
   return s;
 }

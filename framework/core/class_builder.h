@@ -14,6 +14,7 @@
 // of staticClass(); nothing runs in static initialisers. Registering classes
 // for creation by name is an explicit call (class_registry.h).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,12 +30,22 @@ namespace lhp {
 
 // ---- class declaration ----------------------------------------------------------
 
-#define LHP_CLASS(T, P)                                                   \
- public:                                                                  \
-  using Inherited = P;                                                    \
-  static const ::lhp::ClassInfo& staticClass();                           \
-  const ::lhp::ClassInfo& classInfo() const override { return staticClass(); } \
-                                                                          \
+// staticClass answers in place once the class is built: every checked cast
+// and class test asks it, and the virtual classInfo behind them.
+#define LHP_CLASS(T, P)                                                              \
+ public:                                                                             \
+  using Inherited = P;                                                               \
+  static const ::lhp::ClassInfo& staticClass() {                                     \
+    if (const ::lhp::ClassInfo* built = builtClass_.load(std::memory_order_acquire)) \
+      return *built;                                                                 \
+    return buildClass();                                                             \
+  }                                                                                  \
+  const ::lhp::ClassInfo& classInfo() const override { return staticClass(); }       \
+                                                                                     \
+ private:                                                                            \
+  static const ::lhp::ClassInfo& buildClass();                                       \
+  static inline std::atomic<const ::lhp::ClassInfo*> builtClass_{nullptr};           \
+                                                                                     \
  private:
 
 namespace detail {
@@ -356,7 +367,7 @@ bool inheritsFromElement(const ClassInfo* parent, std::string_view name);
 #define LHP_DEFINE_CLASS(T, ...)                                                               \
   static_assert(std::is_base_of_v<T::Inherited, T> && !std::is_same_v<T::Inherited, T>,        \
                 #T ": the parent named in LHP_CLASS is not a base class of it");              \
-  const ::lhp::ClassInfo& T::staticClass() {                                                   \
+  const ::lhp::ClassInfo& T::buildClass() {                                                    \
     static const ::lhp::ClassInfo* info = [] {                                                 \
       const ::lhp::ClassInfo* parent = &T::Inherited::staticClass();                           \
       ::lhp::ClassInfo* c = ::lhp::detail::makeClassInfo<T>(                                   \
@@ -367,6 +378,7 @@ bool inheritsFromElement(const ClassInfo* parent, std::string_view name);
       c->finish();                                                                             \
       return c;                                                                                \
     }();                                                                                       \
+    builtClass_.store(info, std::memory_order_release);                                        \
     return *info;                                                                              \
   }
 

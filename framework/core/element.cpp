@@ -58,13 +58,7 @@ std::vector<TEntity*>& OwnerList::list() {
   return *many_;
 }
 
-void OwnerList::add(TEntity* e) {
-  if (!many_ && !one_ && e) {
-    one_ = e;
-    return;
-  }
-  list().push_back(e);
-}
+void OwnerList::addToList(TEntity* e) { list().push_back(e); }
 
 void OwnerList::insert(int i, TEntity* e) {
   if (i < 0 || i > count()) {
@@ -87,8 +81,7 @@ void OwnerList::remove(TEntity* e) {
   if (it != many_->end()) many_->erase(it);
 }
 
-bool OwnerList::has(const TEntity* e) const {
-  if (!many_) return one_ && one_ == e;
+bool OwnerList::hasInList(const TEntity* e) const {
   return std::find(many_->begin(), many_->end(), e) != many_->end();
 }
 
@@ -116,7 +109,7 @@ void leaveOwners(TElement* self, OwnerList& owners, bool askNonEmptyOnly) {
 
 // ---- TElement -------------------------------------------------------------------------
 
-const ClassInfo& TElement::staticClass() {
+const ClassInfo& TElement::buildClass() {
   static const ClassInfo* info = [] {
     auto* c = detail::makeClassInfo<TElement>("TElement", &Object::staticClass(), true);
     ClassBuilder<TElement> b(*c);
@@ -131,6 +124,7 @@ const ClassInfo& TElement::staticClass() {
     c->finish();
     return c;
   }();
+  builtClass_.store(info, std::memory_order_release);
   return *info;
 }
 
@@ -298,37 +292,6 @@ TEntity* WithOwnerList<Base>::GetOwner(int index) const {
   if (index < 0 || index >= owners_.count()) return nullptr;
   return owners_.at(index);
 }
-template <class Base>
-void WithOwnerList<Base>::InsertOwner(int index, TEntity* owner) {
-  owners_.insert(index, owner);
-}
-template <class Base>
-std::int32_t WithOwnerList<Base>::OwnersCount() const {
-  return owners_.count();
-}
-template <class Base>
-void WithOwnerList<Base>::AddOwner(TEntity* owner) {
-  owners_.add(owner);
-}
-template <class Base>
-void WithOwnerList<Base>::RemoveOwner(TEntity* owner) {
-  owners_.remove(owner);
-}
-template <class Base>
-bool WithOwnerList<Base>::HasOwner(const TEntity* owner) const {
-  return owners_.has(owner);
-}
-template <class Base>
-bool WithOwnerList<Base>::IsFree() const {
-  return owners_.empty();
-}
-template <class Base>
-bool WithOwnerList<Base>::leaveSoleHolder(const TEntity* holder) {
-  // One owner and no hidden holds: what CanBeFreed and the holder's
-  // forgetting would find, in one step.
-  return this->HolderCount() == 0 && owners_.removeSole(holder);
-}
-
 template class WithStoredName<TElement>;
 template class WithStoredName<TEntity>;
 template class WithOwnerList<TNameElement>;
@@ -399,7 +362,8 @@ LHP_DEFINE_CLASS(TEntity, [](ClassBuilder<TEntity>& b) {
 })
 
 TEntity::~TEntity() {
-  FreeAll();
+  // A leaf has nothing to free (most elements of a tree are leaves).
+  if (children_ && !children_->empty()) FreeAll();
   children_.reset();
 }
 
@@ -580,7 +544,7 @@ constexpr std::size_t kMaxEntitiesLookedDown = 16;
 // entities with children: 1 found, 0 not in top's subtree, -1 the subtree
 // is larger than that (nothing said).
 int holdsWithinFewBelow(const TEntity* top, const TElement* target) {
-  std::array<const TEntity*, kMaxEntitiesLookedDown> todo{};
+  std::array<const TEntity*, kMaxEntitiesLookedDown> todo;  // entries below pushed only
   std::size_t pushed = 0, next = 0;
   todo[pushed++] = top;
   const ClassInfo& entityClass = TEntity::staticClass();
@@ -619,7 +583,8 @@ bool TEntity::wouldHoldItself(const TElement* e) const {
   // from e instead, which finds every way.
   // The owners met so far sit in place (every new child of a plan passes
   // here); more than kMaxOwnersWalkedUp of them turn the search down as well.
-  std::array<const TElement*, kMaxOwnersWalkedUp + 1> up{};
+  // Written before read (only the first met entries are looked at).
+  std::array<const TElement*, kMaxOwnersWalkedUp + 1> up;
   std::size_t met = 0;
   up[met++] = this;
   for (std::size_t i = 0; i < met; ++i) {
@@ -1018,8 +983,6 @@ TOwnerEntity::~TOwnerEntity() {
   } else {
     leaveOwners(this, owners_, true);
   }
-  // The derived part is gone: this is the stored name's own setter.
-  if (TNameEntity::IsNameStored()) TNameEntity::SetName(std::string());
 }
 
 TEntity* TOwnerEntity::GetOwner(int index) const {

@@ -30,6 +30,7 @@
 // An entity's child list is held in place and made with its first child,
 // which allocates its first entries: a leaf allocates nothing for it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,7 @@
 namespace lhp {
 
 class TEntity;
+class TOwnerEntity;
 class TGremoMessage;
 class TStringList;
 class ComponentWriter;
@@ -49,7 +51,10 @@ class ComponentReader;
 
 class TElement : public Object {
  public:
-  static const ClassInfo& staticClass();
+  static const ClassInfo& staticClass() {
+    if (const ClassInfo* built = builtClass_.load(std::memory_order_acquire)) return *built;
+    return buildClass();
+  }
   const ClassInfo& classInfo() const override { return staticClass(); }
 
   TElement() = default;
@@ -142,6 +147,9 @@ class TElement : public Object {
   static TElement* NewBlankOfSameClass(const TElement& e);
 
  private:
+  static const ClassInfo& buildClass();
+  static inline std::atomic<const ClassInfo*> builtClass_{nullptr};
+
   std::int32_t id_ = -1;
   std::int32_t holders_ = 0;   // entities holding an element of a class without owner list
   std::uint64_t visit_ = 0;    // generation of the last walk that reached the element
@@ -173,10 +181,16 @@ class OwnerList {
     LHP_ASSERT(i >= 0 && i < count(), "owner-list index out of range");
     return many_ ? (*many_)[static_cast<std::size_t>(i)] : one_;
   }
-  void add(TEntity* e);
+  void add(TEntity* e) {
+    if (!many_ && !one_ && e) {
+      one_ = e;
+      return;
+    }
+    addToList(e);
+  }
   void insert(int i, TEntity* e);
   void remove(TEntity* e);
-  bool has(const TEntity* e) const;
+  bool has(const TEntity* e) const { return many_ ? hasInList(e) : (one_ && one_ == e); }
   // Removes e when it is the only owner; answers whether it was.
   bool removeSole(const TEntity* e) {
     if (!many_) {
@@ -197,6 +211,8 @@ class OwnerList {
  private:
   // Moves the owner held in place into the list.
   std::vector<TEntity*>& list();
+  void addToList(TEntity* e);
+  bool hasInList(const TEntity* e) const;
 
   TEntity* one_ = nullptr;                        // the owner while there is one and no list
   std::unique_ptr<std::vector<TEntity*>> many_;   // all owners once there were two
@@ -225,18 +241,24 @@ class WithStoredName : public Base {
   NameStore name_;
 };
 
-// The owner list of TOwnerElement and TOwnerEntity.
+// The owner list of TOwnerElement and TOwnerEntity. The owner operations
+// are final and in place: the tree's own walks call them on elements whose
+// class they know, once per element and row.
 template <class Base>
 class WithOwnerList : public Base {
  public:
   TEntity* GetOwner(int index) const override;
-  void InsertOwner(int index, TEntity* owner) override;
-  std::int32_t OwnersCount() const override;
-  void AddOwner(TEntity* owner) override;
-  void RemoveOwner(TEntity* owner) override;
-  bool HasOwner(const TEntity* owner) const override;
-  bool IsFree() const override;
-  bool leaveSoleHolder(const TEntity* holder) override;
+  void InsertOwner(int index, TEntity* owner) final { owners_.insert(index, owner); }
+  std::int32_t OwnersCount() const final { return owners_.count(); }
+  void AddOwner(TEntity* owner) final { owners_.add(owner); }
+  void RemoveOwner(TEntity* owner) final { owners_.remove(owner); }
+  bool HasOwner(const TEntity* owner) const final { return owners_.has(owner); }
+  bool IsFree() const final { return owners_.empty(); }
+  // One owner and no hidden holds: what CanBeFreed and the holder's
+  // forgetting would find, in one step.
+  bool leaveSoleHolder(const TEntity* holder) final {
+    return this->HolderCount() == 0 && owners_.removeSole(holder);
+  }
 
  protected:
   OwnerList owners_;
@@ -347,6 +369,9 @@ class TEntity : public TElement {
     children_->push_back(e);
     ++changes_;
   }
+  // appendMadeNow for an element that keeps its owners: it lists this
+  // entity as its owner, as recordHolder would find.
+  void appendOwnerKeepingMadeNow(TOwnerEntity* e);
   // Records the entity with a child (owner list or hidden holder count).
   void recordHolder(TElement* e);
   void forgetHolder(TElement* e);
@@ -431,6 +456,13 @@ class TOwnerEntity : public WithOwnerList<TNameEntity> {
   TElement* FindOwnerByClass(const ClassInfo& cls) const override;
   TElement* FindOwnerByName(std::string_view name) const override;
 };
+
+inline void TEntity::appendOwnerKeepingMadeNow(TOwnerEntity* e) {
+  ensureChildren();
+  e->AddOwner(this);
+  children_->push_back(e);
+  ++changes_;
+}
 
 extern template class WithStoredName<TElement>;
 extern template class WithStoredName<TEntity>;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace lhp {
@@ -17,42 +18,59 @@ class Object;
 class ObjectHandles {
  public:
   static std::uint32_t handleOf(const Object* o);  // 0 for nullptr
-  static Object* find(std::uint32_t handle);        // nullptr when dead or unknown
+  static Object* find(std::uint32_t handle);        // nullptr when dead or unknown (inline below)
   static void forget(const Object* o);              // called by ~Object, once per handle
   // How many live objects hold a handle.
   static std::size_t liveCount();
 
-  // The table of live handles: open addressing with linear probing, emptied
-  // slots closed up by shifting back (no tombstones), so a find stays a probe
-  // of a slot or two however many handles came and went. Every element set
-  // and tree element keeps weak links, so this runs for each element built.
+  // The table of live handles. Handles are given in sequence and never
+  // again, so the table is a directory of pages of consecutive handles: a
+  // find is two loads, without hashing or probing. A page is given back
+  // once every object of its handles is gone, except the newest page, which
+  // the next handles fill. Every element set and tree element keeps weak
+  // links, so this runs for each element built.
   class Table {
    public:
+    Table() = default;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
     void insert(std::uint32_t handle, const Object* o);
-    const Object* find(std::uint32_t handle) const;
+    const Object* find(std::uint32_t handle) const {
+      const std::size_t p = handle >> kPageBits;
+      if (p >= pages_.size() || !pages_[p]) return nullptr;
+      return pages_[p]->entries[handle & kPageMask];
+    }
     bool erase(std::uint32_t handle);
     std::size_t size() const { return count_; }
+    // Pages held now (for the tests of giving memory back).
+    std::size_t pagesHeld() const { return held_; }
 
    private:
-    struct Slot {
-      std::uint32_t handle = 0;  // 0: empty
-      const Object* object = nullptr;
+    static constexpr unsigned kPageBits = 9;
+    static constexpr std::uint32_t kPageMask = (1u << kPageBits) - 1;
+    struct Page {
+      const Object* entries[std::size_t{1} << kPageBits] = {};
+      std::uint32_t live = 0;
     };
-    std::size_t home(std::uint32_t handle) const {
-      // Handles come in sequence: Fibonacci hashing spreads them over the slots.
-      return static_cast<std::size_t>((handle * 0x9E3779B97F4A7C15ull) >> shift_);
-    }
-    void grow();
 
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-    unsigned shift_ = 64;
+    std::vector<std::unique_ptr<Page>> pages_;
     std::size_t count_ = 0;
+    std::size_t held_ = 0;
   };
 
  private:
   static Table& table();
+  // Apart from handleOf, whose common answer is the handle already given.
+  [[gnu::noinline]] static std::uint32_t giveHandle(const Object* o);
+  // The table once the first handle was given; none before, so nothing to find.
+  static inline Table* made_ = nullptr;
 };
+
+// Every weak link read comes here: two loads, in place.
+inline Object* ObjectHandles::find(std::uint32_t handle) {
+  const Table* t = made_;
+  return t ? const_cast<Object*>(t->find(handle)) : nullptr;
+}
 
 // A reference that does not own its object and reads as nullptr once the object is gone.
 template <class T>

@@ -137,6 +137,31 @@ TEST(Reflection, HandleTableAgreesWithAMapThroughGrowthAndRemovals) {
   EXPECT_EQ(table.find(0), nullptr);
 }
 
+TEST(Reflection, HandleTableGivesBackThePagesOfGoneHandles) {
+  // A long run gives millions of handles to objects that come and go (a
+  // tree per compartment); the table must not keep room for all of them.
+  ObjectHandles::Table table;
+  std::vector<TElement> objects(2);
+  table.insert(1, &objects[0]);  // lives throughout
+  std::uint32_t next = 2;
+  for (int tree = 0; tree < 300; ++tree) {
+    const std::uint32_t first = next;
+    for (int i = 0; i < 700; ++i) table.insert(next++, &objects[1]);
+    // Freed in whatever order: last first here.
+    for (std::uint32_t h = next; h-- > first;) EXPECT_TRUE(table.erase(h));
+  }
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.find(1), &objects[0]);
+  EXPECT_EQ(table.find(next - 1), nullptr);
+  // The page of the living object and the newest page, which later handles fill.
+  EXPECT_LE(table.pagesHeld(), 2u);
+  // A handle on a page given back is still unknown, and one beyond all is too.
+  EXPECT_FALSE(table.erase(700));
+  EXPECT_EQ(table.find(next + 100000), nullptr);
+  table.insert(next, &objects[1]);
+  EXPECT_EQ(table.find(next), &objects[1]);
+}
+
 TEST(Reflection, OnlyObjectsWhoseHandleWasAskedForAreInTheTable) {
   std::size_t before = ObjectHandles::liveCount();
   {
