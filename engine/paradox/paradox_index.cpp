@@ -517,9 +517,7 @@ std::vector<std::pair<std::string, fs::path>> secondaryFilesOf(const fs::path& t
   std::vector<std::pair<std::string, fs::path>> out;
   const fs::path dir = table.parent_path().empty() ? fs::path(".") : table.parent_path();
   const std::string stem = UpperCaseAscii(table.stem().string());
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string fn = it->path().filename().string();
+  for (const std::string& fn : directoryNames(dir)) {
     const std::string up = UpperCaseAscii(fn);
     if (up.size() != stem.size() + 4 || up.compare(0, stem.size(), stem) != 0 || up[stem.size()] != '.') continue;
     const std::string ext = up.substr(stem.size() + 1);

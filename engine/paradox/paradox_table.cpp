@@ -99,6 +99,8 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
   s->name = path.filename().string();
   s->writable = mode == OpenMode::ReadWrite;
   s->passwords = passwords;
+  // The files of the table are looked for in one listing of its directory.
+  DirectoryListing listing(path.parent_path());
   recoverInterruptedRewrite(path);
   for (int attempt = 0;; ++attempt) {
     s->fd = ::open(path.c_str(), (s->writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
