@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <numeric>
 #include <system_error>
 
 #include "base/codepage.h"
@@ -793,24 +794,21 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
         if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) x.removeRecord(pos);
       }
       const std::vector<bool>& written = secondaryLog.written;
-      auto put = [&](const std::uint8_t* rec, std::uint16_t number) {
-        secondaryEntry(*this, f, rec, number, entry.data());
-        const std::int64_t pos = x.lowerBound(entry.data());
-        if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
-          if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
-        } else if (x.holdAppend(entry, pos) < 0) {
-          x.insertRecord(entry, pos);
-        }
+      // The entries to put, gathered first and put in key order: new rows
+      // mostly come after every entry there is, so they go in as appends
+      // held until the flush below, not each written where it lands.
+      std::vector<std::uint8_t> entries;
+      auto gather = [&](const std::uint8_t* rec, std::uint16_t number) {
+        entries.resize(entries.size() + width);
+        secondaryEntry(*this, f, rec, number, entries.data() + entries.size() - width);
       };
       auto wholeBlock = [&](std::uint16_t number) { return number < written.size() && written[number]; };
       for (std::size_t bi = 0; bi < chain.size() && secondaryLog.writtenCount > 0; ++bi) {
         const std::uint16_t number = chain[bi].number;
         const int count = chain[bi].count;
         if (!wholeBlock(number) || count == 0) continue;
-        for (int i = 0; i < count; ++i) {
-          // (fetched again for each record: the index's writes may fill the cache)
-          put(blockBytes(bi) + kBlockHeader + static_cast<std::size_t>(i) * urs, number);
-        }
+        const std::uint8_t* d = blockBytes(bi);
+        for (int i = 0; i < count; ++i) gather(d + kBlockHeader + static_cast<std::size_t>(i) * urs, number);
       }
       // A record inserted in place is still in its block, as it was, unless
       // the block was written whole since (a removal, a replacement: done
@@ -821,7 +819,22 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
         for (std::size_t a = 0; a < secondaryLog.addedIn.size(); ++a) {
           const std::uint16_t number = secondaryLog.addedIn[a];
           if (wholeBlock(number) || number >= inChain.size() || !inChain[number]) continue;
-          put(secondaryLog.added.data() + a * urs, number);
+          gather(secondaryLog.added.data() + a * urs, number);
+        }
+      }
+      // Entries of one key keep the order they had: the last one put is the one kept.
+      std::vector<std::uint32_t> order(entries.size() / width);
+      std::iota(order.begin(), order.end(), 0u);
+      std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::memcmp(entries.data() + a * width, entries.data() + b * width, kb) < 0;
+      });
+      for (const std::uint32_t k : order) {
+        std::memcpy(entry.data(), entries.data() + k * width, width);
+        const std::int64_t pos = x.lowerBound(entry.data());
+        if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
+          if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
+        } else if (x.holdAppend(entry, pos) < 0) {
+          x.insertRecord(entry, pos);
         }
       }
       x.flushHeld();
