@@ -453,7 +453,7 @@ void ParadoxTable::State::load() {
   // below says whether the indexes follow it.
   dropSecondaryLog();
   secondaryWhole = false;
-  pxImage.clear();
+  pxImage.forget();
   firstKeyKnown.clear();
   indexPlan.valid = false;
   dirDurable = false;

@@ -290,34 +290,51 @@ void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data
   ::close(fd);
 }
 
-void updateIndexFile(const fs::path& file, std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& bytes,
+void IndexImage::forget() {
+  bytes.clear();
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+void updateIndexFile(const fs::path& file, IndexImage& image, const std::vector<std::uint8_t>& bytes,
                      const std::string& table, const fs::path& modeOf) {
-  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    const fs::path tmp = file.parent_path() / (file.filename().string() + ".new~");
-    image.clear();
-    writeFileSynced(tmp, bytes, table, modeOf);
-    if (::rename(tmp.c_str(), file.c_str()) != 0) {
-      ::unlink(tmp.c_str());
-      ioError(table, "cannot replace index", file);
-    }
-    fsyncDir(file.parent_path());
-    image = bytes;
-    return;
+  // The file held since the last write, unless another name took its place
+  // meanwhile (renamed over: the held one is left without a name).
+  if (image.fd >= 0) {
+    struct stat st {};
+    if (::fstat(image.fd, &st) != 0 || st.st_nlink == 0) image.forget();
   }
-  if (fd < 0) ioError(table, "cannot open index", file);
+  if (image.fd < 0) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      const fs::path tmp = file.parent_path() / (file.filename().string() + ".new~");
+      image.forget();
+      writeFileSynced(tmp, bytes, table, modeOf);
+      if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        ioError(table, "cannot replace index", file);
+      }
+      fsyncDir(file.parent_path());
+      image.bytes = bytes;
+      return;
+    }
+    if (fd < 0) ioError(table, "cannot open index", file);
+    image.fd = fd;
+  }
+  const int fd = image.fd;
+  std::vector<std::uint8_t>& held = image.bytes;
   try {
-    if (image.empty()) {
+    if (held.empty()) {
       struct stat st {};
       if (::fstat(fd, &st) != 0) ioError(table, "cannot read index", file);
-      image.resize(static_cast<std::size_t>(st.st_size));
-      if (!image.empty()) preadAll(fd, image.data(), image.size(), 0, table, file);
+      held.resize(static_cast<std::size_t>(st.st_size));
+      if (!held.empty()) preadAll(fd, held.data(), held.size(), 0, table, file);
     }
     constexpr std::size_t kPage = 4096;
     const std::size_t n = bytes.size();
     auto differs = [&](std::size_t off) {
       const std::size_t len = std::min(kPage, n - off);
-      return off + len > image.size() || std::memcmp(image.data() + off, bytes.data() + off, len) != 0;
+      return off + len > held.size() || std::memcmp(held.data() + off, bytes.data() + off, len) != 0;
     };
     // Runs of changed pages after the first one, each in one write.
     for (std::size_t off = kPage; off < n;) {
@@ -332,19 +349,17 @@ void updateIndexFile(const fs::path& file, std::vector<std::uint8_t>& image, con
       pwriteAll(fd, bytes.data() + off, end - off, off, table, file);
       off = end;
     }
-    if (image.size() > n && ::ftruncate(fd, static_cast<off_t>(n)) != 0) ioError(table, "cannot write index", file);
+    if (held.size() > n && ::ftruncate(fd, static_cast<off_t>(n)) != 0) ioError(table, "cannot write index", file);
     if (n > 0 && differs(0)) {
       step("index-header");
       pwriteAll(fd, bytes.data(), std::min(kPage, n), 0, table, file);
     }
     if (::fsync(fd) != 0) ioError(table, "cannot sync index", file);
   } catch (...) {
-    ::close(fd);
-    image.clear();  // what the file holds is read again
+    image.forget();  // what the file holds is read again
     throw;
   }
-  ::close(fd);
-  image = bytes;
+  held = bytes;
 }
 
 void ParadoxTable::State::writeIndex() {
@@ -848,7 +863,7 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
     } catch (...) {
       // What the files hold is read again; the header's flag stays set.
       f.writer.reset();
-      f.yImage.clear();
+      f.yImage.forget();
       secondaryWhole = true;
       throw;
     }
@@ -867,7 +882,7 @@ void ParadoxTable::State::writeIndexes() {
       for (SecondaryFile& f : secondary) {
         if (!f.info.rebuildable) continue;
         f.writer.reset();
-        f.yImage.clear();
+        f.yImage.forget();
         rebuildSecondary(f);
       }
       fsyncDir(path.parent_path());

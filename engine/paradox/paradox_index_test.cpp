@@ -330,6 +330,32 @@ TEST(ParadoxIndex, ManyPostsOfOneSyncEndInTheIndexAsItsRebuild) {
   }
 }
 
+// A writer keeps its index files open from one sync to the next; one that
+// another program put in place by a rename in between is the one written.
+TEST(ParadoxIndex, AnIndexFileRenamedOverBetweenSyncsIsTheOneWritten) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 300);
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 20; ++i)
+      t->insert({Value{std::int64_t{5000 + 20 * round + i}}, Value{std::int64_t{round}}, Value{std::int64_t{1}},
+                 Value{std::string("nový")}});
+    t->sync();
+    for (const char* file : {"NAVRH.PX", "NAVRH.YG0"}) {
+      fs::copy_file(dir / file, dir / "copy~", fs::copy_options::overwrite_existing);
+      fs::rename(dir / "copy~", dir / file);
+    }
+  }
+  for (int i = 0; i < 20; ++i)
+    t->insert({Value{std::int64_t{6000 + i}}, Value{std::int64_t{7}}, Value{std::int64_t{1}}, Value{std::string("nový")}});
+  t->sync();
+  EXPECT_EQ(readFile(dir / "NAVRH.PX"), rebuilt(dir.path()).primary);
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+  expectPxlibReadsEveryIndex(dir.path(), t->recordCount());
+}
+
 using PostFn = std::function<void(ParadoxTable&)>;
 
 // The steps of the sync after post, counted on a clean table of 300 rows.
