@@ -840,8 +840,9 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       // Entries of one key keep the order they had: the last one put is the one kept.
       std::vector<std::uint32_t> order(entries.size() / width);
       std::iota(order.begin(), order.end(), 0u);
-      std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::memcmp(entries.data() + a * width, entries.data() + b * width, kb) < 0;
+      std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = std::memcmp(entries.data() + a * width, entries.data() + b * width, kb);
+        return c < 0 || (c == 0 && a < b);
       });
       for (const std::uint32_t k : order) {
         std::memcpy(entry.data(), entries.data() + k * width, width);
