@@ -335,6 +335,10 @@ struct ParadoxTable::State {
   const fs::path& journalOfTable();
   bool writable = false;
   int fd = -1;
+  // The device and inode of the file fd holds, noted for that descriptor
+  // (fdNoted == fd): replacedOnDisk() then looks up only the path.
+  mutable int fdNoted = -1;
+  mutable std::uint64_t fdDevice = 0, fdInode = 0;
 
   // Header.
   std::vector<std::uint8_t> header;  // headerSize bytes as in the file

@@ -104,6 +104,7 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
   recoverInterruptedRewrite(path);
   for (int attempt = 0;; ++attempt) {
     s->fd = ::open(path.c_str(), (s->writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    s->fdNoted = -1;
     if (s->fd < 0) {
       int err = errno;
       throw EngineError(std::string(err == ENOENT ? "table does not exist" : "cannot open table") + ": " + std::strerror(err), s->name);
