@@ -112,6 +112,9 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
     {
       FileLock shared(s->fd, LOCK_SH);
       rollBackUnderSharedLock(*s);
+      // The load lists the directory afresh, under the lock: a rewrite by
+      // another program may have renamed its files in since the listing above.
+      DirectoryListing::forget();
       // A rewrite may have renamed a new file over the one we opened.
       struct stat a {}, b {};
       const bool replaced = attempt < 10 && ::fstat(s->fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 &&
