@@ -433,7 +433,8 @@ bool Table::asBoolean(std::string_view name) {
 bool Table::isNull(std::string_view name) { return engine::isNull(value(name)); }
 
 void Table::setValue(int field, const Value& v) {
-  catchUp();
+  // Only the buffer changes: the cursor follows the table and its master
+  // when it next moves or posts, not at every field a row sets.
   const FieldDef& def = fieldDef(field);
   if (state_ != TableState::Edit && state_ != TableState::Insert) fail("Table is not in edit or insert mode");
   try {

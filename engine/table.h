@@ -366,6 +366,7 @@ class Table {
   // Keys being made, swapped with the ones they replace.
   std::vector<Value> keyScratch_, rangeScratch_;
   mutable std::vector<Value> entryKey_;  // the key entryPosition() places
+  std::vector<const TableChange*> changesScratch_;  // the changes applyChanges() follows
   bool boundsByKey_ = false;
   bool boundsHold_ = false;  // the sequence is the one the bounds were found in
 

@@ -632,7 +632,8 @@ void Table::applyChanges() {
   if (shared_->generation() == seenGen_) return;
   const bool boundsHeld = boundsHold_;
   boundsHold_ = false;  // the rows are the table's as it is now
-  std::vector<const TableChange*> changes;
+  // (room kept from one call to the next: a cursor follows a post at a time)
+  std::vector<const TableChange*>& changes = changesScratch_;
   std::int64_t oldPos = pos_;
   if (!shared_->changesSince(seenGen_, changes)) {
     rebuildOrder();

@@ -453,7 +453,7 @@ void ParadoxTable::State::load() {
   // below says whether the indexes follow it.
   dropSecondaryLog();
   secondaryWhole = false;
-  pxImage.clear();
+  pxImage.forget();
   firstKeyKnown.clear();
   indexPlan.valid = false;
   dirDurable = false;
@@ -470,9 +470,16 @@ void ParadoxTable::State::load() {
 // ---- writing ------------------------------------------------------------------
 
 bool ParadoxTable::State::replacedOnDisk() const {
-  struct stat a {}, b {};
-  if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
-  return a.st_ino != b.st_ino || a.st_dev != b.st_dev;
+  struct stat b {};
+  if (fdNoted != fd || fd < 0) {
+    struct stat a {};
+    if (::fstat(fd, &a) != 0) return false;
+    fdNoted = fd;
+    fdDevice = static_cast<std::uint64_t>(a.st_dev);
+    fdInode = static_cast<std::uint64_t>(a.st_ino);
+  }
+  if (::stat(path.c_str(), &b) != 0) return false;
+  return static_cast<std::uint64_t>(b.st_ino) != fdInode || static_cast<std::uint64_t>(b.st_dev) != fdDevice;
 }
 
 void ParadoxTable::State::reopen(int lockKind) {
@@ -486,6 +493,7 @@ void ParadoxTable::State::reopen(int lockKind) {
     unmapHeader();
     ::close(fd);  // drops the lock of the old file
     fd = nfd;
+    fdNoted = -1;
   } while (replacedOnDisk());
   ++replacements;
   load();

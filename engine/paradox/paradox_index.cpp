@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <numeric>
 #include <system_error>
 
 #include "base/codepage.h"
@@ -289,34 +290,51 @@ void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data
   ::close(fd);
 }
 
-void updateIndexFile(const fs::path& file, std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& bytes,
+void IndexImage::forget() {
+  bytes.clear();
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+void updateIndexFile(const fs::path& file, IndexImage& image, const std::vector<std::uint8_t>& bytes,
                      const std::string& table, const fs::path& modeOf) {
-  int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    const fs::path tmp = file.parent_path() / (file.filename().string() + ".new~");
-    image.clear();
-    writeFileSynced(tmp, bytes, table, modeOf);
-    if (::rename(tmp.c_str(), file.c_str()) != 0) {
-      ::unlink(tmp.c_str());
-      ioError(table, "cannot replace index", file);
-    }
-    fsyncDir(file.parent_path());
-    image = bytes;
-    return;
+  // The file held since the last write, unless another name took its place
+  // meanwhile (renamed over: the held one is left without a name).
+  if (image.fd >= 0) {
+    struct stat st {};
+    if (::fstat(image.fd, &st) != 0 || st.st_nlink == 0) image.forget();
   }
-  if (fd < 0) ioError(table, "cannot open index", file);
+  if (image.fd < 0) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      const fs::path tmp = file.parent_path() / (file.filename().string() + ".new~");
+      image.forget();
+      writeFileSynced(tmp, bytes, table, modeOf);
+      if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        ioError(table, "cannot replace index", file);
+      }
+      fsyncDir(file.parent_path());
+      image.bytes = bytes;
+      return;
+    }
+    if (fd < 0) ioError(table, "cannot open index", file);
+    image.fd = fd;
+  }
+  const int fd = image.fd;
+  std::vector<std::uint8_t>& held = image.bytes;
   try {
-    if (image.empty()) {
+    if (held.empty()) {
       struct stat st {};
       if (::fstat(fd, &st) != 0) ioError(table, "cannot read index", file);
-      image.resize(static_cast<std::size_t>(st.st_size));
-      if (!image.empty()) preadAll(fd, image.data(), image.size(), 0, table, file);
+      held.resize(static_cast<std::size_t>(st.st_size));
+      if (!held.empty()) preadAll(fd, held.data(), held.size(), 0, table, file);
     }
     constexpr std::size_t kPage = 4096;
     const std::size_t n = bytes.size();
     auto differs = [&](std::size_t off) {
       const std::size_t len = std::min(kPage, n - off);
-      return off + len > image.size() || std::memcmp(image.data() + off, bytes.data() + off, len) != 0;
+      return off + len > held.size() || std::memcmp(held.data() + off, bytes.data() + off, len) != 0;
     };
     // Runs of changed pages after the first one, each in one write.
     for (std::size_t off = kPage; off < n;) {
@@ -331,19 +349,17 @@ void updateIndexFile(const fs::path& file, std::vector<std::uint8_t>& image, con
       pwriteAll(fd, bytes.data() + off, end - off, off, table, file);
       off = end;
     }
-    if (image.size() > n && ::ftruncate(fd, static_cast<off_t>(n)) != 0) ioError(table, "cannot write index", file);
+    if (held.size() > n && ::ftruncate(fd, static_cast<off_t>(n)) != 0) ioError(table, "cannot write index", file);
     if (n > 0 && differs(0)) {
       step("index-header");
       pwriteAll(fd, bytes.data(), std::min(kPage, n), 0, table, file);
     }
     if (::fsync(fd) != 0) ioError(table, "cannot sync index", file);
   } catch (...) {
-    ::close(fd);
-    image.clear();  // what the file holds is read again
+    image.forget();  // what the file holds is read again
     throw;
   }
-  ::close(fd);
-  image = bytes;
+  held = bytes;
 }
 
 void ParadoxTable::State::writeIndex() {
@@ -517,9 +533,7 @@ std::vector<std::pair<std::string, fs::path>> secondaryFilesOf(const fs::path& t
   std::vector<std::pair<std::string, fs::path>> out;
   const fs::path dir = table.parent_path().empty() ? fs::path(".") : table.parent_path();
   const std::string stem = UpperCaseAscii(table.stem().string());
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string fn = it->path().filename().string();
+  for (const std::string& fn : directoryNames(dir)) {
     const std::string up = UpperCaseAscii(fn);
     if (up.size() != stem.size() + 4 || up.compare(0, stem.size(), stem) != 0 || up[stem.size()] != '.') continue;
     const std::string ext = up.substr(stem.size() + 1);
@@ -795,24 +809,21 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
         if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) x.removeRecord(pos);
       }
       const std::vector<bool>& written = secondaryLog.written;
-      auto put = [&](const std::uint8_t* rec, std::uint16_t number) {
-        secondaryEntry(*this, f, rec, number, entry.data());
-        const std::int64_t pos = x.lowerBound(entry.data());
-        if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
-          if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
-        } else if (x.holdAppend(entry, pos) < 0) {
-          x.insertRecord(entry, pos);
-        }
+      // The entries to put, gathered first and put in key order: new rows
+      // mostly come after every entry there is, so they go in as appends
+      // held until the flush below, not each written where it lands.
+      std::vector<std::uint8_t> entries;
+      auto gather = [&](const std::uint8_t* rec, std::uint16_t number) {
+        entries.resize(entries.size() + width);
+        secondaryEntry(*this, f, rec, number, entries.data() + entries.size() - width);
       };
       auto wholeBlock = [&](std::uint16_t number) { return number < written.size() && written[number]; };
       for (std::size_t bi = 0; bi < chain.size() && secondaryLog.writtenCount > 0; ++bi) {
         const std::uint16_t number = chain[bi].number;
         const int count = chain[bi].count;
         if (!wholeBlock(number) || count == 0) continue;
-        for (int i = 0; i < count; ++i) {
-          // (fetched again for each record: the index's writes may fill the cache)
-          put(blockBytes(bi) + kBlockHeader + static_cast<std::size_t>(i) * urs, number);
-        }
+        const std::uint8_t* d = blockBytes(bi);
+        for (int i = 0; i < count; ++i) gather(d + kBlockHeader + static_cast<std::size_t>(i) * urs, number);
       }
       // A record inserted in place is still in its block, as it was, unless
       // the block was written whole since (a removal, a replacement: done
@@ -823,7 +834,23 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
         for (std::size_t a = 0; a < secondaryLog.addedIn.size(); ++a) {
           const std::uint16_t number = secondaryLog.addedIn[a];
           if (wholeBlock(number) || number >= inChain.size() || !inChain[number]) continue;
-          put(secondaryLog.added.data() + a * urs, number);
+          gather(secondaryLog.added.data() + a * urs, number);
+        }
+      }
+      // Entries of one key keep the order they had: the last one put is the one kept.
+      std::vector<std::uint32_t> order(entries.size() / width);
+      std::iota(order.begin(), order.end(), 0u);
+      std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = std::memcmp(entries.data() + a * width, entries.data() + b * width, kb);
+        return c < 0 || (c == 0 && a < b);
+      });
+      for (const std::uint32_t k : order) {
+        std::memcpy(entry.data(), entries.data() + k * width, width);
+        const std::int64_t pos = x.lowerBound(entry.data());
+        if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
+          if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
+        } else if (x.holdAppend(entry, pos) < 0) {
+          x.insertRecord(entry, pos);
         }
       }
       x.flushHeld();
@@ -837,7 +864,7 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
     } catch (...) {
       // What the files hold is read again; the header's flag stays set.
       f.writer.reset();
-      f.yImage.clear();
+      f.yImage.forget();
       secondaryWhole = true;
       throw;
     }
@@ -856,7 +883,7 @@ void ParadoxTable::State::writeIndexes() {
       for (SecondaryFile& f : secondary) {
         if (!f.info.rebuildable) continue;
         f.writer.reset();
-        f.yImage.clear();
+        f.yImage.forget();
         rebuildSecondary(f);
       }
       fsyncDir(path.parent_path());

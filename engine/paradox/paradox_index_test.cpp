@@ -277,6 +277,85 @@ TEST(ParadoxIndex, IndexesPatchedAfterPostsEqualTheOnesMadeWhole) {
   expectPxlibReadsEveryIndex(dir.path(), ParadoxTable::open(db, OpenMode::ReadOnly)->recordCount());
 }
 
+// Many posts made durable by one sync (a unit of the transfer; fewer than
+// make the index cheaper written whole): the entries they add go into the
+// secondary index in its order, whatever the order of the posts, and it
+// holds what one made whole holds.
+TEST(ParadoxIndex, ManyPostsOfOneSyncEndInTheIndexAsItsRebuild) {
+  struct Case {
+    const char* what;
+    int posts;
+    std::function<void(ParadoxTable&, int)> post;
+  };
+  auto row = [](std::int64_t id, std::int64_t vazba, std::int64_t kind) {
+    return std::vector<Value>{Value{id}, Value{vazba}, Value{kind}, Value{std::string("nový")}};
+  };
+  const std::vector<Case> cases = {
+      {"new parents, their kinds out of order", 60,
+       [&](ParadoxTable& t, int i) { t.insert(row(9000 + i, 100 + i / 6, (i * 7) % 6)); }},
+      {"parents falling", 60, [&](ParadoxTable& t, int i) { t.insert(row(9000 + i, 500 - i, 1)); }},
+      {"amid the old entries", 60, [&](ParadoxTable& t, int i) { t.insert(row(9000 + i, (i * 389) % 13, i % 4)); }},
+      {"with moves and removes", 60,
+       [&](ParadoxTable& t, int i) {
+         if (i % 10 == 3) {
+           auto r = t.readRecord((i * 31) % t.recordCount());
+           r[1] = std::int64_t{90 - i % 40};
+           t.update((i * 31) % t.recordCount(), r);
+         } else if (i % 10 == 7) {
+           t.remove((i * 53) % t.recordCount());
+         } else {
+           t.insert(row(9000 + i, 200 - i / 3, (i * 5) % 3));
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path db = dir / "NAVRH.DB";
+    makeNavrh(db, 300);
+    {
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      {
+        ParadoxTable::WriteLock lock(*t);
+        for (int i = 0; i < c.posts; ++i) c.post(*t, i);
+        t->sync();
+      }
+      expectIndexMatches(db, dir / "NAVRH.XG0");
+      const RebuiltIndexes whole = rebuilt(dir.path());
+      const auto records = recordsOf(dir / "NAVRH.XG0");
+      ASSERT_EQ(records.size(), whole.secondary.size());
+      for (std::size_t k = 0; k < records.size(); ++k) EXPECT_EQ(records[k].first, whole.secondary[k].first) << k;
+      expectPxlibReadsEveryIndex(dir.path(), t->recordCount());
+    }
+  }
+}
+
+// A writer keeps its index files open from one sync to the next; one that
+// another program put in place by a rename in between is the one written.
+TEST(ParadoxIndex, AnIndexFileRenamedOverBetweenSyncsIsTheOneWritten) {
+  TempDir dir;
+  const fs::path db = dir / "NAVRH.DB";
+  makeNavrh(db, 300);
+  auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 20; ++i)
+      t->insert({Value{std::int64_t{5000 + 20 * round + i}}, Value{std::int64_t{round}}, Value{std::int64_t{1}},
+                 Value{std::string("nový")}});
+    t->sync();
+    for (const char* file : {"NAVRH.PX", "NAVRH.YG0"}) {
+      fs::copy_file(dir / file, dir / "copy~", fs::copy_options::overwrite_existing);
+      fs::rename(dir / "copy~", dir / file);
+    }
+  }
+  for (int i = 0; i < 20; ++i)
+    t->insert({Value{std::int64_t{6000 + i}}, Value{std::int64_t{7}}, Value{std::int64_t{1}}, Value{std::string("nový")}});
+  t->sync();
+  EXPECT_EQ(readFile(dir / "NAVRH.PX"), rebuilt(dir.path()).primary);
+  expectIndexMatches(db, dir / "NAVRH.XG0");
+  expectPxlibReadsEveryIndex(dir.path(), t->recordCount());
+}
+
 using PostFn = std::function<void(ParadoxTable&)>;
 
 // The steps of the sync after post, counted on a clean table of 300 rows.

@@ -303,6 +303,28 @@ class MemoFile {
 //   more, so that every holder sees a change and reopen()s the new file;
 //   reopen() takes the new file's lock and opens again while the name no
 //   longer leads to the file it locked (another rewrite while it waited).
+// An index file (.PX, .Ynn) as this writer wrote it last: its bytes (empty:
+// read from the file when needed) and, while they are known, the file held
+// open, so that a sync after each unit of writes does not open it by its
+// path again. Forgotten, bytes and file, by every load (another writer may
+// have written or replaced it since) and after a failure.
+struct IndexImage {
+  std::vector<std::uint8_t> bytes;
+  int fd = -1;
+  IndexImage() = default;
+  IndexImage(IndexImage&& o) noexcept : bytes(std::move(o.bytes)), fd(std::exchange(o.fd, -1)) {}
+  IndexImage& operator=(IndexImage&& o) noexcept {
+    if (this != &o) {
+      forget();
+      bytes = std::move(o.bytes);
+      fd = std::exchange(o.fd, -1);
+    }
+    return *this;
+  }
+  ~IndexImage() { forget(); }
+  void forget();
+};
+
 struct ParadoxTable::State {
   fs::path path;
   std::string name;
@@ -313,6 +335,10 @@ struct ParadoxTable::State {
   const fs::path& journalOfTable();
   bool writable = false;
   int fd = -1;
+  // The device and inode of the file fd holds, noted for that descriptor
+  // (fdNoted == fd): replacedOnDisk() then looks up only the path.
+  mutable int fdNoted = -1;
+  mutable std::uint64_t fdDevice = 0, fdInode = 0;
 
   // Header.
   std::vector<std::uint8_t> header;  // headerSize bytes as in the file
@@ -394,8 +420,8 @@ struct ParadoxTable::State {
     // The .Xnn open for writing while it is kept up to date record by record
     // (made at the first such update, dropped when the file is written whole).
     std::unique_ptr<State> writer;
-    // The bytes of the .Ynn as written last (empty: read from the file when needed).
-    std::vector<std::uint8_t> yImage;
+    // The .Ynn as written last.
+    IndexImage yImage;
   };
   bool allowSecondary = false;
   bool secondaryDirty = false;
@@ -455,8 +481,8 @@ struct ParadoxTable::State {
   // Brings the secondary indexes up to date from the log (false: the log
   // is too long for it, rebuild them whole instead).
   bool updateSecondaryFromLog();
-  // The bytes of the .PX as written last (empty: read from the file when needed).
-  std::vector<std::uint8_t> pxImage;
+  // The .PX as written last.
+  IndexImage pxImage;
   // The first key of each block by its number (keyBytes each), as the last
   // index write found it, so that the next one reads only the blocks
   // written since (firstKeyChanged).
@@ -781,7 +807,7 @@ void rollBackUnderSharedLock(ParadoxTable::State& s);
 // last, and syncs it; a missing file is written whole (modeOf as below).
 // image then holds bytes. A writer killed in between leaves the data file's
 // "index update required" flag, and the next writer writes the index again.
-void updateIndexFile(const fs::path& file, std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& bytes,
+void updateIndexFile(const fs::path& file, IndexImage& image, const std::vector<std::uint8_t>& bytes,
                      const std::string& table, const fs::path& modeOf);
 // Writes an index file whole and syncs it, with the permissions of modeOf
 // (the file it is to replace, else the table's); a failure removes the

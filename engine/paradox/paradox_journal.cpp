@@ -191,6 +191,8 @@ bool rollBackHotJournal(const std::filesystem::path& db, const std::string& tabl
   const std::filesystem::path jp = journalPath(db);
   int jfd = ::open(jp.c_str(), O_RDONLY | O_CLOEXEC);
   if (jfd < 0) return false;
+  // Files the writer made are removed on the way.
+  DirectoryListing::forget();
   std::vector<std::uint8_t> j;
   {
     std::uint8_t buf[65536];

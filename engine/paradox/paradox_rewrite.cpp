@@ -305,7 +305,9 @@ void recoverLocked(const fs::path& path) {
 void recoverInterruptedRewrite(const fs::path& path) {
   if (!rewriteLeftovers(rewriteFiles(path))) return;
   DirLock lock(path);
+  DirectoryListing::forget();  // another program may have renamed files until we had the lock
   recoverLocked(path);
+  DirectoryListing::forget();
 }
 
 namespace {

@@ -99,9 +99,12 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
   s->name = path.filename().string();
   s->writable = mode == OpenMode::ReadWrite;
   s->passwords = passwords;
+  // The files of the table are looked for in one listing of its directory.
+  DirectoryListing listing(path.parent_path());
   recoverInterruptedRewrite(path);
   for (int attempt = 0;; ++attempt) {
     s->fd = ::open(path.c_str(), (s->writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    s->fdNoted = -1;
     if (s->fd < 0) {
       int err = errno;
       throw EngineError(std::string(err == ENOENT ? "table does not exist" : "cannot open table") + ": " + std::strerror(err), s->name);
@@ -109,6 +112,9 @@ std::unique_ptr<ParadoxTable> ParadoxTable::open(const fs::path& path, OpenMode 
     {
       FileLock shared(s->fd, LOCK_SH);
       rollBackUnderSharedLock(*s);
+      // The load lists the directory afresh, under the lock: a rewrite by
+      // another program may have renamed its files in since the listing above.
+      DirectoryListing::forget();
       // A rewrite may have renamed a new file over the one we opened.
       struct stat a {}, b {};
       const bool replaced = attempt < 10 && ::fstat(s->fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 &&

@@ -557,6 +557,43 @@ TEST(ParadoxTable, FilesAreFoundWhateverTheirCase) {
   EXPECT_EQ(ParadoxTable::open(*found, OpenMode::ReadOnly)->readField(0, 1), Value{std::string(100, 'm')});
 }
 
+// An open lists the directory once; the next open sees the files as they are then.
+TEST(ParadoxTable, EachOpenFindsTheFilesAsTheDirectoryHoldsThemThen) {
+  TempDir dir;
+  ParadoxTable::create(dir / "Navrh.DB", {{"K", FieldType::Long, 0}, {"M", FieldType::Memo, 5}}, options(1));
+  ParadoxTable::open(dir / "Navrh.DB", OpenMode::ReadWrite)->insert({std::int64_t{1}, std::string(100, 'm')});
+  std::string was = "Navrh.MB";
+  for (const char* memo : {"navrh.mb", "NaVrH.Mb", "NAVRH.MB"}) {
+    fs::rename(dir / was, dir / memo);
+    was = memo;
+    auto t = ParadoxTable::open(dir / "Navrh.DB", OpenMode::ReadWrite);
+    EXPECT_EQ(t->readField(0, 1), Value{std::string(100, 'm')}) << memo;
+    t->insert({std::int64_t{2}, std::string(200, 'n')});
+    t->remove(1);
+  }
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"NAVRH.MB", "Navrh.DB", "Navrh.PX"}));
+}
+
+TEST(FindFile, AListingScopeStillFindsWhatOthersAdd) {
+  TempDir dir;
+  std::ofstream(dir / "a.DB") << "x";
+  DirectoryListing listing(dir.path());
+  EXPECT_EQ(findFileNoCase(dir.path(), "A.db")->filename(), "a.DB");
+  std::ofstream(dir / "b.DB") << "x";
+  // A name that exists as asked for is found without the listing.
+  EXPECT_EQ(findFileNoCase(dir.path(), "b.DB")->filename(), "b.DB");
+  fs::remove(dir / "a.DB");
+  DirectoryListing::forget();
+  EXPECT_FALSE(findFileNoCase(dir.path(), "A.db"));
+  EXPECT_EQ(findFileNoCase(dir.path(), "B.db")->filename(), "b.DB");
+  {
+    // Another directory is listed as it is.
+    TempDir other;
+    std::ofstream(other / "c.db") << "x";
+    EXPECT_EQ(findFileNoCase(other.path(), "C.DB")->filename(), "c.db");
+  }
+}
+
 TEST(ParadoxTable, EmptyKeepsTheStructure) {
   TempDir dir;
   const fs::path db = dir / "E.DB";
