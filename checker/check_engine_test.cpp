@@ -110,6 +110,11 @@ TEST_F(CheckEngineTest, SpeciesRowsAreFoundByPaddedOrStoredCode) {
       {{"DREV SM ", "DREV BK"}, {"SM", "BK"}, {"1", "2"}},
       {{"DREV BK", "DREV SM "}, {"BK", "SM"}, {"1", "2"}},
       {{"DREV SM", "DREV SM "}, {"SM", "SM"}, {duplicate, "1", "2"}},
+      // Names are compared in ASCII letter case: the second row is the first one's.
+      {{"DREV SM", "DREV sm"}, {"SM", "SM"}, {"1", duplicate, "2"}},
+      {{"DREV sm", "DREV SM"}, {"SM", "SM"}, {"1", duplicate, "2"}},
+      // A long code and the row after it.
+      {{"DREV SMRK", "DREV SM"}, {"SMRK", "SM"}, {"1", "2"}},
   };
   CheckTable t;
   t[33] = [](CheckContext& c) { c.ZapisChybu(33, std::to_string(c.drevina().ZAST()), 4); };
