@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/codepage.h"
+#include "base/string_helpers.h"
 #include "checker/built_checks.h"
 #include "checker/error_table.h"
 #include "checker/gis_tables.h"
@@ -13,6 +14,8 @@
 #include "forest/base/forest_element.h"
 #include "forest/management/management_sets.h"
 #include "forest/tree/plan_tree.h"
+#include "framework/core/class_info.h"
+#include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp::checker {
@@ -247,6 +250,41 @@ const std::vector<int>& checksOfLevel(CheckLevel level) {
 const std::vector<int>& protectedSpeciesChecks() {
   static const std::vector<int> checks = {65, 66, 94, 95};
   return checks;
+}
+
+// ---- properties read by name ------------------------------------------------------
+
+namespace {
+
+const PropInfo* propertyByLiteral(const Object& o, const char* name) {
+  struct Found {
+    const ClassInfo* cls;
+    const char* name;
+    const PropInfo* prop;
+  };
+  // The checks read a few dozen names of a few classes.
+  thread_local std::vector<Found> found;
+  const ClassInfo& cls = o.classInfo();
+  for (const Found& f : found)
+    if (f.cls == &cls && f.name == name) return f.prop;
+  const PropInfo* prop = cls.find(name);
+  found.push_back({&cls, name, prop});
+  return prop;
+}
+
+}  // namespace
+
+std::string ReadPropByLiteral(const Object& o, const char* name) {
+  if (!*name) return std::string();
+  return ReadPropInfoAsText(&o, propertyByLiteral(o, name));
+}
+
+std::int32_t ReadPropByLiteralAsInteger(const Object& o, const char* name) {
+  try {
+    return StrToIntLenient(ReadPropByLiteral(o, name));
+  } catch (...) {
+    return 0;
+  }
 }
 
 // ---- the context -----------------------------------------------------------------

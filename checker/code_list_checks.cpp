@@ -462,7 +462,7 @@ std::int64_t integerField(engine::Table& t, int field) {
 void check41(CheckContext& c) {
   if (!c.enabled(41)) return;
   const TEtaz& layer = c.etaz();
-  const std::string hs = ReadPropAsText(&layer, "HS");
+  const std::string hs = ReadPropByLiteral(layer, "HS");
   engine::Table* t = codeListTable(c, L::Tb_HS, "CISLO_HS", 41, 4);
   if (!t) return;
   struct Compared {
@@ -494,7 +494,7 @@ void check41(CheckContext& c) {
     const Compared& f = kCompared[k];
     if (!(*found->second)[k]) continue;
     const std::int64_t inTable = *(*found->second)[k];
-    const std::int64_t inLayer = layer.ReadPropertyAsInteger(f.field);
+    const std::int64_t inLayer = ReadPropByLiteralAsInteger(layer, f.field);
     if (inTable == inLayer) continue;
     c.ZapisChybu(41,
                  "Hospodářský soubor \"" + hs + "\" má v RSL " + f.words + " " + std::to_string(inTable) +
@@ -507,8 +507,8 @@ void check41(CheckContext& c) {
 void check107(CheckContext& c) {
   if (!c.enabled(107)) return;
   const TPorostniSkupina& g = c.porostniSkupina();
-  const std::string slt = ReadPropAsText(&g, "SLT");
-  const std::string lt = ReadPropAsText(&g, "LT");
+  const std::string slt = ReadPropByLiteral(g, "SLT");
+  const std::string lt = ReadPropByLiteral(g, "LT");
   if (UpperCaseAscii(slt) == UpperCaseAscii(lt.substr(0, std::min<std::size_t>(2, lt.size())))) return;
   c.ZapisChybu(107, "Sopubor lesních typů \"" + slt + "\" se liší od lesního typu \"" + lt + "\".", 3);
 }
