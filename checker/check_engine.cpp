@@ -1,6 +1,11 @@
 // The check engine's walk over one compartment.
 #include "checker/check_engine.h"
 
+#include <array>
+#include <cstdint>
+
+#include "base/codepage.h"
+#include "base/string_helpers.h"
 #include "checker/built_checks.h"
 #include "checker/error_table.h"
 #include "checker/gis_tables.h"
@@ -9,6 +14,8 @@
 #include "forest/base/forest_element.h"
 #include "forest/management/management_sets.h"
 #include "forest/tree/plan_tree.h"
+#include "framework/core/class_info.h"
+#include "framework/core/property_access.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp::checker {
@@ -34,21 +41,120 @@ enum class Made { Current, None, Duplicate };
 // Padded keys can name an element only when some element's name ends in a
 // blank: names are compared case-folded, and folding keeps blanks.
 bool paddedKeysMayMatch(const TLesniMnozina& set) {
+  std::string scratch;  // names read in place, not copied
   for (int i = 0; i < set.Count(); ++i) {
     const TElement* e = set.GetElement(i);
     if (!e) continue;
-    const std::string name = e->Name();
+    const std::string_view name = e->nameView(scratch);
     if (!name.empty() && name.back() == ' ') return true;
   }
   return false;
 }
 
-Made makeCurrent(TLesniMnozina& set, TElement& element, const std::string& key, bool paddedKeyMayMatch = true) {
+// The search by key of a set being walked, answered without searching where
+// it surely finds the element itself. SetJmenoAktualnihoPrvku of the sets
+// that normalise no key makes current the first child, in child order, named
+// prefix + " " + key in ASCII letter case when that name is ASCII
+// (childWithKey, TEntity::FindElementByName): an element named so, with no
+// earlier child of its name, is what the search finds. Whether an earlier
+// child has its name is settled once per set, names of up to seven ASCII
+// characters folded to one word each; other names, larger sets and sets of
+// other classes take the search itself. The walk renames no element.
+class KeySearch {
+ public:
+  template <class Set>
+  static KeySearch of(const Set& set) {
+    static const ClassInfo* const plain = &Set::staticClass();
+    return KeySearch(set, &set.classInfo() == plain);
+  }
+
+  // True when SetJmenoAktualnihoPrvku(key) surely makes child `index`, the
+  // element, current.
+  bool findsItself(int index, const TElement& element, std::string_view key) const {
+    if (index < 0 || index >= count_ || !first_[static_cast<std::size_t>(index)] ||
+        set_.ChangeCount() != stamp_ || set_.GetElement(index) != &element)
+      return false;
+    const std::string& prefix = set_.PredponaName();
+    if (prefix.size() + 1 + key.size() > kFoldMax) return false;
+    std::uint64_t wanted = static_cast<std::uint64_t>(prefix.size() + 1 + key.size()) << 56;
+    std::size_t at = 0;
+    for (const char ch : prefix)
+      if (!add(wanted, at, ch)) return false;
+    if (!add(wanted, at, ' ')) return false;
+    for (const char ch : key)
+      if (!add(wanted, at, ch)) return false;
+    return wanted == folded_[static_cast<std::size_t>(index)];
+  }
+
+ private:
+  static constexpr int kMaxChildren = 32;
+  static constexpr std::size_t kFoldMax = 7;  // characters; the top byte holds the size
+  // Words no folded name makes (its size byte is at most seven).
+  static constexpr std::uint64_t kNoFold = ~std::uint64_t{0};
+  static constexpr std::uint64_t kNil = kNoFold - 1;
+
+  KeySearch(const TLesniMnozina& set, bool plain) : set_(set) {
+    if (!plain) return;
+    const int count = set.Count();
+    if (count > kMaxChildren) return;
+    std::string scratch;
+    for (int i = 0; i < count; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      const TElement* e = set.GetElement(i);
+      folded_[k] = e ? fold(e->nameView(scratch)) : kNil;
+      // A child whose name, or an earlier child's name, does not fold is
+      // left to the search, which passes over a nil child.
+      first_[k] = folded_[k] != kNoFold && folded_[k] != kNil;
+      for (std::size_t j = 0; first_[k] && j < k; ++j)
+        if (folded_[j] != kNil && (folded_[j] == kNoFold || folded_[j] == folded_[k])) first_[k] = false;
+    }
+    count_ = count;
+    stamp_ = set.ChangeCount();
+  }
+
+  static bool add(std::uint64_t& word, std::size_t& at, char ch) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+    word |= static_cast<std::uint64_t>(static_cast<unsigned char>(UpperCaseAscii(ch))) << (8 * at);
+    ++at;
+    return true;
+  }
+  // SameTextAscii between two names that fold holds exactly when their words
+  // are equal; a name that does not fold equals no name that does (its
+  // length differs, or it holds a byte that ASCII letter case keeps).
+  static std::uint64_t fold(std::string_view name) {
+    if (name.size() > kFoldMax) return kNoFold;
+    std::uint64_t word = static_cast<std::uint64_t>(name.size()) << 56;
+    std::size_t at = 0;
+    for (const char ch : name)
+      if (!add(word, at, ch)) return kNoFold;
+    return word;
+  }
+
+  const TLesniMnozina& set_;
+  int count_ = 0;
+  std::uint32_t stamp_ = 0;
+  // Filled for the first count_ children only.
+  std::array<std::uint64_t, kMaxChildren> folded_;
+  std::array<bool, kMaxChildren> first_;
+};
+
+// SetJmenoAktualnihoPrvku(key) and the element it leaves current.
+TElement* selectByKey(TLesniMnozina& set, const std::string& key, TElement& element, int index,
+                      const KeySearch* search) {
+  if (search && search->findsItself(index, element, key)) {
+    set.SetAktualniPrvek(&element);
+    return &element;
+  }
+  set.SetJmenoAktualnihoPrvku(key);
+  return set.AktualniPrvek();
+}
+
+Made makeCurrent(TLesniMnozina& set, TElement& element, const std::string& key, bool paddedKeyMayMatch = true,
+                 int index = -1, const KeySearch* search = nullptr) {
   const bool padded = !key.empty() && key.back() == ' ';
   TElement* found = nullptr;
   if (!padded || paddedKeyMayMatch) {
-    set.SetJmenoAktualnihoPrvku(key);
-    found = set.AktualniPrvek();
+    found = selectByKey(set, key, element, index, search);
   } else {
     set.SetAktualniPrvek(nullptr);  // what the search that finds nothing leaves
   }
@@ -56,10 +162,7 @@ Made makeCurrent(TLesniMnozina& set, TElement& element, const std::string& key, 
     // The 1998 loader names a species row by the code as stored ("DREV SM"),
     // while the normalised code is padded to three characters ("SM ").
     const std::string trimmed = TrimRight(key);
-    if (trimmed.size() != key.size()) {
-      set.SetJmenoAktualnihoPrvku(trimmed);
-      found = set.AktualniPrvek();
-    }
+    if (trimmed.size() != key.size()) found = selectByKey(set, trimmed, element, index, search);
   }
   if (!found) return Made::None;
   if (found == &element) return Made::Current;
@@ -147,6 +250,41 @@ const std::vector<int>& checksOfLevel(CheckLevel level) {
 const std::vector<int>& protectedSpeciesChecks() {
   static const std::vector<int> checks = {65, 66, 94, 95};
   return checks;
+}
+
+// ---- properties read by name ------------------------------------------------------
+
+namespace {
+
+const PropInfo* propertyByLiteral(const Object& o, const char* name) {
+  struct Found {
+    const ClassInfo* cls;
+    const char* name;
+    const PropInfo* prop;
+  };
+  // The checks read a few dozen names of a few classes.
+  thread_local std::vector<Found> found;
+  const ClassInfo& cls = o.classInfo();
+  for (const Found& f : found)
+    if (f.cls == &cls && f.name == name) return f.prop;
+  const PropInfo* prop = cls.find(name);
+  found.push_back({&cls, name, prop});
+  return prop;
+}
+
+}  // namespace
+
+std::string ReadPropByLiteral(const Object& o, const char* name) {
+  if (!*name) return std::string();
+  return ReadPropInfoAsText(&o, propertyByLiteral(o, name));
+}
+
+std::int32_t ReadPropByLiteralAsInteger(const Object& o, const char* name) {
+  try {
+    return StrToIntLenient(ReadPropByLiteral(o, name));
+  } catch (...) {
+    return 0;
+  }
 }
 
 // ---- the context -----------------------------------------------------------------
@@ -306,11 +444,12 @@ void CheckEngine::walkCompartment(CheckContext& ctx, TOddeleni& compartment) {
   TDilecMN* dilMn = compartment.DilecMN();
   if (!dilMn) throw CheckError("Oddělení " + std::to_string(compartment.ODD()) + " nemá množinu dílců.");
   const int dilCount = dilMn->Count();
+  const KeySearch dilSearch = KeySearch::of(*dilMn);
   for (int i = 0; i < dilCount; ++i) {
     TDilec* dilec = As<TDilec>(dilMn->GetElement(i));
     if (!dilec) continue;
     ctx.walked_ = {};
-    Made made = makeCurrent(*dilMn, *dilec, dilec->DIL());
+    Made made = makeCurrent(*dilMn, *dilec, dilec->DIL(), true, i, &dilSearch);
     if (made == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilSubCompartment, 0);
       continue;
@@ -321,12 +460,13 @@ void CheckEngine::walkCompartment(CheckContext& ctx, TOddeleni& compartment) {
 
     TPorostMN* porMn = dilec->PorostMN();
     const int porCount = porMn->Count();
+    const KeySearch porSearch = KeySearch::of(*porMn);
     for (int j = 0; j < porCount; ++j) {
       TPorost* porost = As<TPorost>(porMn->GetElement(j));
       if (!porost) continue;
       ctx.walked_ = {};
       ctx.walked_.dilec = dilec;
-      Made m = makeCurrent(*porMn, *porost, porost->POR());
+      Made m = makeCurrent(*porMn, *porost, porost->POR(), true, j, &porSearch);
       if (m == Made::None) {
         ctx.ZapisChybu(kStructuralAnomaly, kNilStand, 1);
         continue;
@@ -343,11 +483,12 @@ void CheckEngine::walkStand(CheckContext& ctx, TPorost& stand) {
 
   TOstatniMN* ostMn = stand.OstatniMN();
   const int ostCount = ostMn->Count();
+  const KeySearch ostSearch = KeySearch::of(*ostMn);
   for (int i = 0; i < ostCount; ++i) {
     TOstatni* ost = As<TOstatni>(ostMn->GetElement(i));
     if (!ost) continue;
     const std::string key = std::to_string(ost->OST());
-    Made m = makeCurrent(*ostMn, *ost, key);
+    Made m = makeCurrent(*ostMn, *ost, key, true, i, &ostSearch);
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilOtherArea, 2);
       continue;
@@ -382,10 +523,11 @@ void CheckEngine::walkStand(CheckContext& ctx, TPorost& stand) {
 
   TKategorie1MN* ktgMn = stand.Kategorie1MN();
   const int ktgCount = ktgMn->Count();
+  const KeySearch ktgSearch = KeySearch::of(*ktgMn);
   for (int i = 0; i < ktgCount; ++i) {
     TKategorie1* ktg = As<TKategorie1>(ktgMn->GetElement(i));
     if (!ktg) continue;
-    Made m = makeCurrent(*ktgMn, *ktg, ktg->KATEGORIE());
+    Made m = makeCurrent(*ktgMn, *ktg, ktg->KATEGORIE(), true, i, &ktgSearch);
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilCategory, 2);
       continue;
@@ -445,13 +587,14 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
   // No check renames a row, so whether a padded key may match holds for the
   // whole set: asked once, not once per row.
   const bool drPadded = paddedKeysMayMatch(*drMn);
+  const KeySearch drSearch = KeySearch::of(*drMn);
   for (int i = 0; i < drCount; ++i) {
     TDrevina* dr = As<TDrevina>(drMn->GetElement(i));
     if (!dr) continue;
     ctx.walked_.drevina = nullptr;
     ctx.walked_.poskozeni = nullptr;
     const std::string key = NormalizedCodeUpper(dr->DR_ZKR());
-    Made m = makeCurrent(*drMn, *dr, key, drPadded);
+    Made m = makeCurrent(*drMn, *dr, key, drPadded, i, &drSearch);
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly,
                      std::string(kNilSpecies) + "\"" + DR_ZKRCteni(*dr) + "\"" + dr->Name() + "\"", 4);
@@ -465,12 +608,13 @@ void CheckEngine::walkLayer(CheckContext& ctx, TEtaz& layer) {
   TZalesneniMN* zalMn = layer.ZalesneniMN();
   const int zalCount = zalMn->Count();
   const bool zalPadded = paddedKeysMayMatch(*zalMn);
+  const KeySearch zalSearch = KeySearch::of(*zalMn);
   for (int i = 0; i < zalCount; ++i) {
     TZalesneni* zal = As<TZalesneni>(zalMn->GetElement(i));
     if (!zal) continue;  // other elements of the set are passed over
     ctx.walked_.zalesneni = nullptr;
     const std::string key = NormalizedCodeUpper(zal->ZAL_DR());
-    Made m = makeCurrent(*zalMn, *zal, key, zalPadded);
+    Made m = makeCurrent(*zalMn, *zal, key, zalPadded, i, &zalSearch);
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilAfforestation, 4);
       continue;
@@ -507,12 +651,13 @@ void CheckEngine::walkSpecies(CheckContext& ctx, TDrevina& species) {
 
   TPoskozeniMN* poskMn = species.PoskozeniMN();
   const int count = poskMn->Count();
+  const KeySearch poskSearch = KeySearch::of(*poskMn);
   for (int i = 0; i < count; ++i) {
     TPoskozeni* posk = As<TPoskozeni>(poskMn->GetElement(i));
     if (!posk) continue;
     ctx.walked_.poskozeni = nullptr;
     const std::string key = std::to_string(posk->POSKOZ_D());
-    Made m = makeCurrent(*poskMn, *posk, key);
+    Made m = makeCurrent(*poskMn, *posk, key, true, i, &poskSearch);
     if (m == Made::None) {
       ctx.ZapisChybu(kStructuralAnomaly, kNilDamage, 4);
       continue;

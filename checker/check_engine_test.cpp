@@ -7,8 +7,10 @@
 
 #include <set>
 
+#include "checker/built_checks.h"
 #include "checker/check_catalog.h"
 #include "checker/plan_fixture_test.h"
+#include "framework/core/property_access.h"
 
 namespace lhp::checker {
 namespace {
@@ -110,6 +112,11 @@ TEST_F(CheckEngineTest, SpeciesRowsAreFoundByPaddedOrStoredCode) {
       {{"DREV SM ", "DREV BK"}, {"SM", "BK"}, {"1", "2"}},
       {{"DREV BK", "DREV SM "}, {"BK", "SM"}, {"1", "2"}},
       {{"DREV SM", "DREV SM "}, {"SM", "SM"}, {duplicate, "1", "2"}},
+      // Names are compared in ASCII letter case: the second row is the first one's.
+      {{"DREV SM", "DREV sm"}, {"SM", "SM"}, {"1", duplicate, "2"}},
+      {{"DREV sm", "DREV SM"}, {"SM", "SM"}, {"1", duplicate, "2"}},
+      // A long code and the row after it.
+      {{"DREV SMRK", "DREV SM"}, {"SMRK", "SM"}, {"1", "2"}},
   };
   CheckTable t;
   t[33] = [](CheckContext& c) { c.ZapisChybu(33, std::to_string(c.drevina().ZAST()), 4); };
@@ -241,6 +248,27 @@ TEST_F(CheckEngineTest, AMissingElementOfTheChainIsACheckErrorNotACrash) {
 
 // Every entry of the built table is a check box's, or the area-quality
 // group, which builds the boxes 68, 69 and 98.
+// The checks' reads of a named property answer what the reads by name do,
+// for each class that is asked the same name in turn.
+TEST_F(CheckEngineTest, PropertiesReadByLiteralAreThoseReadByName) {
+  WritePropByName(etaz, "PRO_POC", "2");
+  WritePropByName(etaz, "HS", "12");
+  WritePropByName(psk, "SLT", "3K");
+  WritePropByName(por, "OLH", "5");
+  const Object* const objects[] = {etaz, psk, por, dr, etaz};
+  const char* const names[] = {"PRO_POC", "TV_POC", "HS", "SLT", "LT", "OLH", "MAJ_KOD", "DR_ZKR", "NoSuchProperty",
+                               ""};
+  for (const Object* o : objects) {
+    for (const char* name : names) {
+      EXPECT_EQ(ReadPropByLiteral(*o, name), ReadPropAsText(o, name)) << o->classInfo().name() << " " << name;
+      if (const auto* e = dynamic_cast<const TElement*>(o)) {
+        EXPECT_EQ(ReadPropByLiteralAsInteger(*o, name), e->ReadPropertyAsInteger(name))
+            << o->classInfo().name() << " " << name;
+      }
+    }
+  }
+}
+
 TEST(CheckCatalog, EveryBuiltCheckHasItsBoxAndOnlyBuiltChecksCountAsBuilt) {
   for (const auto& [number, routine] : builtChecks()) {
     if (number != kAreaQualityGroup) {

@@ -184,17 +184,20 @@ struct CheckEngine::CodeListMemo {
   };
   std::vector<Found> found;
   std::vector<std::unique_ptr<Codes>> codes;
-  // Per row of the lookup family: its list and codes once found, and the
-  // last code it looked up there with the answer (rows of a layer mostly
-  // repeat their neighbours' codes).
+  // Per row of the lookup family: its list and codes once found, the last
+  // code it looked up there with the answer (rows of a layer mostly repeat
+  // their neighbours' codes), and its property as the element class
+  // publishes it (a row's level holds elements of one class).
   struct Row {
     engine::Table* table = nullptr;
     const Codes* codes = nullptr;
     std::string lastCode;
     bool lastFound = false;
     bool hasLast = false;
+    const ClassInfo* cls = nullptr;
+    const PropInfo* prop = nullptr;
   };
-  std::vector<Row> byRow;
+  std::vector<Row> byRow = std::vector<Row>(std::size(kLookups));
   // 25: whether the name of an office (by the list it is named from and its
   // stored code) begins with "*"; the name is a scan of that list.
   std::map<std::pair<const engine::Table*, std::int32_t>, bool> officeUnnamed;
@@ -296,69 +299,80 @@ bool JeKodVCiselniku(CheckContext& c, engine::Table& t, std::string_view key, st
 
 std::string species(const CheckContext& c) { return ReadPropAsText(&c.drevina(), "DR_ZKR"); }
 
-// The row's property of the element as text, its description found once
-// per class of element (a row's level holds elements of one class).
-std::string readProperty(const TElement& e, const LookupCheck& row) {
-  struct Found {
-    const ClassInfo* cls = nullptr;
-    const PropInfo* prop = nullptr;
-  };
-  thread_local Found found[std::size(kLookups)];
-  Found& f = found[static_cast<std::size_t>(&row - kLookups)];
+// The row's property of the element as text.
+std::string readProperty(const TElement& e, CheckEngine::CodeListMemo::Row& r, const LookupCheck& row) {
   const ClassInfo& cls = e.classInfo();
-  if (f.cls != &cls) f = {&cls, cls.find(row.property)};
-  return ReadPropInfoAsText(&e, f.prop);
+  if (r.cls != &cls) {
+    r.cls = &cls;
+    r.prop = cls.find(row.property);
+  }
+  return ReadPropInfoAsText(&e, r.prop);
+}
+
+// Whether the code is in the row's list: the row's last code answers
+// without the lookup (rows of a layer mostly repeat their neighbours' codes).
+bool knownCode(CheckEngine::CodeListMemo::Row& r, const LookupCheck& row, const std::string& code) {
+  if (code.empty()) return row.empty == EmptyKind::Accepted;
+  if (r.hasLast && r.lastCode == code) return r.lastFound;
+  const bool known = r.codes->codes.find(code) != r.codes->codes.end();
+  r.lastCode = code;
+  r.lastFound = known;
+  r.hasLast = true;
+  return known;
+}
+
+// The list and codes of the row, found once while its table stays open;
+// false when the list cannot be read.
+bool rowList(CheckContext& c, CheckEngine::CodeListMemo::Row& r, const LookupCheck& row) {
+  if (r.table && r.table->active()) return true;
+  r.table = codeListTable(c, row.list, row.key, row.number, row.depth);
+  if (!r.table) return false;
+  const CheckEngine::CodeListMemo::Codes* read = &codesOf(c, *r.table, row.key);
+  if (read != r.codes) r.hasLast = false;
+  r.codes = read;
+  return true;
+}
+
+void reportLookup(CheckContext& c, const LookupCheck& row, const std::string& shown) {
+  const bool needsSpecies = std::string_view(row.text).find("{dr}") != std::string_view::npos;
+  c.ZapisChybu(row.number, fill(row.text, shown, needsSpecies ? species(c) : std::string()), row.depth);
 }
 
 void runLookup(CheckContext& c, const LookupCheck& row) {
   if (!c.enabled(row.number)) return;
   const TElement& e = elementOf(c, row.level);
+  CheckEngine::CodeListMemo::Row& r = memoOf(c).byRow[static_cast<std::size_t>(&row - kLookups)];
   // The value shown in the message is the code looked up, unless the row
   // looks up another form of it.
-  std::string code;
-  std::string other;
-  const std::string* shown = &code;
   switch (row.value) {
-    case ValueKind::AsPublished: code = readProperty(e, row); break;
-    case ValueKind::NoBlanks: code = RemoveSpaces(readProperty(e, row)); break;
-    case ValueKind::Immission:
-      other = readProperty(e, row);
-      code = NormalizujImise(other);
-      shown = &other;
-      break;
-    case ValueKind::StoredGenetic: code = c.drevina().GEN_KLAS(); break;
+    case ValueKind::AsPublished: {
+      const std::string code = readProperty(e, r, row);
+      if (rowList(c, r, row) && !knownCode(r, row, code)) reportLookup(c, row, code);
+      return;
+    }
+    case ValueKind::NoBlanks: {
+      const std::string code = RemoveSpaces(readProperty(e, r, row));
+      if (rowList(c, r, row) && !knownCode(r, row, code)) reportLookup(c, row, code);
+      return;
+    }
+    case ValueKind::Immission: {
+      const std::string shown = readProperty(e, r, row);
+      const std::string code = NormalizujImise(shown);
+      if (rowList(c, r, row) && !knownCode(r, row, code)) reportLookup(c, row, shown);
+      return;
+    }
+    case ValueKind::StoredGenetic: {
+      const std::string& code = c.drevina().GEN_KLAS();
+      if (rowList(c, r, row) && !knownCode(r, row, code)) reportLookup(c, row, code);
+      return;
+    }
     case ValueKind::OfficeAsOrp: {
       const std::int32_t office = c.porostniSkupina().LES_URAD();
-      other = std::to_string(office);
-      code = std::to_string(static_cast<std::int64_t>(office) + kOrpOffset);
-      shown = &other;
-      break;
+      const std::string code = std::to_string(static_cast<std::int64_t>(office) + kOrpOffset);
+      if (rowList(c, r, row) && !knownCode(r, row, code)) reportLookup(c, row, std::to_string(office));
+      return;
     }
   }
-  CheckEngine::CodeListMemo& memo = memoOf(c);
-  if (memo.byRow.size() != std::size(kLookups)) memo.byRow.resize(std::size(kLookups));
-  CheckEngine::CodeListMemo::Row& r = memo.byRow[static_cast<std::size_t>(&row - kLookups)];
-  if (!r.table || !r.table->active()) {
-    r.table = codeListTable(c, row.list, row.key, row.number, row.depth);
-    if (!r.table) return;
-    const CheckEngine::CodeListMemo::Codes* read = &codesOf(c, *r.table, row.key);
-    if (read != r.codes) r.hasLast = false;
-    r.codes = read;
-  }
-  bool known = false;
-  if (code.empty()) {
-    known = row.empty == EmptyKind::Accepted;
-  } else if (r.hasLast && r.lastCode == code) {
-    known = r.lastFound;
-  } else {
-    known = r.codes->codes.find(code) != r.codes->codes.end();
-    r.lastCode = code;
-    r.lastFound = known;
-    r.hasLast = true;
-  }
-  if (known) return;
-  const bool needsSpecies = std::string_view(row.text).find("{dr}") != std::string_view::npos;
-  c.ZapisChybu(row.number, fill(row.text, *shown, needsSpecies ? species(c) : std::string()), row.depth);
 }
 
 const LookupCheck& lookupOf(int number) {
@@ -448,7 +462,7 @@ std::int64_t integerField(engine::Table& t, int field) {
 void check41(CheckContext& c) {
   if (!c.enabled(41)) return;
   const TEtaz& layer = c.etaz();
-  const std::string hs = ReadPropAsText(&layer, "HS");
+  const std::string hs = ReadPropByLiteral(layer, "HS");
   engine::Table* t = codeListTable(c, L::Tb_HS, "CISLO_HS", 41, 4);
   if (!t) return;
   struct Compared {
@@ -480,7 +494,7 @@ void check41(CheckContext& c) {
     const Compared& f = kCompared[k];
     if (!(*found->second)[k]) continue;
     const std::int64_t inTable = *(*found->second)[k];
-    const std::int64_t inLayer = layer.ReadPropertyAsInteger(f.field);
+    const std::int64_t inLayer = ReadPropByLiteralAsInteger(layer, f.field);
     if (inTable == inLayer) continue;
     c.ZapisChybu(41,
                  "Hospodářský soubor \"" + hs + "\" má v RSL " + f.words + " " + std::to_string(inTable) +
@@ -493,8 +507,8 @@ void check41(CheckContext& c) {
 void check107(CheckContext& c) {
   if (!c.enabled(107)) return;
   const TPorostniSkupina& g = c.porostniSkupina();
-  const std::string slt = ReadPropAsText(&g, "SLT");
-  const std::string lt = ReadPropAsText(&g, "LT");
+  const std::string slt = ReadPropByLiteral(g, "SLT");
+  const std::string lt = ReadPropByLiteral(g, "LT");
   if (UpperCaseAscii(slt) == UpperCaseAscii(lt.substr(0, std::min<std::size_t>(2, lt.size())))) return;
   c.ZapisChybu(107, "Sopubor lesních typů \"" + slt + "\" se liší od lesního typu \"" + lt + "\".", 3);
 }

@@ -215,14 +215,14 @@ void check96(CheckContext& c) {
 void check97(CheckContext& c) {
   if (!c.enabled(97)) return;
   const TPorost& stand = c.porost();
-  const std::string olh = ReadPropAsText(&stand, "OLH");
+  const std::string olh = ReadPropByLiteral(stand, "OLH");
   // The owners' forester is the owner table's row of the stand's MAJ_KOD: a
   // scan of the table, read once per owner where the stand publishes it so.
   static const PropInfo* const published = TPorost::staticClass().find("OlH_DleTb_Majetky");
   const PropInfo* prop = stand.classInfo().find("OlH_DleTb_Majetky");
   auto read = [&] { return ReadPropInfoAsText(&stand, prop); };
   const std::string owners =
-      prop == published ? NazevDleKodu(c, prop, ReadPropAsText(&stand, "MAJ_KOD"), read) : read();
+      prop == published ? NazevDleKodu(c, prop, ReadPropByLiteral(stand, "MAJ_KOD"), read) : read();
   if (TrimBlanks(olh) != TrimBlanks(owners))
     c.ZapisChybu(97, "V porostu je  OLH=\"" + olh + "\" ,ale v tabulce majitelů je \"" + owners + "\".", 2);
 }

@@ -89,8 +89,8 @@ void check88(CheckContext& c) {
 void check89(CheckContext& c) {
   if (!c.enabled(89)) return;
   const TEtaz& layer = c.etaz();
-  const std::int32_t proPoc = layer.ReadPropertyAsInteger("PRO_POC");
-  const std::int32_t tvPoc = layer.ReadPropertyAsInteger("TV_POC");
+  const std::int32_t proPoc = ReadPropByLiteralAsInteger(layer, "PRO_POC");
+  const std::int32_t tvPoc = ReadPropByLiteralAsInteger(layer, "TV_POC");
   if (proPoc != 1 && present(layer.PRO_P()))
     c.ZapisChybu(89, "Nasobnost prořezávky \"" + std::to_string(proPoc) + "\" je různá od 1.", kDepth);
   if (tvPoc != 1 && present(layer.TV_P()))

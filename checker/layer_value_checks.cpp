@@ -17,7 +17,7 @@ namespace {
 // Stored integers without a getter of their own, read by their field name.
 std::int32_t intField(const TEtaz& layer, const char* name) {
   std::int32_t v = 0;
-  const std::string text = ReadPropAsText(&layer, name);
+  const std::string text = ReadPropByLiteral(layer, name);
   if (!TryStrToInt(text, v)) throw CheckError(std::string("Pole ") + name + " etáže nelze číst: \"" + text + "\".");
   return v;
 }
