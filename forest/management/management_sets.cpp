@@ -2,6 +2,8 @@
 
 #include "forest/management/management_sets.h"
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 #include "base/codepage.h"
@@ -321,18 +323,38 @@ HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int c
   if (memo && column >= 0 && gremo.LesTypRslMN() && gremo.DrKtgRslMN() && gremo.HospSoubRslMN()) {
     if (memo->gremo_ != &gremo) {
       memo->answers_.clear();
+      memo->last_ = nullptr;
+      memo->size_ = 0;
       memo->gremo_ = &gremo;
     }
-    std::string& key = memo->key_;
-    const std::uint32_t size = static_cast<std::uint32_t>(kategorie.size());
-    key.assign(reinterpret_cast<const char*>(&column), sizeof column);
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key += kategorie;
-    key += drevina;
-    auto it = memo->answers_.find(key);
-    if (it != memo->answers_.end()) return it->second;
+    if (!memo->last_ || memo->lastColumn_ != column || memo->lastKategorie_ != kategorie) {
+      std::string& key = memo->key_;
+      const std::uint32_t size = static_cast<std::uint32_t>(kategorie.size());
+      key.assign(reinterpret_cast<const char*>(&column), sizeof column);
+      key.append(reinterpret_cast<const char*>(&size), sizeof size);
+      key += kategorie;
+      memo->last_ = &memo->answers_[key];
+      memo->lastColumn_ = column;
+      memo->lastKategorie_.assign(kategorie);
+    }
+    PametHS::BySpecies& answers = *memo->last_;
+    if (drevina.size() <= 7) {
+      std::uint64_t code = static_cast<std::uint64_t>(drevina.size()) << 56;
+      std::memcpy(&code, drevina.data(), drevina.size());
+      auto it = answers.shortCodes.find(code);
+      if (it != answers.shortCodes.end()) return it->second;
+      const HSHlavniAPodpurne answer = lookUpBoth(gremo, column, kategorie, drevina);
+      answers.shortCodes.emplace(code, answer);
+      ++memo->size_;
+      return answer;
+    }
+    std::string& species = memo->key_;
+    species.assign(drevina);
+    auto it = answers.longCodes.find(species);
+    if (it != answers.longCodes.end()) return it->second;
     const HSHlavniAPodpurne answer = lookUpBoth(gremo, column, kategorie, drevina);
-    memo->answers_.emplace(memo->key_, answer);
+    answers.longCodes.emplace(species, answer);
+    ++memo->size_;
     return answer;
   }
   return lookUpBoth(gremo, column, kategorie, drevina);

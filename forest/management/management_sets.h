@@ -221,16 +221,28 @@ class PametHS {
     PametHS* previous_;
   };
 
-  std::size_t size() const { return answers_.size(); }
+  std::size_t size() const { return size_; }
 
  private:
   friend HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo&, int, std::string_view,
                                                           std::string_view);
+  // The answers of one column and category, by species: a code of up to
+  // seven bytes packed into one number with its length, a longer one as it is.
+  struct BySpecies {
+    std::unordered_map<std::uint64_t, HSHlavniAPodpurne> shortCodes;
+    std::unordered_map<std::string, HSHlavniAPodpurne> longCodes;
+  };
   // The answers of one management set (another set's lookup starts the
-  // memo anew), by column, category (with its length) and species in one key.
+  // memo anew), by column and category (with its length) in one key. A
+  // layer asks for its species one after another in one column and
+  // category: the last one's answers are at hand without a key.
   const TCiselGremo* gremo_ = nullptr;
+  std::unordered_map<std::string, BySpecies> answers_;
+  BySpecies* last_ = nullptr;
+  int lastColumn_ = 0;
+  std::string lastKategorie_;
   std::string key_;
-  std::unordered_map<std::string, HSHlavniAPodpurne> answers_;
+  std::size_t size_ = 0;
 };
 
 // The regeneration-felling percentage (the same table as ProcentoObnovniTezby).
