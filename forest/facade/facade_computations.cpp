@@ -36,6 +36,7 @@ constexpr double kLeastDivisor = 0.001;
 template <class E>
 std::vector<E*> rowsOf(TLesniMnozina& set) {
   std::vector<E*> rows;
+  rows.reserve(static_cast<std::size_t>(set.Count()));
   for (int i = 0; i < set.Count(); ++i) {
     if (auto* e = As<E>(set.GetElement(i))) rows.push_back(e);
   }
