@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -108,12 +109,12 @@ constexpr WidePowersOfTen kWidePowersOfTen;
 // scaled by 10^k and the remainder rounds them. Scales whose power of ten is
 // no exact double, and exact ties (which the text rounds), answer false.
 bool roundedTo15Digits(double magnitude, double& out) {
-  int e2 = 0;
-  const double fraction = std::frexp(magnitude, &e2);  // in [0.5, 1)
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  const int e = e2 - 53;  // magnitude = mantissa * 2^e
-  // floor(log10(magnitude)) or one below it.
-  int e10 = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398120));
+  // A normal double (the caller's range holds only those).
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int e = static_cast<int>(bits >> 52) - 1075;  // magnitude = mantissa * 2^e
+  // floor(log10(magnitude)) or one off: a wrong guess shows in the digits' count.
+  int e10 = ((e + 52) * 1233) >> 12;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int k = 14 - e10;
     if (k < -22 || k > 22 || e > 70 || e < -90) return false;
@@ -129,8 +130,9 @@ bool roundedTo15Digits(double magnitude, double& out) {
     } else {
       b <<= -e;
     }
-    const Wide q = a / b;
-    const Wide twiceRest = (a - q * b) << 1;
+    // A divisor that is a power of two (magnitudes below 10^15) is a shift.
+    const Wide q = k >= 0 && e < 0 ? a >> -e : a / b;
+    const Wide twiceRest = (k >= 0 && e < 0 ? a - (q << -e) : a - q * b) << 1;
     if (q < 100000000000000u) {
       --e10;
       continue;
