@@ -502,12 +502,18 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
   // A condition that reads no row answers alike for every row: evaluated
   // once, at its first use. When no condition reads the rows, their current
   // rows need not move, and a caller keeping them sees them never moved.
+  struct Rule {
+    TCondition* tree = nullptr;
+    bool found = false;    // the tree is looked up at the rule's first use
+    bool perRow = true;    // the condition reads the rows
+    signed char once = -1;  // the answer of one that does not, once evaluated
+  };
+  std::vector<Rule> rules(conditions.size());
   const bool plainFacade = &f.classInfo() == &TLHCPrezCele::staticClass();
-  std::vector<bool> perRow(conditions.size(), true);
   bool anyPerRow = false;
   for (std::size_t i = 0; i < conditions.size(); ++i) {
-    perRow[i] = !plainFacade || !FacadeConditions::SameForEveryRow(conditions[i]->PodminHS);
-    anyPerRow = anyPerRow || perRow[i];
+    rules[i].perRow = !plainFacade || !FacadeConditions::SameForEveryRow(conditions[i]->PodminHS);
+    anyPerRow = anyPerRow || rules[i].perRow;
   }
   const bool moveRows = anyPerRow || !keepCurrentRows;
   std::optional<KeepCurrentRows> keepRows;
@@ -547,18 +553,15 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
   r.shares.assign(conditions.size(), 0);
   // Holds, each text's tree found at its first use and kept for the rows
   // after it: the rows of a layer evaluate every condition.
-  std::vector<TCondition*> trees(conditions.size(), nullptr);
-  std::vector<bool> found(conditions.size(), false);
-  // The answer of a condition that reads no row: -1 until it is evaluated.
-  std::vector<signed char> shared(conditions.size(), -1);
   auto holds = [&](std::size_t i) {
-    if (!perRow[i] && shared[i] >= 0) return shared[i] == 1;
-    if (!found[i]) {
-      trees[i] = FacadeConditions::Find(conditions[i]->PodminHS);
-      found[i] = true;
+    Rule& rule = rules[i];
+    if (!rule.perRow && rule.once >= 0) return rule.once == 1;
+    if (!rule.found) {
+      rule.tree = FacadeConditions::Find(conditions[i]->PodminHS);
+      rule.found = true;
     }
-    const bool answer = EvaluateCondition(&f, trees[i]);
-    if (!perRow[i]) shared[i] = answer ? 1 : 0;
+    const bool answer = EvaluateCondition(&f, rule.tree);
+    if (!rule.perRow) rule.once = answer ? 1 : 0;
     return answer;
   };
   auto addShare = [&](const TDrevina& d) {
