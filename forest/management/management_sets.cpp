@@ -150,7 +150,11 @@ int lastColumnOf(const TLesTypRslMN& columns, const std::string& text) {
 
 }  // namespace
 
-int SloupecLesTypuHS(const TCiselGremo& gremo, std::string_view lesniTyp) {
+namespace {
+
+thread_local PametHS* pametHSVPlatnosti = nullptr;
+
+int sloupecLesTypu(const TCiselGremo& gremo, std::string_view lesniTyp) {
   // The whole type, or else its group (first two characters).
   const TLesTypRslMN* columns = gremo.LesTypRslMN();
   if (!columns) return kBezTabulkyLesTypu;
@@ -161,6 +165,28 @@ int SloupecLesTypuHS(const TCiselGremo& gremo, std::string_view lesniTyp) {
     column = lastColumnOf(*columns, type);
     if (column < 0) column = lastColumnOf(*columns, firstCharacters(type, 2));
   }
+  return column;
+}
+
+}  // namespace
+
+void PametHS::useFor(const TCiselGremo& gremo) {
+  if (gremo_ == &gremo) return;
+  answers_.clear();
+  columns_.clear();
+  last_ = nullptr;
+  size_ = 0;
+  gremo_ = &gremo;
+}
+
+int SloupecLesTypuHS(const TCiselGremo& gremo, std::string_view lesniTyp) {
+  PametHS* memo = pametHSVPlatnosti;
+  if (!memo || !gremo.LesTypRslMN()) return sloupecLesTypu(gremo, lesniTyp);
+  memo->useFor(gremo);
+  memo->key_.assign(lesniTyp);
+  if (auto it = memo->columns_.find(memo->key_); it != memo->columns_.end()) return it->second;
+  const int column = sloupecLesTypu(gremo, lesniTyp);
+  memo->columns_.emplace(memo->key_, column);
   return column;
 }
 
@@ -306,12 +332,6 @@ std::int32_t NajdiCisloHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column
   return found.number;
 }
 
-namespace {
-
-thread_local PametHS* pametHSVPlatnosti = nullptr;
-
-}  // namespace
-
 PametHS::VPlatnosti::VPlatnosti(PametHS& memo) : previous_(pametHSVPlatnosti) { pametHSVPlatnosti = &memo; }
 
 PametHS::VPlatnosti::~VPlatnosti() { pametHSVPlatnosti = previous_; }
@@ -321,12 +341,7 @@ HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int c
   // Only a lookup with every table reports nothing: only its answer is kept.
   PametHS* memo = pametHSVPlatnosti;
   if (memo && column >= 0 && gremo.LesTypRslMN() && gremo.DrKtgRslMN() && gremo.HospSoubRslMN()) {
-    if (memo->gremo_ != &gremo) {
-      memo->answers_.clear();
-      memo->last_ = nullptr;
-      memo->size_ = 0;
-      memo->gremo_ = &gremo;
-    }
+    memo->useFor(gremo);
     if (!memo->last_ || memo->lastColumn_ != column || memo->lastKategorie_ != kategorie) {
       std::string& key = memo->key_;
       const std::uint32_t size = static_cast<std::uint32_t>(kategorie.size());

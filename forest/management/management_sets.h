@@ -200,7 +200,8 @@ HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int c
 
 // While a memo is in force (one at a time, on its thread), the answers of
 // NajdiCislaHSVeSloupciBezZpravy that report nothing are kept by
-// management set, column, category and species and given again: for a
+// management set, column, category and species and given again, and so are
+// the columns of SloupecLesTypuHS by management set and type: for a
 // walk over many layers during which nothing changes the definitions
 // (the checker's run). A memo keeps its answers until it is dropped.
 class PametHS {
@@ -226,6 +227,9 @@ class PametHS {
  private:
   friend HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo&, int, std::string_view,
                                                           std::string_view);
+  friend int SloupecLesTypuHS(const TCiselGremo&, std::string_view);
+  // Starts anew for another management set.
+  void useFor(const TCiselGremo& gremo);
   // The answers of one column and category, by species: a code of up to
   // seven bytes packed into one number with its length, a longer one as it is.
   struct BySpecies {
@@ -243,6 +247,8 @@ class PametHS {
   std::string lastKategorie_;
   std::string key_;
   std::size_t size_ = 0;
+  // The forest-type columns by the type as asked for.
+  std::unordered_map<std::string, int> columns_;
 };
 
 // The regeneration-felling percentage (the same table as ProcentoObnovniTezby).
