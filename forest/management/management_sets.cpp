@@ -174,6 +174,7 @@ void PametHS::useFor(const TCiselGremo& gremo) {
   if (gremo_ == &gremo) return;
   answers_.clear();
   columns_.clear();
+  allTables_ = false;
   last_ = nullptr;
   size_ = 0;
   gremo_ = &gremo;
@@ -340,8 +341,13 @@ HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int c
                                                  std::string_view drevina) {
   // Only a lookup with every table reports nothing: only its answer is kept.
   PametHS* memo = pametHSVPlatnosti;
-  if (memo && column >= 0 && gremo.LesTypRslMN() && gremo.DrKtgRslMN() && gremo.HospSoubRslMN()) {
+  // The definitions stay as they are while the memo is in force: their
+  // tables are looked for once per management set.
+  const bool complete = memo && memo->gremo_ == &gremo && memo->allTables_;
+  if (memo && column >= 0 &&
+      (complete || (gremo.LesTypRslMN() && gremo.DrKtgRslMN() && gremo.HospSoubRslMN()))) {
     memo->useFor(gremo);
+    memo->allTables_ = true;
     if (!memo->last_ || memo->lastColumn_ != column || memo->lastKategorie_ != kategorie) {
       std::string& key = memo->key_;
       const std::uint32_t size = static_cast<std::uint32_t>(kategorie.size());

@@ -247,6 +247,7 @@ class PametHS {
   std::string lastKategorie_;
   std::string key_;
   std::size_t size_ = 0;
+  bool allTables_ = false;  // the set has the three tables the lookups read
   // The forest-type columns by the type as asked for.
   std::unordered_map<std::string, int> columns_;
 };
