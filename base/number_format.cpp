@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
@@ -86,9 +88,77 @@ std::string FloatToStr(double v) {
   return out;
 }
 
+namespace {
+
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+__extension__ using Wide = unsigned __int128;
+
+struct WidePowersOfTen {
+  Wide p[23];
+  constexpr WidePowersOfTen() : p() {
+    p[0] = 1;
+    for (int i = 1; i < 23; ++i) p[i] = p[i - 1] * 10;
+  }
+};
+constexpr WidePowersOfTen kWidePowersOfTen;
+
+// The magnitude rounded to 15 significant digits, as the double nearest to
+// those digits, in integers: the digits are the quotient of the magnitude
+// scaled by 10^k and the remainder rounds them. Scales whose power of ten is
+// no exact double, and exact ties (which the text rounds), answer false.
+bool roundedTo15Digits(double magnitude, double& out) {
+  // A normal double (the caller's range holds only those).
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int e = static_cast<int>(bits >> 52) - 1075;  // magnitude = mantissa * 2^e
+  // floor(log10(magnitude)) or one off: a wrong guess shows in the digits' count.
+  int e10 = ((e + 52) * 1233) >> 12;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int k = 14 - e10;
+    if (k < -22 || k > 22 || e > 70 || e < -90) return false;
+    Wide a = mantissa;
+    Wide b = 1;
+    if (k >= 0) {
+      a *= kWidePowersOfTen.p[k];
+    } else {
+      b = kWidePowersOfTen.p[-k];
+    }
+    if (e >= 0) {
+      a <<= e;
+    } else {
+      b <<= -e;
+    }
+    // A divisor that is a power of two (magnitudes below 10^15) is a shift.
+    const Wide q = k >= 0 && e < 0 ? a >> -e : a / b;
+    const Wide twiceRest = (k >= 0 && e < 0 ? a - (q << -e) : a - q * b) << 1;
+    if (q < 100000000000000u) {
+      --e10;
+      continue;
+    }
+    if (q >= 1000000000000000u) {
+      ++e10;
+      continue;
+    }
+    if (twiceRest == b) return false;
+    const auto digits = static_cast<double>(static_cast<std::uint64_t>(q) + (twiceRest > b ? 1 : 0));
+    out = k >= 0 ? digits / kExactPowersOfTen[k] : digits * kExactPowersOfTen[-k];
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 double FloatToStrValue(double v) {
   if (v == 0) return 0.0;  // "0", -0 as well
   const double magnitude = std::fabs(v);
+  // Sums over many rows read their values this way: rounded in integers
+  // where that is exact, through the digits' text elsewhere.
+  if (double rounded = 0; magnitude >= 1e-8 && magnitude < 1e37 && roundedTo15Digits(magnitude, rounded)) {
+    return v < 0 ? -rounded : rounded;
+  }
   // Far from the ends of the double range the rounded decimal reads back
   // as the double nearest to it, which from_chars gives as well.
   if (magnitude >= 1e-300 && magnitude <= 1e300) {

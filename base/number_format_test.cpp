@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lhp {
@@ -95,6 +97,41 @@ TEST(FloatToStr, ValueWithoutTheTextIsTheTextsValue) {
       const double got = FloatToStrValue(v);
       EXPECT_TRUE(got == expected && std::signbit(got) == std::signbit(expected)) << FloatToStr(v);
     }
+  }
+}
+
+// Values rounded in integers agree with their text across the decades
+// where that is done and past its ends, at ties and next to them, and at
+// the powers of ten where the number of digits changes.
+TEST(FloatToStr, ValueRoundedInIntegersIsTheTextsValue) {
+  std::vector<double> values;
+  for (int decade = -12; decade <= 40; ++decade) {
+    const double p = std::pow(10.0, decade);
+    for (double x : {p, std::nextafter(p, 0.0), std::nextafter(p, 2 * p), 9.999999999999995 * p,
+                     9.9999999999999949 * p, 1.000000000000005 * p, 4.5 * p, 1.0 / 3.0 * p}) {
+      values.push_back(x);
+      values.push_back(-x);
+    }
+  }
+  // Exact ties at the 16th digit and their neighbours.
+  for (double tie : {1234567890123465.0, 1234567890123475.0, 100000000000000.5, 999999999999999.5, 0.5,
+                     1.5, 2.5e-1}) {
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0));
+    values.push_back(std::nextafter(tie, 2 * tie));
+  }
+  std::uint64_t bits = 0x2545F4914F6CDD1Du;
+  for (int i = 0; i < 20000; ++i) {  // any magnitude from 1e-15 to 1e45
+    bits = bits * 6364136223846793005u + 1442695040888963407u;
+    const double unit = static_cast<double>(bits >> 11) / 9007199254740992.0;
+    values.push_back(std::pow(10.0, -15 + 60 * unit) * ((bits & 1) ? 1 : -1));
+  }
+  for (double v : values) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 14);
+    double expected = 0;
+    std::from_chars(text, written.ptr, expected, std::chars_format::scientific);
+    EXPECT_EQ(FloatToStrValue(v), expected) << std::string_view(text, static_cast<std::size_t>(written.ptr - text));
   }
 }
 

@@ -6,7 +6,6 @@
 #include "checker/built_checks.h"
 
 #include <string>
-#include <vector>
 
 #include "forest/facade/facade_rules.h"
 #include "forest/tree/plan_tree.h"
@@ -28,35 +27,6 @@ void terrainGroup(CheckContext& ctx) {
   ctx.ZapisChybu(108, "V datech je terenni skupina \"" + stored + "\" ale vypočtená je \"" + derived + "\".", 3);
 }
 
-// Keeps the current species row of a layer and the current damage row of
-// each of its rows, which the rules move while they evaluate conditions.
-class KeepCurrentRows {
- public:
-  explicit KeepCurrentRows(TEtaz& layer) : set_(layer.DrevinaMN()), current_(set_->AktualniPrvek()) {
-    const int count = set_->Count();
-    damage_.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      if (auto* d = As<TDrevina>(set_->GetElement(i))) {
-        TPoskozeniMN* rows = d->PoskozeniMN();
-        damage_.push_back({rows, rows->AktualniPrvek()});
-      }
-    }
-  }
-  // The damage sets are the ones found above: evaluating the rules adds or
-  // replaces no set.
-  ~KeepCurrentRows() {
-    for (const auto& [rows, p] : damage_) rows->SetAktualniPrvek(p);
-    set_->SetAktualniPrvek(current_);
-  }
-  KeepCurrentRows(const KeepCurrentRows&) = delete;
-  KeepCurrentRows& operator=(const KeepCurrentRows&) = delete;
-
- private:
-  TDrevinaMN* set_;
-  TElement* current_;
-  std::vector<std::pair<TPoskozeniMN*, TElement*>> damage_;
-};
-
 // Check 10: the stored management set against the one the rules give. A
 // value entered by hand is a finding like any other; the message says so.
 void managementSet(CheckContext& ctx) {
@@ -65,11 +35,8 @@ void managementSet(CheckContext& ctx) {
   TLHC* unit = layer.OwnerLHC();
   if (!unit) throw CheckError("Etáž " + layer.CeleOznaceni() + " nepatří k žádnému LHC.");
   TLHCPrezCele facade(*unit);
-  HospSoubDleRsl r;
-  {
-    KeepCurrentRows keep(layer);
-    r = VypocitejHospSoubDleRsl(facade, layer, true);
-  }
+  // The walk goes on over the layer's rows from where they were.
+  const HospSoubDleRsl r = VypocitejHospSoubDleRsl(facade, layer, true, true);
   if (r.computed == r.stored) return;
   std::string text = !r.explanation.empty() ? r.explanation
                                             : "Hospodářský soubor zadaný \"" + std::to_string(r.stored) +

@@ -4,7 +4,9 @@
 
 #include "forest/facade/presentation_facade.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/codepage.h"
@@ -34,6 +36,7 @@ constexpr double kLeastDivisor = 0.001;
 template <class E>
 std::vector<E*> rowsOf(TLesniMnozina& set) {
   std::vector<E*> rows;
+  rows.reserve(static_cast<std::size_t>(set.Count()));
   for (int i = 0; i < set.Count(); ++i) {
     if (auto* e = As<E>(set.GetElement(i))) rows.push_back(e);
   }
@@ -459,9 +462,63 @@ class KeepHS {
   std::int32_t hs_;
 };
 
+// Keeps the current species row of a layer and the current damage row of
+// each of its rows, which the rules move while they evaluate conditions.
+class KeepCurrentRows {
+ public:
+  explicit KeepCurrentRows(TEtaz& layer) : set_(layer.DrevinaMN()), current_(set_->AktualniPrvek()) {
+    const int count = set_->Count();
+    damage_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      if (auto* d = As<TDrevina>(set_->GetElement(i))) {
+        TPoskozeniMN* rows = d->PoskozeniMN();
+        damage_.push_back({rows, rows->AktualniPrvek()});
+      }
+    }
+  }
+  // The damage sets are the ones found above: evaluating the rules adds or
+  // replaces no set.
+  ~KeepCurrentRows() {
+    for (const auto& [rows, p] : damage_) rows->SetAktualniPrvek(p);
+    set_->SetAktualniPrvek(current_);
+  }
+  KeepCurrentRows(const KeepCurrentRows&) = delete;
+  KeepCurrentRows& operator=(const KeepCurrentRows&) = delete;
+
+ private:
+  TDrevinaMN* set_;
+  TElement* current_;
+  std::vector<std::pair<TPoskozeniMN*, TElement*>> damage_;
+};
+
 }  // namespace
 
-HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool collectExplanation) {
+HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool collectExplanation,
+                                       bool keepCurrentRows) {
+  TCiselGremo* gremo = gremoOf(f);
+  const std::vector<TSpecPodHSRsl*> conditions = gremo && gremo->SpecPodHSRslMN()
+                                                     ? rowsOf<TSpecPodHSRsl>(*gremo->SpecPodHSRslMN())
+                                                     : std::vector<TSpecPodHSRsl*>();
+  // A condition that reads no row answers alike for every row: evaluated
+  // once, at its first use. When no condition reads the rows, their current
+  // rows need not move, and a caller keeping them sees them never moved.
+  struct Rule {
+    TCondition* tree = nullptr;
+    bool found = false;    // the tree is looked up at the rule's first use
+    bool perRow = true;    // the condition reads the rows
+    signed char once = -1;  // the answer of one that does not, once evaluated
+  };
+  std::vector<Rule> rules(conditions.size());
+  const bool plainFacade = &f.classInfo() == &TLHCPrezCele::staticClass();
+  bool anyPerRow = false;
+  for (std::size_t i = 0; i < conditions.size(); ++i) {
+    rules[i].perRow = !plainFacade || !FacadeConditions::SameForEveryRow(conditions[i]->PodminHS);
+    anyPerRow = anyPerRow || rules[i].perRow;
+  }
+  const bool moveRows = anyPerRow || !keepCurrentRows;
+  std::optional<KeepCurrentRows> keepRows;
+  if (keepCurrentRows && moveRows) keepRows.emplace(layer);
+
   HospSoubDleRsl r;
   r.hasLayer = true;
   r.stored = layer.HS();
@@ -483,10 +540,6 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
   // it so far: the layer carries it while they run and gets its own back.
   KeepHS keep(layer);
   layer.SetHS(tables);
-  TCiselGremo* gremo = gremoOf(f);
-  const std::vector<TSpecPodHSRsl*> conditions = gremo && gremo->SpecPodHSRslMN()
-                                                     ? rowsOf<TSpecPodHSRsl>(*gremo->SpecPodHSRslMN())
-                                                     : std::vector<TSpecPodHSRsl*>();
   TDrevinaMN& speciesSet = *layer.DrevinaMN();
   const std::vector<TDrevina*> rows = rowsOf<TDrevina>(speciesSet);
   if (rows.empty()) {
@@ -500,14 +553,16 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
   r.shares.assign(conditions.size(), 0);
   // Holds, each text's tree found at its first use and kept for the rows
   // after it: the rows of a layer evaluate every condition.
-  std::vector<TCondition*> trees(conditions.size(), nullptr);
-  std::vector<bool> found(conditions.size(), false);
   auto holds = [&](std::size_t i) {
-    if (!found[i]) {
-      trees[i] = FacadeConditions::Find(conditions[i]->PodminHS);
-      found[i] = true;
+    Rule& rule = rules[i];
+    if (!rule.perRow && rule.once >= 0) return rule.once == 1;
+    if (!rule.found) {
+      rule.tree = FacadeConditions::Find(conditions[i]->PodminHS);
+      rule.found = true;
     }
-    return EvaluateCondition(&f, trees[i]);
+    const bool answer = EvaluateCondition(&f, rule.tree);
+    if (!rule.perRow) rule.once = answer ? 1 : 0;
+    return answer;
   };
   auto addShare = [&](const TDrevina& d) {
     bool matched = false;
@@ -520,6 +575,11 @@ HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool colle
     return matched;
   };
   for (TDrevina* d : rows) {
+    if (!moveRows) {
+      // Every damage row answers as the species row does, and a row counts once.
+      addShare(*d);
+      continue;
+    }
     makeCurrentIn(*d, layer, speciesSet);
     TPoskozeniMN* damage = d->PoskozeniMN();
     if (damage->Count() == 0) {

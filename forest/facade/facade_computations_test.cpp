@@ -117,6 +117,73 @@ TEST_F(FacadeComputationsTest, RulesAnswerLeavesTheLayerAlone) {
   EXPECT_TRUE(questions.script.asked.empty());
 }
 
+TEST_F(FacadeComputationsTest, ConditionsOverTheLayerAndAboveAnswerAlikeForEveryRow) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"ZVL_STATUT = '3'", true},                // stand
+      {"(HS = 45) OR NOT (VEK < 10)", true},     // layer
+      {"", true},                                // no condition
+      {"DR_ZKR = 'SM'", false},                  // species row
+      {"POSKOZ_D > 0", false},                   // damage row
+      {"(VEK > 10) AND (ZAST > 5)", false},      // one side reads the row
+      {"NEZNAMA = 1", false},                    // no published value of that name
+  };
+  for (const auto& [text, same] : cases) {
+    EXPECT_EQ(FacadeConditions::SameForEveryRow(text), same) << text;
+  }
+}
+
+// A condition that reads no row is evaluated once a layer and, when the
+// caller keeps the current rows, moves none. The same condition joined to a
+// row's value that always holds is evaluated row by row: the answers agree,
+// beside a second condition that reads no row either.
+TEST_F(FacadeComputationsTest, ConditionReadOnceAgreesWithTheRowByRowAnswer) {
+  struct Case {
+    const char* status;
+    bool damage;  // the first row has two damage rows, the third one
+  };
+  const std::vector<Case> cases = {{"3", false}, {"3", true}, {"1", false}, {"1", true}};
+  TSpecPodHSRsl* condition = addSpecialCondition("", "30", "45");
+  addSpecialCondition("VEK > 50", "100", "46");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("status ") + c.status + (c.damage ? " with damage" : ""));
+    stand->SetZVL_STATUT(c.status);
+    layer->SetVEK(60);
+    layer->DrevinaMN()->FreeAll();
+    TDrevina* sm = addSpecies("SM", 40);
+    TDrevina* bk = addSpecies("BK", 35);
+    TDrevina* jd = addSpecies("JD", 25);
+    if (c.damage) {
+      addDamage(sm, 5);
+      addDamage(sm, 6);
+      addDamage(jd, 7);
+    }
+    auto answer = [&](const char* text, bool keep) {
+      condition->PodminHS = text;
+      layer->SetHS(21);
+      layer->DrevinaMN()->SetAktualniPrvek(bk);
+      sm->PoskozeniMN()->SetAktualniPrvek(nullptr);
+      return VypocitejHospSoubDleRsl(facade, *layer, true, keep);
+    };
+    const HospSoubDleRsl rowByRow = answer("(ZVL_STATUT = '3') AND (ZAST > -1)", false);
+    ASSERT_FALSE(FacadeConditions::SameForEveryRow(condition->PodminHS));
+    // The per-row walk leaves the last rows current.
+    EXPECT_EQ(layer->DrevinaMN()->AktualniPrvek(), jd);
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(keep ? "keeping the current rows" : "leaving the last rows current");
+      const HospSoubDleRsl once = answer("ZVL_STATUT = '3'", keep);
+      ASSERT_TRUE(FacadeConditions::SameForEveryRow(condition->PodminHS));
+      EXPECT_EQ(once.computed, rowByRow.computed);
+      EXPECT_EQ(once.shares, rowByRow.shares);
+      EXPECT_EQ(layer->DrevinaMN()->AktualniPrvek(), keep ? static_cast<TElement*>(bk) : jd);
+      if (c.damage) {
+        EXPECT_EQ(sm->PoskozeniMN()->AktualniPrvek() == nullptr, keep);
+      }
+      EXPECT_EQ(layer->HS(), 21);
+    }
+    EXPECT_EQ(rowByRow.computed, c.status[0] == '3' ? 45 : 46);
+  }
+}
+
 // Conditions are parsed once per text, however many rows and layers they run on.
 TEST_F(FacadeComputationsTest, ConditionsAreParsedOncePerRun) {
   addSpecialCondition("DR_ZKR = 'SM'", "50", "45");

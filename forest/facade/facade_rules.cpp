@@ -9,6 +9,8 @@
 #include "forest/base/field_states.h"
 #include "forest/facade/presentation_facade.h"
 #include "framework/conditions/condition.h"
+#include "framework/conditions/condition_operators.h"
+#include "framework/core/class_info.h"
 #include "framework/tools/general_helpers.h"
 
 namespace lhp {
@@ -37,9 +39,13 @@ std::int32_t FacadeYear() { return gYearSource ? gYearSource() : CurrentCalendar
 
 namespace {
 
+struct ParsedCondition {
+  std::unique_ptr<TCondition> tree;  // nullptr: the text yields no condition
+  bool sameForEveryRow = true;
+};
+
 struct ConditionCache {
-  // nullptr: the text yields no condition.
-  std::map<std::string, std::unique_ptr<TCondition>, std::less<>> trees;
+  std::map<std::string, ParsedCondition, std::less<>> trees;
   int parses = 0;
 };
 
@@ -48,24 +54,63 @@ ConditionCache& cache() {
   return c;
 }
 
-}  // namespace
+// Whether the node reads only constants and the facade's values of the layer
+// and the levels above it. Reads of other properties (species and damage
+// rows, tests, commands, the owner finders), nodes of other contexts and
+// kinds not known here count as reading the rows.
+bool readsNoRows(const TOperator* node, const ClassInfo& facade) {
+  if (!node) return true;
+  if (node->ContextIndex() != 0) return false;
+  if (dynamic_cast<const TConstOperator*>(node)) return true;
+  if (const auto* read = dynamic_cast<const TReadPropOperator*>(node)) {
+    FacadeLevelKind level{};
+    if (read->PropName().empty() || !FacadeValueLevel(facade.find(read->PropName()), level)) return false;
+    switch (level) {
+      case FacadeLevelKind::Unit:
+      case FacadeLevelKind::Compartment:
+      case FacadeLevelKind::SubCompartment:
+      case FacadeLevelKind::Stand:
+      case FacadeLevelKind::StandGroup:
+      case FacadeLevelKind::Layer: return true;
+      case FacadeLevelKind::Species:
+      case FacadeLevelKind::Damage:
+      case FacadeLevelKind::Afforestation:
+      case FacadeLevelKind::OtherLand:
+      case FacadeLevelKind::OtherArea:
+      case FacadeLevelKind::Unstocked:
+      case FacadeLevelKind::Record: return false;
+    }
+    return false;
+  }
+  if (const auto* two = dynamic_cast<const TTwoPtrOperator*>(node)) {
+    return readsNoRows(two->GetOperand1(), facade) && readsNoRows(two->GetOperand2(), facade);
+  }
+  // Class tests, functions, minus and NOT: one operand, the context's class.
+  if (const auto* one = dynamic_cast<const TOnePtrOperator*>(node)) return readsNoRows(one->GetOperand1(), facade);
+  return false;
+}
 
-TCondition* FacadeConditions::Find(const std::string& text) {
+const ParsedCondition& parsed(const std::string& text) {
   ConditionCache& c = cache();
-  if (auto it = c.trees.find(text); it != c.trees.end()) return it->second.get();
+  if (auto it = c.trees.find(text); it != c.trees.end()) return it->second;
   ++c.parses;
-  std::unique_ptr<TCondition> tree;
+  ParsedCondition entry;
   if (!RemoveSpaces(text).empty()) {
     try {
-      tree = CreateCondition(text);
+      entry.tree = CreateCondition(text);
     } catch (const SyntaxExcept&) {
-      tree.reset();
+      entry.tree.reset();
     }
   }
-  TCondition* answer = tree.get();
-  c.trees.emplace(text, std::move(tree));
-  return answer;
+  if (entry.tree) entry.sameForEveryRow = readsNoRows(entry.tree->Root(), TLHCPrezCele::staticClass());
+  return c.trees.emplace(text, std::move(entry)).first->second;
 }
+
+}  // namespace
+
+TCondition* FacadeConditions::Find(const std::string& text) { return parsed(text).tree.get(); }
+
+bool FacadeConditions::SameForEveryRow(const std::string& text) { return parsed(text).sameForEveryRow; }
 
 bool FacadeConditions::Holds(const std::string& text, TElement& context) {
   return EvaluateCondition(&context, Find(text));

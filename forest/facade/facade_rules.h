@@ -50,6 +50,10 @@ class FacadeConditions {
   static TCondition* Find(const std::string& text);
   // The condition of the text on the context element.
   static bool Holds(const std::string& text, TElement& context);
+  // The condition reads only constants and the facade's values of the layer
+  // and the levels above it, so it answers alike for every species and
+  // damage row of a layer; true for a text that yields no condition.
+  static bool SameForEveryRow(const std::string& text);
   // How many texts were parsed since the process started (or Clear).
   static int ParseCount();
   static void Clear();
@@ -88,9 +92,11 @@ struct HospSoubDleRsl {
 // The management set the rules give the current layer: the tables'
 // HSdleDULMar, overridden by the special conditions evaluated with each
 // species row and damage row current in turn. Changes no stored value; the
-// species and damage rows made current last stay current. With
+// species and damage rows made current last stay current, or with
+// keepCurrentRows the rows current before are current again. With
 // collectExplanation the tables' explanation goes into the answer and the
 // layer's ChybaHSDleRsl is kept; otherwise it is shown as the tables do.
-HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool collectExplanation);
+HospSoubDleRsl VypocitejHospSoubDleRsl(TLHCPrezCele& f, TEtaz& layer, bool collectExplanation,
+                                       bool keepCurrentRows = false);
 
 }  // namespace lhp

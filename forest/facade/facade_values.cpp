@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/assert.h"
 #include "forest/base/field_states.h"
@@ -220,56 +223,77 @@ namespace {
 
 // Publishes a value of the target's kind; where(f) is the element or nil.
 template <class Where>
-void publishValue(ClassBuilder<F>& b, std::string name, Where where, const PropInfo& target, std::string_view empty) {
+const PropInfo& publishValue(ClassBuilder<F>& b, std::string name, Where where, const PropInfo& target,
+                             std::string_view empty) {
   const PropInfo* t = &target;
   if (t->kind == TypeKind::Enumeration && t->enumType == &BooleanType()) {
     const bool none = empty == "1" || empty == "True";
-    b.computed<bool>(
+    return b.computed<bool>(
         std::move(name),
         [t, where, none](const F& f) {
           const TObecnyLesniPrvek* e = where(f);
           return e ? t->getOrd(*e) != 0 : none;
         },
-        nullptr);
+        nullptr)
+        .info();
   } else if (t->isOrdinal()) {
     const auto none = static_cast<std::int32_t>(std::strtol(std::string(empty).c_str(), nullptr, 10));
-    b.computed<std::int32_t>(
+    return b.computed<std::int32_t>(
         std::move(name),
         [t, where, none](const F& f) {
           const TObecnyLesniPrvek* e = where(f);
           return e ? static_cast<std::int32_t>(t->getOrd(*e)) : none;
         },
-        nullptr);
+        nullptr)
+        .info();
   } else if (t->kind == TypeKind::Float) {
     const double none = std::strtod(std::string(empty).c_str(), nullptr);
-    b.computed<double>(
+    return b.computed<double>(
          std::move(name),
          [t, where, none](const F& f) {
            const TObecnyLesniPrvek* e = where(f);
            return e ? t->getFloat(*e) : none;
          },
          nullptr)
-        .floatType(t->floatType);
+        .floatType(t->floatType)
+        .info();
   } else {
     LHP_ASSERT(t->isString(), "a facade value of a kind it cannot answer");
-    b.computed<std::string>(
+    return b.computed<std::string>(
          std::move(name),
          [t, where, none = std::string(empty)](const F& f) {
            const TObecnyLesniPrvek* e = where(f);
            return e ? t->getStr(*e) : none;
          },
          nullptr)
-        .kind(t->kind);
+        .kind(t->kind)
+        .info();
   }
+}
+
+// The values PublishFacadeValue published, with their levels.
+std::unordered_map<const PropInfo*, FacadeLevelKind>& publishedLevels() {
+  static std::unordered_map<const PropInfo*, FacadeLevelKind> levels;
+  return levels;
 }
 
 }  // namespace
 
+bool FacadeValueLevel(const PropInfo* property, FacadeLevelKind& level) {
+  (void)F::staticClass();
+  const auto& levels = publishedLevels();
+  const auto it = levels.find(property);
+  if (it == levels.end()) return false;
+  level = it->second;
+  return true;
+}
+
 void PublishFacadeValue(ClassBuilder<TLHCPrezCele>& b, std::string name, FacadeLevelKind level,
                         const PropInfo& target, std::string_view empty) {
-  publishValue(
+  const PropInfo& published = publishValue(
       b, std::move(name), [level](const F& f) -> const TObecnyLesniPrvek* { return f.PresentAt(level); }, target,
       empty);
+  publishedLevels().emplace(&published, level);
 }
 
 void PublishFacadeValueOf(ClassBuilder<TLHCPrezCele>& b, std::string name, FacadeElementFinder find,

@@ -86,6 +86,10 @@ const PropInfo* FindFacadeTarget(FacadeLevelKind level, std::string_view name);
 // has no element.
 void PublishFacadeValue(ClassBuilder<TLHCPrezCele>& b, std::string name, FacadeLevelKind level,
                         const PropInfo& target, std::string_view empty);
+// The level whose element a property of the facade reads, when PublishFacadeValue
+// published it; false for every other property (the finders' values, tests,
+// commands), whose reads no level bounds.
+bool FacadeValueLevel(const PropInfo* property, FacadeLevelKind& level);
 // The same for an element that no level names (the owner of the current
 // stand): the finder answers it, or nil, and must not create elements.
 using FacadeElementFinder = const TObecnyLesniPrvek* (*)(const TLHCPrezCele& facade);

@@ -2,6 +2,8 @@
 
 #include "forest/management/management_sets.h"
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 #include "base/codepage.h"
@@ -148,7 +150,11 @@ int lastColumnOf(const TLesTypRslMN& columns, const std::string& text) {
 
 }  // namespace
 
-int SloupecLesTypuHS(const TCiselGremo& gremo, std::string_view lesniTyp) {
+namespace {
+
+thread_local PametHS* pametHSVPlatnosti = nullptr;
+
+int sloupecLesTypu(const TCiselGremo& gremo, std::string_view lesniTyp) {
   // The whole type, or else its group (first two characters).
   const TLesTypRslMN* columns = gremo.LesTypRslMN();
   if (!columns) return kBezTabulkyLesTypu;
@@ -159,6 +165,29 @@ int SloupecLesTypuHS(const TCiselGremo& gremo, std::string_view lesniTyp) {
     column = lastColumnOf(*columns, type);
     if (column < 0) column = lastColumnOf(*columns, firstCharacters(type, 2));
   }
+  return column;
+}
+
+}  // namespace
+
+void PametHS::useFor(const TCiselGremo& gremo) {
+  if (gremo_ == &gremo) return;
+  answers_.clear();
+  columns_.clear();
+  allTables_ = false;
+  last_ = nullptr;
+  size_ = 0;
+  gremo_ = &gremo;
+}
+
+int SloupecLesTypuHS(const TCiselGremo& gremo, std::string_view lesniTyp) {
+  PametHS* memo = pametHSVPlatnosti;
+  if (!memo || !gremo.LesTypRslMN()) return sloupecLesTypu(gremo, lesniTyp);
+  memo->useFor(gremo);
+  memo->key_.assign(lesniTyp);
+  if (auto it = memo->columns_.find(memo->key_); it != memo->columns_.end()) return it->second;
+  const int column = sloupecLesTypu(gremo, lesniTyp);
+  memo->columns_.emplace(memo->key_, column);
   return column;
 }
 
@@ -304,12 +333,6 @@ std::int32_t NajdiCisloHSVeSloupciBezZpravy(const TCiselGremo& gremo, int column
   return found.number;
 }
 
-namespace {
-
-thread_local PametHS* pametHSVPlatnosti = nullptr;
-
-}  // namespace
-
 PametHS::VPlatnosti::VPlatnosti(PametHS& memo) : previous_(pametHSVPlatnosti) { pametHSVPlatnosti = &memo; }
 
 PametHS::VPlatnosti::~VPlatnosti() { pametHSVPlatnosti = previous_; }
@@ -318,21 +341,41 @@ HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int c
                                                  std::string_view drevina) {
   // Only a lookup with every table reports nothing: only its answer is kept.
   PametHS* memo = pametHSVPlatnosti;
-  if (memo && column >= 0 && gremo.LesTypRslMN() && gremo.DrKtgRslMN() && gremo.HospSoubRslMN()) {
-    if (memo->gremo_ != &gremo) {
-      memo->answers_.clear();
-      memo->gremo_ = &gremo;
+  // The definitions stay as they are while the memo is in force: their
+  // tables are looked for once per management set.
+  const bool complete = memo && memo->gremo_ == &gremo && memo->allTables_;
+  if (memo && column >= 0 &&
+      (complete || (gremo.LesTypRslMN() && gremo.DrKtgRslMN() && gremo.HospSoubRslMN()))) {
+    memo->useFor(gremo);
+    memo->allTables_ = true;
+    if (!memo->last_ || memo->lastColumn_ != column || memo->lastKategorie_ != kategorie) {
+      std::string& key = memo->key_;
+      const std::uint32_t size = static_cast<std::uint32_t>(kategorie.size());
+      key.assign(reinterpret_cast<const char*>(&column), sizeof column);
+      key.append(reinterpret_cast<const char*>(&size), sizeof size);
+      key += kategorie;
+      memo->last_ = &memo->answers_[key];
+      memo->lastColumn_ = column;
+      memo->lastKategorie_.assign(kategorie);
     }
-    std::string& key = memo->key_;
-    const std::uint32_t size = static_cast<std::uint32_t>(kategorie.size());
-    key.assign(reinterpret_cast<const char*>(&column), sizeof column);
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key += kategorie;
-    key += drevina;
-    auto it = memo->answers_.find(key);
-    if (it != memo->answers_.end()) return it->second;
+    PametHS::BySpecies& answers = *memo->last_;
+    if (drevina.size() <= 7) {
+      std::uint64_t code = static_cast<std::uint64_t>(drevina.size()) << 56;
+      std::memcpy(&code, drevina.data(), drevina.size());
+      auto it = answers.shortCodes.find(code);
+      if (it != answers.shortCodes.end()) return it->second;
+      const HSHlavniAPodpurne answer = lookUpBoth(gremo, column, kategorie, drevina);
+      answers.shortCodes.emplace(code, answer);
+      ++memo->size_;
+      return answer;
+    }
+    std::string& species = memo->key_;
+    species.assign(drevina);
+    auto it = answers.longCodes.find(species);
+    if (it != answers.longCodes.end()) return it->second;
     const HSHlavniAPodpurne answer = lookUpBoth(gremo, column, kategorie, drevina);
-    memo->answers_.emplace(memo->key_, answer);
+    answers.longCodes.emplace(species, answer);
+    ++memo->size_;
     return answer;
   }
   return lookUpBoth(gremo, column, kategorie, drevina);

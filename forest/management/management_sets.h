@@ -200,7 +200,8 @@ HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo& gremo, int c
 
 // While a memo is in force (one at a time, on its thread), the answers of
 // NajdiCislaHSVeSloupciBezZpravy that report nothing are kept by
-// management set, column, category and species and given again: for a
+// management set, column, category and species and given again, and so are
+// the columns of SloupecLesTypuHS by management set and type: for a
 // walk over many layers during which nothing changes the definitions
 // (the checker's run). A memo keeps its answers until it is dropped.
 class PametHS {
@@ -221,16 +222,34 @@ class PametHS {
     PametHS* previous_;
   };
 
-  std::size_t size() const { return answers_.size(); }
+  std::size_t size() const { return size_; }
 
  private:
   friend HSHlavniAPodpurne NajdiCislaHSVeSloupciBezZpravy(const TCiselGremo&, int, std::string_view,
                                                           std::string_view);
+  friend int SloupecLesTypuHS(const TCiselGremo&, std::string_view);
+  // Starts anew for another management set.
+  void useFor(const TCiselGremo& gremo);
+  // The answers of one column and category, by species: a code of up to
+  // seven bytes packed into one number with its length, a longer one as it is.
+  struct BySpecies {
+    std::unordered_map<std::uint64_t, HSHlavniAPodpurne> shortCodes;
+    std::unordered_map<std::string, HSHlavniAPodpurne> longCodes;
+  };
   // The answers of one management set (another set's lookup starts the
-  // memo anew), by column, category (with its length) and species in one key.
+  // memo anew), by column and category (with its length) in one key. A
+  // layer asks for its species one after another in one column and
+  // category: the last one's answers are at hand without a key.
   const TCiselGremo* gremo_ = nullptr;
+  std::unordered_map<std::string, BySpecies> answers_;
+  BySpecies* last_ = nullptr;
+  int lastColumn_ = 0;
+  std::string lastKategorie_;
   std::string key_;
-  std::unordered_map<std::string, HSHlavniAPodpurne> answers_;
+  std::size_t size_ = 0;
+  bool allTables_ = false;  // the set has the three tables the lookups read
+  // The forest-type columns by the type as asked for.
+  std::unordered_map<std::string, int> columns_;
 };
 
 // The regeneration-felling percentage (the same table as ProcentoObnovniTezby).

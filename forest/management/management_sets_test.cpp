@@ -214,7 +214,7 @@ TEST_F(ManagementSetsTest, AMemoInForceGivesTheLookupsAnswers) {
     const char* dr;
   };
   const Case cases[] = {{"3B1", "10", "SM"}, {"3B1", "10", " B K"}, {"3B5", "32A", "BK"}, {"6E", "21", "JD"},
-                        {"3B1", "10", "DB"}, {"9Z9", "10", "SM"}};
+                        {"3B1", "10", "DB"}, {"3B1", "10", "DOUGLASKA"}, {"9Z9", "10", "SM"}};
   std::vector<HSHlavniAPodpurne> plain;
   for (const Case& c : cases) plain.push_back(NajdiCislaHSVeSloupciBezZpravy(g, SloupecLesTypuHS(g, c.lt), c.ktg, c.dr));
   PametHS memo;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/codepage.h"
@@ -359,9 +360,11 @@ Candidate& slotOf(std::vector<Candidate>& slots, std::int32_t hs) {
 std::int32_t TEtaz::HSdleDULMar() {
   const TCiselGremo* gremo = CiselGremoOf(this);
   if (!gremo) return 0;
-  // The species rows, else the afforestation rows.
-  std::vector<std::pair<std::string, double>> rows;
+  // The species rows, else the afforestation rows; their codes stay with
+  // the rows, which the lookups below leave alone.
+  std::vector<std::pair<std::string_view, double>> rows;
   const TDrevinaMN* speciesRows = DrevinaMN();
+  rows.reserve(static_cast<std::size_t>(speciesRows->Count()));
   for (int i = 0; i < speciesRows->Count(); ++i) {
     if (auto* d = As<TDrevina>(speciesRows->GetElement(i))) rows.emplace_back(d->DR_ZKR(), d->ZAST());
   }
@@ -384,7 +387,7 @@ std::int32_t TEtaz::HSdleDULMar() {
         (pass == 1 && !status.empty() && status != "0") ? category + ":" + status : category;
     // The species without a management set of their own; the reasons'
     // texts are made only when the pass reports them.
-    std::vector<const std::string*> unresolved;
+    std::vector<const std::string_view*> unresolved;
     for (const auto& [species, weight] : rows) {
       const HSHlavniAPodpurne found = NajdiCislaHSVeSloupciBezZpravy(*gremo, column, kategorie, species);
       std::int32_t c = found.hlavni;
@@ -397,7 +400,7 @@ std::int32_t TEtaz::HSdleDULMar() {
     }
     auto errorTexts = [&] {
       std::string errors;
-      for (const std::string* species : unresolved) {
+      for (const std::string_view* species : unresolved) {
         std::string message;
         NajdiCisloHSVeSloupci(*gremo, type, column, kategorie, *species, false, message);
         errors += message + " ";
