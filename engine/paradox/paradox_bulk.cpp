@@ -202,7 +202,11 @@ void writeHeldBlocks(State& s, std::vector<std::size_t>& held) {
       if (s.key != 0) encryptDataBlock(out, bs, s.key, first + static_cast<std::uint32_t>(k), 0);
     }
     ++s.writeCount;
-    for (std::size_t k = 0; k < n; ++k) s.firstKeyChanged(static_cast<std::uint16_t>(first + k));
+    for (std::size_t k = 0; k < n; ++k) {
+      s.firstKeyChanged(static_cast<std::uint16_t>(first + k));
+      // The secondary entries of its records follow at the next sync.
+      if (s.logsSecondary()) s.logWritten(static_cast<std::uint16_t>(first + k));
+    }
     pwriteAll(s.fd, buffer.data(), n * bs, s.blockOffset(first), s.name, s.path);
     i += n;
   }
@@ -331,7 +335,13 @@ void ParadoxTable::BulkInsert::finishKeyed() {
   writeHeldBlocks(s, fresh);
   writeHeldBlocks(s, old);
   s.indexDirty = true;
-  s.markSecondaryDirty();
+  // Each written block was logged: a post of a few rows brings the
+  // secondary indexes up to date entry by entry, a larger one (a log past
+  // its share of the table) writes them whole.
+  if (s.logsSecondary())
+    s.noteSecondaryChange();
+  else
+    s.markSecondaryDirty();
   s.writeHeader();
   for (std::size_t i = 0; i < s.chain.size(); ++i) s.unpin(i);
 }
