@@ -31,8 +31,16 @@ void setBulkHeldBytes(std::size_t bytes) { heldLimit.store(bytes ? bytes : kDefa
 
 // What a keyed bulk post keeps beside the table's state.
 struct ParadoxTable::BulkInsert::KeyedPost {
-  std::vector<bool> inChainAtStart;    // by block number
-  std::vector<std::uint32_t> changed;  // by block number: the add that changed it last
+  // By block number, as far as the numbers met so far reach: a post of a
+  // few rows costs no table of every number a file may have.
+  std::vector<bool> inChainAtStart;
+  std::vector<std::uint32_t> changed;  // the add that changed the block last
+  bool startsChain(std::uint16_t number) const { return number < inChainAtStart.size() && inChainAtStart[number]; }
+  std::uint32_t changedAt(std::uint16_t number) const { return number < changed.size() ? changed[number] : 0; }
+  void noteChanged(std::uint16_t number) {
+    if (changed.size() <= number) changed.resize(number + 1u, 0);
+    changed[number] = adds;
+  }
   std::uint32_t adds = 0;
   std::size_t held = 0;     // blocks whose bytes are held
   std::size_t spillAt = 0;  // held blocks that make the next add write some
@@ -51,7 +59,7 @@ std::uint8_t* held(State& s, KeyedPost& k, std::size_t bi) {
     s.pin(bi);
     ++k.held;
   }
-  k.changed[b.number] = k.adds;
+  k.noteChanged(b.number);
   return b.data.data();
 }
 
@@ -61,7 +69,7 @@ Block newHeld(State& s, KeyedPost& k) {
   nb.number = s.allocateBlock();
   nb.data.assign(static_cast<std::size_t>(s.blockSize), 0);
   ++k.held;
-  k.changed[nb.number] = k.adds;
+  k.noteChanged(nb.number);
   return nb;
 }
 
@@ -220,8 +228,9 @@ void writeHeldBlocks(State& s, std::vector<std::size_t>& held) {
 void spill(State& s, KeyedPost& k) {
   std::vector<std::size_t> fresh;
   for (std::size_t i = 0; i < s.chain.size(); ++i)
-    if (!s.chain[i].data.empty() && !k.inChainAtStart[s.chain[i].number]) fresh.push_back(i);
-  std::sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t b) { return k.changed[s.chain[a].number] < k.changed[s.chain[b].number]; });
+    if (!s.chain[i].data.empty() && !k.startsChain(s.chain[i].number)) fresh.push_back(i);
+  std::sort(fresh.begin(), fresh.end(),
+            [&](std::size_t a, std::size_t b) { return k.changedAt(s.chain[a].number) < k.changedAt(s.chain[b].number); });
   fresh.resize(fresh.size() / 2);
   for (std::size_t i : fresh) setLinks(s, i);
   writeHeldBlocks(s, fresh);
@@ -236,8 +245,9 @@ ParadoxTable::BulkInsert::BulkInsert(ParadoxTable& table) : table_(table), group
   oldBlocks_ = s.chain.size();
   if (s.keyFields > 0) {
     keyed_ = std::make_unique<KeyedPost>();
-    keyed_->inChainAtStart.assign(std::size_t{0x10000}, false);
-    keyed_->changed.assign(std::size_t{0x10000}, 0);
+    std::size_t numbers = 0;
+    for (const Block& b : s.chain) numbers = std::max<std::size_t>(numbers, b.number + 1u);
+    keyed_->inChainAtStart.assign(numbers, false);
     for (const Block& b : s.chain) keyed_->inChainAtStart[b.number] = true;
   }
 }
@@ -328,7 +338,7 @@ void ParadoxTable::BulkInsert::finishKeyed() {
   for (std::size_t i = 0; i < s.chain.size(); ++i) {
     if (s.chain[i].data.empty()) continue;
     setLinks(s, i);
-    (keyed_->inChainAtStart[s.chain[i].number] ? old : fresh).push_back(i);
+    (keyed_->startsChain(s.chain[i].number) ? old : fresh).push_back(i);
   }
   for (std::size_t i : old) journalBeforeWrite(s.fd, s.path, s.blockOffset(s.chain[i].number), static_cast<std::size_t>(s.blockSize));
   journalBeforeWrite(s.fd, s.path, 0, static_cast<std::size_t>(s.headerSize));
