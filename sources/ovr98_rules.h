@@ -50,6 +50,16 @@ bool IsDataSetEmpty(engine::Table& table);
 // The value rounded to hundredths, a half going to the even hundredth.
 double RoundTo2(double value);
 
+// The rules before a post of the stand groups (PS.DB: "vv" for a blank
+// designation, areas in hundredths) and of the layers (ETAZ.DB: areas in
+// hundredths), applied to a new row held as a record in the table's field
+// order instead of a cursor's buffer, for a writer that posts many rows at
+// once. False, the record as it may be half changed, when the row holds
+// something these would read otherwise than the cursor's rules do (a field
+// missing, a value of another kind): the row then goes through the form.
+bool StandGroupBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<engine::Value>& record);
+bool LayerBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<engine::Value>& record);
+
 class Ovr98Rules {
  public:
   // Attaches the rules to the form's components; the form outlives them.
