@@ -4,7 +4,6 @@
 #include "engine/engine_error.h"
 #include "engine/value_util.h"
 
-#include <algorithm>
 #include <atomic>
 
 #include <fcntl.h>
@@ -197,41 +196,16 @@ std::unique_ptr<TableDriver::WriteGroup> SharedTable::beginWriteGroup() {
 
 std::unique_ptr<TableDriver::BulkInsert> SharedTable::beginBulkInsert() {
   struct Bulk : TableDriver::BulkInsert {
-    Bulk(SharedTable& t, std::shared_ptr<void> l)
-        : table(t), lock(std::move(l)), bulk(t.driver_->beginBulkInsert()), loads(t.driver_->loadCount()),
-          before(t.driver_->recordCount()) {}
+    Bulk(SharedTable& t, std::shared_ptr<void> l) : table(t), lock(std::move(l)), bulk(t.driver_->beginBulkInsert()) {}
     ~Bulk() override {
       bulk.reset();
-      bool followed = false;
-      try {
-        followed = finished && table.recordInserts(added, before, loads);
-      } catch (const std::exception&) {
-        // A read that fails leaves them to rebuild.
-      }
-      if (!followed) table.invalidate();
+      table.invalidate();
     }
-    void add(const std::vector<Value>& row) override {
-      bulk->add(row);
-      // A post of a few rows is followed by the cursors row by row; a
-      // larger one makes them rebuild, as the journal would not reach back.
-      if (!tooMany && added.size() < kJournalLength) {
-        added.push_back(row);
-      } else {
-        tooMany = true;
-        added.clear();
-      }
-    }
-    void finish() override {
-      bulk->finish();
-      finished = !tooMany;
-    }
+    void add(const std::vector<Value>& row) override { bulk->add(row); }
+    void finish() override { bulk->finish(); }
     SharedTable& table;
     std::shared_ptr<void> lock;  // held first, released last
     std::unique_ptr<TableDriver::BulkInsert> bulk;
-    std::uint64_t loads;
-    std::int64_t before;
-    std::vector<std::vector<Value>> added;
-    bool tooMany = false, finished = false;
   };
   // The rows were made for the table the caller opened, not for a new file
   // another program put in its place.
@@ -239,29 +213,6 @@ std::unique_ptr<TableDriver::BulkInsert> SharedTable::beginBulkInsert() {
   auto lock = lockForUpdate();
   if (driver_->replaceCount() != replacedBefore) throw EngineError(kRecordChangedByAnotherUser, name());
   return std::make_unique<Bulk>(*this, std::move(lock));
-}
-
-bool SharedTable::recordInserts(const std::vector<std::vector<Value>>& rows, std::int64_t before, std::uint64_t loads) {
-  if (rows.empty() || driver_->loadCount() != loads || loads != loads_) return false;
-  const std::int64_t n = driver_->recordCount();
-  if (n != before + static_cast<std::int64_t>(rows.size())) return false;
-  std::vector<std::int64_t> at;
-  at.reserve(rows.size());
-  if (driver_->keyFieldCount() > 0) {
-    for (const auto& row : rows) {
-      const std::int64_t p = driver_->findKey(row);
-      if (p < 0) return false;
-      at.push_back(p);
-    }
-    std::sort(at.begin(), at.end());
-    if (std::adjacent_find(at.begin(), at.end()) != at.end()) return false;
-  } else {
-    for (std::int64_t p = before; p < n; ++p) at.push_back(p);
-  }
-  // In the order of their places now: each insert puts its row where the
-  // table holds it, the rows after it moving up as after single inserts.
-  for (std::int64_t p : at) record({TableChange::Kind::Insert, -1, p, driver_->readRecord(p)});
-  return true;
 }
 
 void SharedTable::replaceDriver(std::unique_ptr<TableDriver> driver) {

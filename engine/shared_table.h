@@ -99,9 +99,7 @@ class SharedTable {
   // as they were at its start, and the cursors rebuild.
   std::unique_ptr<TableDriver::WriteGroup> beginWriteGroup();
   // A bulk post (TableDriver::beginBulkInsert) under the table's write
-  // lock. When it ends the cursors follow its rows as single inserts while
-  // the journal holds them all, and rebuild otherwise (a larger post, one
-  // that failed or found the table changed).
+  // lock; the cursors rebuild when it ends.
   std::unique_ptr<TableDriver::BulkInsert> beginBulkInsert();
   // Puts another driver of the same table in place (opened for writing
   // where the first was read only); cursors rebuild.
@@ -131,10 +129,6 @@ class SharedTable {
   // The write lock of one write (none while lockForUpdate() holds one).
   std::shared_ptr<void> lockWrite();
   std::int64_t refind(std::int64_t index, const std::vector<Value>& read) const;
-  // Journals the rows a finished bulk post added to the `before` records
-  // the driver held at its start (`loads` its loadCount() then); false
-  // when their places cannot be told.
-  bool recordInserts(const std::vector<std::vector<Value>>& rows, std::int64_t before, std::uint64_t loads);
 
   std::unique_ptr<TableDriver> driver_;
   std::filesystem::path path_;

@@ -78,42 +78,6 @@ TEST(TableTest, AppendRowsPostsThemAllAndOtherCursorsSeeThem) {
   EXPECT_EQ(ids(t).size(), 12u);
 }
 
-// Cursors open over a table follow a bulk post as a cursor opened after it
-// reads the table: a few rows through the journal (the record a cursor
-// stood on stays its current one, as after single posts), many by a rebuild.
-TEST(TableTest, CursorsFollowABulkPostAsAFreshCursorReadsIt) {
-  for (const int count : {3, 300}) {
-    auto shared = navrhTable();
-    Table ordered, ranged, plain;
-    for (Table* t : {&ordered, &ranged, &plain}) t->open(shared);
-    ordered.setIndexFieldNames("Vazba;N_Druh_vykonu;ID");
-    ranged.setIndexFieldNames("Vazba");
-    ranged.setRange({Value{std::int64_t{7}}}, {Value{std::int64_t{7}}});
-    ASSERT_TRUE(ordered.locate("ID", {Value{std::int64_t{6}}}));
-    ASSERT_TRUE(plain.locate("ID", {Value{std::int64_t{4}}}));
-    std::vector<std::vector<Value>> rows;
-    // Keys before, between and after the table's: 0, then 11 onwards.
-    rows.push_back({std::int64_t{0}, std::int64_t{7}, std::int64_t{10}, std::string("AA")});
-    for (int i = 1; i < count; ++i)
-      rows.push_back({std::int64_t{10 + i}, std::int64_t{6 + i % 3}, std::int64_t{9 + i % 4}, std::string("SM")});
-    plain.appendRows(rows);
-    auto fresh = [&](const std::string& index, bool range) {
-      Table t;
-      t.open(shared);
-      t.setIndexFieldNames(index);
-      if (range) t.setRange({Value{std::int64_t{7}}}, {Value{std::int64_t{7}}});
-      return ids(t);
-    };
-    if (count < 256) {
-      EXPECT_EQ(ordered.asInteger("ID"), 6);
-      EXPECT_EQ(plain.asInteger("ID"), 4);
-    }
-    EXPECT_EQ(ids(ordered), fresh("Vazba;N_Druh_vykonu;ID", false)) << count;
-    EXPECT_EQ(ids(ranged), fresh("Vazba", true)) << count;
-    EXPECT_EQ(ids(plain).size(), static_cast<std::size_t>(10 + count)) << count;
-  }
-}
-
 TEST(TableTest, FirstNextEndAndBack) {
   Table t;
   t.open(navrhTable());

@@ -430,7 +430,6 @@ void ParadoxTable::State::load() {
   held.clear();
   heldRecords = 0;
   pxFile.clear();
-  mbFile.clear();
   hasMemo = false;
   parseHeader(size);
   unlock(passwords);

@@ -31,16 +31,8 @@ void setBulkHeldBytes(std::size_t bytes) { heldLimit.store(bytes ? bytes : kDefa
 
 // What a keyed bulk post keeps beside the table's state.
 struct ParadoxTable::BulkInsert::KeyedPost {
-  // By block number, as far as the numbers met so far reach: a post of a
-  // few rows costs no table of every number a file may have.
-  std::vector<bool> inChainAtStart;
-  std::vector<std::uint32_t> changed;  // the add that changed the block last
-  bool startsChain(std::uint16_t number) const { return number < inChainAtStart.size() && inChainAtStart[number]; }
-  std::uint32_t changedAt(std::uint16_t number) const { return number < changed.size() ? changed[number] : 0; }
-  void noteChanged(std::uint16_t number) {
-    if (changed.size() <= number) changed.resize(number + 1u, 0);
-    changed[number] = adds;
-  }
+  std::vector<bool> inChainAtStart;    // by block number
+  std::vector<std::uint32_t> changed;  // by block number: the add that changed it last
   std::uint32_t adds = 0;
   std::size_t held = 0;     // blocks whose bytes are held
   std::size_t spillAt = 0;  // held blocks that make the next add write some
@@ -59,7 +51,7 @@ std::uint8_t* held(State& s, KeyedPost& k, std::size_t bi) {
     s.pin(bi);
     ++k.held;
   }
-  k.noteChanged(b.number);
+  k.changed[b.number] = k.adds;
   return b.data.data();
 }
 
@@ -69,7 +61,7 @@ Block newHeld(State& s, KeyedPost& k) {
   nb.number = s.allocateBlock();
   nb.data.assign(static_cast<std::size_t>(s.blockSize), 0);
   ++k.held;
-  k.noteChanged(nb.number);
+  k.changed[nb.number] = k.adds;
   return nb;
 }
 
@@ -210,11 +202,7 @@ void writeHeldBlocks(State& s, std::vector<std::size_t>& held) {
       if (s.key != 0) encryptDataBlock(out, bs, s.key, first + static_cast<std::uint32_t>(k), 0);
     }
     ++s.writeCount;
-    for (std::size_t k = 0; k < n; ++k) {
-      s.firstKeyChanged(static_cast<std::uint16_t>(first + k));
-      // The secondary entries of its records follow at the next sync.
-      if (s.logsSecondary()) s.logWritten(static_cast<std::uint16_t>(first + k));
-    }
+    for (std::size_t k = 0; k < n; ++k) s.firstKeyChanged(static_cast<std::uint16_t>(first + k));
     pwriteAll(s.fd, buffer.data(), n * bs, s.blockOffset(first), s.name, s.path);
     i += n;
   }
@@ -228,9 +216,8 @@ void writeHeldBlocks(State& s, std::vector<std::size_t>& held) {
 void spill(State& s, KeyedPost& k) {
   std::vector<std::size_t> fresh;
   for (std::size_t i = 0; i < s.chain.size(); ++i)
-    if (!s.chain[i].data.empty() && !k.startsChain(s.chain[i].number)) fresh.push_back(i);
-  std::sort(fresh.begin(), fresh.end(),
-            [&](std::size_t a, std::size_t b) { return k.changedAt(s.chain[a].number) < k.changedAt(s.chain[b].number); });
+    if (!s.chain[i].data.empty() && !k.inChainAtStart[s.chain[i].number]) fresh.push_back(i);
+  std::sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t b) { return k.changed[s.chain[a].number] < k.changed[s.chain[b].number]; });
   fresh.resize(fresh.size() / 2);
   for (std::size_t i : fresh) setLinks(s, i);
   writeHeldBlocks(s, fresh);
@@ -245,9 +232,8 @@ ParadoxTable::BulkInsert::BulkInsert(ParadoxTable& table) : table_(table), group
   oldBlocks_ = s.chain.size();
   if (s.keyFields > 0) {
     keyed_ = std::make_unique<KeyedPost>();
-    std::size_t numbers = 0;
-    for (const Block& b : s.chain) numbers = std::max<std::size_t>(numbers, b.number + 1u);
-    keyed_->inChainAtStart.assign(numbers, false);
+    keyed_->inChainAtStart.assign(std::size_t{0x10000}, false);
+    keyed_->changed.assign(std::size_t{0x10000}, 0);
     for (const Block& b : s.chain) keyed_->inChainAtStart[b.number] = true;
   }
 }
@@ -338,20 +324,14 @@ void ParadoxTable::BulkInsert::finishKeyed() {
   for (std::size_t i = 0; i < s.chain.size(); ++i) {
     if (s.chain[i].data.empty()) continue;
     setLinks(s, i);
-    (keyed_->startsChain(s.chain[i].number) ? old : fresh).push_back(i);
+    (keyed_->inChainAtStart[s.chain[i].number] ? old : fresh).push_back(i);
   }
   for (std::size_t i : old) journalBeforeWrite(s.fd, s.path, s.blockOffset(s.chain[i].number), static_cast<std::size_t>(s.blockSize));
   journalBeforeWrite(s.fd, s.path, 0, static_cast<std::size_t>(s.headerSize));
   writeHeldBlocks(s, fresh);
   writeHeldBlocks(s, old);
   s.indexDirty = true;
-  // Each written block was logged: a post of a few rows brings the
-  // secondary indexes up to date entry by entry, a larger one (a log past
-  // its share of the table) writes them whole.
-  if (s.logsSecondary())
-    s.noteSecondaryChange();
-  else
-    s.markSecondaryDirty();
+  s.markSecondaryDirty();
   s.writeHeader();
   for (std::size_t i = 0; i < s.chain.size(); ++i) s.unpin(i);
 }

@@ -277,47 +277,6 @@ TEST(ParadoxIndex, IndexesPatchedAfterPostsEqualTheOnesMadeWhole) {
   expectPxlibReadsEveryIndex(dir.path(), ParadoxTable::open(db, OpenMode::ReadOnly)->recordCount());
 }
 
-// A keyed bulk post of a few rows, at the end, in the middle and into a
-// full block (a split), brings the .PX and .YG0 up to date entry by entry,
-// equal to the ones made whole.
-TEST(ParadoxIndex, IndexesPatchedAfterSmallBulkPostsEqualTheOnesMadeWhole) {
-  TempDir dir;
-  const fs::path db = dir / "NAVRH.DB";
-  CreateOptions o;
-  o.keyFieldCount = 1;
-  o.blockSizeKb = 1;
-  ParadoxTable::create(db, kNavrh, o);
-  ParadoxTable::createIndex(db, "Vazba;N_Druh_vykonu;ID", {1, 2, 0});
-  {
-    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
-    ParadoxTable::WriteLock lock(*t);
-    for (std::int64_t i = 0; i < 500; ++i) t->insert({Value{10 * i}, Value{i % 13}, Value{i % 5 * 3 - 4}, Value{std::string("zásah")}});
-  }
-  testing::setCheckIndexPatches(true);
-  const std::uint64_t before = testing::patchedIndexes();
-  {
-    auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
-    for (int n = 0; n < 30; ++n) {
-      SCOPED_TRACE(n);
-      {
-        ParadoxTable::BulkInsert bulk(*t);
-        for (int k = 0; k < 3; ++k) {
-          // The end of the table, then keys between those of full blocks.
-          const std::int64_t id = n % 2 == 0 ? 10000 + 3 * n + k : 10 * ((n * 37 + k * 101) % 500) + 1 + n % 9;
-          bulk.add({Value{id}, Value{std::int64_t{n % 4}}, Value{std::int64_t{k}}, Value{std::string("nový")}});
-        }
-        bulk.finish();
-      }
-      EXPECT_NO_THROW(t->sync());
-    }
-  }
-  testing::setCheckIndexPatches(false);
-  EXPECT_GT(testing::patchedIndexes() - before, 40u) << "the .YG0 was patched too at most syncs";
-  expectIndexMatches(db, dir / "NAVRH.XG0");
-  EXPECT_EQ(readFile(dir / "NAVRH.PX"), rebuilt(dir.path()).primary);
-  expectPxlibReadsEveryIndex(dir.path(), ParadoxTable::open(db, OpenMode::ReadOnly)->recordCount());
-}
-
 using PostFn = std::function<void(ParadoxTable&)>;
 
 // The steps of the sync after post, counted on a clean table of 300 rows.

@@ -310,7 +310,6 @@ struct ParadoxTable::State {
   // (from path), and the .PX as found by the last load().
   fs::path journalFile;
   fs::path pxFile;
-  fs::path mbFile;  // the .MB a write group keeps while no memo file is open, as found since the last load()
   const fs::path& journalOfTable();
   bool writable = false;
   int fd = -1;

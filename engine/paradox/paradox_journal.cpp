@@ -292,9 +292,8 @@ ParadoxTable::WriteGroup::WriteGroup(ParadoxTable& table) : state_(*table.s_), l
   if (state_.journal) return;
   state_.flushHeld();  // held posts are not the group's to take back
   writesAtStart_ = state_.writeCount;
-  // A table without memo fields never makes its .MB: the name found once serves every group.
-  if (!state_.memo && state_.mbFile.empty()) state_.mbFile = companionFile(state_.path, ".MB");
-  journal_ = std::make_unique<Journal>(state_.path, state_.memo ? state_.memo->path() : state_.mbFile, state_.name);
+  journal_ = std::make_unique<Journal>(state_.path, state_.memo ? state_.memo->path() : companionFile(state_.path, ".MB"),
+                                       state_.name);
   state_.journal = journal_.get();
 }
 
