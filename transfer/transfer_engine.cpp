@@ -467,7 +467,7 @@ struct TransferEngine::Impl {
   // its journalled root removes all of them.
   template <class F>
   void copyWhole(F&& copy) {
-    if (planning || RowByRowOnly() || !formAtRest()) {
+    if (planning || RowByRowOnly() || !formAtRest() || formActsOnSource()) {
       copy();
       return;
     }
@@ -502,6 +502,47 @@ struct TransferEngine::Impl {
     for (engine::Table* view : {&targetForm.TB_NAVRH, &targetForm.TB_TEZOB, &targetForm.TB_ZAL, &targetForm.TB_Pror})
       if (!rest(*view)) return false;
     return true;
+  }
+
+  // The subtree read ahead holds a species row without its species or a
+  // species with two damage rows of one kind, on which the form's rules act
+  // (dropping or refusing rows): the copy then goes row by row from the
+  // start, drawing its identifiers as it goes.
+  bool formActsOnSource() {
+    engine::Table& dr = targetComponent(L::Drevina);
+    engine::Table& damage = targetComponent(L::Poskoz);
+    // The source column that reaches the target's column of the name; -1 none.
+    auto sourceOf = [&](L level, engine::Table& comp, std::string_view name) {
+      const int to = comp.fieldIndex(name);
+      const std::vector<int>& map = fieldMap(level, comp);
+      int found = -1;
+      for (std::size_t i = 0; to >= 0 && i < map.size(); ++i)
+        if (map[i] == to) found = static_cast<int>(i);
+      return std::pair{found, to};
+    };
+    const auto [drFrom, drTo] = sourceOf(L::Drevina, dr, "DR_ZKR");
+    const auto [kindFrom, kindTo] = sourceOf(L::Poskoz, damage, "DRUH_POSKOZENI");
+    auto text = [](const SourceRow& r, int from, engine::Table& comp, int to) {
+      if (from < 0 || static_cast<std::size_t>(from) >= r.values.size()) return std::string();
+      try {
+        const Value v = engine::coerceValue(r.values[static_cast<std::size_t>(from)], comp.fieldDef(to));
+        return engine::isNull(v) ? std::string() : UpperCaseAscii(TrimBlanks(valueText(v)));
+      } catch (const std::exception&) {
+        return std::string();
+      }
+    };
+    for (const auto& [key, rows] : readAhead) {
+      if (key.first == L::Drevina) {
+        for (const SourceRow& r : rows)
+          if (drTo < 0 || text(r, drFrom, dr, drTo).empty()) return true;
+      } else if (key.first == L::Poskoz && rows.size() > 1) {
+        if (kindTo < 0) return true;
+        std::set<std::string> kinds;
+        for (const SourceRow& r : rows)
+          if (!kinds.insert(text(r, kindFrom, damage, kindTo)).second) return true;
+      }
+    }
+    return false;
   }
 
   std::optional<std::int64_t> planRow(const SourceRow& row, std::int64_t parent,
