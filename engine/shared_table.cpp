@@ -121,7 +121,7 @@ std::int64_t SharedTable::insert(const std::vector<Value>& row) {
   auto lock = lockWrite();
   std::int64_t at = driver_->insert(row);
   noteReload();
-  record({TableChange::Kind::Insert, -1, at, driver_->readRecord(at)});
+  record({TableChange::Kind::Insert, -1, at});
   return at;
 }
 
@@ -130,7 +130,7 @@ std::int64_t SharedTable::update(std::int64_t index, const std::vector<Value>& r
   index = refind(index, read);
   std::int64_t at = driver_->update(index, row);
   noteReload();
-  record({TableChange::Kind::Update, index, at, driver_->readRecord(at)});
+  record({TableChange::Kind::Update, index, at});
   return at;
 }
 
@@ -139,7 +139,7 @@ void SharedTable::remove(std::int64_t index, const std::vector<Value>& read) {
   index = refind(index, read);
   driver_->remove(index);
   noteReload();
-  record({TableChange::Kind::Remove, index, -1, {}});
+  record({TableChange::Kind::Remove, index, -1});
 }
 
 void SharedTable::sync() {

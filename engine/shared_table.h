@@ -27,7 +27,6 @@ struct TableChange {
   Kind kind = Kind::Insert;
   std::int64_t from = -1;  // old position (Update, Remove)
   std::int64_t to = -1;    // new position (Insert, Update)
-  std::vector<Value> row;  // new values (Insert, Update)
 };
 
 // Counts every change of a shared table that can move a cursor: each write,
