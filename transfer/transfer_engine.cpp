@@ -631,8 +631,7 @@ struct TransferEngine::Impl {
   // species is refused -- act on none of a subtree whose species rows name
   // their species and have one damage row of each kind, while no row of the
   // target links to its new layers and species already.
-  bool directRecords(const std::vector<PlannedRow>& rows,
-                     std::array<std::vector<std::vector<Value>>, kPlanLevelCount>& byLevel) {
+  bool directRecords(std::vector<PlannedRow>& rows, std::array<std::vector<std::vector<Value>>, kPlanLevelCount>& byLevel) {
     struct Span {
       std::int64_t from = std::numeric_limits<std::int64_t>::max(), to = std::numeric_limits<std::int64_t>::min();
       void add(std::int64_t id) {
@@ -645,27 +644,33 @@ struct TransferEngine::Impl {
     const engine::Table& damage = targetComponent(L::Poskoz);
     const int drZkr = dr.fieldIndex("DR_ZKR");
     const int kind = damage.fieldIndex("DRUH_POSKOZENI");
-    for (const PlannedRow& r : rows) {
-      std::vector<Value>& record = byLevel[static_cast<std::size_t>(r.level)].emplace_back(r.record);
-      const auto& defs = targetComponent(r.level).fields();
+    // The records the rules change, by their row (the planned ones stay
+    // for the form's path).
+    std::vector<std::pair<std::size_t, std::vector<Value>>> ruled;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const PlannedRow& r = rows[i];
       switch (r.level) {
         case L::Skupina:
-          if (!sources::StandGroupBeforePost(defs, record)) return false;
+        case L::Etaz: {
+          std::vector<Value> record = r.record;
+          const auto& defs = targetComponent(r.level).fields();
+          const bool kept = r.level == L::Skupina ? sources::StandGroupBeforePost(defs, record)
+                                                  : r.id && sources::LayerBeforePost(defs, record);
+          if (!kept) return false;
+          if (r.level == L::Etaz) layers.add(*r.id);
+          ruled.emplace_back(i, std::move(record));
           break;
-        case L::Etaz:
-          if (!r.id || !sources::LayerBeforePost(defs, record)) return false;
-          layers.add(*r.id);
-          break;
+        }
         case L::Drevina: {
           if (!r.id || drZkr < 0) return false;
-          const auto* text = std::get_if<std::string>(&record[static_cast<std::size_t>(drZkr)]);
+          const auto* text = std::get_if<std::string>(&r.record[static_cast<std::size_t>(drZkr)]);
           if (!text || TrimBlanks(*text).empty()) return false;
           species.add(*r.id);
           break;
         }
         case L::Poskoz: {
           if (kind < 0) return false;
-          const Value& v = record[static_cast<std::size_t>(kind)];
+          const Value& v = r.record[static_cast<std::size_t>(kind)];
           const std::string key = engine::isNull(v) ? std::string() : UpperCaseAscii(TrimBlanks(valueText(v)));
           if (!damages.insert({r.parent, key}).second) return false;
           break;
@@ -673,8 +678,20 @@ struct TransferEngine::Impl {
         default: break;
       }
     }
-    return !tgt.hasChildIn(L::Drevina, layers.from, layers.to) && !tgt.hasChildIn(L::Navrh, layers.from, layers.to) &&
-           !tgt.hasChildIn(L::Poskoz, species.from, species.to);
+    if (tgt.hasChildIn(L::Drevina, layers.from, layers.to) || tgt.hasChildIn(L::Navrh, layers.from, layers.to) ||
+        tgt.hasChildIn(L::Poskoz, species.from, species.to)) {
+      return false;
+    }
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      auto& to = byLevel[static_cast<std::size_t>(rows[i].level)];
+      if (k < ruled.size() && ruled[k].first == i) {
+        to.push_back(std::move(ruled[k++].second));
+      } else {
+        to.push_back(std::move(rows[i].record));
+      }
+    }
+    return true;
   }
 
   // The tables in the order of the levels (every parent's before its
