@@ -171,7 +171,11 @@ bool PlanCursors::hasChildIn(PlanLevel level, std::int64_t from, std::int64_t to
 engine::Table& PlanCursors::writer(PlanLevel level) {
   Slot& s = slot(level);
   if (!s.ok) throw Exception("Tabulka " + Component(form_, level).tableName() + " není otevřena.");
-  if (!s.plain) s.plain = openCursor(level, "");
+  if (!s.plain) {
+    s.plain = openCursor(level, "");
+    // Its owner writes one table's rows whole before the next table's.
+    s.plain->setHoldAppends(true);
+  }
   return *s.plain;
 }
 

@@ -88,7 +88,8 @@ class PlanCursors {
   // Whether a row links to a parent ID in [from, to); false for compartments.
   bool hasChildIn(PlanLevel level, std::int64_t from, std::int64_t to);
   // A cursor in the table's own order for writing rows, which then cost
-  // no cursor order to follow.
+  // no cursor order to follow; its new rows may be held in memory until
+  // writeHeldAppends() (Table::setHoldAppends).
   engine::Table& writer(PlanLevel level);
   bool hasIdColumn(PlanLevel level);
   // The columns of the level's table (the cursor is not moved).

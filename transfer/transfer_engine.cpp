@@ -697,8 +697,10 @@ struct TransferEngine::Impl {
   // The tables in the order of the levels (every parent's before its
   // children's), through cursors of their own: the form's cursors follow
   // the new rows when next read, and its rules have been applied to the
-  // records already. One post per row: a bulk post's own rollback journal
-  // costs more than the few dozen rows a unit gives a table.
+  // records already. One post per row (a bulk post's own rollback journal
+  // costs more than the few dozen rows a unit gives a table), the rows a
+  // block takes held and written together, each table's before the next
+  // table's rows begin.
   void writeDirect(const std::array<std::vector<std::vector<Value>>, kPlanLevelCount>& byLevel) {
     for (int i = 0; i < kPlanLevelCount; ++i) {
       const auto& records = byLevel[static_cast<std::size_t>(i)];
@@ -716,6 +718,7 @@ struct TransferEngine::Impl {
         }
         NoteWrite();
       }
+      writer.writeHeldAppends();
     }
   }
 
