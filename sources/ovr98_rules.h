@@ -1,7 +1,10 @@
 #pragma once
 // The data-entry rules of the plan tables of a data form: they run whenever
 // a row is inserted, edited or posted through the form's components,
-// whoever does it (the transfer's writes, a bound control). They give new
+// whoever does it (a bound control, the transfer's writes; the transfer
+// writes a subtree it copies whole past the components, with the rules
+// before a post applied to its records by StandGroupBeforePost and
+// LayerBeforePost, unless the other rules would act on it). They give new
 // intervention rows their defaults and identifiers, round areas to
 // hundredths, store "vv" for a stand group without designation, refuse
 // afforestation rows that cannot be stored and second damage rows of one
