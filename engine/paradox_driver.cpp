@@ -31,6 +31,8 @@ class ParadoxDriver : public TableDriver {
     return t_->compareFields(index, fields, key, n);
   }
   std::int64_t insert(const std::vector<Value>& row) override { return t_->insert(row); }
+  std::int64_t insertHeld(const std::vector<Value>& row) override { return t_->insert(row, true); }
+  void writeHeld() override { t_->writeHeld(); }
   std::int64_t update(std::int64_t index, const std::vector<Value>& row) override { return t_->update(index, row); }
   void remove(std::int64_t index) override { t_->remove(index); }
   void sync() override { t_->sync(); }

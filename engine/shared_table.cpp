@@ -117,9 +117,9 @@ std::int64_t SharedTable::refind(std::int64_t index, const std::vector<Value>& r
   throw EngineError(kRecordChangedByAnotherUser, name());
 }
 
-std::int64_t SharedTable::insert(const std::vector<Value>& row) {
+std::int64_t SharedTable::insert(const std::vector<Value>& row, bool held) {
   auto lock = lockWrite();
-  std::int64_t at = driver_->insert(row);
+  std::int64_t at = held ? driver_->insertHeld(row) : driver_->insert(row);
   noteReload();
   record({TableChange::Kind::Insert, -1, at});
   return at;

@@ -66,7 +66,9 @@ class SharedTable {
   // journal no longer reaches back that far (the caller rebuilds).
   bool changesSince(std::uint64_t since, std::vector<const TableChange*>& out) const;
 
-  std::int64_t insert(const std::vector<Value>& row);
+  // held: TableDriver::insertHeld (see Table::setHoldAppends).
+  std::int64_t insert(const std::vector<Value>& row, bool held = false);
+  void writeHeld() { driver_->writeHeld(); }
   // `read` is the record as the writer read it at `index`. Under the write
   // lock the record is found again (another program may have changed the
   // table since): by its key in a keyed table; in an unkeyed one it must

@@ -515,7 +515,7 @@ void Table::post() {
   try {
     if (writeThrough_) held = shared_->holdWriteLock();
     if (state_ == TableState::Insert) {
-      at = shared_->insert(buffer_);
+      at = shared_->insert(buffer_, holdAppends_);
     } else {
       if (curIndex_ < 0) fail("Record was deleted by another cursor");
       at = shared_->update(curIndex_, original_, buffer_);
@@ -602,6 +602,16 @@ void Table::refresh() {
   // and the cursors stay where they are. A file an earlier read found
   // replaced (bookmark() took its rows in) is the one written from now on.
   shared_->acceptReplacement();
+}
+
+void Table::writeHeldAppends() {
+  checkActive();
+  try {
+    shared_->writeHeld();
+  } catch (const EngineError& e) {
+    if (e.table().empty()) fail(e.message());
+    throw;
+  }
 }
 
 void Table::flushBuffers() {

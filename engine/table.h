@@ -90,6 +90,14 @@ class Table {
   // left to write and takes no lock of its own. A failure of that sync is
   // left for the flush to report.
   void setWriteThrough(bool on) { writeThrough_ = on; }
+  // For a cursor whose owner holds the table's write lock across its posts
+  // (holdWriteLock) and orders its writes across tables itself: a new row
+  // it posts may stay in memory until writeHeldAppends(), the table's next
+  // other write, its flush or the lock's release (TableDriver::insertHeld).
+  // Every cursor of the session reads it meanwhile; other programs wait
+  // for the lock.
+  void setHoldAppends(bool on) { holdAppends_ = on; }
+  void writeHeldAppends();
   bool exclusive() const { return exclusive_; }
   // "Vazba;N_Druh_vykonu;ID"; may change while open (the restriction is
   // re-applied and the cursor goes to the first record).
@@ -338,6 +346,7 @@ class Table {
   std::string openWarning_;
   bool exclusive_ = false;
   bool writeThrough_ = false;
+  bool holdAppends_ = false;
 
   std::shared_ptr<SharedTable> shared_;
   std::uint64_t seenGen_ = 0;

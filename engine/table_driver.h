@@ -54,6 +54,12 @@ class TableDriver {
   // The row holds one value per field (null for blank fields); values are
   // of the field's kind (see coerceValue).
   virtual std::int64_t insert(const std::vector<Value>& row) = 0;
+  // insert() for an owner that holds the driver's write lock across its
+  // posts: the driver may keep the record from the file until writeHeld(),
+  // its next other write, its sync or the lock's release; a process killed
+  // meanwhile leaves the table as before it.
+  virtual std::int64_t insertHeld(const std::vector<Value>& row) { return insert(row); }
+  virtual void writeHeld() {}
   virtual std::int64_t update(std::int64_t index, const std::vector<Value>& row) = 0;
   virtual void remove(std::int64_t index) = 0;
   virtual void sync() = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/session.h"
 #include "engine/test_support.h"
@@ -118,6 +119,54 @@ TEST(TableWriteThrough, DeferredSyncsWaitForTheFirstFlushAfterTheirRelease) {
   t.flushBuffers();
   EXPECT_EQ(indexFlag(db), 0);
   EXPECT_EQ(readRows(), 2);
+}
+
+// A cursor that holds its appends under a write lock held across them: the
+// session's cursors read the rows at once, the file takes them at
+// writeHeldAppends() or when the lock goes.
+TEST(TableHoldAppends, RowsReachTheFileWhenWrittenOrWhenTheLockGoes) {
+  TempDir dir;
+  const fs::path db = makeTable(dir);
+  Session s;
+  s.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
+  Table t(&s), reader(&s);
+  for (Table* c : {&t, &reader}) {
+    c->setDatabaseName("DATA");
+    c->setTableName("T.DB");
+    c->open();
+  }
+  auto post = [&](std::int64_t id) {
+    t.append();
+    t.setInteger("ID", id);
+    t.setInteger("Vazba", 10 - id);
+    t.post();
+  };
+  // The rows the file's header counts, as another program reads them.
+  auto fileRows = [&] {
+    const std::string bytes = testing::readFile(db);
+    std::uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<std::uint8_t>(bytes[paradox::offset::kRecords + static_cast<std::size_t>(i)]);
+    return static_cast<std::int64_t>(n);
+  };
+  post(1);
+  t.flushBuffers();
+  t.setHoldAppends(true);
+  {
+    auto lock = t.holdWriteLock();
+    for (std::int64_t id : {2, 3, 4}) post(id);
+    EXPECT_EQ(reader.recordCount(), 4);
+    EXPECT_EQ(fileRows(), 1);
+    t.writeHeldAppends();
+    EXPECT_EQ(fileRows(), 4);
+    post(5);
+    EXPECT_EQ(fileRows(), 4);
+  }
+  EXPECT_EQ(fileRows(), 5);
+  t.flushBuffers();
+  OtherReader other(dir);
+  std::vector<std::int64_t> ids;
+  for (other.table.first(); !other.table.eof(); other.table.next()) ids.push_back(other.table.asInteger("ID"));
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
 }
 
 // Posting cursors find fields by name row after row; once another program

@@ -6,6 +6,7 @@
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
+#include "engine/value_util.h"
 #include "forest/growth/species_tables.h"
 #include "framework/core/ui_services.h"
 #include "sources/id_counter.h"
@@ -48,7 +49,56 @@ bool blankSpeciesRow(Table& t) {
   return true;
 }
 
+// The field of the name (ignoring case, as the cursor finds it); -1 none.
+int fieldOf(const std::vector<engine::FieldDef>& fields, std::string_view name) {
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (SameTextAscii(fields[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+// roundField on a record: a number rounded and stored as setFloat stores it.
+bool roundValue(const std::vector<engine::FieldDef>& fields, std::vector<Value>& record, std::string_view name) {
+  const int f = fieldOf(fields, name);
+  if (f < 0) return true;
+  Value& v = record[static_cast<std::size_t>(f)];
+  if (engine::isNull(v)) return true;
+  const auto* d = std::get_if<double>(&v);
+  if (!d) return false;
+  try {
+    v = engine::coerceValue(Value{RoundTo2(*d)}, fields[static_cast<std::size_t>(f)]);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool StandGroupBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<Value>& record) {
+  if (record.size() != fields.size()) return false;
+  const int psk = fieldOf(fields, "PSK");
+  if (psk < 0) return false;
+  Value& v = record[static_cast<std::size_t>(psk)];
+  const auto* s = std::get_if<std::string>(&v);
+  if (!s && !engine::isNull(v)) return false;
+  if (!s || TrimBlanks(*s).empty()) {
+    try {
+      v = engine::coerceValue(Value{std::string("vv")}, fields[static_cast<std::size_t>(psk)]);
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  for (std::string_view f : {"PSK_P0", "PSK_V", "PSK_P"})
+    if (!roundValue(fields, record, f)) return false;
+  return true;
+}
+
+bool LayerBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<Value>& record) {
+  if (record.size() != fields.size()) return false;
+  for (std::string_view f : {"ETAZ_PP", "ETAZ_PS"})
+    if (!roundValue(fields, record, f)) return false;
+  return true;
+}
 
 DatasetEvents& Ovr98Rules::events(Table& t) {
   for (auto& e : events_) {

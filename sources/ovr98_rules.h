@@ -1,7 +1,10 @@
 #pragma once
 // The data-entry rules of the plan tables of a data form: they run whenever
 // a row is inserted, edited or posted through the form's components,
-// whoever does it (the transfer's writes, a bound control). They give new
+// whoever does it (a bound control, the transfer's writes; the transfer
+// writes a subtree it copies whole past the components, with the rules
+// before a post applied to its records by StandGroupBeforePost and
+// LayerBeforePost, unless the other rules would act on it). They give new
 // intervention rows their defaults and identifiers, round areas to
 // hundredths, store "vv" for a stand group without designation, refuse
 // afforestation rows that cannot be stored and second damage rows of one
@@ -49,6 +52,16 @@ RuleTables RuleTablesOf(TOvr98& form);
 bool IsDataSetEmpty(engine::Table& table);
 // The value rounded to hundredths, a half going to the even hundredth.
 double RoundTo2(double value);
+
+// The rules before a post of the stand groups (PS.DB: "vv" for a blank
+// designation, areas in hundredths) and of the layers (ETAZ.DB: areas in
+// hundredths), applied to a new row held as a record in the table's field
+// order instead of a cursor's buffer, for a writer that posts many rows at
+// once. False, the record as it may be half changed, when the row holds
+// something these would read otherwise than the cursor's rules do (a field
+// missing, a value of another kind): the row then goes through the form.
+bool StandGroupBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<engine::Value>& record);
+bool LayerBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<engine::Value>& record);
 
 class Ovr98Rules {
  public:

@@ -11,6 +11,7 @@
 
 #include "base/string_helpers.h"
 #include "engine/session.h"
+#include "engine/value_util.h"
 #include "framework/core/ui_services.h"
 #include "sources/chooser.h"
 #include "sources/ovr98.h"
@@ -117,6 +118,50 @@ TEST_F(RulesTest, AStandGroupIsStoredWithVvAndAreasInHundredthsAtOnce) {
   // The engine's texts of numbers carry the decimal comma.
   EXPECT_TRUE(hasRow(reader->rows("PS.DB", {"ID", "PSK", "PSK_P", "PSK_P0", "PSK_V"}),
                      {"1", "vv", "1,23", "0,12", "4,53"}));
+}
+
+// The stand groups' and layers' rules on a record give what a post through
+// the form stores.
+TEST_F(RulesTest, RulesOnARecordGiveWhatThePostThroughTheFormStores) {
+  struct Case {
+    Table* table;
+    std::vector<std::pair<std::string, Value>> values;
+  };
+  const std::vector<Case> cases = {
+      {&form->TB_SK, {{"PSK", Value{std::string("")}}, {"PSK_P", Value{1.234}}, {"PSK_P0", Value{0.125}}, {"PSK_V", Value{4.526}}}},
+      {&form->TB_SK, {{"PSK", Value{std::string("  ")}}, {"PSK_P", Value{2.675}}}},
+      {&form->TB_SK, {{"PSK", Value{std::string("7")}}, {"PSK_P0", Value{-0.625}}, {"PSK_V", Value{1e6 + 0.005}}}},
+      {&form->TB_SK, {}},
+      {&form->TB_ETAZ, {{"ETAZ_PP", Value{4.515}}, {"ETAZ_PS", Value{0.125}}}},
+      {&form->TB_ETAZ, {{"ETAZ_PS", Value{std::int64_t{3}}}}},
+      {&form->TB_ETAZ, {}},
+  };
+  std::int64_t id = 900;
+  for (const Case& c : cases) {
+    Table& t = *c.table;
+    const auto& fields = t.fields();
+    std::vector<Value> record(fields.size());
+    auto put = [&](const std::string& name, const Value& v) {
+      record[static_cast<std::size_t>(t.fieldNo(name))] = engine::coerceValue(v, t.fieldDef(name));
+    };
+    t.append();
+    t.setInteger("ID", ++id);
+    put("ID", Value{id});
+    for (const auto& [name, v] : c.values) {
+      t.setValue(name, v);
+      put(name, v);
+    }
+    t.post();
+    // The row as stored (outside the form's detail range: it has no link).
+    Table stored(&form->Session());
+    stored.setDatabaseName(t.databaseName());
+    stored.setTableName(t.tableName());
+    stored.open();
+    ASSERT_TRUE(stored.locate("ID", {Value{id}})) << id;
+    const bool applied = &t == &form->TB_SK ? StandGroupBeforePost(fields, record) : LayerBeforePost(fields, record);
+    ASSERT_TRUE(applied) << id;
+    EXPECT_EQ(record, stored.record()) << id;
+  }
 }
 
 TEST_F(RulesTest, ALayerIsStoredWithItsAreasInHundredths) {

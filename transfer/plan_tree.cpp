@@ -160,6 +160,25 @@ bool PlanCursors::hasIdIn(PlanLevel level, std::int64_t from, std::int64_t to) {
   return id >= static_cast<double>(from) && id < static_cast<double>(to);
 }
 
+bool PlanCursors::hasChildIn(PlanLevel level, std::int64_t from, std::int64_t to) {
+  if (level == PlanLevel::Oddeleni || !available(level) || from >= to) return false;
+  engine::Table& t = *slot(level).byParent;
+  if (!readOnly_) t.refresh();
+  t.setRange({engine::Value{from}}, {engine::Value{to - 1}});
+  return !t.isEmpty();
+}
+
+engine::Table& PlanCursors::writer(PlanLevel level) {
+  Slot& s = slot(level);
+  if (!s.ok) throw Exception("Tabulka " + Component(form_, level).tableName() + " není otevřena.");
+  if (!s.plain) {
+    s.plain = openCursor(level, "");
+    // Its owner writes one table's rows whole before the next table's.
+    s.plain->setHoldAppends(true);
+  }
+  return *s.plain;
+}
+
 std::optional<std::int64_t> PlanCursors::findChild(PlanLevel level, std::int64_t parentId,
                                                    const std::string& designation) {
   if (!available(level)) return std::nullopt;

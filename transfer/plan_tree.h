@@ -85,6 +85,12 @@ class PlanCursors {
   // The ID of the child whose designation reads exactly as the text (for
   // compartments: whose number equals the text's number).
   std::optional<std::int64_t> findChild(PlanLevel level, std::int64_t parentId, const std::string& designation);
+  // Whether a row links to a parent ID in [from, to); false for compartments.
+  bool hasChildIn(PlanLevel level, std::int64_t from, std::int64_t to);
+  // A cursor in the table's own order for writing rows, which then cost
+  // no cursor order to follow; its new rows may be held in memory until
+  // writeHeldAppends() (Table::setHoldAppends).
+  engine::Table& writer(PlanLevel level);
   bool hasIdColumn(PlanLevel level);
   // The columns of the level's table (the cursor is not moved).
   const std::vector<engine::FieldDef>& fields(PlanLevel level);
@@ -94,7 +100,7 @@ class PlanCursors {
  private:
   struct Slot {
     // byNumber: compartments in the order of their number, opened on first use.
-    std::unique_ptr<engine::Table> byParent, byId, byNumber;
+    std::unique_ptr<engine::Table> byParent, byId, byNumber, plain;
     bool tried = false, ok = false;
     bool hasId = false;  // the table has an ID column
   };

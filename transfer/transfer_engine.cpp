@@ -9,6 +9,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,10 +19,12 @@
 #include "base/codepage.h"
 #include "base/string_helpers.h"
 #include "engine/engine_error.h"
+#include "engine/value_util.h"
 #include "framework/core/questions.h"
 #include "framework/core/ui_services.h"
 #include "sources/id_counter.h"
 #include "sources/ovr98.h"
+#include "sources/ovr98_rules.h"
 #include "transfer/cascade_delete.h"
 #include "transfer/plan_tree.h"
 #include "transfer/transfer_journal.h"
@@ -35,6 +38,11 @@ std::function<void()>& WriteHook() {
 }
 
 void TransferEngine::SetWriteHook(std::function<void()> hook) { WriteHook() = std::move(hook); }
+
+bool& RowByRowOnly() {
+  static bool on = false;
+  return on;
+}
 
 namespace {
 
@@ -381,15 +389,24 @@ struct TransferEngine::Impl {
   // that row back deletes everything below it.
   std::optional<std::int64_t> insertRow(const SourceRow& row, std::int64_t parent,
                                          const std::optional<std::string>& newDesignation = std::nullopt) {
+    if (planning) return planRow(row, parent, newDesignation);
+    return writeRow(row, parent, newDesignation, nullptr);
+  }
+
+  // drawn: the row's ID as a plan drew and journalled it; nullptr to draw
+  // and journal it here.
+  std::optional<std::int64_t> writeRow(const SourceRow& row, std::int64_t parent,
+                                       const std::optional<std::string>& newDesignation,
+                                       const std::optional<std::int64_t>* drawn) {
     const L level = row.level;
     engine::Table& comp = targetComponent(level);
     const std::optional<L> parentLevel = Info(level).parent;
     if (parentLevel) position(*parentLevel, parent);
     sources::PostujKdyzSeEdituje(comp);
     journal.begin();
-    const std::optional<std::int64_t> id = newId(level, comp);
+    const std::optional<std::int64_t> id = drawn ? *drawn : newId(level, comp);
     const bool belowOwnRow = parentLevel && lastInserted[static_cast<std::size_t>(*parentLevel)] == parent;
-    if (!belowOwnRow) journal.inserted(level, id, parent);
+    if (!belowOwnRow && !drawn) journal.inserted(level, id, parent);
     try {
       comp.append();
       const std::vector<int>& map = fieldMap(level, comp);
@@ -424,6 +441,285 @@ struct TransferEngine::Impl {
     lastInserted[static_cast<std::size_t>(level)] = id;
     NoteWrite();
     return id;
+  }
+
+  // ---- a subtree copied whole, written table by table ----------------------
+
+  // A row of a subtree that a copy writes whole: planned first (its ID
+  // drawn, its record made as the form's buffer holds it before the post),
+  // then written with the rest of its table's rows.
+  struct PlannedRow {
+    L level;
+    std::int64_t parent = 0;
+    std::optional<std::int64_t> id;
+    std::vector<Value> record;  // in the target table's field order
+  };
+  bool planning = false;
+  std::vector<PlannedRow> planned;
+  // Something of the plan the form's rules would treat in a way the direct
+  // writes do not: its rows go through the form one by one instead.
+  bool rowByRow = false;
+
+  // Runs the copy of a whole subtree (no question inside it can come up):
+  // its rows are planned in the order the copy meets them and then
+  // written parent table before child table, so that after a kill every
+  // row on disk has its parent there too, and taking the unit back from
+  // its journalled root removes all of them.
+  template <class F>
+  void copyWhole(F&& copy) {
+    if (planning || RowByRowOnly() || !formAtRest() || formActsOnSource()) {
+      copy();
+      return;
+    }
+    planning = true;
+    rowByRow = false;
+    planned.clear();
+    try {
+      copy();
+    } catch (...) {
+      planning = false;
+      planned.clear();
+      throw;
+    }
+    planning = false;
+    std::vector<PlannedRow> rows = std::move(planned);
+    planned.clear();
+    std::array<std::vector<std::vector<Value>>, kPlanLevelCount> byLevel;
+    if (!rowByRow && directRecords(rows, byLevel)) {
+      writeDirect(byLevel);
+      return;
+    }
+    for (const PlannedRow& r : rows) writeThroughForm(r);
+  }
+
+  // No component of the target holds a change of its own: a row written
+  // through it would post that first.
+  bool formAtRest() {
+    auto rest = [](engine::Table& t) { return t.state() == engine::TableState::Browse || !t.active(); };
+    if (!rest(targetForm.TB_ID)) return false;
+    for (int i = 0; i < kPlanLevelCount; ++i)
+      if (!rest(Component(targetForm, static_cast<L>(i)))) return false;
+    for (engine::Table* view : {&targetForm.TB_NAVRH, &targetForm.TB_TEZOB, &targetForm.TB_ZAL, &targetForm.TB_Pror})
+      if (!rest(*view)) return false;
+    return true;
+  }
+
+  // The subtree read ahead holds a species row without its species or a
+  // species with two damage rows of one kind, on which the form's rules act
+  // (dropping or refusing rows): the copy then goes row by row from the
+  // start, drawing its identifiers as it goes.
+  bool formActsOnSource() {
+    engine::Table& dr = targetComponent(L::Drevina);
+    engine::Table& damage = targetComponent(L::Poskoz);
+    // The source column that reaches the target's column of the name; -1 none.
+    auto sourceOf = [&](L level, engine::Table& comp, std::string_view name) {
+      const int to = comp.fieldIndex(name);
+      const std::vector<int>& map = fieldMap(level, comp);
+      int found = -1;
+      for (std::size_t i = 0; to >= 0 && i < map.size(); ++i)
+        if (map[i] == to) found = static_cast<int>(i);
+      return std::pair{found, to};
+    };
+    const auto [drFrom, drTo] = sourceOf(L::Drevina, dr, "DR_ZKR");
+    const auto [kindFrom, kindTo] = sourceOf(L::Poskoz, damage, "DRUH_POSKOZENI");
+    auto text = [](const SourceRow& r, int from, engine::Table& comp, int to) {
+      if (from < 0 || static_cast<std::size_t>(from) >= r.values.size()) return std::string();
+      try {
+        const Value v = engine::coerceValue(r.values[static_cast<std::size_t>(from)], comp.fieldDef(to));
+        return engine::isNull(v) ? std::string() : UpperCaseAscii(TrimBlanks(valueText(v)));
+      } catch (const std::exception&) {
+        return std::string();
+      }
+    };
+    for (const auto& [key, rows] : readAhead) {
+      if (key.first == L::Drevina) {
+        for (const SourceRow& r : rows)
+          if (drTo < 0 || text(r, drFrom, dr, drTo).empty()) return true;
+      } else if (key.first == L::Poskoz && rows.size() > 1) {
+        if (kindTo < 0) return true;
+        std::set<std::string> kinds;
+        for (const SourceRow& r : rows)
+          if (!kinds.insert(text(r, kindFrom, damage, kindTo)).second) return true;
+      }
+    }
+    return false;
+  }
+
+  std::optional<std::int64_t> planRow(const SourceRow& row, std::int64_t parent,
+                                      const std::optional<std::string>& newDesignation) {
+    const L level = row.level;
+    engine::Table& comp = targetComponent(level);
+    const std::optional<L> parentLevel = Info(level).parent;
+    // The root's parent is a row of the target: it must still be there.
+    if (planned.empty() && parentLevel) position(*parentLevel, parent);
+    journal.begin();
+    const std::optional<std::int64_t> id = newId(level, comp);
+    const bool belowOwnRow = parentLevel && lastInserted[static_cast<std::size_t>(*parentLevel)] == parent;
+    if (!belowOwnRow) journal.inserted(level, id, parent);
+    PlannedRow& p = planned.emplace_back();
+    p.level = level;
+    p.parent = parent;
+    p.id = id;
+    const auto& defs = comp.fields();
+    p.record.assign(defs.size(), Value{});
+    // As setValue converts each value; a value that does not convert is
+    // told and left blank.
+    const std::vector<int>& map = fieldMap(level, comp);
+    const auto& from = src.fields(level);
+    for (std::size_t i = 0; i < row.values.size() && i < map.size(); ++i) {
+      if (map[i] < 0) {
+        fieldFailure(level, from[i].name);
+        continue;
+      }
+      try {
+        p.record[static_cast<std::size_t>(map[i])] = engine::coerceValue(row.values[i], defs[static_cast<std::size_t>(map[i])]);
+      } catch (const std::exception&) {
+        fieldFailure(level, from[i].name);
+      }
+    }
+    const LinkFields& links = linksOf(level, comp);
+    // The damage rows' rule sets VAZBA on insert, which needs the column.
+    if (links.vazba < 0) rowByRow = true;
+    auto put = [&](int f, const Value& v) {
+      p.record[static_cast<std::size_t>(f)] = engine::coerceValue(v, defs[static_cast<std::size_t>(f)]);
+    };
+    try {
+      if (links.vazba >= 0) put(links.vazba, Value{parent});
+      if (newDesignation) {
+        const char* field = Info(level).designation;
+        const int f = comp.fieldNo(field);
+        if (level == L::Oddeleni) {
+          put(f, Value{static_cast<std::int64_t>(std::stoll(*newDesignation))});
+        } else {
+          put(f, Value{*newDesignation});
+        }
+      }
+      if (id) put(links.id, Value{*id});
+    } catch (const engine::EngineError& e) {
+      // As the cursor reports it, naming the table.
+      if (!e.table().empty()) throw;
+      throw engine::EngineError(e.message(), comp.tableName());
+    }
+    lastInserted[static_cast<std::size_t>(level)] = id;
+    return id;
+  }
+
+  // A planned row through the target form, as the copy row by row writes
+  // it: its rules run on it, its cursors follow it.
+  void writeThroughForm(const PlannedRow& r) {
+    engine::Table& comp = targetComponent(r.level);
+    if (const std::optional<L> parentLevel = Info(r.level).parent) position(*parentLevel, r.parent);
+    sources::PostujKdyzSeEdituje(comp);
+    try {
+      comp.append();
+      for (std::size_t f = 0; f < r.record.size(); ++f)
+        if (!engine::isNull(r.record[f])) comp.setValue(static_cast<int>(f), r.record[f]);
+      comp.post();
+    } catch (...) {
+      if (comp.state() == engine::TableState::Insert || comp.state() == engine::TableState::Edit) comp.cancel();
+      throw;
+    }
+    lastInserted[static_cast<std::size_t>(r.level)] = r.id;
+    NoteWrite();
+  }
+
+  // The records as the form's rules before a post leave them, by level;
+  // false when a rule would act otherwise on a row written directly. The
+  // rules that look at other rows -- a new species row drops the blank
+  // species row the cursor stood on, a species row plans tending where its
+  // layer's other species have it, a second damage row of one kind for a
+  // species is refused -- act on none of a subtree whose species rows name
+  // their species and have one damage row of each kind, while no row of the
+  // target links to its new layers and species already.
+  bool directRecords(std::vector<PlannedRow>& rows, std::array<std::vector<std::vector<Value>>, kPlanLevelCount>& byLevel) {
+    struct Span {
+      std::int64_t from = std::numeric_limits<std::int64_t>::max(), to = std::numeric_limits<std::int64_t>::min();
+      void add(std::int64_t id) {
+        from = std::min(from, id);
+        to = std::max(to, id + 1);
+      }
+    } layers, species;
+    std::set<std::pair<std::int64_t, std::string>> damages;
+    const engine::Table& dr = targetComponent(L::Drevina);
+    const engine::Table& damage = targetComponent(L::Poskoz);
+    const int drZkr = dr.fieldIndex("DR_ZKR");
+    const int kind = damage.fieldIndex("DRUH_POSKOZENI");
+    // The records the rules change, by their row (the planned ones stay
+    // for the form's path).
+    std::vector<std::pair<std::size_t, std::vector<Value>>> ruled;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const PlannedRow& r = rows[i];
+      switch (r.level) {
+        case L::Skupina:
+        case L::Etaz: {
+          std::vector<Value> record = r.record;
+          const auto& defs = targetComponent(r.level).fields();
+          const bool kept = r.level == L::Skupina ? sources::StandGroupBeforePost(defs, record)
+                                                  : r.id && sources::LayerBeforePost(defs, record);
+          if (!kept) return false;
+          if (r.level == L::Etaz) layers.add(*r.id);
+          ruled.emplace_back(i, std::move(record));
+          break;
+        }
+        case L::Drevina: {
+          if (!r.id || drZkr < 0) return false;
+          const auto* text = std::get_if<std::string>(&r.record[static_cast<std::size_t>(drZkr)]);
+          if (!text || TrimBlanks(*text).empty()) return false;
+          species.add(*r.id);
+          break;
+        }
+        case L::Poskoz: {
+          if (kind < 0) return false;
+          const Value& v = r.record[static_cast<std::size_t>(kind)];
+          const std::string key = engine::isNull(v) ? std::string() : UpperCaseAscii(TrimBlanks(valueText(v)));
+          if (!damages.insert({r.parent, key}).second) return false;
+          break;
+        }
+        default: break;
+      }
+    }
+    if (tgt.hasChildIn(L::Drevina, layers.from, layers.to) || tgt.hasChildIn(L::Navrh, layers.from, layers.to) ||
+        tgt.hasChildIn(L::Poskoz, species.from, species.to)) {
+      return false;
+    }
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      auto& to = byLevel[static_cast<std::size_t>(rows[i].level)];
+      if (k < ruled.size() && ruled[k].first == i) {
+        to.push_back(std::move(ruled[k++].second));
+      } else {
+        to.push_back(std::move(rows[i].record));
+      }
+    }
+    return true;
+  }
+
+  // The tables in the order of the levels (every parent's before its
+  // children's), through cursors of their own: the form's cursors follow
+  // the new rows when next read, and its rules have been applied to the
+  // records already. One post per row (a bulk post's own rollback journal
+  // costs more than the few dozen rows a unit gives a table), the rows a
+  // block takes held and written together, each table's before the next
+  // table's rows begin.
+  void writeDirect(const std::array<std::vector<std::vector<Value>>, kPlanLevelCount>& byLevel) {
+    for (int i = 0; i < kPlanLevelCount; ++i) {
+      const auto& records = byLevel[static_cast<std::size_t>(i)];
+      if (records.empty()) continue;
+      engine::Table& writer = tgt.writer(static_cast<L>(i));
+      for (const std::vector<Value>& record : records) {
+        try {
+          writer.append();
+          for (std::size_t f = 0; f < record.size(); ++f)
+            if (!engine::isNull(record[f])) writer.setValue(static_cast<int>(f), record[f]);
+          writer.post();
+        } catch (...) {
+          writer.cancel();
+          throw;
+        }
+        NoteWrite();
+      }
+      writer.writeHeldAppends();
+    }
   }
 
   std::int64_t insertUnitRow(const SourceRow& row, std::int64_t parent,
@@ -782,13 +1078,19 @@ struct TransferEngine::Impl {
     if (existing) r = check ? conflict(L::Oddeleni, odd, 0, *existing) : Resolution{Decision::Merge, std::nullopt};
     if (r.decision == Decision::Declined) return;
     const bool merge = r.decision == Decision::Merge;
-    std::optional<Reservation> ids;
-    if (!merge) ids.emplace(*this, s);
-    const std::int64_t id = merge ? *existing : insertUnitRow(s, lhcId(s), r.designation);
-    for (const SourceRow& d : sourceChildren(L::Dilec, s.id)) {
-      oddText = odd;
-      kopirujDilec(d, id, merge);
+    auto copy = [&] {
+      const std::int64_t id = merge ? *existing : insertUnitRow(s, lhcId(s), r.designation);
+      for (const SourceRow& d : sourceChildren(L::Dilec, s.id)) {
+        oddText = odd;
+        kopirujDilec(d, id, merge);
+      }
+    };
+    if (merge) {
+      copy();
+      return;
     }
+    Reservation ids(*this, s);
+    copyWhole(copy);
   }
 
   void kopirujDilec(const SourceRow& s, std::int64_t parent, bool check) {
@@ -800,13 +1102,19 @@ struct TransferEngine::Impl {
     if (existing) r = conflict(L::Dilec, oddText + dil, parent, *existing);
     if (r.decision == Decision::Declined) return;
     const bool merge = r.decision == Decision::Merge;
-    std::optional<Reservation> ids;
-    if (!merge) ids.emplace(*this, s);
-    const std::int64_t id = merge ? *existing : insertUnitRow(s, parent, r.designation);
-    for (const SourceRow& p : sourceChildren(L::Porost, s.id)) {
-      dilText = dil;
-      kopirujPorost(p, id, merge);
+    auto copy = [&] {
+      const std::int64_t id = merge ? *existing : insertUnitRow(s, parent, r.designation);
+      for (const SourceRow& p : sourceChildren(L::Porost, s.id)) {
+        dilText = dil;
+        kopirujPorost(p, id, merge);
+      }
+    };
+    if (merge) {
+      copy();
+      return;
     }
+    Reservation ids(*this, s);
+    copyWhole(copy);
   }
 
   // The stand's own rows: notes, then (when the target stand has none of
@@ -831,29 +1139,35 @@ struct TransferEngine::Impl {
     if (existing) r = conflict(L::Porost, oddText + dilText + por, parent, *existing);
     if (r.decision == Decision::Declined) return;
     const bool merge = r.decision == Decision::Merge;
-    std::optional<Reservation> ids;
-    if (!merge) ids.emplace(*this, s);
-    std::int64_t id = 0;
+    auto copy = [&] {
+      std::int64_t id = 0;
+      if (merge) {
+        id = *existing;
+      } else {
+        id = insertUnitRow(s, parent, r.designation);
+        for (const SourceRow& n : sourceChildren(L::PorPozn, s.id)) insertRow(n, id);
+      }
+      // Whether the target stand had overlays and statuses before anything
+      // of this copy reached it.
+      const bool hadOverlays = tgt.available(L::Prekryv) && tgt.childCount(L::Prekryv, id) > 0;
+      const bool hadStatuses = tgt.available(L::ZvlSt) && tgt.childCount(L::ZvlSt, id) > 0;
+      for (const SourceRow& g : sourceChildren(L::Skupina, s.id)) kopirujSkupinu(g, id, merge);
+      for (L land : {L::Bezlesi, L::JinyPozemek, L::Ostatni}) {
+        for (const SourceRow& b : sourceChildren(land, s.id)) kopirujPozemek(b, id, merge);
+      }
+      if (!hadOverlays && tgt.available(L::Prekryv)) {
+        for (const SourceRow& o : sourceChildren(L::Prekryv, s.id)) insertRow(o, id);
+      }
+      if (!hadStatuses && tgt.available(L::ZvlSt)) {
+        for (const SourceRow& o : sourceChildren(L::ZvlSt, s.id)) insertRow(o, id);
+      }
+    };
     if (merge) {
-      id = *existing;
-    } else {
-      id = insertUnitRow(s, parent, r.designation);
-      for (const SourceRow& n : sourceChildren(L::PorPozn, s.id)) insertRow(n, id);
+      copy();
+      return;
     }
-    // Whether the target stand had overlays and statuses before anything
-    // of this copy reached it.
-    const bool hadOverlays = tgt.available(L::Prekryv) && tgt.childCount(L::Prekryv, id) > 0;
-    const bool hadStatuses = tgt.available(L::ZvlSt) && tgt.childCount(L::ZvlSt, id) > 0;
-    for (const SourceRow& g : sourceChildren(L::Skupina, s.id)) kopirujSkupinu(g, id, merge);
-    for (L land : {L::Bezlesi, L::JinyPozemek, L::Ostatni}) {
-      for (const SourceRow& b : sourceChildren(land, s.id)) kopirujPozemek(b, id, merge);
-    }
-    if (!hadOverlays && tgt.available(L::Prekryv)) {
-      for (const SourceRow& o : sourceChildren(L::Prekryv, s.id)) insertRow(o, id);
-    }
-    if (!hadStatuses && tgt.available(L::ZvlSt)) {
-      for (const SourceRow& o : sourceChildren(L::ZvlSt, s.id)) insertRow(o, id);
-    }
+    Reservation ids(*this, s);
+    copyWhole(copy);
   }
 
   void kopirujSkupinu(const SourceRow& s, std::int64_t parent, bool check) {
@@ -864,16 +1178,18 @@ struct TransferEngine::Impl {
     if (existing) r = conflict(L::Skupina, oddText + dilText + porText + "  " + psk, parent, *existing);
     if (r.decision == Decision::Declined) return;
     Reservation ids(*this, s);
-    const std::int64_t id = insertUnitRow(s, parent, r.designation);
-    for (const SourceRow& n : sourceChildren(L::PsPozn, s.id)) insertRow(n, id);
-    for (const SourceRow& layer : sourceChildren(L::Etaz, s.id)) {
-      const std::int64_t layerId = insertUnitRow(layer, id);
-      for (const SourceRow& species : sourceChildren(L::Drevina, layer.id)) {
-        const std::int64_t speciesId = insertUnitRow(species, layerId);
-        for (const SourceRow& damage : sourceChildren(L::Poskoz, species.id)) insertRow(damage, speciesId);
+    copyWhole([&] {
+      const std::int64_t id = insertUnitRow(s, parent, r.designation);
+      for (const SourceRow& n : sourceChildren(L::PsPozn, s.id)) insertRow(n, id);
+      for (const SourceRow& layer : sourceChildren(L::Etaz, s.id)) {
+        const std::int64_t layerId = insertUnitRow(layer, id);
+        for (const SourceRow& species : sourceChildren(L::Drevina, layer.id)) {
+          const std::int64_t speciesId = insertUnitRow(species, layerId);
+          for (const SourceRow& damage : sourceChildren(L::Poskoz, species.id)) insertRow(damage, speciesId);
+        }
+        for (const SourceRow& n : sourceChildren(L::Navrh, layer.id)) insertRow(n, layerId);
       }
-      for (const SourceRow& n : sourceChildren(L::Navrh, layer.id)) insertRow(n, layerId);
-    }
+    });
   }
 
   void kopirujPozemek(const SourceRow& s, std::int64_t parent, bool check) {

@@ -11,6 +11,7 @@
 #include "framework/data/data_cursor.h"
 #include "transfer/transfer_journal.h"
 #include "transfer/transfer_test_support.h"
+#include "transfer/write_hook.h"
 
 namespace lhp::transfer {
 namespace {
@@ -430,6 +431,99 @@ TEST_F(EngineTest, IdentifiersDrawnAheadSkipThoseTheTargetsRowsAlreadyHold) {
     EXPECT_TRUE(DuplicateIds(target()).empty()) << c.counter;
     EXPECT_TRUE(Orphans(target()).empty()) << c.counter;
   }
+}
+
+// What a "Všechna data" leaves: every row of every plan table and of ID.DB
+// in table order, the messages, and how the command ended.
+struct Outcome {
+  std::vector<std::vector<Row>> tables;
+  std::vector<std::string> messages;
+  std::string ended;
+};
+
+template <class Copy>
+Outcome CopyAll(const Copy& copy, bool rowByRow) {
+  ScopedRecordingUi ui;
+  Outcome o;
+  {
+    Forms forms(copy);
+    ScriptedDialog dialog;
+    for (int i = 0; i < 8; ++i) dialog.script.push_back({"P", ""});
+    TransferEngine engine(*forms.source, *forms.target, dialog);
+    RowByRowOnly() = rowByRow;
+    try {
+      engine.KopirujVse();
+      o.ended = "done";
+    } catch (const std::exception& e) {
+      o.ended = e.what();
+    }
+    RowByRowOnly() = false;
+    for (int i = 0; i < kPlanLevelCount; ++i) o.tables.push_back(Rows(*forms.target, static_cast<L>(i)));
+  }
+  o.messages = ui.ui.messages;
+  engine::Session session;
+  engine::Table ids(&session);
+  ids.setDatabaseName(copy.targetData().string());
+  ids.setTableName("ID.DB");
+  ids.open();
+  std::vector<Row>& counters = o.tables.emplace_back();
+  for (ids.first(); !ids.eof(); ids.next()) counters.push_back({{ids.asString("TABULKA"), ids.asString("ID")}});
+  return o;
+}
+
+// A subtree copied whole is written directly, its rows planned; the form's
+// path row by row writes the same rows with the same identifiers and
+// counters, and tells the same. Where the form's rules act on other rows (a
+// blank species row the next one drops, a second damage of one kind it
+// refuses) the subtree goes through the form, so the two still agree.
+TEST(TransferPaths, WritingSubtreesDirectlyEqualsTheFormsRowByRow) {
+  struct Case {
+    std::string what;
+    std::string sql;  // run on the source first
+  };
+  const std::vector<Case> cases = {
+      {"the sample", ""},
+      {"a blank species row before another", "INSERT INTO DREVINA (Id, Vazba) VALUES (0, 1)"},
+      {"a second damage of one kind", "INSERT INTO POSKOZ (Vazba, Druh_poskozeni, Stupen_poskozeni) VALUES (1, 26, 1)"},
+  };
+  for (const Case& c : cases) {
+    Outcome ways[2];
+    for (const bool rowByRow : {false, true}) {
+      SampleCopy copy;
+      if (!c.sql.empty()) {
+        engine::Session session;
+        engine::runLocalSql(session, session.database(copy.sourceData().string()), c.sql);
+      }
+      ways[rowByRow] = CopyAll(copy, rowByRow);
+    }
+    EXPECT_EQ(ways[0].ended, ways[1].ended) << c.what;
+    EXPECT_EQ(ways[0].messages, ways[1].messages) << c.what;
+    EXPECT_TRUE(ways[0].tables == ways[1].tables) << c.what;
+    if (ways[0].ended == "done") {
+      EXPECT_GT(ways[0].tables[static_cast<std::size_t>(L::Drevina)].size(), 4u) << c.what;
+    }
+  }
+  // A generated plan into its emptied target.
+  GeneratedPair pair(3);
+  Outcome ways[2];
+  for (const bool rowByRow : {false, true}) {
+    sources::testing::TempDir dir;
+    fs::copy(pair.root(), dir.path(), fs::copy_options::recursive);
+    struct Copy {
+      fs::path r;
+      const fs::path& root() const { return r; }
+      fs::path zrkIni() const { return r / "zrk.ini"; }
+      fs::path targetData() const { return r / "target" / "DATA"; }
+    } copy{dir.path()};
+    std::ofstream(copy.zrkIni()) << "[DATABASE]\nDATA=PATH=" << copy.targetData().string() << "\nDataNacist=PATH="
+                                 << (copy.root() / "source" / "DATA").string() << "\nSORVEL=NE\nCISELNIK="
+                                 << (copy.root() / "CISELNIK").string() << "\n";
+    ways[rowByRow] = CopyAll(copy, rowByRow);
+  }
+  EXPECT_EQ(ways[0].ended, "done");
+  EXPECT_TRUE(ways[0].tables == ways[1].tables);
+  EXPECT_EQ(ways[0].messages, ways[1].messages);
+  EXPECT_GT(ways[0].tables[static_cast<std::size_t>(L::Poskoz)].size(), 100u);
 }
 
 }  // namespace

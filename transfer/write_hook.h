@@ -7,6 +7,9 @@
 namespace lhp::transfer {
 
 std::function<void()>& WriteHook();
+// On: a subtree copied whole goes through the target form row by row too,
+// as its fallback does (tests compare the two ways).
+bool& RowByRowOnly();
 inline void NoteWrite() {
   if (auto& hook = WriteHook()) hook();
 }

@@ -313,6 +313,19 @@ void ParadoxTable::remove(std::int64_t index) {
   });
 }
 
+void ParadoxTable::writeHeld() {
+  State& s = *s_;
+  if (!s.writable) return;
+  if (!s.held.empty()) guardedWrite(s, WriteBasisKind::None, [&] {
+      s.flushHeld();
+      return 0;
+    });
+  if (s.heldLost) {
+    s.heldLost = false;
+    throw EngineError("records posted since the last sync were not written: a write of the table failed", s.name);
+  }
+}
+
 void ParadoxTable::sync() {
   State& s = *s_;
   if (!s.writable) return;

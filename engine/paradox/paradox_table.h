@@ -173,6 +173,10 @@ class ParadoxTable {
   // whose recovery relies on the order of its posts across tables (a
   // transfer that takes back a unit from its root row) must not hold them.
   std::int64_t insert(const std::vector<Value>& row, bool mayHold = false);  // answers the new record's index
+  // Writes the records insert() holds to the file now, in the order a
+  // single append writes (the owner that holds them writes a table's
+  // before it posts into the next one, whose records depend on them).
+  void writeHeld();
   std::int64_t update(std::int64_t index, const std::vector<Value>& row); // answers its new index
   void remove(std::int64_t index);
   void sync();                                             // fsync data, memo and index files
