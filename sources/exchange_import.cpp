@@ -429,7 +429,16 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     Level = 3;
     const KrokPlanu* krok = kroky.data();
     const KrokPlanu* const konec = krok + kroky.size();
+    const KrokPlanu* const blok = Nastavuj && blokUrovni_ > 0 ? kroky.data() + blokOd_ : nullptr;
     while (krok != konec) {
+      if (krok == blok && kroku_ == 0) {
+        // The compartment's rule placed level 0: the levels below whose
+        // rules would change nothing are passed over at once.
+        if (const std::size_t same = stejneKlice(items, krok)) {
+          krok += same;
+          continue;
+        }
+      }
       const std::size_t column = krok->sloupec;
       TElement* item = items[column];
       try {
@@ -469,8 +478,60 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic, std::uint32_t han
       kroky_[p.nastavovaci ? 0 : 1].push_back({i, &p});
     }
   }
+  // The key block: the rules of DIL, POR, PSK and ETAZ (as many as follow
+  // in this order) right after the rule of ODD.
+  blokOd_ = 0;
+  blokUrovni_ = 0;
+  const std::vector<KrokPlanu>& placing = kroky_[0];
+  for (std::size_t i = 1; i < placing.size(); ++i) {
+    if (obsluhaPravidla(*placing[i - 1].pravidlo) != Obsluha::Odd) continue;
+    std::size_t m = 0;
+    while (m < 4 && i + m < placing.size() &&
+           obsluhaPravidla(*placing[i + m].pravidlo) ==
+               static_cast<Obsluha>(static_cast<int>(Obsluha::Dil) + static_cast<int>(m)))
+      ++m;
+    if (m > 0) {
+      blokOd_ = i;
+      blokUrovni_ = m;
+    }
+    break;
+  }
   planPro_ = handle;
   planSloupcu_ = n;
+}
+
+std::size_t TImportStandardPP_FST::stejneKlice(const std::vector<TElement*>& items, const KrokPlanu* krok) {
+  // What the rule of level k does when the row repeats the key that last
+  // selected the element (special): it finds that the set, unchanged under
+  // an unchanged parent, still has the element current under its name, and
+  // that the element holds the key already; then it only passes the element
+  // on to the next rule. The same tests, without the rules.
+  TElement* parent = prvekKroku_;
+  std::size_t k = 1;
+  for (; k <= blokUrovni_; ++k, ++krok) {
+    Krok& c = cesta_[k];
+    const std::string& value = static_cast<const TStringElement*>(items[krok->sloupec])->Text();
+    if (!parent || !c.platny || !c.maKlic || !c.prvek || c.verzeRodice != verzeRodice(k) || c.rodic != parent ||
+        c.rodic->ChangeCount() != c.zmenyRodice)
+      break;
+    TLesniMnozina* set = c.mnozina;
+    if (set->ChangeCount() != c.zmenyMnoziny || set->Count() <= 0 || c.klic != value) break;
+    std::string scratch;
+    if (c.aktualni->nameView(scratch) != c.jmeno) break;
+    if (set->AktualniPrvek() != c.aktualni || set->JmenoStarehoPrvku() != klicJmena(c, *set)) break;
+    bool held = false;
+    switch (k) {
+      case 1: held = static_cast<const TDilec*>(c.prvek)->DIL() == value; break;
+      case 2: held = static_cast<const TPorost*>(c.prvek)->POR() == value; break;
+      case 3: held = static_cast<const TPorostniSkupina*>(c.prvek)->PSK() == c.normalizovany; break;
+      default: held = static_cast<const TEtaz*>(c.prvek)->ETAZ() == c.normalizovany; break;
+    }
+    if (!held) break;
+    kroku_ = static_cast<int>(k);
+    prvekKroku_ = c.prvek;
+    parent = c.prvek;
+  }
+  return k - 1;
 }
 
 void TImportStandardPP_FST::Visit(TElement* e) {
@@ -610,6 +671,7 @@ void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* se
   c.rodic = static_cast<TEntity*>(parent);
   c.zmenyRodice = c.rodic->ChangeCount();
   c.mnozina = set;
+  c.handleMnoziny = ObjectHandles::handleOf(set);
   c.zmenyMnoziny = set->ChangeCount();
   c.aktualni = current;
   switch (k) {
@@ -621,6 +683,16 @@ void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* se
   }
   c.platny = current && set->IndexOf(current) >= 0;
   c.maKlic = false;
+}
+
+const std::string& TImportStandardPP_FST::klicJmena(Krok& c, const TLesniMnozina& set) {
+  // Read once per name (and prefix), not on every row that selects the element again.
+  if (!c.klicJmenaPlatny || set.PredponaName() != c.predpona) {
+    c.predpona = set.PredponaName();
+    c.klicJmena = set.KeyOfName(c.jmeno);
+    c.klicJmenaPlatny = true;
+  }
+  return c.klicJmena;
 }
 
 TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
@@ -635,6 +707,15 @@ TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
     c.platny = false;
     c.verze = ++pocitadloVerzi_;
     return nullptr;
+  }
+  if (c.platny && c.verzeRodice == verzeRodice(k) && c.rodic == parent && set == c.mnozina &&
+      ObjectHandles::handleOf(set) == c.handleMnoziny && set->ChangeCount() == c.zmenyMnoziny &&
+      set->AktualniPrvek() == c.aktualni) {
+    // Only the parent's list changed (a filled column gave it a set of
+    // another kind): the level's set is the same one, unchanged, with the
+    // same current element, so the path and its key still hold.
+    c.zmenyRodice = c.rodic->ChangeCount();
+    return c.prvek;
   }
   zapamatuj(k, parent, set, set->AktualniPrvekVzdy(), true);
   return c.prvek;
@@ -748,7 +829,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     if (same) {
       // What selecting it does: it becomes current and the key of the one
       // current before is remembered. Nothing to do when both hold already.
-      if (set->AktualniPrvek() != c.aktualni || set->JmenoStarehoPrvku() != set->KeyOfName(c.jmeno))
+      if (set->AktualniPrvek() != c.aktualni || set->JmenoStarehoPrvku() != klicJmena(c, *set))
         set->SetAktualniPrvek(c.aktualni);
     } else
       set->SetNovyNeboAktualniPrvek(k >= 3 ? normalized : value);
@@ -766,9 +847,14 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       auto* l = As<TEtaz>(current);
       if (!same || l->ETAZ() != normalized) l->SetETAZ(value);
     }
+    std::string scratch;
+    const std::string_view name = current->nameView(scratch);
     if (same && set->ChangeCount() == c.zmenyMnoziny && c.rodic->ChangeCount() == c.zmenyRodice) {
       // The same element under unchanged lists: only a setter may have renamed it.
-      if (current->Name() != c.jmeno) c.jmeno = current->Name();
+      if (name != c.jmeno) {
+        c.jmeno.assign(name);
+        c.klicJmenaPlatny = false;
+      }
       zapamatujKrok(k);
       return;
     }
@@ -776,7 +862,8 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     c.maKlic = true;
     c.klic = value;
     c.normalizovany = std::move(normalized);
-    c.jmeno = current->Name();
+    c.jmeno.assign(name);
+    c.klicJmenaPlatny = false;
     zapamatujKrok(k);
   } else if (o == Obsluha::DrZkr) {
     TEtaz* l = static_cast<TEtaz*>(urovenPoKroku(4));

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/conditions/recursor.h"
@@ -145,6 +146,7 @@ class TImportStandardPP_FST : public TRecursor {
     TEntity* rodic = nullptr;
     std::uint32_t zmenyRodice = 0;
     TLesniMnozina* mnozina = nullptr;
+    std::uint32_t handleMnoziny = 0;  // proves a set met again is the same one
     std::uint32_t zmenyMnoziny = 0;
     TElement* aktualni = nullptr;  // the set's current element
     TElement* prvek = nullptr;     // it as the level's class, or nil
@@ -152,7 +154,12 @@ class TImportStandardPP_FST : public TRecursor {
     // form and the element's name afterwards.
     bool maKlic = false;
     std::string klic, normalizovany, jmeno;
+    // The key the set reads from that name (KeyOfName), and the set's
+    // prefix it was read with; made when first asked for after a new name.
+    bool klicJmenaPlatny = false;
+    std::string klicJmena, predpona;
   };
+  static const std::string& klicJmena(Krok& c, const TLesniMnozina& set);
   // The element of level k (0..4), or nil; urovenPod under a parent that
   // level k - 1 answered in this row.
   TElement* uroven(int k);
@@ -201,6 +208,15 @@ class TImportStandardPP_FST : public TRecursor {
     const PravidloSloupce* pravidlo;
   };
   std::vector<KrokPlanu> kroky_[2];
+  // The placing walk's rules of levels 1 .. blokUrovni_ (DIL, POR, PSK,
+  // ETAZ) from kroky_[0][blokOd_] on, right after the rule of ODD; none
+  // when blokUrovni_ is 0.
+  std::size_t blokOd_ = 0;
+  std::size_t blokUrovni_ = 0;
+  // How many of the key block's levels, from level 1 on, the row selects
+  // again as they are: their rules would change nothing. Leaves the last
+  // of them as the level placed.
+  std::size_t stejneKlice(const std::vector<TElement*>& items, const KrokPlanu* krok);
   std::size_t sloupec_ = 0;  // the column of the next item
   // The header list whose items were last seen to be plain TStringElements,
   // and its change count then.
