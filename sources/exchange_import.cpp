@@ -204,6 +204,14 @@ Obsluha obsluhaPravidla(const PravidloSloupce& p) {
   return kObsluhyPravidel[static_cast<std::size_t>(&p - kPravidla.data())];
 }
 
+// Keys, names and prefixes are a few bytes: compared in place, without a call.
+inline bool stejne(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The integer of a blank-free value, "0" for nothing; anything but an
 // optional sign and digits is an error for that column only.
 std::int32_t celeCislo(const std::string& value, const char* column) {
@@ -279,7 +287,8 @@ bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::st
   const TElement* e = set.GetElement(0);
   if (!e || &e->classInfo() != &TKategorie1::staticClass()) return false;
   const auto* k = static_cast<const TKategorie1*>(e);
-  return k->KATEGORIE() == key && k->Name() == set.NameForKey(key);
+  std::string scratch;
+  return k->KATEGORIE() == key && set.isNameOfKey(k->nameView(scratch), key);
 }
 
 // StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
@@ -515,16 +524,16 @@ std::size_t TImportStandardPP_FST::stejneKlice(const std::vector<TElement*>& ite
         c.rodic->ChangeCount() != c.zmenyRodice)
       break;
     TLesniMnozina* set = c.mnozina;
-    if (set->ChangeCount() != c.zmenyMnoziny || set->Count() <= 0 || c.klic != value) break;
+    if (set->ChangeCount() != c.zmenyMnoziny || set->Count() <= 0 || !stejne(c.klic, value)) break;
     std::string scratch;
-    if (c.aktualni->nameView(scratch) != c.jmeno) break;
-    if (set->AktualniPrvek() != c.aktualni || set->JmenoStarehoPrvku() != klicJmena(c, *set)) break;
+    if (!stejne(c.aktualni->nameView(scratch), c.jmeno)) break;
+    if (set->AktualniPrvek() != c.aktualni || !stejne(set->JmenoStarehoPrvku(), klicJmena(c, *set))) break;
     bool held = false;
     switch (k) {
-      case 1: held = static_cast<const TDilec*>(c.prvek)->DIL() == value; break;
-      case 2: held = static_cast<const TPorost*>(c.prvek)->POR() == value; break;
-      case 3: held = static_cast<const TPorostniSkupina*>(c.prvek)->PSK() == c.normalizovany; break;
-      default: held = static_cast<const TEtaz*>(c.prvek)->ETAZ() == c.normalizovany; break;
+      case 1: held = stejne(static_cast<const TDilec*>(c.prvek)->DIL(), value); break;
+      case 2: held = stejne(static_cast<const TPorost*>(c.prvek)->POR(), value); break;
+      case 3: held = stejne(static_cast<const TPorostniSkupina*>(c.prvek)->PSK(), c.normalizovany); break;
+      default: held = stejne(static_cast<const TEtaz*>(c.prvek)->ETAZ(), c.normalizovany); break;
     }
     if (!held) break;
     kroku_ = static_cast<int>(k);
@@ -687,7 +696,7 @@ void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* se
 
 const std::string& TImportStandardPP_FST::klicJmena(Krok& c, const TLesniMnozina& set) {
   // Read once per name (and prefix), not on every row that selects the element again.
-  if (!c.klicJmenaPlatny || set.PredponaName() != c.predpona) {
+  if (!c.klicJmenaPlatny || !stejne(set.PredponaName(), c.predpona)) {
     c.predpona = set.PredponaName();
     c.klicJmena = set.KeyOfName(c.jmeno);
     c.klicJmenaPlatny = true;
@@ -887,19 +896,19 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));
     As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy())->SetJP(jp);
   } else if (o == Obsluha::PorText) {
-    TPorost* s = static_cast<TPorost*>(uroven(2));
+    TPorost* s = static_cast<TPorost*>(cil(U::Porost));
     if (s->POR_TEXT().empty() && !key.empty()) s->POR_TEXT().push_back(Cp852ToUtf8(value));
   } else if (o == Obsluha::Kategorie || o == Obsluha::OrgUroven) {
     if (key.empty()) return;
     const std::string_view column = p.sloupec;
-    TPorost* s = static_cast<TPorost*>(uroven(2));
+    TPorost* s = static_cast<TPorost*>(cil(U::Porost));
     TLesniMnozina* set = o == Obsluha::Kategorie ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
                                                : static_cast<TLesniMnozina*>(s->Org_UrovenMN());
     if (o == Obsluha::Kategorie && kategorieUzJe(*set, key, oddelovac_)) return;
     set->RozlozDoJmen(key, oddelovac_);
     set->RozlozDoProperty(column, key, oddelovac_);
   } else if (o == Obsluha::PskText || o == Obsluha::EtazText) {
-    TPorostniSkupina* g = static_cast<TPorostniSkupina*>(uroven(3));
+    TPorostniSkupina* g = static_cast<TPorostniSkupina*>(cil(U::Skupina));
     std::uint32_t gh = ObjectHandles::handleOf(g);
     if (gh != skupina_) {
       skupina_ = gh;
@@ -909,7 +918,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     if (o == Obsluha::PskText) {
       textSkupiny_ = Cp852ToUtf8(value);
     } else if (!key.empty()) {
-      std::uint32_t lh = ObjectHandles::handleOf(uroven(4));
+      std::uint32_t lh = ObjectHandles::handleOf(cil(U::Etaz));
       auto it = std::find_if(textyEtazi_.begin(), textyEtazi_.end(), [&](const auto& t) { return t.first == lh; });
       if (it == textyEtazi_.end())
         textyEtazi_.emplace_back(lh, Cp852ToUtf8(value));
@@ -918,10 +927,10 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
     poznamkaSkupiny(*g);
   } else if (o == Obsluha::Mzd) {
-    static_cast<TEtaz*>(uroven(4))->SetMZDs(RemoveSpaces(value));
+    static_cast<TEtaz*>(cil(U::Etaz))->SetMZDs(RemoveSpaces(value));
   } else if (o == Obsluha::ZalDr) {
     if (key.empty()) return;
-    TEtaz* l = static_cast<TEtaz*>(uroven(4));
+    TEtaz* l = static_cast<TEtaz*>(cil(U::Etaz));
     TZalesneniMN* z = l->ZalesneniMN();
     z->RozlozDoJmen(key, oddelovac_);
     z->RozlozDoProperty("ZAL_DR", key, oddelovac_);
@@ -932,7 +941,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
   } else if (o == Obsluha::ZalDruh) {
     if (key.empty()) return;
-    TEtaz* l = static_cast<TEtaz*>(uroven(4));
+    TEtaz* l = static_cast<TEtaz*>(cil(U::Etaz));
     TZalesneniMN* z = l->ZalesneniMN();
     if (z->PocetPrvku() == 0)
       zapisText(*l, "ZAL_DRUH", std::string(key));
@@ -940,18 +949,18 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       z->RozlozDoProperty("ZAL_DRUH", key, oddelovac_);
   } else if (o == Obsluha::ZalP) {
     double area = StrToFloatAny(bezMezer(value));
-    TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
+    TZalesneniMN* z = static_cast<TEtaz*>(cil(U::Etaz))->ZalesneniMN();
     if (area > 0.001) z->RozlozDoProperty("ZAL_P", key, oddelovac_);
     if (!key.empty() && key.find(oddelovac_) == std::string::npos && z->PocetPrvku() > 1 && area > 0.001)
       z->SetPlochaZalesneni(area);
   } else if (o == Obsluha::ZalDrP) {
     if (RemoveSpaces(value) == "0" || key.empty()) return;
-    TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
+    TZalesneniMN* z = static_cast<TEtaz*>(cil(U::Etaz))->ZalesneniMN();
     z->RozlozDoProperty("ZAL_DR_P", key, oddelovac_);
     z->SetPlochaZalesneni(z->PlochaZalesneni());
   } else if (o == Obsluha::PoskozD || o == Obsluha::PoskozR) {
     if (key.empty()) return;
-    TDrevina* d = static_cast<TEtaz*>(uroven(4))->Drevina();
+    TDrevina* d = static_cast<TEtaz*>(cil(U::Etaz))->Drevina();
     if (!d) return;
     TPoskozeniMN* set = d->PoskozeniMN();
     if (o == Obsluha::PoskozD) {
