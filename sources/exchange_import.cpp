@@ -403,10 +403,20 @@ bool TImportStandardPP_FST::primyPruchod(const TPrenasecZeStandarduData& reader,
 
 void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
   SetInput(&reader);
-  TStringListElement* nosic = reader.NosicHlavicka();
-  if (!primyPruchod(reader, nosic)) {
-    Execute();
-    return;
+  // The reader and carrier of the last walk straight over the carrier, met
+  // again with both lists unchanged, are what primyPruchod and pripravPlan
+  // found then: the carrier is still the reader's child, so still alive.
+  const bool known = lhc_ && !NotInside && &classInfo() == &staticClass() && primaCtecka_ != 0 &&
+                     ObjectHandles::handleOf(&reader) == primaCtecka_ && reader.ChangeCount() == primaCteckaZmeny_ &&
+                     reader.HandleNosice() == primyNosic_ && primyNosicPrvek_->ChangeCount() == primyNosicZmeny_ &&
+                     planPro_ == primyNosic_;
+  TStringListElement* nosic = known ? primyNosicPrvek_ : reader.NosicHlavicka();
+  if (!known) {
+    primaCtecka_ = 0;
+    if (!primyPruchod(reader, nosic)) {
+      Execute();
+      return;
+    }
   }
   // What the walk does with the reader, its carrier and the carrier's
   // items, without the walk: the carrier's visit resolves the header's
@@ -417,8 +427,15 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
   Level = 2;
   bool prepared = true;
   try {
-    // primyPruchod left the carrier's handle in polozkyPro_.
-    pripravPlan(*nosic, polozkyPro_);
+    if (!known) {
+      // primyPruchod left the carrier's handle in polozkyPro_.
+      pripravPlan(*nosic, polozkyPro_);
+      primaCtecka_ = ObjectHandles::handleOf(&reader);
+      primaCteckaZmeny_ = reader.ChangeCount();
+      primyNosic_ = polozkyPro_;
+      primyNosicPrvek_ = nosic;
+      primyNosicZmeny_ = nosic->ChangeCount();
+    }
     sloupec_ = 0;
     kroku_ = -1;
     std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);

@@ -222,6 +222,13 @@ class TImportStandardPP_FST : public TRecursor {
   // and its change count then.
   std::uint32_t polozkyPro_ = 0;
   std::uint32_t polozkyZmeny_ = 0;
+  // The reader (its handle; 0: none) and the carrier of the last walk
+  // straight over the carrier, with their change counts then.
+  std::uint32_t primaCtecka_ = 0;
+  std::uint32_t primaCteckaZmeny_ = 0;
+  std::uint32_t primyNosic_ = 0;
+  TStringListElement* primyNosicPrvek_ = nullptr;
+  std::uint32_t primyNosicZmeny_ = 0;
   // The element of each level in the filling walk of the current row.
   TElement* cile_[7] = {};
   bool cileZnamy_[7] = {};

@@ -461,6 +461,27 @@ TEST_F(ExchangeImport, FailingCellsReportedAsTheWalkerReportsThem) {
   }
 }
 
+// One importer over readers in turn, each made where the one before was:
+// every reader's row is read by its own header.
+TEST_F(ExchangeImport, ReadersInTurnAreReadByTheirOwnHeaders) {
+  TImportStandardPP_FST imp;
+  imp.SetLHC(&lhc_);
+  imp.SetJmenoTextFile("PP.FST");
+  const std::vector<std::vector<std::string>> headers = {{"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK"},
+                                                         {"ODD", "DIL", "POR", "PSK", "ETAZ", "ZAKM"},
+                                                         {"ODD", "DIL", "POR", "PSK", "ETAZ", "HS"}};
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    WriteBytes(dir_ / "PP.FST", DataFileBytes(headers[i], {"1|a|1|1|1|" + std::to_string(10 + i)}));
+    TPrenasecZeStandarduData reader((dir_ / "PP.FST").string());
+    reader.NactiDalsiRadek();
+    imp.ImportujRadek(reader);
+  }
+  ASSERT_NE(etaz(), nullptr);
+  EXPECT_EQ(etaz()->ReadPropertyAsText("VEK"), "10");
+  EXPECT_EQ(etaz()->ReadPropertyAsText("ZAKM"), "11");
+  EXPECT_EQ(etaz()->ReadPropertyAsText("HS"), "12");
+}
+
 // Rows that repeat the keys of the row before pass over the rules of those
 // levels; whatever changed between the rows, they place as the walker's
 // visit of every column places them.

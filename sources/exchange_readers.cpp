@@ -300,7 +300,9 @@ TPrenasecZeStandarduData::TPrenasecZeStandarduData(const std::string& fileName) 
     soubor_.reset();
   else
     ctiHlavicku();
-  nosic_ = novyNosic(*this, names_);
+  TStringListElement* n = novyNosic(*this, names_);
+  nosic_ = n;
+  handleNosice_ = ObjectHandles::handleOf(n);
 }
 
 TPrenasecZeStandarduData::~TPrenasecZeStandarduData() = default;

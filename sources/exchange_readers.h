@@ -139,6 +139,8 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   bool Konec() const;
   std::int32_t CisloOddeleni() const;
   TStringListElement* NosicHlavicka() const;
+  // The handle of the carrier made with the reader (alive or not).
+  std::uint32_t HandleNosice() const { return handleNosice_; }
   // The column names, upper-cased, in header order.
   const std::vector<std::string>& JmenaSloupcu() const { return names_; }
   // The values of the current row, in header order (the items hold the same).
@@ -190,6 +192,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   int zprav_ = 0;  // messages shown about this file
   bool konecSouboru_ = false;  // a row was asked for with no byte left
   mutable WeakRef<TStringListElement> nosic_;
+  std::uint32_t handleNosice_ = 0;
   std::uint64_t nosicProstyPri_ = 0;  // see zapisDoNosice (exchange_readers.cpp)
 };
 
