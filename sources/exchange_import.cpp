@@ -631,7 +631,9 @@ TElement* TImportStandardPP_FST::cil(UrovenKind u) {
   const auto level = static_cast<std::size_t>(u);
   if (!Nastavuj && level < std::size(cile_)) {
     if (!cileZnamy_[level]) {
-      cile_[level] = najdiCil(u);
+      TElement* e = najdiCil(u);
+      cile_[level] = e;
+      tridyCilu_[level] = e ? &e->classInfo() : nullptr;
       cileZnamy_[level] = true;
     }
     return cile_[level];
@@ -769,7 +771,9 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
                                                                               const TElement& e) {
   // Each rule's property is looked up once per class it meets, not per row.
   auto& [cls, prop] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
-  const ClassInfo* c = &e.classInfo();
+  // The element cil answered just now: in the filling walk its class is known for the row.
+  const auto level = static_cast<std::size_t>(p.uroven);
+  const ClassInfo* c = !Nastavuj && level < std::size(cile_) ? tridyCilu_[level] : &e.classInfo();
   if (cls != c) {
     cls = c;
     prop = c->find(p.vlastnost);
@@ -777,7 +781,8 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
   return prop;
 }
 
-void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& value) {
+// Met for every value: made part of the walk's loop.
+[[gnu::always_inline]] inline void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& value) {
   predchozi_ = kroku_;
   kroku_ = -1;
   if (p.prevod == P::Special) {

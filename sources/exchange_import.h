@@ -232,6 +232,7 @@ class TImportStandardPP_FST : public TRecursor {
   // The element of each level in the filling walk of the current row.
   TElement* cile_[7] = {};
   bool cileZnamy_[7] = {};
+  const ClassInfo* tridyCilu_[7] = {};  // their classes
   // The note of the stand group being read: its own text and one text per
   // layer, so that every layer is named once whatever the column order.
   std::uint32_t skupina_ = 0;
