@@ -204,14 +204,6 @@ Obsluha obsluhaPravidla(const PravidloSloupce& p) {
   return kObsluhyPravidel[static_cast<std::size_t>(&p - kPravidla.data())];
 }
 
-// Keys, names and prefixes are a few bytes: compared in place, without a call.
-inline bool stejne(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 // The integer of a blank-free value, "0" for nothing; anything but an
 // optional sign and digits is an error for that column only.
 std::int32_t celeCislo(const std::string& value, const char* column) {
@@ -541,16 +533,16 @@ std::size_t TImportStandardPP_FST::stejneKlice(const std::vector<TElement*>& ite
         c.rodic->ChangeCount() != c.zmenyRodice)
       break;
     TLesniMnozina* set = c.mnozina;
-    if (set->ChangeCount() != c.zmenyMnoziny || set->Count() <= 0 || !stejne(c.klic, value)) break;
+    if (set->ChangeCount() != c.zmenyMnoziny || set->Count() <= 0 || !StejneBajty(c.klic, value)) break;
     std::string scratch;
-    if (!stejne(c.aktualni->nameView(scratch), c.jmeno)) break;
-    if (set->AktualniPrvek() != c.aktualni || !stejne(set->JmenoStarehoPrvku(), klicJmena(c, *set))) break;
+    if (!StejneBajty(c.aktualni->nameView(scratch), c.jmeno)) break;
+    if (set->AktualniPrvek() != c.aktualni || !StejneBajty(set->JmenoStarehoPrvku(), klicJmena(c, *set))) break;
     bool held = false;
     switch (k) {
-      case 1: held = stejne(static_cast<const TDilec*>(c.prvek)->DIL(), value); break;
-      case 2: held = stejne(static_cast<const TPorost*>(c.prvek)->POR(), value); break;
-      case 3: held = stejne(static_cast<const TPorostniSkupina*>(c.prvek)->PSK(), c.normalizovany); break;
-      default: held = stejne(static_cast<const TEtaz*>(c.prvek)->ETAZ(), c.normalizovany); break;
+      case 1: held = StejneBajty(static_cast<const TDilec*>(c.prvek)->DIL(), value); break;
+      case 2: held = StejneBajty(static_cast<const TPorost*>(c.prvek)->POR(), value); break;
+      case 3: held = StejneBajty(static_cast<const TPorostniSkupina*>(c.prvek)->PSK(), c.normalizovany); break;
+      default: held = StejneBajty(static_cast<const TEtaz*>(c.prvek)->ETAZ(), c.normalizovany); break;
     }
     if (!held) break;
     kroku_ = static_cast<int>(k);
@@ -715,7 +707,7 @@ void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* se
 
 const std::string& TImportStandardPP_FST::klicJmena(Krok& c, const TLesniMnozina& set) {
   // Read once per name (and prefix), not on every row that selects the element again.
-  if (!c.klicJmenaPlatny || !stejne(set.PredponaName(), c.predpona)) {
+  if (!c.klicJmenaPlatny || !StejneBajty(set.PredponaName(), c.predpona)) {
     c.predpona = set.PredponaName();
     c.klicJmena = set.KeyOfName(c.jmeno);
     c.klicJmenaPlatny = true;
@@ -902,8 +894,10 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       // No species row: this row's species columns are passed over.
       l->DrevinaMN()->SetAktualniPrvek(nullptr);
     } else {
-      l->DrevinaMN()->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
-      if (auto* d = l->Drevina()) d->SetDR_ZKR(value);
+      // The layer's species set, asked for once (Drevina asks it again).
+      TDrevinaMN* set = l->DrevinaMN();
+      set->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
+      if (auto* d = set->Drevina()) d->SetDR_ZKR(value);
     }
   } else if (o == Obsluha::Bzl) {
     std::int32_t bzl = celeCislo(value, "BZL");

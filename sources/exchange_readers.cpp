@@ -109,23 +109,9 @@ TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string
   return n;
 }
 
-// Whether the text holds these bytes. Values are short: they are compared
-// in place, in two overlapping words of up to eight bytes each, without a
-// call for each one (the compiler would not inline it on its own).
+// Whether the text holds these bytes (StejneBajty, exchange_readers.h).
 [[gnu::always_inline]] inline bool stejneBajty(const std::string& text, const char* bytes, std::size_t n) {
-  if (text.size() != n) return false;
-  const char* d = text.data();
-  if (n > 16) return std::memcmp(d, bytes, n) == 0;
-  const auto same = [&](std::size_t at, auto word) {
-    decltype(word) x, y;
-    std::memcpy(&x, d + at, sizeof x);
-    std::memcpy(&y, bytes + at, sizeof y);
-    return x == y;
-  };
-  if (n >= 8) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
-  if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
-  // One to three bytes: the first, the middle and the last are all of them.
-  return n == 0 || (d[0] == bytes[0] && d[n / 2] == bytes[n / 2] && d[n - 1] == bytes[n - 1]);
+  return StejneBajty(text, std::string_view(bytes, n));
 }
 
 // The items of the header carrier when every one is a plain

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,28 @@ inline constexpr std::size_t kMaxDelkaHodnoty = 2000;
 inline constexpr std::int32_t kOddeleniNaKonci = 32000;
 // Shown for a code-list row of the wrong length, followed by the last value in quotes.
 inline constexpr const char* kChybnaDelkaRadku = "Chybná délka řádku ";
+
+// Whether the two byte strings are equal. Values and keys are short: they
+// are compared in place, in two overlapping words of up to eight bytes
+// each, without a call for each one (the compiler would not inline it on
+// its own).
+[[gnu::always_inline]] inline bool StejneBajty(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (b.size() != n) return false;
+  const char* d = a.data();
+  const char* bytes = b.data();
+  if (n > 16) return std::memcmp(d, bytes, n) == 0;
+  const auto same = [&](std::size_t at, auto word) {
+    decltype(word) x, y;
+    std::memcpy(&x, d + at, sizeof x);
+    std::memcpy(&y, bytes + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
+  if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+  // One to three bytes: the first, the middle and the last are all of them.
+  return n == 0 || (d[0] == bytes[0] && d[n / 2] == bytes[n / 2] && d[n - 1] == bytes[n - 1]);
+}
 
 // The byte source both readers share: one block buffer over a binary file,
 // with the file's size and the offset of the buffer's block.
