@@ -204,10 +204,12 @@ Obsluha obsluhaPravidla(const PravidloSloupce& p) {
   return kObsluhyPravidel[static_cast<std::size_t>(&p - kPravidla.data())];
 }
 
+std::int32_t celeCisloObecne(const std::string& value, const char* column);
+
 // The integer of a blank-free value, "0" for nothing; anything but an
-// optional sign and digits is an error for that column only.
-std::int32_t celeCislo(const std::string& value, const char* column) {
-  // The usual value, up to nine digits and nothing else, at once.
+// optional sign and digits is an error for that column only. The usual
+// value, up to nine digits and nothing else, is read in its caller.
+[[gnu::always_inline]] inline std::int32_t celeCislo(const std::string& value, const char* column) {
   const std::size_t n = value.size();
   if (n > 0 && n <= 9) {
     std::int32_t quick = 0;
@@ -219,6 +221,10 @@ std::int32_t celeCislo(const std::string& value, const char* column) {
     }
     if (i == n) return quick;
   }
+  return celeCisloObecne(value, column);
+}
+
+[[gnu::noinline]] std::int32_t celeCisloObecne(const std::string& value, const char* column) {
   // Read in place: blanks are passed over, as if removed first.
   bool any = false, sign = false, negative = false, ok = true;
   int digits = 0;
