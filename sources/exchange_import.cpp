@@ -827,7 +827,9 @@ void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
 
 void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
   const Obsluha o = obsluhaPravidla(p);
-  const std::string_view key = TrimBlanksView(value);
+  // The trimmed value, for the handlers that read it (not those of the unit's and the path's keys).
+  const bool trimmed = o != Obsluha::LhcKod && !(o >= Obsluha::Odd && o <= Obsluha::Etaz);
+  const std::string_view key = trimmed ? TrimBlanksView(value) : std::string_view();
   TLHC& h = *lhc_;
   if (o == Obsluha::LhcKod) {
     h.SetLHC_KOD(DigitsToInt(value));
@@ -838,7 +840,8 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       TOddeleniMN* set = h.OddeleniMN();
       // An existing compartment of the key is selected, never left without
       // a current one.
-      if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(std::string(key));
+      const std::string_view oddKey = TrimBlanksView(value);
+      if (set->JmenoAktualnihoPrvku() != oddKey) set->SetNovyNeboAktualniPrvek(std::string(oddKey));
     }
     static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
     zapamatujKrok(0);

@@ -72,8 +72,8 @@ inline constexpr const char* kChybnaDelkaRadku = "Chybná délka řádku ";
   };
   if (n >= 8) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
   if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
-  // One to three bytes: the first, the middle and the last are all of them.
-  return n == 0 || (d[0] == bytes[0] && d[n / 2] == bytes[n / 2] && d[n - 1] == bytes[n - 1]);
+  if (n >= 2) return same(0, std::uint16_t{}) && same(n - 2, std::uint16_t{});
+  return n == 0 || d[0] == bytes[0];
 }
 
 // The byte source both readers share: one block buffer over a binary file,
