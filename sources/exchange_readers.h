@@ -140,6 +140,27 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::string HodnotaZnamehoSloupce(int slot) const;
   // The column of slot k in the header, or -1.
   int IndexZnamehoSloupce(int slot) const { return slot >= 0 && slot < kPocetZnamychSloupcu ? indexy_[slot] : -1; }
+  // The index pass: from the file's position every row is read only up to
+  // ODD and to the end by the announced count (as NactiDalsiRadek reads it
+  // with cistJenPoODD and konecJenDleRadku, which are off afterwards), and
+  // row(CisloOddeleni, SeekRadku64, CisloNactenehoRadku) is called for it.
+  // A row's values up to ODD are what the next row overwrites: only the
+  // last row's are written to the values and the carrier's items.
+  template <class F>
+  void ProjdiOddeleni(F&& row) {
+    cistJenPoODD = true;
+    konecJenDleRadku = true;
+    odkladat_ = true;
+    try {
+      for (NactiDalsiRadek(); !Konec(); NactiDalsiRadek()) row(cisloOddeleniIndexu(), seekRadku_, cisloRadku_);
+    } catch (...) {
+      dokonciIndex();
+      throw;
+    }
+    dokonciIndex();
+    cistJenPoODD = false;
+    konecJenDleRadku = false;
+  }
   // Reads the block at the file's position (after Presun).
   void NactiBlok();
   // Positions the file at a byte offset (a SeekRadku) or, with a negative
@@ -190,6 +211,16 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::string radek_;
   std::vector<std::size_t> konceRadku_;
   mutable bool hodnotyVRadku_ = false;
+  // The index pass (ProjdiOddeleni): a row read there keeps its values up
+  // to ODD and their ends here, written by zapisOdlozene when the pass
+  // ends or a row is read by the byte-by-byte rules.
+  bool odkladat_ = false;
+  bool odlozeno_ = false;
+  std::string odlozenyRadek_;
+  std::vector<std::size_t> odlozeneKonce_;
+  void zapisOdlozene();
+  void dokonciIndex();
+  std::int32_t cisloOddeleniIndexu() const;
   void rozbalHodnoty() const;
   // Value i of the current row, wherever it is held.
   std::string_view hodnota(std::size_t i) const;
