@@ -289,6 +289,16 @@ bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::st
   return k->KATEGORIE() == key && set.isNameOfKey(k->nameView(scratch), key);
 }
 
+// Whether the set reads the key from the name (KeyOfName(name) == key),
+// without building it: a name of the set's prefix and a blank is the
+// name of its key, any other is its own key.
+bool jeKlicJmena(const TLesniMnozina& set, std::string_view name, std::string_view key) {
+  if (set.isNameOfKey(name, key)) return true;
+  if (!StejneBajty(name, key)) return false;
+  const std::size_t n = set.PredponaName().size();
+  return !(name.size() > n && set.isNameOfKey(name, name.substr(n + 1)));
+}
+
 // StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
 // "2,5") is read straight: whichever the decimal separator, StrToFloatAny
 // reads it as that decimal number, correctly rounded.
@@ -542,7 +552,7 @@ std::size_t TImportStandardPP_FST::stejneKlice(const std::vector<TElement*>& ite
     if (set->ChangeCount() != c.zmenyMnoziny || set->Count() <= 0 || !StejneBajty(c.klic, value)) break;
     std::string scratch;
     if (!StejneBajty(c.aktualni->nameView(scratch), c.jmeno)) break;
-    if (set->AktualniPrvek() != c.aktualni || !StejneBajty(set->JmenoStarehoPrvku(), klicJmena(c, *set))) break;
+    if (set->AktualniPrvek() != c.aktualni || !jeKlicJmena(*set, c.jmeno, set->JmenoStarehoPrvku())) break;
     bool held = false;
     switch (k) {
       case 1: held = StejneBajty(static_cast<const TDilec*>(c.prvek)->DIL(), value); break;
@@ -711,16 +721,6 @@ void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* se
   c.maKlic = false;
 }
 
-const std::string& TImportStandardPP_FST::klicJmena(Krok& c, const TLesniMnozina& set) {
-  // Read once per name (and prefix), not on every row that selects the element again.
-  if (!c.klicJmenaPlatny || !StejneBajty(set.PredponaName(), c.predpona)) {
-    c.predpona = set.PredponaName();
-    c.klicJmena = set.KeyOfName(c.jmeno);
-    c.klicJmenaPlatny = true;
-  }
-  return c.klicJmena;
-}
-
 TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
   Krok& c = cesta_[k];
   if (c.platny && c.verzeRodice == verzeRodice(k) && c.rodic == parent && c.rodic->ChangeCount() == c.zmenyRodice &&
@@ -861,7 +861,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     if (same) {
       // What selecting it does: it becomes current and the key of the one
       // current before is remembered. Nothing to do when both hold already.
-      if (set->AktualniPrvek() != c.aktualni || set->JmenoStarehoPrvku() != klicJmena(c, *set))
+      if (set->AktualniPrvek() != c.aktualni || !jeKlicJmena(*set, c.jmeno, set->JmenoStarehoPrvku()))
         set->SetAktualniPrvek(c.aktualni);
     } else
       set->SetNovyNeboAktualniPrvek(k >= 3 ? normalized : value);
@@ -883,10 +883,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     const std::string_view name = current->nameView(scratch);
     if (same && set->ChangeCount() == c.zmenyMnoziny && c.rodic->ChangeCount() == c.zmenyRodice) {
       // The same element under unchanged lists: only a setter may have renamed it.
-      if (name != c.jmeno) {
-        c.jmeno.assign(name);
-        c.klicJmenaPlatny = false;
-      }
+      if (name != c.jmeno) c.jmeno.assign(name);
       zapamatujKrok(k);
       return;
     }
@@ -895,7 +892,6 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     c.klic = value;
     c.normalizovany = std::move(normalized);
     c.jmeno.assign(name);
-    c.klicJmenaPlatny = false;
     zapamatujKrok(k);
   } else if (o == Obsluha::DrZkr) {
     TEtaz* l = static_cast<TEtaz*>(urovenPoKroku(4));

@@ -154,12 +154,7 @@ class TImportStandardPP_FST : public TRecursor {
     // form and the element's name afterwards.
     bool maKlic = false;
     std::string klic, normalizovany, jmeno;
-    // The key the set reads from that name (KeyOfName), and the set's
-    // prefix it was read with; made when first asked for after a new name.
-    bool klicJmenaPlatny = false;
-    std::string klicJmena, predpona;
   };
-  static const std::string& klicJmena(Krok& c, const TLesniMnozina& set);
   // The element of level k (0..4), or nil; urovenPod under a parent that
   // level k - 1 answered in this row.
   TElement* uroven(int k);
