@@ -293,10 +293,11 @@ bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::st
 // without building it: a name of the set's prefix and a blank is the
 // name of its key, any other is its own key.
 bool jeKlicJmena(const TLesniMnozina& set, std::string_view name, std::string_view key) {
-  if (set.isNameOfKey(name, key)) return true;
-  if (!StejneBajty(name, key)) return false;
-  const std::size_t n = set.PredponaName().size();
-  return !(name.size() > n && set.isNameOfKey(name, name.substr(n + 1)));
+  const std::string_view prefix = set.PredponaName();
+  const std::size_t n = prefix.size();
+  if (name.size() > n && name[n] == ' ' && StejneBajty(name.substr(0, n), prefix))
+    return StejneBajty(name.substr(n + 1), key);
+  return StejneBajty(name, key);
 }
 
 // StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
