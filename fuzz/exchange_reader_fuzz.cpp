@@ -2,7 +2,7 @@
 // data file or a code-list file must end, stay inside the file and never
 // give a row more values than the header has columns. Every input is read
 // by the code-list reader and by the data reader with the scan switches off
-// and on.
+// and on, and by the index pass against reading row by row.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +65,28 @@ void readData(const std::string& file, std::size_t size, bool switches) {
   }
 }
 
+// The index pass hands on for every row, and leaves in the reader, what
+// reading row by row up to ODD does.
+void readIndex(const std::string& file) {
+  struct Row {
+    std::int32_t odd;
+    std::int64_t seek;
+    std::int32_t row;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> byRow, byPass;
+  lhp::sources::TPrenasecZeStandarduData a(file);
+  a.konecJenDleRadku = true;
+  a.cistJenPoODD = true;
+  for (a.NactiDalsiRadek(); !a.Konec(); a.NactiDalsiRadek())
+    byRow.push_back({a.CisloOddeleni(), a.SeekRadku64(), a.CisloNactenehoRadku()});
+  lhp::sources::TPrenasecZeStandarduData b(file);
+  b.ProjdiOddeleni([&](std::int32_t odd, std::int64_t seek, std::int32_t row) { byPass.push_back({odd, seek, row}); });
+  check(byPass == byRow);
+  check(b.Hodnoty() == a.Hodnoty());
+  check(b.CtenyStr() == a.CtenyStr());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   readCodeList(file, size);
   readData(file, size, false);
   readData(file, size, true);
-  // At most ten messages a file, and three readers.
-  check(quiet.messages.size() <= 30);
+  readIndex(file);
+  // At most ten messages a file, and five readers.
+  check(quiet.messages.size() <= 50);
   lhp::SetUi(before);
   return 0;
 }

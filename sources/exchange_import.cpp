@@ -204,10 +204,12 @@ Obsluha obsluhaPravidla(const PravidloSloupce& p) {
   return kObsluhyPravidel[static_cast<std::size_t>(&p - kPravidla.data())];
 }
 
+std::int32_t celeCisloObecne(const std::string& value, const char* column);
+
 // The integer of a blank-free value, "0" for nothing; anything but an
-// optional sign and digits is an error for that column only.
-std::int32_t celeCislo(const std::string& value, const char* column) {
-  // The usual value, up to nine digits and nothing else, at once.
+// optional sign and digits is an error for that column only. The usual
+// value, up to nine digits and nothing else, is read in its caller.
+[[gnu::always_inline]] inline std::int32_t celeCislo(const std::string& value, const char* column) {
   const std::size_t n = value.size();
   if (n > 0 && n <= 9) {
     std::int32_t quick = 0;
@@ -219,6 +221,10 @@ std::int32_t celeCislo(const std::string& value, const char* column) {
     }
     if (i == n) return quick;
   }
+  return celeCisloObecne(value, column);
+}
+
+[[gnu::noinline]] std::int32_t celeCisloObecne(const std::string& value, const char* column) {
   // Read in place: blanks are passed over, as if removed first.
   bool any = false, sign = false, negative = false, ok = true;
   int digits = 0;
@@ -279,7 +285,19 @@ bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::st
   const TElement* e = set.GetElement(0);
   if (!e || &e->classInfo() != &TKategorie1::staticClass()) return false;
   const auto* k = static_cast<const TKategorie1*>(e);
-  return k->KATEGORIE() == key && k->Name() == set.NameForKey(key);
+  std::string scratch;
+  return k->KATEGORIE() == key && set.isNameOfKey(k->nameView(scratch), key);
+}
+
+// Whether the set reads the key from the name (KeyOfName(name) == key),
+// without building it: a name of the set's prefix and a blank is the
+// name of its key, any other is its own key.
+bool jeKlicJmena(const TLesniMnozina& set, std::string_view name, std::string_view key) {
+  const std::string_view prefix = set.PredponaName();
+  const std::size_t n = prefix.size();
+  if (name.size() > n && name[n] == ' ' && StejneBajty(name.substr(0, n), prefix))
+    return StejneBajty(name.substr(n + 1), key);
+  return StejneBajty(name, key);
 }
 
 // StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
@@ -394,10 +412,20 @@ bool TImportStandardPP_FST::primyPruchod(const TPrenasecZeStandarduData& reader,
 
 void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
   SetInput(&reader);
-  TStringListElement* nosic = reader.NosicHlavicka();
-  if (!primyPruchod(reader, nosic)) {
-    Execute();
-    return;
+  // The reader and carrier of the last walk straight over the carrier, met
+  // again with both lists unchanged, are what primyPruchod and pripravPlan
+  // found then: the carrier is still the reader's child, so still alive.
+  const bool known = lhc_ && !NotInside && &classInfo() == &staticClass() && primaCtecka_ != 0 &&
+                     ObjectHandles::handleOf(&reader) == primaCtecka_ && reader.ChangeCount() == primaCteckaZmeny_ &&
+                     reader.HandleNosice() == primyNosic_ && primyNosicPrvek_->ChangeCount() == primyNosicZmeny_ &&
+                     planPro_ == primyNosic_;
+  TStringListElement* nosic = known ? primyNosicPrvek_ : reader.NosicHlavicka();
+  if (!known) {
+    primaCtecka_ = 0;
+    if (!primyPruchod(reader, nosic)) {
+      Execute();
+      return;
+    }
   }
   // What the walk does with the reader, its carrier and the carrier's
   // items, without the walk: the carrier's visit resolves the header's
@@ -408,8 +436,15 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
   Level = 2;
   bool prepared = true;
   try {
-    // primyPruchod left the carrier's handle in polozkyPro_.
-    pripravPlan(*nosic, polozkyPro_);
+    if (!known) {
+      // primyPruchod left the carrier's handle in polozkyPro_.
+      pripravPlan(*nosic, polozkyPro_);
+      primaCtecka_ = ObjectHandles::handleOf(&reader);
+      primaCteckaZmeny_ = reader.ChangeCount();
+      primyNosic_ = polozkyPro_;
+      primyNosicPrvek_ = nosic;
+      primyNosicZmeny_ = nosic->ChangeCount();
+    }
     sloupec_ = 0;
     kroku_ = -1;
     std::fill(std::begin(cileZnamy_), std::end(cileZnamy_), false);
@@ -429,7 +464,16 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     Level = 3;
     const KrokPlanu* krok = kroky.data();
     const KrokPlanu* const konec = krok + kroky.size();
+    const KrokPlanu* const blok = Nastavuj && blokUrovni_ > 0 ? kroky.data() + blokOd_ : nullptr;
     while (krok != konec) {
+      if (krok == blok && kroku_ == 0) {
+        // The compartment's rule placed level 0: the levels below whose
+        // rules would change nothing are passed over at once.
+        if (const std::size_t same = stejneKlice(items, krok)) {
+          krok += same;
+          continue;
+        }
+      }
       const std::size_t column = krok->sloupec;
       TElement* item = items[column];
       try {
@@ -469,8 +513,60 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic, std::uint32_t han
       kroky_[p.nastavovaci ? 0 : 1].push_back({i, &p});
     }
   }
+  // The key block: the rules of DIL, POR, PSK and ETAZ (as many as follow
+  // in this order) right after the rule of ODD.
+  blokOd_ = 0;
+  blokUrovni_ = 0;
+  const std::vector<KrokPlanu>& placing = kroky_[0];
+  for (std::size_t i = 1; i < placing.size(); ++i) {
+    if (obsluhaPravidla(*placing[i - 1].pravidlo) != Obsluha::Odd) continue;
+    std::size_t m = 0;
+    while (m < 4 && i + m < placing.size() &&
+           obsluhaPravidla(*placing[i + m].pravidlo) ==
+               static_cast<Obsluha>(static_cast<int>(Obsluha::Dil) + static_cast<int>(m)))
+      ++m;
+    if (m > 0) {
+      blokOd_ = i;
+      blokUrovni_ = m;
+    }
+    break;
+  }
   planPro_ = handle;
   planSloupcu_ = n;
+}
+
+std::size_t TImportStandardPP_FST::stejneKlice(const std::vector<TElement*>& items, const KrokPlanu* krok) {
+  // What the rule of level k does when the row repeats the key that last
+  // selected the element (special): it finds that the set, unchanged under
+  // an unchanged parent, still has the element current under its name, and
+  // that the element holds the key already; then it only passes the element
+  // on to the next rule. The same tests, without the rules.
+  TElement* parent = prvekKroku_;
+  std::size_t k = 1;
+  for (; k <= blokUrovni_; ++k, ++krok) {
+    Krok& c = cesta_[k];
+    const std::string& value = static_cast<const TStringElement*>(items[krok->sloupec])->Text();
+    if (!parent || !c.platny || !c.maKlic || !c.prvek || c.verzeRodice != verzeRodice(k) || c.rodic != parent ||
+        c.rodic->ChangeCount() != c.zmenyRodice)
+      break;
+    TLesniMnozina* set = c.mnozina;
+    if (set->ChangeCount() != c.zmenyMnoziny || set->Count() <= 0 || !StejneBajty(c.klic, value)) break;
+    std::string scratch;
+    if (!StejneBajty(c.aktualni->nameView(scratch), c.jmeno)) break;
+    if (set->AktualniPrvek() != c.aktualni || !jeKlicJmena(*set, c.jmeno, set->JmenoStarehoPrvku())) break;
+    bool held = false;
+    switch (k) {
+      case 1: held = StejneBajty(static_cast<const TDilec*>(c.prvek)->DIL(), value); break;
+      case 2: held = StejneBajty(static_cast<const TPorost*>(c.prvek)->POR(), value); break;
+      case 3: held = StejneBajty(static_cast<const TPorostniSkupina*>(c.prvek)->PSK(), c.normalizovany); break;
+      default: held = StejneBajty(static_cast<const TEtaz*>(c.prvek)->ETAZ(), c.normalizovany); break;
+    }
+    if (!held) break;
+    kroku_ = static_cast<int>(k);
+    prvekKroku_ = c.prvek;
+    parent = c.prvek;
+  }
+  return k - 1;
 }
 
 void TImportStandardPP_FST::Visit(TElement* e) {
@@ -544,7 +640,9 @@ TElement* TImportStandardPP_FST::cil(UrovenKind u) {
   const auto level = static_cast<std::size_t>(u);
   if (!Nastavuj && level < std::size(cile_)) {
     if (!cileZnamy_[level]) {
-      cile_[level] = najdiCil(u);
+      TElement* e = najdiCil(u);
+      cile_[level] = e;
+      tridyCilu_[level] = e ? &e->classInfo() : nullptr;
       cileZnamy_[level] = true;
     }
     return cile_[level];
@@ -610,6 +708,7 @@ void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* se
   c.rodic = static_cast<TEntity*>(parent);
   c.zmenyRodice = c.rodic->ChangeCount();
   c.mnozina = set;
+  c.handleMnoziny = ObjectHandles::handleOf(set);
   c.zmenyMnoziny = set->ChangeCount();
   c.aktualni = current;
   switch (k) {
@@ -635,6 +734,15 @@ TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
     c.platny = false;
     c.verze = ++pocitadloVerzi_;
     return nullptr;
+  }
+  if (c.platny && c.verzeRodice == verzeRodice(k) && c.rodic == parent && set == c.mnozina &&
+      ObjectHandles::handleOf(set) == c.handleMnoziny && set->ChangeCount() == c.zmenyMnoziny &&
+      set->AktualniPrvek() == c.aktualni) {
+    // Only the parent's list changed (a filled column gave it a set of
+    // another kind): the level's set is the same one, unchanged, with the
+    // same current element, so the path and its key still hold.
+    c.zmenyRodice = c.rodic->ChangeCount();
+    return c.prvek;
   }
   zapamatuj(k, parent, set, set->AktualniPrvekVzdy(), true);
   return c.prvek;
@@ -662,7 +770,9 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
                                                                               const TElement& e) {
   // Each rule's property is looked up once per class it meets, not per row.
   auto& [cls, prop] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
-  const ClassInfo* c = &e.classInfo();
+  // The element cil answered just now: in the filling walk its class is known for the row.
+  const auto level = static_cast<std::size_t>(p.uroven);
+  const ClassInfo* c = !Nastavuj && level < std::size(cile_) ? tridyCilu_[level] : &e.classInfo();
   if (cls != c) {
     cls = c;
     prop = c->find(p.vlastnost);
@@ -670,7 +780,8 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
   return prop;
 }
 
-void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& value) {
+// Met for every value: made part of the walk's loop.
+[[gnu::always_inline]] inline void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& value) {
   predchozi_ = kroku_;
   kroku_ = -1;
   if (p.prevod == P::Special) {
@@ -717,7 +828,9 @@ void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
 
 void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
   const Obsluha o = obsluhaPravidla(p);
-  const std::string_view key = TrimBlanksView(value);
+  // The trimmed value, for the handlers that read it (not those of the unit's and the path's keys).
+  const bool trimmed = o != Obsluha::LhcKod && !(o >= Obsluha::Odd && o <= Obsluha::Etaz);
+  const std::string_view key = trimmed ? TrimBlanksView(value) : std::string_view();
   TLHC& h = *lhc_;
   if (o == Obsluha::LhcKod) {
     h.SetLHC_KOD(DigitsToInt(value));
@@ -728,7 +841,8 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       TOddeleniMN* set = h.OddeleniMN();
       // An existing compartment of the key is selected, never left without
       // a current one.
-      if (set->JmenoAktualnihoPrvku() != key) set->SetNovyNeboAktualniPrvek(std::string(key));
+      const std::string_view oddKey = TrimBlanksView(value);
+      if (set->JmenoAktualnihoPrvku() != oddKey) set->SetNovyNeboAktualniPrvek(std::string(oddKey));
     }
     static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
     zapamatujKrok(0);
@@ -748,7 +862,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     if (same) {
       // What selecting it does: it becomes current and the key of the one
       // current before is remembered. Nothing to do when both hold already.
-      if (set->AktualniPrvek() != c.aktualni || set->JmenoStarehoPrvku() != set->KeyOfName(c.jmeno))
+      if (set->AktualniPrvek() != c.aktualni || !jeKlicJmena(*set, c.jmeno, set->JmenoStarehoPrvku()))
         set->SetAktualniPrvek(c.aktualni);
     } else
       set->SetNovyNeboAktualniPrvek(k >= 3 ? normalized : value);
@@ -766,9 +880,11 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       auto* l = As<TEtaz>(current);
       if (!same || l->ETAZ() != normalized) l->SetETAZ(value);
     }
+    std::string scratch;
+    const std::string_view name = current->nameView(scratch);
     if (same && set->ChangeCount() == c.zmenyMnoziny && c.rodic->ChangeCount() == c.zmenyRodice) {
       // The same element under unchanged lists: only a setter may have renamed it.
-      if (current->Name() != c.jmeno) c.jmeno = current->Name();
+      if (name != c.jmeno) c.jmeno.assign(name);
       zapamatujKrok(k);
       return;
     }
@@ -776,7 +892,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     c.maKlic = true;
     c.klic = value;
     c.normalizovany = std::move(normalized);
-    c.jmeno = current->Name();
+    c.jmeno.assign(name);
     zapamatujKrok(k);
   } else if (o == Obsluha::DrZkr) {
     TEtaz* l = static_cast<TEtaz*>(urovenPoKroku(4));
@@ -784,8 +900,10 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       // No species row: this row's species columns are passed over.
       l->DrevinaMN()->SetAktualniPrvek(nullptr);
     } else {
-      l->DrevinaMN()->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
-      if (auto* d = l->Drevina()) d->SetDR_ZKR(value);
+      // The layer's species set, asked for once (Drevina asks it again).
+      TDrevinaMN* set = l->DrevinaMN();
+      set->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
+      if (auto* d = set->Drevina()) d->SetDR_ZKR(value);
     }
   } else if (o == Obsluha::Bzl) {
     std::int32_t bzl = celeCislo(value, "BZL");
@@ -800,19 +918,19 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));
     As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy())->SetJP(jp);
   } else if (o == Obsluha::PorText) {
-    TPorost* s = static_cast<TPorost*>(uroven(2));
+    TPorost* s = static_cast<TPorost*>(cil(U::Porost));
     if (s->POR_TEXT().empty() && !key.empty()) s->POR_TEXT().push_back(Cp852ToUtf8(value));
   } else if (o == Obsluha::Kategorie || o == Obsluha::OrgUroven) {
     if (key.empty()) return;
     const std::string_view column = p.sloupec;
-    TPorost* s = static_cast<TPorost*>(uroven(2));
+    TPorost* s = static_cast<TPorost*>(cil(U::Porost));
     TLesniMnozina* set = o == Obsluha::Kategorie ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
                                                : static_cast<TLesniMnozina*>(s->Org_UrovenMN());
     if (o == Obsluha::Kategorie && kategorieUzJe(*set, key, oddelovac_)) return;
     set->RozlozDoJmen(key, oddelovac_);
     set->RozlozDoProperty(column, key, oddelovac_);
   } else if (o == Obsluha::PskText || o == Obsluha::EtazText) {
-    TPorostniSkupina* g = static_cast<TPorostniSkupina*>(uroven(3));
+    TPorostniSkupina* g = static_cast<TPorostniSkupina*>(cil(U::Skupina));
     std::uint32_t gh = ObjectHandles::handleOf(g);
     if (gh != skupina_) {
       skupina_ = gh;
@@ -822,7 +940,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     if (o == Obsluha::PskText) {
       textSkupiny_ = Cp852ToUtf8(value);
     } else if (!key.empty()) {
-      std::uint32_t lh = ObjectHandles::handleOf(uroven(4));
+      std::uint32_t lh = ObjectHandles::handleOf(cil(U::Etaz));
       auto it = std::find_if(textyEtazi_.begin(), textyEtazi_.end(), [&](const auto& t) { return t.first == lh; });
       if (it == textyEtazi_.end())
         textyEtazi_.emplace_back(lh, Cp852ToUtf8(value));
@@ -831,10 +949,10 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
     poznamkaSkupiny(*g);
   } else if (o == Obsluha::Mzd) {
-    static_cast<TEtaz*>(uroven(4))->SetMZDs(RemoveSpaces(value));
+    static_cast<TEtaz*>(cil(U::Etaz))->SetMZDs(RemoveSpaces(value));
   } else if (o == Obsluha::ZalDr) {
     if (key.empty()) return;
-    TEtaz* l = static_cast<TEtaz*>(uroven(4));
+    TEtaz* l = static_cast<TEtaz*>(cil(U::Etaz));
     TZalesneniMN* z = l->ZalesneniMN();
     z->RozlozDoJmen(key, oddelovac_);
     z->RozlozDoProperty("ZAL_DR", key, oddelovac_);
@@ -845,7 +963,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
     }
   } else if (o == Obsluha::ZalDruh) {
     if (key.empty()) return;
-    TEtaz* l = static_cast<TEtaz*>(uroven(4));
+    TEtaz* l = static_cast<TEtaz*>(cil(U::Etaz));
     TZalesneniMN* z = l->ZalesneniMN();
     if (z->PocetPrvku() == 0)
       zapisText(*l, "ZAL_DRUH", std::string(key));
@@ -853,18 +971,18 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       z->RozlozDoProperty("ZAL_DRUH", key, oddelovac_);
   } else if (o == Obsluha::ZalP) {
     double area = StrToFloatAny(bezMezer(value));
-    TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
+    TZalesneniMN* z = static_cast<TEtaz*>(cil(U::Etaz))->ZalesneniMN();
     if (area > 0.001) z->RozlozDoProperty("ZAL_P", key, oddelovac_);
     if (!key.empty() && key.find(oddelovac_) == std::string::npos && z->PocetPrvku() > 1 && area > 0.001)
       z->SetPlochaZalesneni(area);
   } else if (o == Obsluha::ZalDrP) {
     if (RemoveSpaces(value) == "0" || key.empty()) return;
-    TZalesneniMN* z = static_cast<TEtaz*>(uroven(4))->ZalesneniMN();
+    TZalesneniMN* z = static_cast<TEtaz*>(cil(U::Etaz))->ZalesneniMN();
     z->RozlozDoProperty("ZAL_DR_P", key, oddelovac_);
     z->SetPlochaZalesneni(z->PlochaZalesneni());
   } else if (o == Obsluha::PoskozD || o == Obsluha::PoskozR) {
     if (key.empty()) return;
-    TDrevina* d = static_cast<TEtaz*>(uroven(4))->Drevina();
+    TDrevina* d = static_cast<TEtaz*>(cil(U::Etaz))->Drevina();
     if (!d) return;
     TPoskozeniMN* set = d->PoskozeniMN();
     if (o == Obsluha::PoskozD) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/conditions/recursor.h"
@@ -145,6 +146,7 @@ class TImportStandardPP_FST : public TRecursor {
     TEntity* rodic = nullptr;
     std::uint32_t zmenyRodice = 0;
     TLesniMnozina* mnozina = nullptr;
+    std::uint32_t handleMnoziny = 0;  // proves a set met again is the same one
     std::uint32_t zmenyMnoziny = 0;
     TElement* aktualni = nullptr;  // the set's current element
     TElement* prvek = nullptr;     // it as the level's class, or nil
@@ -201,14 +203,31 @@ class TImportStandardPP_FST : public TRecursor {
     const PravidloSloupce* pravidlo;
   };
   std::vector<KrokPlanu> kroky_[2];
+  // The placing walk's rules of levels 1 .. blokUrovni_ (DIL, POR, PSK,
+  // ETAZ) from kroky_[0][blokOd_] on, right after the rule of ODD; none
+  // when blokUrovni_ is 0.
+  std::size_t blokOd_ = 0;
+  std::size_t blokUrovni_ = 0;
+  // How many of the key block's levels, from level 1 on, the row selects
+  // again as they are: their rules would change nothing. Leaves the last
+  // of them as the level placed.
+  std::size_t stejneKlice(const std::vector<TElement*>& items, const KrokPlanu* krok);
   std::size_t sloupec_ = 0;  // the column of the next item
   // The header list whose items were last seen to be plain TStringElements,
   // and its change count then.
   std::uint32_t polozkyPro_ = 0;
   std::uint32_t polozkyZmeny_ = 0;
+  // The reader (its handle; 0: none) and the carrier of the last walk
+  // straight over the carrier, with their change counts then.
+  std::uint32_t primaCtecka_ = 0;
+  std::uint32_t primaCteckaZmeny_ = 0;
+  std::uint32_t primyNosic_ = 0;
+  TStringListElement* primyNosicPrvek_ = nullptr;
+  std::uint32_t primyNosicZmeny_ = 0;
   // The element of each level in the filling walk of the current row.
   TElement* cile_[7] = {};
   bool cileZnamy_[7] = {};
+  const ClassInfo* tridyCilu_[7] = {};  // their classes
   // The note of the stand group being read: its own text and one text per
   // layer, so that every layer is named once whatever the column order.
   std::uint32_t skupina_ = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,6 +458,105 @@ TEST_F(ExchangeImport, FailingCellsReportedAsTheWalkerReportsThem) {
     EXPECT_EQ(last.substr(last.size() - std::strlen(c.ending)), c.ending) << c.what;
     for (const std::string& m : walked.first)
       EXPECT_EQ(m.rfind("chyba při načítaní elementu \"", 0), 0u) << c.what << ": " << m;
+  }
+}
+
+// One importer over readers in turn, each made where the one before was:
+// every reader's row is read by its own header.
+TEST_F(ExchangeImport, ReadersInTurnAreReadByTheirOwnHeaders) {
+  TImportStandardPP_FST imp;
+  imp.SetLHC(&lhc_);
+  imp.SetJmenoTextFile("PP.FST");
+  const std::vector<std::vector<std::string>> headers = {{"ODD", "DIL", "POR", "PSK", "ETAZ", "VEK"},
+                                                         {"ODD", "DIL", "POR", "PSK", "ETAZ", "ZAKM"},
+                                                         {"ODD", "DIL", "POR", "PSK", "ETAZ", "HS"}};
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    WriteBytes(dir_ / "PP.FST", DataFileBytes(headers[i], {"1|a|1|1|1|" + std::to_string(10 + i)}));
+    TPrenasecZeStandarduData reader((dir_ / "PP.FST").string());
+    reader.NactiDalsiRadek();
+    imp.ImportujRadek(reader);
+  }
+  ASSERT_NE(etaz(), nullptr);
+  EXPECT_EQ(etaz()->ReadPropertyAsText("VEK"), "10");
+  EXPECT_EQ(etaz()->ReadPropertyAsText("ZAKM"), "11");
+  EXPECT_EQ(etaz()->ReadPropertyAsText("HS"), "12");
+}
+
+// Rows that repeat the keys of the row before pass over the rules of those
+// levels; whatever changed between the rows, they place as the walker's
+// visit of every column places them.
+TEST_F(ExchangeImport, RepeatedKeysPlaceAsTheWalkerPlacesThem) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> columns;
+    std::vector<std::string> rows;
+    // Done to the tree after the row of this number (from 0).
+    std::size_t after = 0;
+    std::function<void(TLHC&)> change;
+  };
+  const std::vector<std::string> pp = {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "KATEGORIE", "PSK_P", "VEK", "ZAST"};
+  const std::vector<std::string> rows = {"1|a|1|1|1|SM|10a|2|80|60", "1|a|1|1|1|BK|10a|2|80|30",
+                                         "1|a|1|2|1|JD|10a|1|90|10", "1|a|1|1|1|DB|10a|2|80|5",
+                                         "1|a|1|1|1|BO|10a|2|80|5"};
+  auto stand = [](TLHC& l) { return l.AktualniPorostKdyzJe(); };
+  auto group = [](TLHC& l) { return l.AktualniPorostniSkupinaKdyzJe(); };
+  const std::vector<Case> cases = {
+      {"nothing between", pp, rows, 0, {}},
+      {"only the keys", {"ODD", "DIL", "POR", "PSK", "ETAZ"}, {"1|a|1|1|1", "1|a|1|1|1", "1|a|1|1|2", "1|a|1|1|2"}, 0, {}},
+      {"keys in other letter case", pp, {"1|a|1|1|1|SM|10a|2|80|60", "1|A|1|1|1|BK|10a|2|80|30", "1|A|1|1|1|JD|10a|2|80|30"},
+       0, {}},
+      {"keys written otherwise", pp, {"1|a|1|1|1|SM|10a|2|80|60", "1|a|1| 1|01|BK|10a|2|80|30", "1|a|1|1|1|JD|10a|2|80|30"},
+       0, {}},
+      {"unstocked land after the keys", {"ODD", "DIL", "POR", "BZL", "BZL_P"}, {"1|a|1|3|0.5", "1|a|1|3|0.5", "1|a|1|4|0.5"},
+       0, {}},
+      {"stand renamed", pp, rows, 1, [&](TLHC& l) { stand(l)->SetPOR("9"); }},
+      {"group renamed", pp, rows, 0, [&](TLHC& l) { group(l)->SetPSK("7"); }},
+      {"stand's name changed alone", pp, rows, 1, [&](TLHC& l) { stand(l)->SetName("POR 9"); }},
+      {"group of the key put before", pp, rows, 0,
+       [&](TLHC& l) {
+         TPorostniSkupinaMN* set = stand(l)->PorostniSkupinaMN();
+         auto* g = new TPorostniSkupina();
+         g->SetName(set->NameForKey("1"));
+         set->Insert(0, g);
+       }},
+      {"layer renamed", pp, rows, 0, [](TLHC& l) { l.AktualniEtazKdyzJe()->SetETAZ("3"); }},
+      {"no current group", pp, rows, 1, [&](TLHC& l) { stand(l)->PorostniSkupinaMN()->SetAktualniPrvek(nullptr); }},
+      {"another group current", pp, rows, 2,
+       [&](TLHC& l) { stand(l)->PorostniSkupinaMN()->SetAktualniPrvek(stand(l)->PorostniSkupinaPodlePoradi(1)); }},
+      {"old key forgotten", pp, rows, 0, [&](TLHC& l) { stand(l)->PorostniSkupinaMN()->SetJmenoStarehoPrvku("x"); }},
+      {"group added beside", pp, rows, 0, [&](TLHC& l) { stand(l)->PorostniSkupinaMN()->SetNovyPrvekVzdy("8"); }},
+      {"sub-compartments freed", pp, rows, 1, [](TLHC& l) { l.Oddeleni()->DilecMN()->Clear(); }},
+      {"compartment freed", pp, rows, 0, [](TLHC& l) { l.OddeleniMN()->Clear(); }},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir_ / "PP.FST", DataFileBytes(c.columns, c.rows));
+    auto run = [&](bool walker) {
+      ScopedRecordingUi ui;
+      TLHC lhc;
+      TPrenasecZeStandarduData reader((dir_ / "PP.FST").string());
+      TImportStandardPP_FST imp;
+      imp.SetLHC(&lhc);
+      imp.SetJmenoTextFile(c.columns.size() == 5 && c.columns[3] == "BZL" ? "BZL.FST" : "PP.FST");
+      imp.SetOddelovac(reader.OddelovacMeziNasobnymiHodnotami());
+      std::size_t row = 0;
+      for (reader.NactiDalsiRadek(); !reader.Konec(); reader.NactiDalsiRadek(), ++row) {
+        if (walker) {
+          imp.SetInput(&reader);
+          imp.Nastavuj = true;
+          imp.Execute();
+          imp.Nastavuj = false;
+          imp.Execute();
+        } else {
+          imp.ImportujRadek(reader);
+        }
+        if (c.change && row == c.after) c.change(lhc);
+      }
+      return std::make_pair(ui.ui.messages, hodnotyUrovni(lhc));
+    };
+    const auto walked = run(true);
+    const auto direct = run(false);
+    EXPECT_EQ(direct.first, walked.first) << c.what;
+    EXPECT_EQ(direct.second, walked.second) << c.what;
   }
 }
 

@@ -109,23 +109,9 @@ TStringListElement* novyNosic(TOwnerEntity& owner, const std::vector<std::string
   return n;
 }
 
-// Whether the text holds these bytes. Values are short: they are compared
-// in place, in two overlapping words of up to eight bytes each, without a
-// call for each one (the compiler would not inline it on its own).
+// Whether the text holds these bytes (StejneBajty, exchange_readers.h).
 [[gnu::always_inline]] inline bool stejneBajty(const std::string& text, const char* bytes, std::size_t n) {
-  if (text.size() != n) return false;
-  const char* d = text.data();
-  if (n > 16) return std::memcmp(d, bytes, n) == 0;
-  const auto same = [&](std::size_t at, auto word) {
-    decltype(word) x, y;
-    std::memcpy(&x, d + at, sizeof x);
-    std::memcpy(&y, bytes + at, sizeof y);
-    return x == y;
-  };
-  if (n >= 8) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
-  if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
-  // One to three bytes: the first, the middle and the last are all of them.
-  return n == 0 || (d[0] == bytes[0] && d[n / 2] == bytes[n / 2] && d[n - 1] == bytes[n - 1]);
+  return StejneBajty(text, std::string_view(bytes, n));
 }
 
 // The items of the header carrier when every one is a plain
@@ -300,7 +286,9 @@ TPrenasecZeStandarduData::TPrenasecZeStandarduData(const std::string& fileName) 
     soubor_.reset();
   else
     ctiHlavicku();
-  nosic_ = novyNosic(*this, names_);
+  TStringListElement* n = novyNosic(*this, names_);
+  nosic_ = n;
+  handleNosice_ = ObjectHandles::handleOf(n);
 }
 
 TPrenasecZeStandarduData::~TPrenasecZeStandarduData() = default;
@@ -440,8 +428,9 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     return;
   }
   if (radekVBloku(n)) return;
-  // The rules below write values_ in place: a row kept as its line is
-  // made values first.
+  // The rules below write values_ in place: a row kept as its line, or
+  // by the index pass, is made values first.
+  if (odlozeno_) zapisOdlozene();
   if (hodnotyVRadku_) rozbalHodnoty();
   bool konecRadku = false;  // the line's CR LF (or the file's end) was met
   std::size_t filled = 0;
@@ -543,11 +532,13 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   const char* cr = rozdelRadek(b, e, sep_, ends, wanted, found);
   if (!cr) {
     // `wanted` separators: more values than columns in a whole row; the
-    // scan has met the one after ODD, and the line ends at its first CR.
+    // scan has met the one after ODD, and the line ends at its first CR
+    // (a bare LF in the rest is skipped with it, as preskocZbytekRadku
+    // skips it).
     if (!scan) return false;
     const char* const rest = b + ends[wanted - 1];
     cr = static_cast<const char*>(std::memchr(rest, '\r', static_cast<std::size_t>(e - rest)));
-    if (!cr || std::memchr(rest, '\n', static_cast<std::size_t>(cr - rest))) return false;
+    if (!cr) return false;
   } else {
     if (found + 1 < wanted) return false;  // fewer values than wanted
     ends[wanted - 1] = static_cast<std::size_t>(cr - b);
@@ -560,6 +551,15 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
       if (ends[i] - from > kMaxDelkaHodnoty) return false;
       from = ends[i] + 1;
     }
+  if (scan && odkladat_) {
+    // The index pass: the values up to ODD are kept, to be written when
+    // the pass ends or a row is read otherwise (zapisOdlozene).
+    odlozenyRadek_.assign(b, ends[wanted - 1]);
+    odlozeneKonce_.assign(ends, ends + wanted);
+    odlozeno_ = true;
+    soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
+    return true;
+  }
   std::size_t items = 0;
   TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
   if (plain) items = std::min(items, wanted);
@@ -599,6 +599,43 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   if (!stejneBajty(ctenyStr_, last.data(), last.size())) ctenyStr_.assign(last);
   soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
   return true;
+}
+
+void TPrenasecZeStandarduData::zapisOdlozene() {
+  // What the scan of radekVBloku writes for the kept row.
+  odlozeno_ = false;
+  const char* const b = odlozenyRadek_.data();
+  const std::size_t wanted = odlozeneKonce_.size();
+  std::size_t items = 0;
+  TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
+  if (plain) items = std::min(items, wanted);
+  if (hodnotyVRadku_) rozbalHodnoty();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < wanted; ++i) {
+    const std::size_t end = odlozeneKonce_[i];
+    std::string& v = values_[i];
+    if (!stejneBajty(v, b + from, end - from)) v.assign(b + from, end - from);
+    if (i < items) zapisPolozku(plain[i], v);
+    from = end + 1;
+  }
+  if (!plain) zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
+  const std::string& last = values_[wanted - 1];
+  if (!stejneBajty(ctenyStr_, last.data(), last.size())) ctenyStr_.assign(last);
+}
+
+void TPrenasecZeStandarduData::dokonciIndex() {
+  odkladat_ = false;
+  if (odlozeno_) zapisOdlozene();
+}
+
+std::int32_t TPrenasecZeStandarduData::cisloOddeleniIndexu() const {
+  if (!odlozeno_) return CisloOddeleni();
+  // The kept row: ODD's value is its last.
+  const std::size_t wanted = odlozeneKonce_.size();
+  const std::size_t from = wanted < 2 ? 0 : odlozeneKonce_[wanted - 2] + 1;
+  std::int32_t v = 0;
+  if (Konec()) return kOddeleniNaKonci;
+  return desitkoveCislo(std::string_view(odlozenyRadek_).substr(from, odlozeneKonce_[wanted - 1] - from), v) ? v : 0;
 }
 
 void TPrenasecZeStandarduData::rozbalHodnoty() const {

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,28 @@ inline constexpr std::size_t kMaxDelkaHodnoty = 2000;
 inline constexpr std::int32_t kOddeleniNaKonci = 32000;
 // Shown for a code-list row of the wrong length, followed by the last value in quotes.
 inline constexpr const char* kChybnaDelkaRadku = "Chybná délka řádku ";
+
+// Whether the two byte strings are equal. Values and keys are short: they
+// are compared in place, in two overlapping words of up to eight bytes
+// each, without a call for each one (the compiler would not inline it on
+// its own).
+[[gnu::always_inline]] inline bool StejneBajty(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (b.size() != n) return false;
+  const char* d = a.data();
+  const char* bytes = b.data();
+  if (n > 16) return std::memcmp(d, bytes, n) == 0;
+  const auto same = [&](std::size_t at, auto word) {
+    decltype(word) x, y;
+    std::memcpy(&x, d + at, sizeof x);
+    std::memcpy(&y, bytes + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8) return same(0, std::uint64_t{}) && same(n - 8, std::uint64_t{});
+  if (n >= 4) return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+  if (n >= 2) return same(0, std::uint16_t{}) && same(n - 2, std::uint16_t{});
+  return n == 0 || d[0] == bytes[0];
+}
 
 // The byte source both readers share: one block buffer over a binary file,
 // with the file's size and the offset of the buffer's block.
@@ -117,6 +140,27 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::string HodnotaZnamehoSloupce(int slot) const;
   // The column of slot k in the header, or -1.
   int IndexZnamehoSloupce(int slot) const { return slot >= 0 && slot < kPocetZnamychSloupcu ? indexy_[slot] : -1; }
+  // The index pass: from the file's position every row is read only up to
+  // ODD and to the end by the announced count (as NactiDalsiRadek reads it
+  // with cistJenPoODD and konecJenDleRadku, which are off afterwards), and
+  // row(CisloOddeleni, SeekRadku64, CisloNactenehoRadku) is called for it.
+  // A row's values up to ODD are what the next row overwrites: only the
+  // last row's are written to the values and the carrier's items.
+  template <class F>
+  void ProjdiOddeleni(F&& row) {
+    cistJenPoODD = true;
+    konecJenDleRadku = true;
+    odkladat_ = true;
+    try {
+      for (NactiDalsiRadek(); !Konec(); NactiDalsiRadek()) row(cisloOddeleniIndexu(), seekRadku_, cisloRadku_);
+    } catch (...) {
+      dokonciIndex();
+      throw;
+    }
+    dokonciIndex();
+    cistJenPoODD = false;
+    konecJenDleRadku = false;
+  }
   // Reads the block at the file's position (after Presun).
   void NactiBlok();
   // Positions the file at a byte offset (a SeekRadku) or, with a negative
@@ -139,6 +183,8 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   bool Konec() const;
   std::int32_t CisloOddeleni() const;
   TStringListElement* NosicHlavicka() const;
+  // The handle of the carrier made with the reader (alive or not).
+  std::uint32_t HandleNosice() const { return handleNosice_; }
   // The column names, upper-cased, in header order.
   const std::vector<std::string>& JmenaSloupcu() const { return names_; }
   // The values of the current row, in header order (the items hold the same).
@@ -165,6 +211,16 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::string radek_;
   std::vector<std::size_t> konceRadku_;
   mutable bool hodnotyVRadku_ = false;
+  // The index pass (ProjdiOddeleni): a row read there keeps its values up
+  // to ODD and their ends here, written by zapisOdlozene when the pass
+  // ends or a row is read by the byte-by-byte rules.
+  bool odkladat_ = false;
+  bool odlozeno_ = false;
+  std::string odlozenyRadek_;
+  std::vector<std::size_t> odlozeneKonce_;
+  void zapisOdlozene();
+  void dokonciIndex();
+  std::int32_t cisloOddeleniIndexu() const;
   void rozbalHodnoty() const;
   // Value i of the current row, wherever it is held.
   std::string_view hodnota(std::size_t i) const;
@@ -190,6 +246,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   int zprav_ = 0;  // messages shown about this file
   bool konecSouboru_ = false;  // a row was asked for with no byte left
   mutable WeakRef<TStringListElement> nosic_;
+  std::uint32_t handleNosice_ = 0;
   std::uint64_t nosicProstyPri_ = 0;  // see zapisDoNosice (exchange_readers.cpp)
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/core/string_list_element.h"
@@ -200,6 +201,68 @@ TEST_F(ExchangeReaders, ScanUpToOddAgreesWithWholeRows) {
   ASSERT_EQ(whole.size(), static_cast<std::size_t>(rows));
   ASSERT_GT(whole.back().seek, 2 * static_cast<std::int64_t>(BlokovySoubor::kVelikostBloku));
   for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(scanned[i], whole[i]) << "row " << i;
+}
+
+// The index pass writes only its last row's values; what it hands on for
+// each row and what it leaves in the reader, the values, the items, the
+// last value read and the messages, are what reading row by row up to ODD
+// gives, whichever row ends the file and whatever was read before.
+TEST_F(ExchangeReaders, IndexPassLeavesWhatReadingRowByRowLeaves) {
+  const std::string head = "|\r\n,\r\n4\r\nLHC_KOD\r\nODD\r\nDIL\r\nPOR\r\n";
+  const std::vector<std::string> kinds = {
+      "601|7|a|x",      "601|7|a\nb|x", "6\rQ01|7|a|x", "601| 12 |a|x", "601|8", "601", "|10||",
+      std::string(kMaxDelkaHodnoty + 3, 'w') + "|11|a|x",
+  };
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += kinds[i % kinds.size()] + std::string(i % 37, 'p') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string rows;
+    int announced;
+    bool wholeRowFirst;
+  };
+  const std::vector<Case> cases = {
+      {"plain rows", "1|5|a|x\r\n1|5|b|y\r\n2|6|c|z\r\n", 3, false},
+      {"ends with a plain row", bytes + "601|7|a|x\r\n", 301, false},
+      {"ends with a damaged row", bytes + "6\rQ01|9|a|x\r\n", 301, false},
+      {"fewer rows announced", bytes, 150, false},
+      {"more rows announced", bytes, 400, false},
+      {"a whole row read first", bytes, 300, true},
+  };
+  struct Row {
+    std::int32_t odd;
+    std::int64_t seek;
+    std::int32_t row;
+    bool operator==(const Row&) const = default;
+  };
+  for (const Case& c : cases) {
+    const std::string name = file("PP.FST", head + std::to_string(c.announced) + "\r\n" + c.rows);
+    auto read = [&](bool pass) {
+      ScopedRecordingUi ui;
+      TPrenasecZeStandarduData r(name);
+      if (c.wholeRowFirst) r.NactiDalsiRadek();
+      std::vector<Row> rows;
+      if (pass) {
+        r.ProjdiOddeleni([&](std::int32_t odd, std::int64_t seek, std::int32_t row) { rows.push_back({odd, seek, row}); });
+      } else {
+        r.cistJenPoODD = true;
+        r.konecJenDleRadku = true;
+        for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek())
+          rows.push_back({r.CisloOddeleni(), r.SeekRadku64(), r.CisloNactenehoRadku()});
+        r.cistJenPoODD = false;
+        r.konecJenDleRadku = false;
+      }
+      std::vector<std::string> left = r.Hodnoty();
+      left.push_back(r.CtenyStr());
+      for (const std::string& v : itemValues(r.NosicHlavicka())) left.push_back(v);
+      return std::make_tuple(rows, left, ui.ui.messages);
+    };
+    const auto byRow = read(false);
+    const auto byPass = read(true);
+    EXPECT_EQ(std::get<0>(byPass), std::get<0>(byRow)) << c.what;
+    EXPECT_EQ(std::get<1>(byPass), std::get<1>(byRow)) << c.what;
+    EXPECT_EQ(std::get<2>(byPass), std::get<2>(byRow)) << c.what;
+  }
 }
 
 // A row read near the end of the file, where fewer than sixteen bytes are

@@ -156,23 +156,18 @@ void ExchangeSource::vytvorSeznamOddeleni() {
   for (int s = 0; s < kPocetSouboru; ++s) {
     TPrenasecZeStandarduData* r = ctecky_[s].get();
     if (!r) continue;
-    r->konecJenDleRadku = true;
-    r->cistJenPoODD = true;
     std::int32_t last = -1;
-    for (r->NactiDalsiRadek(); !r->Konec(); r->NactiDalsiRadek()) {
-      std::int32_t odd = r->CisloOddeleni();
+    r->ProjdiOddeleni([&](std::int32_t odd, std::int64_t offset, std::int32_t row) {
       // Every run of a compartment is kept, so that a file that is not
       // sorted by compartment still gives each compartment whole.
       if (odd != last) {
         last = odd;
         // Rows mostly come by compartment: the hint at the end places a key
         // past the last one without a search.
-        indexy_[s].try_emplace(indexy_[s].end(), KlicOddeleni(odd))->second.push_back(r->SeekRadku64());
+        indexy_[s].try_emplace(indexy_[s].end(), KlicOddeleni(odd))->second.push_back(offset);
       }
-      if (s == kPP && r->CisloNactenehoRadku() % 50 == 0) prubeh.ukaz(r->CisloNactenehoRadku());
-    }
-    r->konecJenDleRadku = false;
-    r->cistJenPoODD = false;
+      if (s == kPP && row % 50 == 0) prubeh.ukaz(row);
+    });
   }
   // The files' key lists are sorted already: merged, each key once.
   seznam_.clear();

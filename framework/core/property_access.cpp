@@ -234,7 +234,9 @@ void WritePropFromText(Object* o, const PropInfo* p, const std::string& text) {
   }
 }
 
-void WritePropFromInteger(Object* o, const PropInfo* p, std::int32_t value) {
+void ReportIntegerFillError(const PropInfo& p, std::int32_t value) { reportFillError(p, std::to_string(value)); }
+
+void WritePropFromIntegerAny(Object* o, const PropInfo* p, std::int32_t value) {
   if (!o || !p || !p->writable()) return;
   if (p->kind == TypeKind::Float) {
     // What the text of the number would give, without making it.

@@ -40,8 +40,21 @@ double ReadPropInfoAsNumber(const Object* o, const PropInfo* p);
 void WritePropFromText(Object* o, const PropInfo* p, const std::string& text);
 void WritePropFromTextByIndex(Object* o, int i, const std::string& text);
 // What WritePropFromText does with the number's decimal text, without making
-// the text for an integer property (loaders write thousands a second).
-void WritePropFromInteger(Object* o, const PropInfo* p, std::int32_t value);
+// the text for an integer property (loaders write thousands a second): an
+// integer property's setter is called in place.
+void WritePropFromIntegerAny(Object* o, const PropInfo* p, std::int32_t value);
+void ReportIntegerFillError(const PropInfo& p, std::int32_t value);
+inline void WritePropFromInteger(Object* o, const PropInfo* p, std::int32_t value) {
+  if (o && p && p->kind == TypeKind::Integer && p->setOrd) {
+    try {
+      p->setOrd(*o, value);
+    } catch (...) {
+      ReportIntegerFillError(*p, value);
+    }
+    return;
+  }
+  WritePropFromIntegerAny(o, p, value);
+}
 // True when a property of that name exists (it is then set from the text).
 bool WritePropByName(Object* o, std::string_view name, const std::string& text);
 
