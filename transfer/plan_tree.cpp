@@ -115,6 +115,18 @@ engine::Table& PlanCursors::children(PlanLevel level, std::int64_t parentId) {
   return t;
 }
 
+engine::Table& PlanCursors::childrenIn(PlanLevel level, std::int64_t from, std::int64_t to) {
+  Slot& s = slot(level);
+  if (!s.ok) throw Exception("Tabulka " + Component(form_, level).tableName() + " není otevřena.");
+  if (level == PlanLevel::Oddeleni) throw Exception("Oddělení nemají pořadí podle VAZBA.");
+  engine::Table& t = *s.byParent;
+  if (!readOnly_) t.refresh();
+  rangeKey_[0] = engine::Value{from};
+  rangeEnd_[0] = engine::Value{to};
+  t.setRange(rangeKey_, rangeEnd_);
+  return t;
+}
+
 std::vector<std::int64_t> PlanCursors::childIds(PlanLevel level, std::int64_t parentId) {
   std::vector<std::int64_t> ids;
   if (!available(level) || !hasIdColumn(level)) return ids;

@@ -75,6 +75,9 @@ class PlanCursors {
   // The cursor ranged to the rows whose VAZBA is the parent's ID (every row
   // for compartments).
   engine::Table& children(PlanLevel level, std::int64_t parentId);
+  // The cursor ranged to the rows whose VAZBA lies in [from, to], in VAZBA
+  // order (not for compartments, which have no VAZBA order).
+  engine::Table& childrenIn(PlanLevel level, std::int64_t from, std::int64_t to);
   // The IDs of those rows, in their order (levels with an ID column).
   std::vector<std::int64_t> childIds(PlanLevel level, std::int64_t parentId);
   std::int64_t childCount(PlanLevel level, std::int64_t parentId);
@@ -115,6 +118,7 @@ class PlanCursors {
   bool readOnly_;
   std::array<Slot, kPlanLevelCount> slots_;
   std::vector<engine::Value> rangeKey_ = std::vector<engine::Value>(1);  // room kept from one range to the next
+  std::vector<engine::Value> rangeEnd_ = std::vector<engine::Value>(1);
 };
 
 // The designation of the row as the level's column reads (compartment

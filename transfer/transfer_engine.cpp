@@ -44,6 +44,11 @@ bool& RowByRowOnly() {
   return on;
 }
 
+bool& ParentByParentReads() {
+  static bool on = false;
+  return on;
+}
+
 namespace {
 
 using L = PlanLevel;
@@ -316,15 +321,82 @@ struct TransferEngine::Impl {
   // Reads the source subtree below the row that a whole copy writes into
   // readAhead, counting its rows per level as the copy will write them.
   void readBelow(const SourceRow& s, std::array<std::int64_t, kPlanLevelCount>& n) {
-    for (L level : Children(s.level)) {
+    readBelow(s.level, {s.id}, n);
+  }
+
+  // Level by level: the rows of one level below all the parents at once.
+  // parents: one ID per parent row (an ID held by two rows twice, whose
+  // children then count twice, as they are written twice).
+  void readBelow(L parentLevel, const std::vector<std::int64_t>& parents,
+                 std::array<std::int64_t, kPlanLevelCount>& n) {
+    for (L level : Children(parentLevel)) {
       if (!src.available(level)) continue;
       // A new stand has no overlays or statuses: the source's all go, where the target keeps them.
       if ((level == L::Prekryv || level == L::ZvlSt) && !tgt.available(level)) continue;
-      std::vector<SourceRow>& rows = readAhead[{level, s.id}];
-      rows = readChildren(level, s.id);
-      n[static_cast<std::size_t>(level)] += static_cast<std::int64_t>(rows.size());
-      for (const SourceRow& r : rows) readBelow(r, n);
+      readAheadOf(level, parents);
+      std::vector<std::int64_t> below;
+      for (std::int64_t p : parents) {
+        const std::vector<SourceRow>& rows = readAhead[{level, p}];
+        n[static_cast<std::size_t>(level)] += static_cast<std::int64_t>(rows.size());
+        for (const SourceRow& r : rows) below.push_back(r.id);
+      }
+      if (!below.empty()) readBelow(level, below, n);
     }
+  }
+
+  // Fills readAhead with the level's rows of every parent: one walk over
+  // the parents' span of VAZBA where it can, else one range per parent.
+  void readAheadOf(L level, std::vector<std::int64_t> parents) {
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    if (!ParentByParentReads() && parents.size() > 1 && readSpan(level, parents)) return;
+    for (std::int64_t p : parents) readAhead[{level, p}] = readChildren(level, p);
+  }
+
+  // Per level: the source's VAZBA column when its integers are the keys
+  // of the VAZBA order as they read (-1: read parent by parent).
+  std::array<std::optional<int>, kPlanLevelCount> spanFields;
+
+  // The rows whose VAZBA is one of the parents (sorted, distinct), by one
+  // range over them all: the VAZBA order holds each parent's rows together
+  // and in the order its own range gives. Rows of other parents inside the
+  // span (a plan whose IDs interleave) are passed over; once they outnumber
+  // the parents' own, the walk gives up, so that it costs at most about as
+  // much again as the ranges one by one. False when nothing was read.
+  bool readSpan(L level, const std::vector<std::int64_t>& parents) {
+    if (level == L::Oddeleni) return false;
+    auto& vazba = spanFields[static_cast<std::size_t>(level)];
+    if (!vazba) {
+      const auto& f = src.fields(level);
+      int at = -1;
+      for (std::size_t i = 0; i < f.size() && at < 0; ++i)
+        if (SameTextAscii(f[i].name, "VAZBA")) at = static_cast<int>(i);
+      const bool integers =
+          at >= 0 && (f[static_cast<std::size_t>(at)].type == engine::FieldType::Long ||
+                      f[static_cast<std::size_t>(at)].type == engine::FieldType::AutoInc);
+      vazba = integers ? at : -1;
+    }
+    // Keys beyond a Long are converted (or refused) by a range of their own.
+    if (*vazba < 0 || parents.front() < -2147483647LL || parents.back() > 2147483647LL) return false;
+    const auto f = static_cast<std::size_t>(*vazba);
+    engine::Table& t = src.childrenIn(level, parents.front(), parents.back());
+    auto& idField = sourceIdFields[static_cast<std::size_t>(level)];
+    if (!idField) idField = t.fieldIndex("ID");
+    std::vector<std::vector<SourceRow>> rows(parents.size());
+    std::size_t own = 0, foreign = 0;
+    for (t.first(); !t.eof(); t.next()) {
+      SourceRow r = read(level, t, *idField);
+      const auto* key = f < r.values.size() ? std::get_if<std::int64_t>(&r.values[f]) : nullptr;
+      const auto at = key ? std::lower_bound(parents.begin(), parents.end(), *key) : parents.end();
+      if (at == parents.end() || *at != *key) {
+        if (++foreign > own + parents.size()) return false;
+        continue;
+      }
+      rows[static_cast<std::size_t>(at - parents.begin())].push_back(std::move(r));
+      ++own;
+    }
+    for (std::size_t i = 0; i < parents.size(); ++i) readAhead[{level, parents[i]}] = std::move(rows[i]);
+    return true;
   }
 
   // Before the row and everything below it are copied without a question:

@@ -526,5 +526,98 @@ TEST(TransferPaths, WritingSubtreesDirectlyEqualsTheFormsRowByRow) {
   EXPECT_GT(ways[0].tables[static_cast<std::size_t>(L::Poskoz)].size(), 100u);
 }
 
+// The rows below a compartment are read a level at a time for all its
+// parents in one walk of their span of VAZBA; read one parent at a time
+// they are the same rows in the same order, also where another
+// compartment's rows lie inside the span (a few of them passed over, many
+// of them giving up the walk) and where rows were written out of VAZBA order.
+TEST(TransferPaths, ReadingAllParentsAtOnceEqualsReadingThemOneByOne) {
+  GeneratedPair pair(3);
+  struct Link {
+    std::int64_t id, vazba;
+  };
+  auto links = [&](const fs::path& data, const char* table) {
+    engine::Session session;
+    engine::Table t(&session);
+    t.setDatabaseName(data.string());
+    t.setTableName(table);
+    t.open();
+    std::vector<Link> rows;
+    for (t.first(); !t.eof(); t.next()) rows.push_back({t.asInteger("ID"), t.asInteger("VAZBA")});
+    return rows;
+  };
+  const std::vector<Link> dilce = links(pair.sourceData(), "DILEC.DB");
+  const std::vector<Link> porosty = links(pair.sourceData(), "POROST.DB");
+  const std::vector<Link> skupiny = links(pair.sourceData(), "PS.DB");
+  // The compartment of a stand, and the last stand (by ID) of a compartment.
+  auto compartmentOf = [&](std::int64_t porost) {
+    for (const Link& p : porosty)
+      if (p.id == porost)
+        for (const Link& d : dilce)
+          if (d.id == p.vazba) return d.vazba;
+    return std::int64_t{-1};
+  };
+  std::vector<std::int64_t> compartments;
+  for (const Link& d : dilce)
+    if (std::find(compartments.begin(), compartments.end(), d.vazba) == compartments.end()) compartments.push_back(d.vazba);
+  ASSERT_EQ(compartments.size(), 3u);
+  auto lastStand = [&](std::int64_t compartment) {
+    std::int64_t last = -1;
+    for (const Link& p : porosty)
+      if (compartmentOf(p.id) == compartment) last = std::max(last, p.id);
+    return last;
+  };
+  const std::int64_t firstDilec = dilce.front().id;
+  const std::int64_t firstCompartment = dilce.front().vazba;
+  std::int64_t firstGroup = skupiny.front().id;
+  for (const Link& k : skupiny) firstGroup = std::min(firstGroup, k.id);
+  struct Case {
+    std::string what;
+    std::string sql;  // run on the source first
+  };
+  auto moveStand = [&](std::int64_t compartment) {
+    return "UPDATE POROST SET VAZBA = " + std::to_string(firstDilec) +
+           " WHERE ID = " + std::to_string(lastStand(compartment));
+  };
+  const std::vector<Case> cases = {
+      {"the plan as generated", ""},
+      {"a stand of the next compartment moved in", moveStand(compartments[1])},
+      {"a stand of the compartment after it moved in", moveStand(compartments[2])},
+      // A group posted last into the first stand: its rows stand at the end
+      // of the table, ahead of the stand's others in VAZBA order.
+      {"a group added to the first stand",
+       "INSERT INTO PS (ID, VAZBA, PSK) VALUES (" + std::to_string(firstGroup - 1) + ", " +
+           std::to_string(porosty.front().id) + ", '9')"},
+  };
+  ASSERT_NE(compartmentOf(lastStand(compartments[1])), firstCompartment);
+  for (const Case& c : cases) {
+    Outcome ways[2];
+    for (const bool oneByOne : {false, true}) {
+      sources::testing::TempDir dir;
+      fs::copy(pair.root(), dir.path(), fs::copy_options::recursive);
+      struct Copy {
+        fs::path r;
+        const fs::path& root() const { return r; }
+        fs::path zrkIni() const { return r / "zrk.ini"; }
+        fs::path targetData() const { return r / "target" / "DATA"; }
+      } copy{dir.path()};
+      std::ofstream(copy.zrkIni()) << "[DATABASE]\nDATA=PATH=" << copy.targetData().string() << "\nDataNacist=PATH="
+                                   << (copy.root() / "source" / "DATA").string() << "\nSORVEL=NE\nCISELNIK="
+                                   << (copy.root() / "CISELNIK").string() << "\n";
+      if (!c.sql.empty()) {
+        engine::Session session;
+        engine::runLocalSql(session, session.database((copy.root() / "source" / "DATA").string()), c.sql);
+      }
+      ParentByParentReads() = oneByOne;
+      ways[oneByOne] = CopyAll(copy, false);
+      ParentByParentReads() = false;
+    }
+    EXPECT_EQ(ways[0].ended, "done") << c.what;
+    EXPECT_TRUE(ways[0].tables == ways[1].tables) << c.what;
+    EXPECT_EQ(ways[0].messages, ways[1].messages) << c.what;
+    EXPECT_GT(ways[0].tables[static_cast<std::size_t>(L::Skupina)].size(), 30u) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace lhp::transfer
