@@ -27,6 +27,9 @@ std::strong_ordering compareKeys(const std::vector<Value>& a, const std::vector<
 // "d.m.yyyy" or "yyyy-mm-dd". Throws EngineError (naming `field`) when the
 // value cannot be converted.
 Value coerceValue(const Value& v, const FieldDef& field);
+// The same in place: a value already in the field's representation stays
+// where it is (no copy of its text); any other becomes coerceValue's answer.
+void coerceInPlace(Value& v, const FieldDef& field);
 
 // The text form of a value as a field shows it: integers in decimal,
 // floats with the Czech decimal comma and no exponent for ordinary sizes,

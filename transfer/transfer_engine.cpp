@@ -486,7 +486,7 @@ struct TransferEngine::Impl {
     planned.clear();
     std::array<std::vector<std::vector<Value>>, kPlanLevelCount> byLevel;
     if (!rowByRow && directRecords(rows, byLevel)) {
-      writeDirect(byLevel);
+      writeDirect(std::move(byLevel));
       return;
     }
     for (const PlannedRow& r : rows) writeThroughForm(r);
@@ -701,17 +701,14 @@ struct TransferEngine::Impl {
   // costs more than the few dozen rows a unit gives a table), the rows a
   // block takes held and written together, each table's before the next
   // table's rows begin.
-  void writeDirect(const std::array<std::vector<std::vector<Value>>, kPlanLevelCount>& byLevel) {
+  void writeDirect(std::array<std::vector<std::vector<Value>>, kPlanLevelCount>&& byLevel) {
     for (int i = 0; i < kPlanLevelCount; ++i) {
-      const auto& records = byLevel[static_cast<std::size_t>(i)];
+      auto& records = byLevel[static_cast<std::size_t>(i)];
       if (records.empty()) continue;
       engine::Table& writer = tgt.writer(static_cast<L>(i));
-      for (const std::vector<Value>& record : records) {
+      for (std::vector<Value>& record : records) {
         try {
-          writer.append();
-          for (std::size_t f = 0; f < record.size(); ++f)
-            if (!engine::isNull(record[f])) writer.setValue(static_cast<int>(f), record[f]);
-          writer.post();
+          writer.appendRecord(std::move(record));
         } catch (...) {
           writer.cancel();
           throw;
