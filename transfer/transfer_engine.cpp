@@ -572,7 +572,9 @@ struct TransferEngine::Impl {
         continue;
       }
       try {
-        p.record[static_cast<std::size_t>(map[i])] = engine::coerceValue(row.values[i], defs[static_cast<std::size_t>(map[i])]);
+        Value v = row.values[i];
+        engine::coerceInPlace(v, defs[static_cast<std::size_t>(map[i])]);
+        p.record[static_cast<std::size_t>(map[i])] = std::move(v);
       } catch (const std::exception&) {
         fieldFailure(level, from[i].name);
       }
@@ -580,8 +582,9 @@ struct TransferEngine::Impl {
     const LinkFields& links = linksOf(level, comp);
     // The damage rows' rule sets VAZBA on insert, which needs the column.
     if (links.vazba < 0) rowByRow = true;
-    auto put = [&](int f, const Value& v) {
-      p.record[static_cast<std::size_t>(f)] = engine::coerceValue(v, defs[static_cast<std::size_t>(f)]);
+    auto put = [&](int f, Value v) {
+      engine::coerceInPlace(v, defs[static_cast<std::size_t>(f)]);
+      p.record[static_cast<std::size_t>(f)] = std::move(v);
     };
     try {
       if (links.vazba >= 0) put(links.vazba, Value{parent});
