@@ -211,34 +211,13 @@ Value coerceValue(const Value& v, const FieldDef& f) {
   return v;
 }
 
-namespace {
-
-// Whether coerceValue would give the value back as it is.
 bool coercesToItself(const Value& v, FieldType t) {
-  switch (v.index()) {
-    case 0: return true;  // null
-    case 1: return t == FieldType::Logical;
-    case 2: {
-      const std::int64_t i = std::get<std::int64_t>(v);
-      if (t == FieldType::Short) return i >= -32767 && i <= 32767;
-      if (t == FieldType::Long || t == FieldType::AutoInc) return i >= -2147483647LL && i <= 2147483647LL;
-      return t == FieldType::Time || t == FieldType::Timestamp;
-    }
-    case 3: return t == FieldType::Number || t == FieldType::Currency || t == FieldType::Bcd;
-    default: break;
-  }
   if (std::holds_alternative<std::string>(v)) return t == FieldType::Alpha || t == FieldType::Memo || t == FieldType::FormattedMemo;
   if (std::holds_alternative<Date>(v)) return t == FieldType::Date;
   if (std::holds_alternative<Bytes>(v))
     return t == FieldType::Bytes || t == FieldType::Blob || t == FieldType::Graphic || t == FieldType::Ole ||
            t == FieldType::FormattedMemo;
   return false;
-}
-
-}  // namespace
-
-void coerceInPlace(Value& v, const FieldDef& f) {
-  if (!coercesToItself(v, f.type)) v = coerceValue(v, f);
 }
 
 std::string valueToText(const Value& v, FieldType type) {
