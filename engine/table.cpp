@@ -503,6 +503,26 @@ void Table::appendRows(const std::vector<std::vector<Value>>& rows) {
   catchUp();
 }
 
+void Table::appendRecord(std::vector<Value>&& record) {
+  insert();
+  const std::size_t n = fields().size();
+  for (std::size_t f = 0; f < record.size(); ++f) {
+    Value& v = record[f];
+    if (engine::isNull(v)) continue;
+    if (f >= n) fail("Field number out of range");
+    // As setValue: a rule at the insert may have closed the buffer.
+    if (state_ != TableState::Edit && state_ != TableState::Insert) fail("Table is not in edit or insert mode");
+    try {
+      coerceInPlace(v, fields()[f]);
+    } catch (const EngineError& e) {
+      fail(e.message());
+    }
+    buffer_[f] = std::move(v);
+    modified_ = true;
+  }
+  post();
+}
+
 void Table::post() {
   catchUp();
   if (state_ != TableState::Edit && state_ != TableState::Insert) return;

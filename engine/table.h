@@ -203,6 +203,12 @@ class Table {
   // driver's bulk post promises. The cursor stays in browse mode and catches
   // up with the new rows on its next move.
   void appendRows(const std::vector<std::vector<Value>>& rows);
+  // append(), a setValue() of each non-null value of the record (in field
+  // order), post(): the same events, errors, held appends and cursor, with
+  // the values moved in (the record is left unspecified). A value that does
+  // not convert fails as its setValue does, the buffer still open with the
+  // fields before it set.
+  void appendRecord(std::vector<Value>&& record);
   void post();
   void cancel();
   // Deletes the current record; the cursor moves to the record after it.

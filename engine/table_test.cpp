@@ -13,6 +13,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/memory_table.h"
+#include "engine/value_util.h"
 
 namespace lhp::engine {
 namespace {
@@ -664,6 +665,49 @@ TEST(TableTest, TextFormsOfValues) {
   EXPECT_EQ(t.asString("N"), "7");
   EXPECT_EQ(t.asString("D"), "");
   EXPECT_EQ(t.asInteger("I"), 0);
+}
+
+// Converting in place gives what coerceValue gives, or fails as it does,
+// for each kind of value in each type of field (the values at the edges
+// of the integer ranges among them).
+TEST(TableTest, CoerceInPlaceAgreesWithCoerceValue) {
+  const std::vector<Value> values{Value{},
+                                  true,
+                                  std::int64_t{0},
+                                  std::int64_t{32767},
+                                  std::int64_t{32768},
+                                  std::int64_t{-32768},
+                                  std::int64_t{2147483647},
+                                  std::int64_t{2147483648},
+                                  2.5,
+                                  std::string("12"),
+                                  std::string("1,5"),
+                                  std::string(" "),
+                                  std::string("ANO"),
+                                  std::string("9.3.2007"),
+                                  Date{2007, 3, 9},
+                                  Bytes{1, 2}};
+  for (int t = static_cast<int>(FieldType::Alpha); t <= static_cast<int>(FieldType::Ole); ++t) {
+    const FieldDef def{"F", static_cast<FieldType>(t), 8};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      std::string general, inPlace;
+      Value expected, v = values[i];
+      try {
+        expected = coerceValue(values[i], def);
+      } catch (const EngineError& e) {
+        general = e.message();
+      }
+      try {
+        coerceInPlace(v, def);
+      } catch (const EngineError& e) {
+        inPlace = e.message();
+      }
+      EXPECT_EQ(inPlace, general) << t << " " << i;
+      if (general.empty()) {
+        EXPECT_EQ(v, expected) << t << " " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

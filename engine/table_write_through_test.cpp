@@ -169,6 +169,93 @@ TEST(TableHoldAppends, RowsReachTheFileWhenWrittenOrWhenTheLockGoes) {
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
 }
 
+// A recorder of a cursor's events, with whether the buffer was changed at
+// each before-post.
+struct EventLog : TableEventSink {
+  std::vector<std::string> seen;
+  void tableEvent(Table& t, TableEvent e) override {
+    seen.push_back(std::to_string(static_cast<int>(e)) + (e == TableEvent::BeforePost && t.modified() ? "m" : ""));
+  }
+};
+
+// A whole record posted at once and the same record set field by field
+// leave the same files, cursor and events: converted values, blanks, held
+// appends, and a value that does not convert (the same error, the buffer
+// open with the fields before it set).
+TEST(TableHoldAppends, AppendRecordAgreesWithFieldByFieldPosts) {
+  const std::vector<FieldDef> defs{{"ID", FieldType::Long, 0},   {"Vazba", FieldType::Long, 0},
+                                   {"Name", FieldType::Alpha, 8}, {"Area", FieldType::Number, 0},
+                                   {"Day", FieldType::Date, 0},   {"Flag", FieldType::Logical, 0},
+                                   {"Kind", FieldType::Short, 0}};
+  using R = std::vector<Value>;
+  const std::vector<R> rows{
+      {std::int64_t{1}, std::int64_t{7}, std::string("SM"), 2.5, Date{2020, 1, 31}, true, std::int64_t{3}},
+      {std::int64_t{2}, std::string("7"), std::int64_t{42}, std::string("1,25"), std::string("1.2.2021"), std::string("ANO"), 4.0},
+      {std::int64_t{3}, Value{}, std::string(""), Value{}, Value{}, std::int64_t{0}, std::string(" ")},
+      {std::string("5"), std::int64_t{9}, std::string("DB"), std::int64_t{3}, Value{}, false, std::int64_t{-32767}},
+      {std::int64_t{4}, std::int64_t{1}, std::string("BK"), 1.0, Date{1999, 12, 1}, Value{}, std::int64_t{40000}},  // Kind out of range
+      {std::int64_t{6}, std::string("x"), std::string("JD"), 1.0, Value{}, Value{}, Value{}},  // Vazba no number
+  };
+  struct Side {
+    TempDir dir;
+    Session session;
+    Table t{&session};
+    EventLog log;
+    std::vector<std::string> errors;
+    std::vector<std::vector<Value>> buffers;
+  };
+  Side field, whole;
+  for (Side* side : {&field, &whole}) {
+    paradox::CreateOptions o;
+    o.keyFieldCount = 1;
+    paradox::ParadoxTable::create(side->dir / "T.DB", defs, o);
+    paradox::ParadoxTable::createIndex(side->dir / "T.DB", "Vazba", {1});
+    side->session.addDatabase("DATA").setParams({"PATH=" + side->dir.path().string()});
+    side->t.setDatabaseName("DATA");
+    side->t.setTableName("T.DB");
+    side->t.setIndexName("Vazba");
+    side->t.open();
+    side->t.setEventSink(&side->log);
+    side->t.setHoldAppends(true);
+    auto lock = side->t.holdWriteLock();
+    for (const R& row : rows) {
+      try {
+        if (side == &field) {
+          side->t.append();
+          for (std::size_t f = 0; f < row.size(); ++f)
+            if (!isNull(row[f])) side->t.setValue(static_cast<int>(f), row[f]);
+          side->t.post();
+        } else {
+          side->t.appendRecord(R(row));
+        }
+      } catch (const EngineError& e) {
+        side->errors.push_back(e.table() + ": " + e.message());
+        side->buffers.push_back(side->t.record());
+        EXPECT_EQ(side->t.state(), TableState::Insert);
+        side->t.cancel();
+      }
+      side->buffers.push_back(side->t.record());
+      side->buffers.push_back({Value{side->t.recNo()}, Value{side->t.modified()}});
+    }
+    side->t.writeHeldAppends();
+    side->t.flushBuffers();
+  }
+  EXPECT_EQ(field.errors.size(), 2u);
+  EXPECT_EQ(whole.errors, field.errors);
+  EXPECT_EQ(whole.buffers, field.buffers);
+  EXPECT_EQ(whole.log.seen, field.log.seen);
+  // The files alike but for the time of the last change.
+  auto bytes = [](const fs::path& p) {
+    std::string b = testing::readFile(p);
+    if (b.size() >= paradox::offset::kChangeTime + 4) b.replace(paradox::offset::kChangeTime, 4, 4, '\0');
+    return b;
+  };
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(field.dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_GE(names.size(), 3u);
+  for (const std::string& name : names) EXPECT_EQ(bytes(whole.dir / name), bytes(field.dir / name)) << name;
+}
+
 // Posting cursors find fields by name row after row; once another program
 // has restructured the table (its fields in another order), the name finds
 // the field where it now lies.

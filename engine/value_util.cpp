@@ -211,6 +211,15 @@ Value coerceValue(const Value& v, const FieldDef& f) {
   return v;
 }
 
+bool coercesToItself(const Value& v, FieldType t) {
+  if (std::holds_alternative<std::string>(v)) return t == FieldType::Alpha || t == FieldType::Memo || t == FieldType::FormattedMemo;
+  if (std::holds_alternative<Date>(v)) return t == FieldType::Date;
+  if (std::holds_alternative<Bytes>(v))
+    return t == FieldType::Bytes || t == FieldType::Blob || t == FieldType::Graphic || t == FieldType::Ole ||
+           t == FieldType::FormattedMemo;
+  return false;
+}
+
 std::string valueToText(const Value& v, FieldType type) {
   if (isNull(v)) return {};
   if (auto* s = std::get_if<std::string>(&v)) return *s;

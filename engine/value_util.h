@@ -3,6 +3,7 @@
 // text forms, name comparison and code-page conversion.
 
 #include <compare>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,33 @@ std::strong_ordering compareKeys(const std::vector<Value>& a, const std::vector<
 // "d.m.yyyy" or "yyyy-mm-dd". Throws EngineError (naming `field`) when the
 // value cannot be converted.
 Value coerceValue(const Value& v, const FieldDef& field);
+// Whether coerceValue would give a text, date or binary value back as it is.
+bool coercesToItself(const Value& v, FieldType type);
+
+// coerceValue in place: a value already in the field's representation
+// stays where it is (no copy of its text); any other becomes coerceValue's
+// answer. Called for every field a row writes, hence inline.
+inline void coerceInPlace(Value& v, const FieldDef& field) {
+  const FieldType t = field.type;
+  bool same;
+  switch (v.index()) {
+    case 0: return;  // null
+    case 1: same = t == FieldType::Logical; break;
+    case 2: {
+      const std::int64_t i = *std::get_if<std::int64_t>(&v);
+      if (t == FieldType::Short)
+        same = i >= -32767 && i <= 32767;
+      else if (t == FieldType::Long || t == FieldType::AutoInc)
+        same = i >= -2147483647LL && i <= 2147483647LL;
+      else
+        same = t == FieldType::Time || t == FieldType::Timestamp;
+      break;
+    }
+    case 3: same = t == FieldType::Number || t == FieldType::Currency || t == FieldType::Bcd; break;
+    default: same = coercesToItself(v, t); break;
+  }
+  if (!same) v = coerceValue(v, field);
+}
 
 // The text form of a value as a field shows it: integers in decimal,
 // floats with the Czech decimal comma and no exponent for ordinary sizes,

@@ -558,7 +558,7 @@ struct TransferEngine::Impl {
     planned.clear();
     std::array<std::vector<std::vector<Value>>, kPlanLevelCount> byLevel;
     if (!rowByRow && directRecords(rows, byLevel)) {
-      writeDirect(byLevel);
+      writeDirect(std::move(byLevel));
       return;
     }
     for (const PlannedRow& r : rows) writeThroughForm(r);
@@ -644,7 +644,9 @@ struct TransferEngine::Impl {
         continue;
       }
       try {
-        p.record[static_cast<std::size_t>(map[i])] = engine::coerceValue(row.values[i], defs[static_cast<std::size_t>(map[i])]);
+        Value v = row.values[i];
+        engine::coerceInPlace(v, defs[static_cast<std::size_t>(map[i])]);
+        p.record[static_cast<std::size_t>(map[i])] = std::move(v);
       } catch (const std::exception&) {
         fieldFailure(level, from[i].name);
       }
@@ -652,8 +654,9 @@ struct TransferEngine::Impl {
     const LinkFields& links = linksOf(level, comp);
     // The damage rows' rule sets VAZBA on insert, which needs the column.
     if (links.vazba < 0) rowByRow = true;
-    auto put = [&](int f, const Value& v) {
-      p.record[static_cast<std::size_t>(f)] = engine::coerceValue(v, defs[static_cast<std::size_t>(f)]);
+    auto put = [&](int f, Value v) {
+      engine::coerceInPlace(v, defs[static_cast<std::size_t>(f)]);
+      p.record[static_cast<std::size_t>(f)] = std::move(v);
     };
     try {
       if (links.vazba >= 0) put(links.vazba, Value{parent});
@@ -773,17 +776,14 @@ struct TransferEngine::Impl {
   // costs more than the few dozen rows a unit gives a table), the rows a
   // block takes held and written together, each table's before the next
   // table's rows begin.
-  void writeDirect(const std::array<std::vector<std::vector<Value>>, kPlanLevelCount>& byLevel) {
+  void writeDirect(std::array<std::vector<std::vector<Value>>, kPlanLevelCount>&& byLevel) {
     for (int i = 0; i < kPlanLevelCount; ++i) {
-      const auto& records = byLevel[static_cast<std::size_t>(i)];
+      auto& records = byLevel[static_cast<std::size_t>(i)];
       if (records.empty()) continue;
       engine::Table& writer = tgt.writer(static_cast<L>(i));
-      for (const std::vector<Value>& record : records) {
+      for (std::vector<Value>& record : records) {
         try {
-          writer.append();
-          for (std::size_t f = 0; f < record.size(); ++f)
-            if (!engine::isNull(record[f])) writer.setValue(static_cast<int>(f), record[f]);
-          writer.post();
+          writer.appendRecord(std::move(record));
         } catch (...) {
           writer.cancel();
           throw;
