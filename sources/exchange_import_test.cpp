@@ -395,6 +395,20 @@ std::string hodnotyUrovni(TLHC& lhc) {
   return out;
 }
 
+// The reader's current row into the tree: by the walker's two passes over
+// the reader, or straight by ImportujRadek.
+void importCurrentRow(TImportStandardPP_FST& imp, TPrenasecZeStandarduData& reader, bool walker) {
+  if (walker) {
+    imp.SetInput(&reader);
+    imp.Nastavuj = true;
+    imp.Execute();
+    imp.Nastavuj = false;
+    imp.Execute();
+  } else {
+    imp.ImportujRadek(reader);
+  }
+}
+
 // The walk straight over the reader's carrier fails a cell as the walker
 // does: the same box of lines for each walk of the row, the same columns
 // skipped and the rest of the row written.
@@ -438,15 +452,7 @@ TEST_F(ExchangeImport, FailingCellsReportedAsTheWalkerReportsThem) {
       imp.SetJmenoTextFile(c.file);
       imp.SetOddelovac(reader.OddelovacMeziNasobnymiHodnotami());
       reader.NactiDalsiRadek();
-      if (walker) {
-        imp.SetInput(&reader);
-        imp.Nastavuj = true;
-        imp.Execute();
-        imp.Nastavuj = false;
-        imp.Execute();
-      } else {
-        imp.ImportujRadek(reader);
-      }
+      importCurrentRow(imp, reader, walker);
       return std::make_pair(ui.ui.messages, hodnotyUrovni(lhc));
     };
     const auto walked = run(true);
@@ -540,15 +546,7 @@ TEST_F(ExchangeImport, RepeatedKeysPlaceAsTheWalkerPlacesThem) {
       imp.SetOddelovac(reader.OddelovacMeziNasobnymiHodnotami());
       std::size_t row = 0;
       for (reader.NactiDalsiRadek(); !reader.Konec(); reader.NactiDalsiRadek(), ++row) {
-        if (walker) {
-          imp.SetInput(&reader);
-          imp.Nastavuj = true;
-          imp.Execute();
-          imp.Nastavuj = false;
-          imp.Execute();
-        } else {
-          imp.ImportujRadek(reader);
-        }
+        importCurrentRow(imp, reader, walker);
         if (c.change && row == c.after) c.change(lhc);
       }
       return std::make_pair(ui.ui.messages, hodnotyUrovni(lhc));

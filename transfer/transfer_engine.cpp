@@ -455,6 +455,25 @@ struct TransferEngine::Impl {
   // while its children go in.
   std::array<std::optional<std::int64_t>, kPlanLevelCount> lastInserted;
 
+  // Each value of the source row with the target column it goes to; a
+  // value without a column, or one its column refuses, is told.
+  template <class F>
+  void eachMapped(const SourceRow& row, engine::Table& comp, F&& put) {
+    const std::vector<int>& map = fieldMap(row.level, comp);
+    const auto& from = src.fields(row.level);
+    for (std::size_t i = 0; i < row.values.size() && i < map.size(); ++i) {
+      if (map[i] < 0) {
+        fieldFailure(row.level, from[i].name);
+        continue;
+      }
+      try {
+        put(map[i], row.values[i]);
+      } catch (const std::exception&) {
+        fieldFailure(row.level, from[i].name);
+      }
+    }
+  }
+
   // Inserts a copy of the source row below the target parent: its own ID,
   // VAZBA the parent's, the designation replaced when given. Journalled
   // before it is written, unless its parent is a row of this unit: taking
@@ -481,19 +500,7 @@ struct TransferEngine::Impl {
     if (!belowOwnRow && !drawn) journal.inserted(level, id, parent);
     try {
       comp.append();
-      const std::vector<int>& map = fieldMap(level, comp);
-      const auto& from = src.fields(level);
-      for (std::size_t i = 0; i < row.values.size() && i < map.size(); ++i) {
-        if (map[i] < 0) {
-          fieldFailure(level, from[i].name);
-          continue;
-        }
-        try {
-          comp.setValue(map[i], row.values[i]);
-        } catch (const std::exception&) {
-          fieldFailure(level, from[i].name);
-        }
-      }
+      eachMapped(row, comp, [&](int to, const Value& v) { comp.setValue(to, v); });
       const LinkFields& links = linksOf(level, comp);
       if (links.vazba >= 0) comp.setValue(links.vazba, Value{parent});
       if (newDesignation) {
@@ -531,6 +538,18 @@ struct TransferEngine::Impl {
   // Something of the plan the form's rules would treat in a way the direct
   // writes do not: its rows go through the form one by one instead.
   bool rowByRow = false;
+
+  // A unit merged into the target's own goes in row by row; a new one has
+  // the identifiers of its subtree reserved and is copied whole.
+  template <class F>
+  void copyUnit(bool merge, const SourceRow& s, F&& copy) {
+    if (merge) {
+      copy();
+      return;
+    }
+    Reservation ids(*this, s);
+    copyWhole(copy);
+  }
 
   // Runs the copy of a whole subtree (no question inside it can come up):
   // its rows are planned in the order the copy meets them and then
@@ -636,21 +655,11 @@ struct TransferEngine::Impl {
     p.record.assign(defs.size(), Value{});
     // As setValue converts each value; a value that does not convert is
     // told and left blank.
-    const std::vector<int>& map = fieldMap(level, comp);
-    const auto& from = src.fields(level);
-    for (std::size_t i = 0; i < row.values.size() && i < map.size(); ++i) {
-      if (map[i] < 0) {
-        fieldFailure(level, from[i].name);
-        continue;
-      }
-      try {
-        Value v = row.values[i];
-        engine::coerceInPlace(v, defs[static_cast<std::size_t>(map[i])]);
-        p.record[static_cast<std::size_t>(map[i])] = std::move(v);
-      } catch (const std::exception&) {
-        fieldFailure(level, from[i].name);
-      }
-    }
+    eachMapped(row, comp, [&](int to, const Value& value) {
+      Value v = value;
+      engine::coerceInPlace(v, defs[static_cast<std::size_t>(to)]);
+      p.record[static_cast<std::size_t>(to)] = std::move(v);
+    });
     const LinkFields& links = linksOf(level, comp);
     // The damage rows' rule sets VAZBA on insert, which needs the column.
     if (links.vazba < 0) rowByRow = true;
@@ -1157,12 +1166,7 @@ struct TransferEngine::Impl {
         kopirujDilec(d, id, merge);
       }
     };
-    if (merge) {
-      copy();
-      return;
-    }
-    Reservation ids(*this, s);
-    copyWhole(copy);
+    copyUnit(merge, s, copy);
   }
 
   void kopirujDilec(const SourceRow& s, std::int64_t parent, bool check) {
@@ -1181,12 +1185,7 @@ struct TransferEngine::Impl {
         kopirujPorost(p, id, merge);
       }
     };
-    if (merge) {
-      copy();
-      return;
-    }
-    Reservation ids(*this, s);
-    copyWhole(copy);
+    copyUnit(merge, s, copy);
   }
 
   // The stand's own rows: notes, then (when the target stand has none of
@@ -1234,12 +1233,7 @@ struct TransferEngine::Impl {
         for (const SourceRow& o : sourceChildren(L::ZvlSt, s.id)) insertRow(o, id);
       }
     };
-    if (merge) {
-      copy();
-      return;
-    }
-    Reservation ids(*this, s);
-    copyWhole(copy);
+    copyUnit(merge, s, copy);
   }
 
   void kopirujSkupinu(const SourceRow& s, std::int64_t parent, bool check) {

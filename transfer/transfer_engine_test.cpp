@@ -433,6 +433,22 @@ TEST_F(EngineTest, IdentifiersDrawnAheadSkipThoseTheTargetsRowsAlreadyHold) {
   }
 }
 
+// A generated pair copied into dir, its zrk.ini naming the copy's tables.
+struct PairCopy {
+  fs::path r;
+  const fs::path& root() const { return r; }
+  fs::path zrkIni() const { return r / "zrk.ini"; }
+  fs::path targetData() const { return r / "target" / "DATA"; }
+};
+PairCopy CopyOfPair(const fs::path& pair, const fs::path& dir) {
+  fs::copy(pair, dir, fs::copy_options::recursive);
+  PairCopy copy{dir};
+  std::ofstream(copy.zrkIni()) << "[DATABASE]\nDATA=PATH=" << copy.targetData().string() << "\nDataNacist=PATH="
+                               << (copy.root() / "source" / "DATA").string() << "\nSORVEL=NE\nCISELNIK="
+                               << (copy.root() / "CISELNIK").string() << "\n";
+  return copy;
+}
+
 // What a "Všechna data" leaves: every row of every plan table and of ID.DB
 // in table order, the messages, and how the command ended.
 struct Outcome {
@@ -508,16 +524,7 @@ TEST(TransferPaths, WritingSubtreesDirectlyEqualsTheFormsRowByRow) {
   Outcome ways[2];
   for (const bool rowByRow : {false, true}) {
     sources::testing::TempDir dir;
-    fs::copy(pair.root(), dir.path(), fs::copy_options::recursive);
-    struct Copy {
-      fs::path r;
-      const fs::path& root() const { return r; }
-      fs::path zrkIni() const { return r / "zrk.ini"; }
-      fs::path targetData() const { return r / "target" / "DATA"; }
-    } copy{dir.path()};
-    std::ofstream(copy.zrkIni()) << "[DATABASE]\nDATA=PATH=" << copy.targetData().string() << "\nDataNacist=PATH="
-                                 << (copy.root() / "source" / "DATA").string() << "\nSORVEL=NE\nCISELNIK="
-                                 << (copy.root() / "CISELNIK").string() << "\n";
+    const PairCopy copy = CopyOfPair(pair.root(), dir.path());
     ways[rowByRow] = CopyAll(copy, rowByRow);
   }
   EXPECT_EQ(ways[0].ended, "done");
@@ -594,16 +601,7 @@ TEST(TransferPaths, ReadingAllParentsAtOnceEqualsReadingThemOneByOne) {
     Outcome ways[2];
     for (const bool oneByOne : {false, true}) {
       sources::testing::TempDir dir;
-      fs::copy(pair.root(), dir.path(), fs::copy_options::recursive);
-      struct Copy {
-        fs::path r;
-        const fs::path& root() const { return r; }
-        fs::path zrkIni() const { return r / "zrk.ini"; }
-        fs::path targetData() const { return r / "target" / "DATA"; }
-      } copy{dir.path()};
-      std::ofstream(copy.zrkIni()) << "[DATABASE]\nDATA=PATH=" << copy.targetData().string() << "\nDataNacist=PATH="
-                                   << (copy.root() / "source" / "DATA").string() << "\nSORVEL=NE\nCISELNIK="
-                                   << (copy.root() / "CISELNIK").string() << "\n";
+      const PairCopy copy = CopyOfPair(pair.root(), dir.path());
       if (!c.sql.empty()) {
         engine::Session session;
         engine::runLocalSql(session, session.database((copy.root() / "source" / "DATA").string()), c.sql);

@@ -329,14 +329,7 @@ void ParadoxTable::writeHeld() {
 void ParadoxTable::sync() {
   State& s = *s_;
   if (!s.writable) return;
-  if (!s.held.empty()) guardedWrite(s, WriteBasisKind::None, [&] {
-      s.flushHeld();
-      return 0;
-    });
-  if (s.heldLost) {
-    s.heldLost = false;
-    throw EngineError("records posted since the last sync were not written: a write of the table failed", s.name);
-  }
+  writeHeld();
   // (within a write group the indexes wait for its end: see paradox_journal.h)
   const bool indexes = !s.journal && (s.indexDirty || s.secondaryDirty || s.countStale);
   if (indexes || s.stalePrevLinks) guardedWrite(s, WriteBasisKind::None, [&] {
