@@ -624,6 +624,11 @@ void Table::refresh() {
   shared_->acceptReplacement();
 }
 
+std::uint64_t Table::generation() const {
+  checkActive();
+  return shared_->generation();
+}
+
 void Table::writeHeldAppends() {
   checkActive();
   try {

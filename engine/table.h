@@ -217,6 +217,10 @@ class Table {
   // Re-reads the table when another program changed it since it was read
   // (the current record is kept when it still exists).
   void refresh();
+  // Counts the changes of the table this session has seen: each write
+  // through any of its cursors, each re-read of rows another program
+  // changed. An unchanged count means unchanged rows.
+  std::uint64_t generation() const;
   // Holds the table's advisory write lock until the answer is released, so
   // that a read-modify-write (the identifier counter) is not interleaved
   // with another of our programs writing the same table.

@@ -1,7 +1,9 @@
 // The plan tree of a 1998 data set: levels, links and the transfer's own cursors.
 #include "transfer/plan_tree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
@@ -174,10 +176,68 @@ bool PlanCursors::hasIdIn(PlanLevel level, std::int64_t from, std::int64_t to) {
 
 bool PlanCursors::hasChildIn(PlanLevel level, std::int64_t from, std::int64_t to) {
   if (level == PlanLevel::Oddeleni || !available(level) || from >= to) return false;
-  engine::Table& t = *slot(level).byParent;
-  if (!readOnly_) t.refresh();
+  Slot& s = slot(level);
+  engine::Table& t = *s.byParent;
+  if (readOnly_) {
+    t.setRange({engine::Value{from}}, {engine::Value{to - 1}});
+    return !t.isEmpty();
+  }
+  // A copy adds rows linking to the identifiers it has just drawn, above
+  // the rows that were there: while the table's only changes are those
+  // appends, the rows that were there still link below the floor and the
+  // appended ones where they were noted, and the VAZBA order need not
+  // follow every unit. The refresh of the unordered writer sees another
+  // program's writes as a change too.
+  engine::Table& probe = writer(level);
+  probe.refresh();
+  Slot::LinkProof& p = s.links;
+  if (p.valid && p.known && probe.generation() == p.gen + static_cast<std::uint64_t>(p.appends) && from >= p.floor &&
+      (p.appends == 0 || to <= p.lo || from > p.hi)) {
+    return false;
+  }
+  p = {};
+  t.refresh();
   t.setRange({engine::Value{from}}, {engine::Value{to - 1}});
-  return !t.isEmpty();
+  if (!t.isEmpty()) return true;
+  // None in the span: see whether none links above it either.
+  t.cancelRange();
+  t.findNearest({engine::Value{from}});
+  const int field = probe.fieldIndex("VAZBA");
+  if (field >= 0 && (t.eof() || (!t.isNull("VAZBA") && t.asFloat("VAZBA") < static_cast<double>(from)))) {
+    p.valid = true;
+    p.field = field;
+    p.gen = probe.generation();
+    p.floor = from;
+  }
+  return false;
+}
+
+void PlanCursors::append(PlanLevel level, std::vector<engine::Value>&& record) {
+  engine::Table& w = writer(level);
+  Slot::LinkProof& p = slots_[static_cast<std::size_t>(level)].links;
+  std::optional<std::int64_t> link;
+  if (p.valid && static_cast<std::size_t>(p.field) < record.size()) {
+    const engine::Value& v = record[static_cast<std::size_t>(p.field)];
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+      link = *i;
+    } else if (const auto* d = std::get_if<double>(&v)) {
+      if (std::trunc(*d) == *d && std::fabs(*d) < 9.0e15) link = static_cast<std::int64_t>(*d);
+    }
+  }
+  try {
+    w.appendRecord(std::move(record));
+  } catch (...) {
+    p = {};
+    throw;
+  }
+  if (!p.valid) return;
+  if (!link) {
+    p.known = false;
+    return;
+  }
+  ++p.appends;
+  p.lo = std::min(p.lo, *link);
+  p.hi = std::max(p.hi, *link);
 }
 
 engine::Table& PlanCursors::writer(PlanLevel level) {

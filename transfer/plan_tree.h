@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,9 @@ class PlanCursors {
   // no cursor order to follow; its new rows may be held in memory until
   // writeHeldAppends() (Table::setHoldAppends).
   engine::Table& writer(PlanLevel level);
+  // Appends the record through writer(); hasChildIn() then knows where
+  // the new row links without a search.
+  void append(PlanLevel level, std::vector<engine::Value>&& record);
   bool hasIdColumn(PlanLevel level);
   // The columns of the level's table (the cursor is not moved).
   const std::vector<engine::FieldDef>& fields(PlanLevel level);
@@ -106,6 +110,18 @@ class PlanCursors {
     std::unique_ptr<engine::Table> byParent, byId, byNumber, plain;
     bool tried = false, ok = false;
     bool hasId = false;  // the table has an ID column
+    // What hasChildIn last learnt by a search: at generation `gen` no row
+    // linked at or above `floor`; since then `appends` rows went in through
+    // append(), linking inside [lo, hi] (known: each link was a whole number).
+    // field: VAZBA's place in the records (the columns stay while the
+    // generations add up).
+    struct LinkProof {
+      bool valid = false, known = true;
+      int field = -1;
+      std::uint64_t gen = 0;
+      std::int64_t floor = 0, appends = 0;
+      std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
+    } links;
   };
   Slot& slot(PlanLevel level);
   std::unique_ptr<engine::Table> openCursor(PlanLevel level, const char* index);

@@ -789,17 +789,17 @@ struct TransferEngine::Impl {
     for (int i = 0; i < kPlanLevelCount; ++i) {
       auto& records = byLevel[static_cast<std::size_t>(i)];
       if (records.empty()) continue;
-      engine::Table& writer = tgt.writer(static_cast<L>(i));
+      const L level = static_cast<L>(i);
       for (std::vector<Value>& record : records) {
         try {
-          writer.appendRecord(std::move(record));
+          tgt.append(level, std::move(record));
         } catch (...) {
-          writer.cancel();
+          tgt.writer(level).cancel();
           throw;
         }
         NoteWrite();
       }
-      writer.writeHeldAppends();
+      tgt.writer(level).writeHeldAppends();
     }
   }
 
