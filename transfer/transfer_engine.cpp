@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/codepage.h"
@@ -215,6 +217,16 @@ struct TransferEngine::Impl {
       m = std::move(map);
     }
     return *m;
+  }
+
+  // Whether each of the level's n source columns goes to the target
+  // column of its own place, and the target has no others.
+  bool sameOrder(L level, engine::Table& target, std::size_t n) {
+    const std::vector<int>& map = fieldMap(level, target);
+    if (map.size() != n || target.fields().size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (map[i] != static_cast<int>(i)) return false;
+    return true;
   }
 
   void fieldFailure(L level, const std::string& field) {
@@ -484,6 +496,13 @@ struct TransferEngine::Impl {
     return writeRow(row, parent, newDesignation, nullptr);
   }
 
+  // As insertRow, for a source row whose values are not read again: a
+  // planned record takes them instead of copying. Its level and ID stay.
+  std::optional<std::int64_t> insertRowTaking(SourceRow& row, std::int64_t parent) {
+    if (planning) return planRow(row, parent, std::nullopt);
+    return writeRow(row, parent, std::nullopt, nullptr);
+  }
+
   // drawn: the row's ID as a plan drew and journalled it; nullptr to draw
   // and journal it here.
   std::optional<std::int64_t> writeRow(const SourceRow& row, std::int64_t parent,
@@ -636,7 +655,9 @@ struct TransferEngine::Impl {
     return false;
   }
 
-  std::optional<std::int64_t> planRow(const SourceRow& row, std::int64_t parent,
+  // Row: const SourceRow to copy its values, SourceRow to take them.
+  template <class Row>
+  std::optional<std::int64_t> planRow(Row& row, std::int64_t parent,
                                       const std::optional<std::string>& newDesignation) {
     const L level = row.level;
     engine::Table& comp = targetComponent(level);
@@ -652,14 +673,31 @@ struct TransferEngine::Impl {
     p.parent = parent;
     p.id = id;
     const auto& defs = comp.fields();
-    p.record.assign(defs.size(), Value{});
+    bool take = false;
+    if constexpr (!std::is_const_v<Row>) take = sameOrder(level, comp, row.values.size());
     // As setValue converts each value; a value that does not convert is
     // told and left blank.
-    eachMapped(row, comp, [&](int to, const Value& value) {
-      Value v = value;
-      engine::coerceInPlace(v, defs[static_cast<std::size_t>(to)]);
-      p.record[static_cast<std::size_t>(to)] = std::move(v);
-    });
+    if (!take) {
+      p.record.assign(defs.size(), Value{});
+      eachMapped(std::as_const(row), comp, [&](int to, const Value& value) {
+        Value v = value;
+        engine::coerceInPlace(v, defs[static_cast<std::size_t>(to)]);
+        p.record[static_cast<std::size_t>(to)] = std::move(v);
+      });
+    } else {
+      // Source and target columns alike: the row's values become the
+      // record and are converted where they lie.
+      p.record = std::move(row.values);
+      const auto& from = src.fields(level);
+      for (std::size_t i = 0; i < p.record.size(); ++i) {
+        try {
+          engine::coerceInPlace(p.record[i], defs[i]);
+        } catch (const std::exception&) {
+          p.record[i] = Value{};
+          fieldFailure(level, from[i].name);
+        }
+      }
+    }
     const LinkFields& links = linksOf(level, comp);
     // The damage rows' rule sets VAZBA on insert, which needs the column.
     if (links.vazba < 0) rowByRow = true;
@@ -806,6 +844,12 @@ struct TransferEngine::Impl {
   std::int64_t insertUnitRow(const SourceRow& row, std::int64_t parent,
                              const std::optional<std::string>& newDesignation = std::nullopt) {
     auto id = insertRow(row, parent, newDesignation);
+    if (!id) throw Exception("Tabulka " + Component(targetForm, row.level).tableName() + " nemá sloupec ID.");
+    return *id;
+  }
+
+  std::int64_t insertUnitRowTaking(SourceRow& row, std::int64_t parent) {
+    auto id = insertRowTaking(row, parent);
     if (!id) throw Exception("Tabulka " + Component(targetForm, row.level).tableName() + " nemá sloupec ID.");
     return *id;
   }
@@ -1216,7 +1260,7 @@ struct TransferEngine::Impl {
         id = *existing;
       } else {
         id = insertUnitRow(s, parent, r.designation);
-        for (const SourceRow& n : sourceChildren(L::PorPozn, s.id)) insertRow(n, id);
+        for (SourceRow& n : sourceChildren(L::PorPozn, s.id)) insertRowTaking(n, id);
       }
       // Whether the target stand had overlays and statuses before anything
       // of this copy reached it.
@@ -1227,10 +1271,10 @@ struct TransferEngine::Impl {
         for (const SourceRow& b : sourceChildren(land, s.id)) kopirujPozemek(b, id, merge);
       }
       if (!hadOverlays && tgt.available(L::Prekryv)) {
-        for (const SourceRow& o : sourceChildren(L::Prekryv, s.id)) insertRow(o, id);
+        for (SourceRow& o : sourceChildren(L::Prekryv, s.id)) insertRowTaking(o, id);
       }
       if (!hadStatuses && tgt.available(L::ZvlSt)) {
-        for (const SourceRow& o : sourceChildren(L::ZvlSt, s.id)) insertRow(o, id);
+        for (SourceRow& o : sourceChildren(L::ZvlSt, s.id)) insertRowTaking(o, id);
       }
     };
     copyUnit(merge, s, copy);
@@ -1246,14 +1290,14 @@ struct TransferEngine::Impl {
     Reservation ids(*this, s);
     copyWhole([&] {
       const std::int64_t id = insertUnitRow(s, parent, r.designation);
-      for (const SourceRow& n : sourceChildren(L::PsPozn, s.id)) insertRow(n, id);
-      for (const SourceRow& layer : sourceChildren(L::Etaz, s.id)) {
-        const std::int64_t layerId = insertUnitRow(layer, id);
-        for (const SourceRow& species : sourceChildren(L::Drevina, layer.id)) {
-          const std::int64_t speciesId = insertUnitRow(species, layerId);
-          for (const SourceRow& damage : sourceChildren(L::Poskoz, species.id)) insertRow(damage, speciesId);
+      for (SourceRow& n : sourceChildren(L::PsPozn, s.id)) insertRowTaking(n, id);
+      for (SourceRow& layer : sourceChildren(L::Etaz, s.id)) {
+        const std::int64_t layerId = insertUnitRowTaking(layer, id);
+        for (SourceRow& species : sourceChildren(L::Drevina, layer.id)) {
+          const std::int64_t speciesId = insertUnitRowTaking(species, layerId);
+          for (SourceRow& damage : sourceChildren(L::Poskoz, species.id)) insertRowTaking(damage, speciesId);
         }
-        for (const SourceRow& n : sourceChildren(L::Navrh, layer.id)) insertRow(n, layerId);
+        for (SourceRow& n : sourceChildren(L::Navrh, layer.id)) insertRowTaking(n, layerId);
       }
     });
   }

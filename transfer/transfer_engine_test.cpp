@@ -495,25 +495,42 @@ Outcome CopyAll(const Copy& copy, bool rowByRow) {
 TEST(TransferPaths, WritingSubtreesDirectlyEqualsTheFormsRowByRow) {
   struct Case {
     std::string what;
-    std::string sql;  // run on the source first
+    std::vector<std::string> sql;        // run on the source first
+    std::vector<std::string> targetSql;  // and these on the target
+    std::string told;                    // a message the copy gives; "" none asked
   };
   const std::vector<Case> cases = {
-      {"the sample", ""},
-      {"a blank species row before another", "INSERT INTO DREVINA (Id, Vazba) VALUES (0, 1)"},
-      {"a second damage of one kind", "INSERT INTO POSKOZ (Vazba, Druh_poskozeni, Stupen_poskozeni) VALUES (1, 26, 1)"},
+      {"the sample", {}, {}, ""},
+      {"a blank species row before another", {"INSERT INTO DREVINA (Id, Vazba) VALUES (0, 1)"}, {}, ""},
+      {"a second damage of one kind",
+       {"INSERT INTO POSKOZ (Vazba, Druh_poskozeni, Stupen_poskozeni) VALUES (1, 26, 1)"},
+       {},
+       ""},
+      // Columns alike in name and place, one of them refusing the source's
+      // text: told, and left blank.
+      {"a value its column refuses",
+       {"ALTER TABLE DREVINA ADD POZN_X CHAR(10)", "UPDATE DREVINA SET POZN_X = 'abc'"},
+       {"ALTER TABLE DREVINA ADD POZN_X INTEGER"},
+       "ve sloupciPOZN_X"},
+      {"a source column the target lacks", {"ALTER TABLE ETAZ ADD NAVIC INTEGER"}, {}, "ve sloupciNAVIC"},
   };
   for (const Case& c : cases) {
     Outcome ways[2];
     for (const bool rowByRow : {false, true}) {
       SampleCopy copy;
-      if (!c.sql.empty()) {
+      for (const auto& [dir, statements] : {std::pair{copy.sourceData(), c.sql}, std::pair{copy.targetData(), c.targetSql}}) {
         engine::Session session;
-        engine::runLocalSql(session, session.database(copy.sourceData().string()), c.sql);
+        for (const std::string& sql : statements) engine::runLocalSql(session, session.database(dir.string()), sql);
       }
       ways[rowByRow] = CopyAll(copy, rowByRow);
     }
     EXPECT_EQ(ways[0].ended, ways[1].ended) << c.what;
     EXPECT_EQ(ways[0].messages, ways[1].messages) << c.what;
+    if (!c.told.empty()) {
+      EXPECT_TRUE(std::any_of(ways[0].messages.begin(), ways[0].messages.end(),
+                              [&](const std::string& m) { return m.find(c.told) != std::string::npos; }))
+          << c.what;
+    }
     EXPECT_TRUE(ways[0].tables == ways[1].tables) << c.what;
     if (ways[0].ended == "done") {
       EXPECT_GT(ways[0].tables[static_cast<std::size_t>(L::Drevina)].size(), 4u) << c.what;
