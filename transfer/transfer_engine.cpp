@@ -493,30 +493,28 @@ struct TransferEngine::Impl {
   std::optional<std::int64_t> insertRow(const SourceRow& row, std::int64_t parent,
                                          const std::optional<std::string>& newDesignation = std::nullopt) {
     if (planning) return planRow(row, parent, newDesignation);
-    return writeRow(row, parent, newDesignation, nullptr);
+    return writeRow(row, parent, newDesignation);
   }
 
   // As insertRow, for a source row whose values are not read again: a
   // planned record takes them instead of copying. Its level and ID stay.
   std::optional<std::int64_t> insertRowTaking(SourceRow& row, std::int64_t parent) {
     if (planning) return planRow(row, parent, std::nullopt);
-    return writeRow(row, parent, std::nullopt, nullptr);
+    return writeRow(row, parent, std::nullopt);
   }
 
-  // drawn: the row's ID as a plan drew and journalled it; nullptr to draw
-  // and journal it here.
+  // The row through the target form: its ID drawn and journalled here.
   std::optional<std::int64_t> writeRow(const SourceRow& row, std::int64_t parent,
-                                       const std::optional<std::string>& newDesignation,
-                                       const std::optional<std::int64_t>* drawn) {
+                                       const std::optional<std::string>& newDesignation) {
     const L level = row.level;
     engine::Table& comp = targetComponent(level);
     const std::optional<L> parentLevel = Info(level).parent;
     if (parentLevel) position(*parentLevel, parent);
     sources::PostujKdyzSeEdituje(comp);
     journal.begin();
-    const std::optional<std::int64_t> id = drawn ? *drawn : newId(level, comp);
+    const std::optional<std::int64_t> id = newId(level, comp);
     const bool belowOwnRow = parentLevel && lastInserted[static_cast<std::size_t>(*parentLevel)] == parent;
-    if (!belowOwnRow && !drawn) journal.inserted(level, id, parent);
+    if (!belowOwnRow) journal.inserted(level, id, parent);
     try {
       comp.append();
       eachMapped(row, comp, [&](int to, const Value& v) { comp.setValue(to, v); });

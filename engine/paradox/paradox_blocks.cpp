@@ -928,6 +928,9 @@ std::int64_t ParadoxTable::State::holdAppend(const std::vector<std::uint8_t>& re
 void ParadoxTable::State::flushHeld() {
   if (held.empty() || flushingHeld) return;
   flushingHeld = true;
+  // A record writer flushes before it sets a ceiling of its own; should one
+  // be set, it holds again for the writer's header.
+  const std::int64_t ceiling = countCeiling;
   try {
     const std::size_t rs = static_cast<std::size_t>(recordSize);
     // The flag first, as announce() puts it before a commit; the count the file's.
@@ -949,14 +952,19 @@ void ParadoxTable::State::flushHeld() {
     heldRecords = 0;
     flushingHeld = false;
   } catch (...) {
-    countCeiling = -1;
+    countCeiling = ceiling;
     flushingHeld = false;
     throw;
   }
+  countCeiling = -1;
   writeHeader();
+  countCeiling = ceiling;
 }
 
 std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& rec, std::int64_t pos) {
+  // Held rows reach the file before this write changes a block they may
+  // share (a pointer into a held block does not outlive its flush).
+  flushHeld();
   const std::size_t rs = static_cast<std::size_t>(recordSize);
   const std::size_t bs = static_cast<std::size_t>(blockSize);
   if (chain.empty()) {
@@ -1044,6 +1052,9 @@ std::int64_t ParadoxTable::State::insertRecord(const std::vector<std::uint8_t>& 
 }
 
 void ParadoxTable::State::removeRecord(std::int64_t index) {
+  // Held rows reach the file before this write changes a block they may
+  // share (a pointer into a held block does not outlive its flush).
+  flushHeld();
   const std::size_t rs = static_cast<std::size_t>(recordSize);
   if (logsSecondary()) logRemoved(recordPtr(index));
   // The header goes first with the count after the remove (see countCeiling).
@@ -1083,6 +1094,9 @@ void ParadoxTable::State::removeRecord(std::int64_t index) {
 }
 
 void ParadoxTable::State::replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec) {
+  // Held rows reach the file before this write changes a block they may
+  // share (a pointer into a held block does not outlive its flush).
+  flushHeld();
   if (logsSecondary()) logRemoved(recordPtr(index));
   const std::size_t bi = blockOf(index);
   const std::size_t off = kBlockHeader + static_cast<std::size_t>(index - lastStart) * static_cast<std::size_t>(recordSize);

@@ -421,7 +421,7 @@ void ParadoxTable::State::encodeField(const Field& f, const Value& v, std::uint8
       if (!s) throw wrongKind();
       // Plain ASCII that fits is its own bytes in such a code page.
       if (codePage->asciiSame() && s->size() <= static_cast<std::size_t>(f.width) &&
-          std::all_of(s->begin(), s->end(), [](char c) { return c > 0; })) {
+          std::all_of(s->begin(), s->end(), [](char c) { return static_cast<unsigned char>(c) - 1u < 0x7Fu; })) {
         std::memcpy(out, s->data(), s->size());
         return;
       }
