@@ -504,6 +504,7 @@ void Table::appendRows(const std::vector<std::vector<Value>>& rows) {
 }
 
 void Table::appendRecord(std::vector<Value>&& record) {
+  if (appendDirect(record)) return;
   insert();
   const std::size_t n = fields().size();
   for (std::size_t f = 0; f < record.size(); ++f) {
@@ -521,6 +522,72 @@ void Table::appendRecord(std::vector<Value>&& record) {
     modified_ = true;
   }
   post();
+}
+
+// Without rules to run (no event sink) and over the whole table in its own
+// order, a new record needs no buffer: its values are converted where they
+// lie and written from there, and the cursor's bounds are the table's.
+bool Table::appendDirect(std::vector<Value>& record) {
+  checkActive();
+  if (sink_ || writeThrough_ || ordered_ || master_ || hasRange_ || state_ != TableState::Browse) return false;
+  TableDriver& d = shared_->driver();
+  if (d.streaming()) return false;
+  const std::vector<FieldDef>& defs = d.fields();
+  const std::size_t n = defs.size();
+  if (record.size() != n) return false;
+  shared_->noteReload();
+  // Only a cursor that has followed every change so far: the one this
+  // append makes is then all there is to follow.
+  if (shared_->generation() != seenGen_) return false;
+  if (readOnly_ || d.isReadOnly()) fail("Table is read only");
+  for (std::size_t f = 0; f < n; ++f) {
+    try {
+      coerceInPlace(record[f], defs[f]);
+    } catch (const EngineError& e) {
+      // Open as a field-by-field append leaves it: the fields before set.
+      insert();
+      for (std::size_t g = 0; g < f; ++g) {
+        if (engine::isNull(record[g])) continue;
+        buffer_[g] = std::move(record[g]);
+        modified_ = true;
+      }
+      fail(e.message());
+    }
+  }
+  std::int64_t at = -1;
+  const std::uint64_t before = shared_->generation();
+  // A failed write leaves the record in the open buffer, as a failed post does.
+  auto keepOpen = [&] {
+    buffer_ = std::move(record);
+    state_ = TableState::Insert;
+    modified_ = std::any_of(buffer_.begin(), buffer_.end(), [](const Value& v) { return !engine::isNull(v); });
+  };
+  try {
+    at = shared_->insert(record, holdAppends_);
+  } catch (const EngineError& e) {
+    keepOpen();
+    if (e.table().empty()) fail(e.message());
+    throw;
+  } catch (...) {
+    keepOpen();
+    throw;
+  }
+  original_.clear();
+  if (shared_->generation() != before + 1) {
+    // The table was read again meanwhile: follow it as a post does.
+    finishPost(at);
+    return true;
+  }
+  // What following the one insert gives a cursor over the whole table.
+  seenGen_ = shared_->generation();
+  boundsHold_ = true;
+  boundsByKey_ = false;
+  followedAt_ = -1;
+  lo_ = 0;
+  hi_ = seqSize();
+  setPos(at);
+  bof_ = eof_ = lo_ >= hi_;
+  return true;
 }
 
 void Table::post() {
@@ -548,6 +615,19 @@ void Table::post() {
   modified_ = false;
   buffer_.clear();
   original_.clear();
+  finishPost(at);
+  if (held) {
+    try {
+      shared_->sync();
+    } catch (const std::exception&) {
+      // Still to be done: the owner's flush after the post tries again and reports it.
+    }
+    held.reset();
+  }
+  notify(TableEvent::AfterPost);
+}
+
+void Table::finishPost(std::int64_t at) {
   applyChanges();
   curIndex_ = at;
   std::int64_t p = positionOfIndex(at);
@@ -559,15 +639,6 @@ void Table::post() {
   setPos(p);
   bof_ = eof_ = false;
   if (lo_ >= hi_) bof_ = eof_ = true;
-  if (held) {
-    try {
-      shared_->sync();
-    } catch (const std::exception&) {
-      // Still to be done: the owner's flush after the post tries again and reports it.
-    }
-    held.reset();
-  }
-  notify(TableEvent::AfterPost);
 }
 
 void Table::cancel() {

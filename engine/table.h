@@ -263,6 +263,12 @@ class Table {
     if (sink_) sink_->tableEvent(*this, event);
   }
   void checkActive() const;
+  // appendRecord without the buffer, where nothing can tell the two apart;
+  // false (nothing done) where it does not apply.
+  bool appendDirect(std::vector<Value>& record);
+  // After a record was written at table position `at`: the cursor follows
+  // the table and stands on it.
+  void finishPost(std::int64_t at);
   // Follows writes of other cursors and the master. With boundsFollow the
   // caller computes the bounds itself (a new range): a master move then
   // only takes note of the master's record.

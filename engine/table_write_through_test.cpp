@@ -256,6 +256,100 @@ TEST(TableHoldAppends, AppendRecordAgreesWithFieldByFieldPosts) {
   for (const std::string& name : names) EXPECT_EQ(bytes(whole.dir / name), bytes(field.dir / name)) << name;
 }
 
+// A cursor without rules over the whole table in its own order (the
+// transfer's writer) posts a whole record without a buffer; it agrees with
+// the field-by-field post for keyed and unkeyed tables, held or not: the
+// files, the errors (a value that does not convert, a key violation), the
+// buffer a failure leaves open, the cursor, and a second cursor of the
+// session ordered by Vazba that reads every row and writes one between.
+TEST(TableHoldAppends, AppendRecordWithoutRulesAgreesWithFieldByFieldPosts) {
+  const std::vector<FieldDef> defs{{"ID", FieldType::Long, 0},   {"Vazba", FieldType::Long, 0},
+                                   {"Name", FieldType::Alpha, 8}, {"Kind", FieldType::Short, 0}};
+  using R = std::vector<Value>;
+  const std::vector<R> rows{
+      {std::int64_t{1}, std::int64_t{7}, std::string("SM"), std::int64_t{3}},
+      {std::int64_t{2}, std::string("7"), std::int64_t{42}, 4.0},
+      {std::int64_t{3}, Value{}, Value{}, Value{}},
+      {std::int64_t{4}, std::int64_t{1}, std::string("BK"), std::int64_t{40000}},  // Kind out of range
+      {std::int64_t{2}, std::int64_t{5}, std::string("JD"), Value{}},              // ID 2 again
+      {std::int64_t{6}, std::int64_t{2}, std::string("DB"), std::int64_t{1}},
+      {std::int64_t{7}, std::int64_t{0}, std::string("LP"), std::int64_t{2}, Value{}},  // one value more
+      {std::int64_t{8}, std::int64_t{9}, std::string("KL"), std::int64_t{1}},
+  };
+  struct Case {
+    int keys;
+    bool hold;
+  };
+  for (const Case c : {Case{1, true}, Case{1, false}, Case{0, true}, Case{0, false}}) {
+    SCOPED_TRACE(::testing::Message() << "keys " << c.keys << " hold " << c.hold);
+    struct Side {
+      TempDir dir;
+      Session session;
+      Table t{&session};
+      Table byVazba{&session};
+      std::vector<std::string> errors;
+      std::vector<std::vector<Value>> seen;
+    };
+    Side field, whole;
+    for (Side* side : {&field, &whole}) {
+      paradox::CreateOptions o;
+      o.keyFieldCount = c.keys;
+      paradox::ParadoxTable::create(side->dir / "T.DB", defs, o);
+      if (c.keys > 0) paradox::ParadoxTable::createIndex(side->dir / "T.DB", "Vazba", {1});
+      side->session.addDatabase("DATA").setParams({"PATH=" + side->dir.path().string()});
+      for (Table* t : {&side->t, &side->byVazba}) {
+        t->setDatabaseName("DATA");
+        t->setTableName("T.DB");
+      }
+      side->byVazba.setIndexFieldNames("Vazba");
+      side->t.open();
+      side->byVazba.open();
+      side->t.setHoldAppends(c.hold);
+      auto lock = side->t.holdWriteLock();
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const R& row = rows[i];
+        try {
+          if (side == &field) {
+            side->t.append();
+            for (std::size_t f = 0; f < row.size(); ++f)
+              if (!isNull(row[f])) side->t.setValue(static_cast<int>(f), row[f]);
+            side->t.post();
+          } else {
+            side->t.appendRecord(R(row));
+          }
+        } catch (const EngineError& e) {
+          side->errors.push_back(e.table() + ": " + e.message());
+          side->seen.push_back(side->t.record());
+          side->seen.push_back({Value{side->t.modified()}});
+          EXPECT_EQ(side->t.state(), TableState::Insert);
+          side->t.cancel();
+        }
+        side->seen.push_back(side->t.record());
+        side->seen.push_back({Value{side->t.recNo()}, Value{side->t.recordCount()}});
+        std::vector<Value> vazby;
+        for (side->byVazba.first(); !side->byVazba.eof(); side->byVazba.next()) vazby.push_back(side->byVazba.value("ID"));
+        side->seen.push_back(vazby);
+        if (i == 2) {
+          side->byVazba.appendRecord({std::int64_t{20}, std::int64_t{3}, std::string("X"), Value{}});
+          side->seen.push_back({Value{side->byVazba.recNo()}});
+        }
+      }
+      side->t.writeHeldAppends();
+      side->t.flushBuffers();
+    }
+    EXPECT_EQ(field.errors.size(), c.keys > 0 ? 2u : 1u);
+    EXPECT_EQ(whole.errors, field.errors);
+    EXPECT_EQ(whole.seen, field.seen);
+    auto bytes = [](const fs::path& p) {
+      std::string b = testing::readFile(p);
+      if (b.size() >= paradox::offset::kChangeTime + 4) b.replace(paradox::offset::kChangeTime, 4, 4, '\0');
+      return b;
+    };
+    for (const auto& e : fs::directory_iterator(field.dir.path()))
+      EXPECT_EQ(bytes(whole.dir / e.path().filename()), bytes(e.path())) << e.path().filename();
+  }
+}
+
 // Posting cursors find fields by name row after row; once another program
 // has restructured the table (its fields in another order), the name finds
 // the field where it now lies.
