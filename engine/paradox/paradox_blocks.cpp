@@ -944,8 +944,15 @@ void ParadoxTable::State::flushHeld() {
       const Block& b = chain[h.bi];
       const std::uint8_t* d = b.data.data();
       const std::size_t from = kBlockHeader + static_cast<std::size_t>(h.fileCount) * rs;
-      putBlockRange(b.number, d, from, static_cast<std::size_t>(b.count - h.fileCount) * rs);
-      putBlockRange(b.number, d, 4, 2);
+      const std::size_t end = kBlockHeader + static_cast<std::size_t>(b.count) * rs;
+      if (withinOnePage(b, 4, end - 4)) {
+        // The count and the records it takes in lie in one page: one write,
+        // kept whole or not at all (the records before are the file's bytes).
+        putBlockRange(b.number, d, 4, end - 4);
+      } else {
+        putBlockRange(b.number, d, from, end - from);
+        putBlockRange(b.number, d, 4, 2);
+      }
     }
     for (const HeldBlock& h : held) unpin(h.bi);
     held.clear();
