@@ -730,6 +730,21 @@ std::int64_t ParadoxTable::State::lowerBound(const std::uint8_t* keyData) {
   }
 }
 
+bool ParadoxTable::State::belowKeyAll(const std::uint8_t* keyData) {
+  // The last keys of an indexed chain's blocks are known only once read.
+  if (indexedChain) return false;
+  std::size_t bi = chain.size();
+  while (bi > 0 && chain[bi - 1].count == 0) --bi;
+  if (bi == 0) return false;
+  const Block& b = chain[bi - 1];
+  const std::uint64_t head = keyHead(keyData);
+  if (b.lastHead != head) return b.lastHead < head;
+  const std::size_t kb = static_cast<std::size_t>(keyBytes);
+  if (kb <= 8) return false;
+  const std::uint8_t* d = blockData(bi - 1);
+  return d && std::memcmp(d + kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize), keyData, kb) < 0;
+}
+
 std::int64_t ParadoxTable::State::lowerBoundOnce(const std::uint8_t* keyData, int tries) {
   if (indexedChain) return lowerBoundIndexed(keyData, tries);
   const std::size_t kb = static_cast<std::size_t>(keyBytes), rs = static_cast<std::size_t>(recordSize);

@@ -722,6 +722,10 @@ struct ParadoxTable::State {
   void putBlockRange(std::uint16_t number, const std::uint8_t* data, std::size_t from, std::size_t len);
   std::uint16_t allocateBlock();
   std::int64_t lowerBound(const std::uint8_t* key);
+  // True when every record's key is below the key (an append in key order:
+  // its place is the end, found without a search); false when one is not,
+  // or when that is not known without one.
+  bool belowKeyAll(const std::uint8_t* key);
   std::int64_t lowerBoundOnce(const std::uint8_t* key, int tries);  // -1: the table was re-read
   // The first record of block bi not below the key; bi becomes the last block found.
   std::int64_t lowerBoundInBlock(std::size_t bi, const std::uint8_t* key, int tries);  // -1: re-read

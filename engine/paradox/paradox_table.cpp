@@ -245,7 +245,7 @@ std::int64_t ParadoxTable::insert(const std::vector<Value>& row, bool mayHold) {
     std::vector<std::pair<int, Bytes>> pending;
     std::vector<std::uint8_t> rec = s.encode(row, pending, nullptr);
     std::int64_t pos = s.total();
-    if (s.keyFields > 0) {
+    if (s.keyFields > 0 && !s.belowKeyAll(rec.data())) {
       pos = s.lowerBound(rec.data());
       if (pos < s.total() && std::memcmp(s.recordPtr(pos), rec.data(), static_cast<std::size_t>(s.keyBytes)) == 0)
         throw EngineError("key violation: a record with the key (" + keyText(s, rec) + ") already exists", s.name);

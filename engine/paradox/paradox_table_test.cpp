@@ -224,6 +224,62 @@ TEST(ParadoxTable, KeyedTableKeepsKeyOrderAndRefusesDuplicates) {
   EXPECT_EQ(t->insert({std::int64_t{-5}, std::int64_t{0}, std::int64_t{1}, Value{}}), 0);
 }
 
+// Inserts near the end of a keyed table, where an insert whose key sorts
+// after every record finds its place without a search: a key above the
+// last, equal to it (refused), below it, and keys that differ from the
+// last only after their first eight bytes; through block boundaries and
+// held or not.
+TEST(ParadoxTable, InsertsAtTheEndOfTheKeyOrderFindTheirPlaces) {
+  struct Case {
+    const char* name;
+    int width;                      // of the key field
+    std::vector<std::string> keys;  // in insert order; a key again is refused
+  };
+  const std::vector<Case> cases{
+      {"short ascending", 4, {"A", "B", "C", "D", "E", "F"}},
+      {"short with the last again", 4, {"A", "C", "C", "B", "D", "D", "E"}},
+      {"long with the last again", 20, {"A", "C", "C", "B", "D", "D", "E"}},
+      {"long ties in eight bytes", 20, {"ABCDEFGH1", "ABCDEFGH3", "ABCDEFGH2", "ABCDEFGH3", "ABCDEFGH4", "ABCDEFGH", "ABCDEFGI"}},
+      {"long ascending past blocks", 20, {}},
+  };
+  for (const Case& base : cases) {
+    for (const bool hold : {false, true}) {
+      SCOPED_TRACE(std::string(base.name) + (hold ? " held" : ""));
+      Case c = base;
+      if (c.keys.empty())
+        for (int i = 0; i < 300; ++i) c.keys.push_back("KEY-PREFIX-" + std::to_string(1000 + i * 3));
+      TempDir dir;
+      const fs::path db = dir / "K.DB";
+      ParadoxTable::create(db, {{"K", FieldType::Alpha, c.width}, {"N", FieldType::Long, 0}}, options(1));
+      auto t = ParadoxTable::open(db, OpenMode::ReadWrite);
+      std::vector<std::string> expected;
+      int refused = 0, expectRefused = 0;
+      {
+        ParadoxTable::WriteLock lock(*t);
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+          const std::string& k = c.keys[i];
+          const bool again = std::find(expected.begin(), expected.end(), k) != expected.end();
+          expectRefused += again ? 1 : 0;
+          try {
+            const std::int64_t at = t->insert({k, std::int64_t{static_cast<std::int64_t>(i)}}, hold);
+            if (!again) expected.insert(std::lower_bound(expected.begin(), expected.end(), k), k);
+            EXPECT_EQ(at, std::lower_bound(expected.begin(), expected.end(), k) - expected.begin()) << k;
+          } catch (const EngineError& e) {
+            ++refused;
+            EXPECT_NE(std::string(e.what()).find("key violation"), std::string::npos) << e.what();
+          }
+        }
+        t->writeHeld();
+      }
+      EXPECT_EQ(refused, expectRefused);
+      auto reopened = ParadoxTable::open(db, OpenMode::ReadOnly);
+      ASSERT_EQ(reopened->recordCount(), static_cast<std::int64_t>(expected.size()));
+      for (std::size_t r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(reopened->readField(static_cast<std::int64_t>(r), 0), Value{expected[r]});
+    }
+  }
+}
+
 TEST(ParadoxTable, UpdateMovesARecordWhoseKeyChangedAndRemoveDeletes) {
   TempDir dir;
   const fs::path db = dir / "ID.DB";
