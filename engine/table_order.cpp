@@ -328,6 +328,34 @@ std::strong_ordering Table::compareSeqKeyAt(std::int64_t pos, const std::vector<
 }
 
 std::int64_t Table::lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const {
+  // A search mostly lands next to the one before (identifiers drawn in
+  // order, a walk): a few steps out from the current record first, then
+  // halving what is left.
+  if (pos_ >= a && pos_ < b) {
+    const auto before = [&](std::int64_t p) { return compareSeqKeyAt(p, key) < 0; };
+    constexpr std::int64_t kNearSteps = 16;
+    if (before(pos_)) {
+      a = pos_ + 1;
+      for (std::int64_t step = 1; step <= kNearSteps && a < b; step *= 2) {
+        const std::int64_t p = std::min(a + step - 1, b - 1);
+        if (!before(p)) {
+          b = p;
+          break;
+        }
+        a = p + 1;
+      }
+    } else {
+      b = pos_;
+      for (std::int64_t step = 1; step <= kNearSteps && a < b; step *= 2) {
+        const std::int64_t p = std::max(b - step, a);
+        if (before(p)) {
+          a = p + 1;
+          break;
+        }
+        b = p;
+      }
+    }
+  }
   while (a < b) {
     std::int64_t m = a + (b - a) / 2;
     if (compareSeqKeyAt(m, key) < 0)

@@ -265,6 +265,60 @@ TEST_P(TableOrder, IntegerKeysFindWhatComparingTheValuesFinds) {
   }
 }
 
+// A key search finds the same record wherever the cursor stood before it:
+// keys one after another up and down the order (a search next to the one
+// before), keys far apart, keys before the first and past the last, in the
+// table's own order and in orders by other fields, within a range too.
+TEST_P(TableOrder, KeySearchesFindTheSameFromAnywhere) {
+  make(false);
+  for (const char* spec : {"", "Vazba", "Vazba;Kind;ID", "Name"}) {
+    SCOPED_TRACE(*spec ? spec : "own order");
+    Table t;
+    open(t, spec);
+    const std::vector<int> fields = fieldsOf(*spec ? spec : "ID");
+    const std::vector<std::int64_t> order = expected(model_, *spec ? spec : "ID");
+    std::vector<std::vector<Value>> keys;  // the first field of each record's key, in order
+    for (std::int64_t id : order) keys.push_back({model_[id][static_cast<std::size_t>(fields[0])]});
+    // Probes: every 37th key up, every 53rd down, far jumps both ways, the ends and beyond.
+    std::vector<std::vector<Value>> probes;
+    for (std::size_t i = 0; i < keys.size(); i += 37) probes.push_back(keys[i]);
+    for (std::size_t i = keys.size(); i-- > 0;)
+      if (i % 53 == 0) probes.push_back(keys[i]);
+    for (std::size_t i = 0; i < 40; ++i) probes.push_back(keys[(i * 7919) % keys.size()]);
+    if (std::holds_alternative<std::int64_t>(keys.front()[0])) {
+      probes.push_back({Value{std::int64_t{-1000}}});
+      probes.push_back({Value{std::int64_t{1000000}}});
+      for (std::int64_t k = 0; k < 60; k += 3) probes.push_back({Value{k}});
+    }
+    for (const bool ranged : {false, true}) {
+      if (ranged) t.setRange({keys[keys.size() / 4]}, {keys[keys.size() / 2]});
+      for (const auto& probe : probes) {
+        const auto first = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return compareKeys(k, probe, 1) >= 0; });
+        const bool found = first != keys.end() && compareKeys(*first, probe, 1) == 0;
+        std::size_t at = static_cast<std::size_t>(first - keys.begin());
+        const std::size_t lo = ranged ? static_cast<std::size_t>(std::find_if(keys.begin(), keys.end(), [&](const auto& k) {
+                                                            return compareKeys(k, keys[keys.size() / 4], 1) >= 0;
+                                                          }) - keys.begin())
+                                      : 0;
+        const std::size_t hi = ranged ? static_cast<std::size_t>(std::find_if(keys.begin(), keys.end(), [&](const auto& k) {
+                                                            return compareKeys(k, keys[keys.size() / 2], 1) > 0;
+                                                          }) - keys.begin())
+                                      : keys.size();
+        at = std::clamp(at, lo, hi - 1);
+        const std::int64_t before = t.recNo();
+        const std::size_t index = static_cast<std::size_t>(first - keys.begin());
+        const bool inRange = found && index >= lo && index < hi;
+        EXPECT_EQ(t.findKey(probe), inRange) << valueToText(probe[0], FieldType::Alpha);
+        if (!inRange) {
+          EXPECT_EQ(t.recNo(), before);
+        }
+        t.findNearest(probe);
+        EXPECT_EQ(t.asInteger("ID"), order[at]) << valueToText(probe[0], FieldType::Alpha);
+      }
+    }
+  }
+}
+
 TEST_P(TableOrder, RangesAndKeySearches) {
   struct Case {
     std::vector<Value> lo, hi;
