@@ -49,7 +49,14 @@ class ParadoxDriver : public TableDriver {
   std::uint64_t replaceCount() const override { return t_->replaceCount(); }
   std::int64_t findKey(const std::vector<Value>& row) const override { return t_->findKey(row); }
   std::string keyCodePage() const override { return "CP" + std::to_string(t_->codePage()); }
-  std::shared_ptr<void> holdWriteLock() override { return std::make_shared<paradox::ParadoxTable::WriteLock>(*t_); }
+  std::shared_ptr<void> holdWriteLock() override {
+    // Locks nest: while one handed out before is held, sharing it holds the
+    // table as a nested lock would (each write of a unit asks for one).
+    if (std::shared_ptr<paradox::ParadoxTable::WriteLock> held = lock_.lock()) return held;
+    auto lock = std::make_shared<paradox::ParadoxTable::WriteLock>(*t_);
+    lock_ = lock;
+    return lock;
+  }
   std::unique_ptr<WriteGroup> beginWriteGroup() override {
     struct Group : WriteGroup {
       explicit Group(paradox::ParadoxTable& t) : g(t) {}
@@ -70,6 +77,7 @@ class ParadoxDriver : public TableDriver {
 
  private:
   std::unique_ptr<paradox::ParadoxTable> t_;
+  std::weak_ptr<paradox::ParadoxTable::WriteLock> lock_;  // the outermost lock handed out
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 // A write-through cursor over a Paradox table: its post leaves the indexes written before the flush.
 #include "engine/table.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -167,6 +170,54 @@ TEST(TableHoldAppends, RowsReachTheFileWhenWrittenOrWhenTheLockGoes) {
   std::vector<std::int64_t> ids;
   for (other.table.first(); !other.table.eof(); other.table.next()) ids.push_back(other.table.asInteger("ID"));
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+}
+
+// Write locks taken again while one is held nest, through one cursor or
+// two, released in either order: another program waits until the last
+// goes, and the rows held meanwhile reach the file then.
+TEST(TableHoldAppends, NestedLocksHoldTheTableUntilTheLastGoes) {
+  for (const bool outerFirst : {true, false}) {
+    SCOPED_TRACE(outerFirst ? "outer released first" : "inner released first");
+    TempDir dir;
+    const fs::path db = makeTable(dir);
+    Session s;
+    s.addDatabase("DATA").setParams({"PATH=" + dir.path().string()});
+    Table t(&s), other(&s);
+    for (Table* c : {&t, &other}) {
+      c->setDatabaseName("DATA");
+      c->setTableName("T.DB");
+      c->open();
+    }
+    t.setHoldAppends(true);
+    // Whether another program could lock the file now.
+    auto lockable = [&] {
+      const int fd = ::open(db.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool got = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      ::close(fd);
+      return got;
+    };
+    auto fileRows = [&] {
+      OtherReader r(dir);
+      return r.table.recordCount();
+    };
+    auto outer = t.holdWriteLock();
+    auto inner = other.holdWriteLock();
+    auto third = t.holdWriteLock();
+    t.appendRecord({std::int64_t{1}, std::int64_t{7}});
+    t.appendRecord({std::int64_t{2}, std::int64_t{8}});
+    third.reset();
+    EXPECT_FALSE(lockable());
+    (outerFirst ? outer : inner).reset();
+    EXPECT_FALSE(lockable());
+    (outerFirst ? inner : outer).reset();
+    EXPECT_TRUE(lockable());
+    EXPECT_EQ(fileRows(), 2);
+    // A lock taken after the last went locks anew.
+    auto again = t.holdWriteLock();
+    EXPECT_FALSE(lockable());
+    again.reset();
+    EXPECT_TRUE(lockable());
+  }
 }
 
 // A recorder of a cursor's events, with whether the buffer was changed at
