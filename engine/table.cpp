@@ -585,7 +585,9 @@ bool Table::appendDirect(std::vector<Value>& record) {
   followedAt_ = -1;
   lo_ = 0;
   hi_ = seqSize();
-  setPos(at);
+  curIndex_ = at;
+  const std::int64_t p = std::clamp(positionOfIndex(at), lo_, std::max(lo_, hi_ - 1));
+  setPos(p);
   bof_ = eof_ = lo_ >= hi_;
   return true;
 }
