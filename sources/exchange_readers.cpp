@@ -87,7 +87,11 @@ bool cislicePoctu(std::string_view line, std::int32_t& out) {
 
 // A decimal number, blanks around allowed; nothing otherwise.
 bool desitkoveCislo(std::string_view line, std::int32_t& out) {
-  const std::string_view t = TrimBlanksView(line);
+  // The blanks of TrimBlanksView, trimmed in place: the index pass reads
+  // a number on every row.
+  std::string_view t = line;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\0')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
   if (t.empty() || t.size() > 9) return false;
   std::int32_t v = 0;
   for (char c : t) {
@@ -554,8 +558,9 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   if (scan && odkladat_) {
     // The index pass: the values up to ODD are kept, to be written when
     // the pass ends or a row is read otherwise (zapisOdlozene).
-    odlozenyRadek_.assign(b, ends[wanted - 1]);
-    odlozeneKonce_.assign(ends, ends + wanted);
+    odlozenyRadek_ = b;
+    odlozenaDelka_ = ends[wanted - 1];
+    odlozeneOddOd_ = wanted < 2 ? 0 : ends[wanted - 2] + 1;
     odlozeno_ = true;
     soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
     return true;
@@ -602,17 +607,20 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
 }
 
 void TPrenasecZeStandarduData::zapisOdlozene() {
-  // What the scan of radekVBloku writes for the kept row.
+  // What the scan of radekVBloku writes for the kept row: its values up to
+  // ODD, split again (the separators are known to be there).
   odlozeno_ = false;
-  const char* const b = odlozenyRadek_.data();
-  const std::size_t wanted = odlozeneKonce_.size();
+  const char* const b = odlozenyRadek_;
+  const std::size_t wanted = static_cast<std::size_t>(oddIndex_) + 1;
   std::size_t items = 0;
   TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
   if (plain) items = std::min(items, wanted);
   if (hodnotyVRadku_) rozbalHodnoty();
   std::size_t from = 0;
   for (std::size_t i = 0; i < wanted; ++i) {
-    const std::size_t end = odlozeneKonce_[i];
+    std::size_t end = odlozenaDelka_;
+    if (i + 1 < wanted)
+      end = static_cast<std::size_t>(static_cast<const char*>(std::memchr(b + from, sep_, odlozenaDelka_ - from)) - b);
     std::string& v = values_[i];
     if (!stejneBajty(v, b + from, end - from)) v.assign(b + from, end - from);
     if (i < items) zapisPolozku(plain[i], v);
@@ -631,11 +639,53 @@ void TPrenasecZeStandarduData::dokonciIndex() {
 std::int32_t TPrenasecZeStandarduData::cisloOddeleniIndexu() const {
   if (!odlozeno_) return CisloOddeleni();
   // The kept row: ODD's value is its last.
-  const std::size_t wanted = odlozeneKonce_.size();
-  const std::size_t from = wanted < 2 ? 0 : odlozeneKonce_[wanted - 2] + 1;
   std::int32_t v = 0;
   if (Konec()) return kOddeleniNaKonci;
-  return desitkoveCislo(std::string_view(odlozenyRadek_).substr(from, odlozeneKonce_[wanted - 1] - from), v) ? v : 0;
+  return desitkoveCislo(std::string_view(odlozenyRadek_ + odlozeneOddOd_, odlozenaDelka_ - odlozeneOddOd_), v) ? v : 0;
+}
+
+bool TPrenasecZeStandarduData::radekIndexu(std::int32_t& odd) {
+  if (!soubor_ || konecSouboru_ || cisloRadku_ >= pocetRadku_ || oddIndex_ < 0 || !cistJenPoODD || !odkladat_ ||
+      sep_ == '\r' || sep_ == '\n')
+    return false;
+  const std::string_view span = soubor_->dostupne();
+  if (span.empty()) return false;
+  const char* const b = span.data();
+  const char* const e = b + span.size();
+  // The values before ODD, each ended by the separator; ODD's by the
+  // separator, CR or LF.
+  const char* p = b;
+  const char* oddOd = b;
+  for (int k = 0;; ++k) {
+    const char* q = p;
+    while (q != e && !konecHodnoty_[static_cast<unsigned char>(*q)]) ++q;
+    if (q == e || static_cast<std::size_t>(q - p) > kMaxDelkaHodnoty) return false;
+    if (k == oddIndex_) {
+      oddOd = p;
+      p = q;
+      break;
+    }
+    if (*q != sep_) return false;
+    p = q + 1;
+  }
+  // The line ends at its first CR after ODD (a bare LF after ODD goes with
+  // the rest), which must be that of a CR LF.
+  const char* cr = p;
+  if (*p == sep_) {
+    cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(e - p)));
+    if (!cr) return false;
+  }
+  if (*cr != '\r' || cr + 1 == e || cr[1] != '\n') return false;
+  seekRadku_ = soubor_->pozice();
+  ++cisloRadku_;
+  odlozenyRadek_ = b;
+  odlozenaDelka_ = static_cast<std::size_t>(p - b);
+  odlozeneOddOd_ = static_cast<std::size_t>(oddOd - b);
+  odlozeno_ = true;
+  soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
+  std::int32_t v = 0;
+  odd = desitkoveCislo(std::string_view(oddOd, static_cast<std::size_t>(p - oddOd)), v) ? v : 0;
+  return true;
 }
 
 void TPrenasecZeStandarduData::rozbalHodnoty() const {
@@ -676,6 +726,8 @@ void TPrenasecZeStandarduData::Presun(std::int64_t offset) {
 }
 
 void TPrenasecZeStandarduData::NactiBlok() {
+  // A row kept by the index pass lies in the block about to be replaced.
+  if (odlozeno_) zapisOdlozene();
   if (soubor_) soubor_->nactiBlok();
 }
 

@@ -152,7 +152,15 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
     konecJenDleRadku = true;
     odkladat_ = true;
     try {
-      for (NactiDalsiRadek(); !Konec(); NactiDalsiRadek()) row(cisloOddeleniIndexu(), seekRadku_, cisloRadku_);
+      std::int32_t odd = 0;
+      while (true) {
+        if (!radekIndexu(odd)) {
+          NactiDalsiRadek();
+          if (Konec()) break;
+          odd = cisloOddeleniIndexu();
+        }
+        row(odd, seekRadku_, cisloRadku_);
+      }
     } catch (...) {
       dokonciIndex();
       throw;
@@ -211,14 +219,21 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::string radek_;
   std::vector<std::size_t> konceRadku_;
   mutable bool hodnotyVRadku_ = false;
-  // The index pass (ProjdiOddeleni): a row read there keeps its values up
-  // to ODD and their ends here, written by zapisOdlozene when the pass
-  // ends or a row is read by the byte-by-byte rules.
+  // The index pass (ProjdiOddeleni): a row read there keeps where its
+  // values up to ODD lie in the block, written by zapisOdlozene when the
+  // pass ends or before the block is replaced or a row is read by the
+  // byte-by-byte rules.
   bool odkladat_ = false;
   bool odlozeno_ = false;
-  std::string odlozenyRadek_;
-  std::vector<std::size_t> odlozeneKonce_;
+  const char* odlozenyRadek_ = nullptr;
+  std::size_t odlozenaDelka_ = 0;  // up to the end of ODD's value
+  std::size_t odlozeneOddOd_ = 0;  // where ODD's value begins
   void zapisOdlozene();
+  // The index pass's usual row, whole in the block up to its CR LF, with
+  // the values up to ODD split by the separator and none over the limit:
+  // read as NactiDalsiRadek reads it there, ODD's number in `odd`; false
+  // (nothing read) for any other.
+  bool radekIndexu(std::int32_t& odd);
   void dokonciIndex();
   std::int32_t cisloOddeleniIndexu() const;
   void rozbalHodnoty() const;
