@@ -414,6 +414,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     ++cisloRadku_;
     return;
   }
+  celyRadek_ = false;
   seekRadku_ = soubor_->pozice();
   ++cisloRadku_;
   if (Konec()) return;
@@ -585,25 +586,49 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
     radek_.assign(b, static_cast<std::size_t>(cr - b));
     std::swap(konceHodnot_, konceRadku_);
     hodnotyVRadku_ = true;
-    const char* const line = radek_.data();
-    const std::size_t* const kept = konceRadku_.data();
-    if (plain) {
-      from = 0;
-      for (std::size_t i = 0; i < items; ++i) {
-        const std::size_t end = kept[i];
-        auto* item = static_cast<TStringElement*>(plain[i]);
-        if (!stejneBajty(item->Text(), line + from, end - from)) item->SetAsString(std::string(line + from, end - from));
-        from = end + 1;
-      }
-    } else {
-      rozbalHodnoty();
-      zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
-    }
+    zapisRadekDoNosice(plain, items);
+    celyRadek_ = true;
   }
   const std::string_view last = hodnota(wanted - 1);
   if (!stejneBajty(ctenyStr_, last.data(), last.size())) ctenyStr_.assign(last);
   soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
   return true;
+}
+
+void TPrenasecZeStandarduData::zapisRadekDoNosice(TElement* const* plain, std::size_t items) {
+  const char* const line = radek_.data();
+  const std::size_t* const kept = konceRadku_.data();
+  if (plain) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < items; ++i) {
+      const std::size_t end = kept[i];
+      auto* item = static_cast<TStringElement*>(plain[i]);
+      if (!stejneBajty(item->Text(), line + from, end - from)) item->SetAsString(std::string(line + from, end - from));
+      from = end + 1;
+    }
+  } else {
+    rozbalHodnoty();
+    zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
+  }
+}
+
+void TPrenasecZeStandarduData::NactiRadekOd(std::int64_t offset) {
+  if (celyRadek_ && offset == seekRadku_ && pocetRadku_ >= 1 && !(cistJenPoODD && oddIndex_ >= 0)) {
+    // The block and the position after the row are what reading it again
+    // would leave; only the items may have been written since.
+    konecSouboru_ = false;
+    cisloRadku_ = 1;
+    hodnotyVRadku_ = true;
+    std::size_t items = 0;
+    TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
+    if (plain) items = std::min(items, values_.size());
+    zapisRadekDoNosice(plain, items);
+    return;
+  }
+  Presun(offset);
+  NactiBlok();
+  cisloRadku_ = 0;
+  NactiDalsiRadek();
 }
 
 void TPrenasecZeStandarduData::zapisOdlozene() {
@@ -676,6 +701,7 @@ bool TPrenasecZeStandarduData::radekIndexu(std::int32_t& odd) {
     if (!cr) return false;
   }
   if (*cr != '\r' || cr + 1 == e || cr[1] != '\n') return false;
+  celyRadek_ = false;
   seekRadku_ = soubor_->pozice();
   ++cisloRadku_;
   odlozenyRadek_ = b;
@@ -720,6 +746,7 @@ std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
 }
 
 void TPrenasecZeStandarduData::Presun(std::int64_t offset) {
+  celyRadek_ = false;
   if (!soubor_) return;
   konecSouboru_ = false;
   soubor_->nastavPozici(offset < 0 ? soubor_->velikost() : offset);
@@ -728,6 +755,7 @@ void TPrenasecZeStandarduData::Presun(std::int64_t offset) {
 void TPrenasecZeStandarduData::NactiBlok() {
   // A row kept by the index pass lies in the block about to be replaced.
   if (odlozeno_) zapisOdlozene();
+  celyRadek_ = false;
   if (soubor_) soubor_->nactiBlok();
 }
 

@@ -175,6 +175,11 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // offset, at its end, so that a following NactiBlok and NactiDalsiRadek
   // read from there.
   void Presun(std::int64_t offset);
+  // Reads the row at a byte offset (a SeekRadku) as the first: what
+  // Presun, NactiBlok, SetCisloNactenehoRadku(0) and NactiDalsiRadek do.
+  // The row read last, when it is that one and was taken whole from the
+  // block, is not read again: its values only go to the items again.
+  void NactiRadekOd(std::int64_t offset);
 
   const std::string& JmenoSouboru() const { return fileName_; }
   const std::string& OddelovacPropert() const { return oddelovac_; }
@@ -213,6 +218,12 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // byte-by-byte rules (with cistJenPoODD its values up to ODD), sets its
   // items and CtenyStr; false (nothing read) for any other.
   bool radekVBloku(std::size_t n);
+  // The current row, kept as its line, into the carrier's items (`plain`
+  // and `items` from prostePolozky).
+  void zapisRadekDoNosice(TElement* const* plain, std::size_t items);
+  // The current row was read whole by radekVBloku, and nothing has moved
+  // the position or the block since.
+  bool celyRadek_ = false;
   std::vector<std::size_t> konceHodnot_;  // the offsets of a row's value ends in the buffer
   // A row read by radekVBloku keeps its line and the ends of its values
   // there; values_ is made from them only when asked for.

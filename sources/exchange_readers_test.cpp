@@ -265,6 +265,72 @@ TEST_F(ExchangeReaders, IndexPassLeavesWhatReadingRowByRowLeaves) {
   }
 }
 
+// Reading a row from its offset as the first leaves what going there and
+// reading it does (Presun, NactiBlok, the row count reset, NactiDalsiRadek),
+// whether the row is the one read last or not, read whole, damaged or in
+// the scan up to ODD, and with its items written over in between.
+TEST_F(ExchangeReaders, RowReadFromItsOffsetAgreesWithGoingThere) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back(std::to_string(i / 3) + "|a" + std::to_string(i % 5) + "|x");
+  rows[7] = "2|a|x|surplus";
+  rows[12] = "4\rQ|b|y";
+  rows[20] = "6|short";
+  const std::string name = file("PP.FST", DataFileBytes({"ODD", "DIL", "POR"}, rows));
+  struct Step {
+    int row;          // read from the offset of this row
+    int readAfter;    // rows read after it before the next step
+    bool scan;        // read only up to ODD
+    bool overwrite;   // write over the items before the next step
+  };
+  const std::vector<Step> steps = {
+      {0, 3, false, false}, {3, 0, false, false}, {3, 2, false, true}, {5, 3, false, false}, {8, 0, false, false},
+      {8, 5, false, false}, {13, 0, false, false}, {11, 1, false, false}, {12, 0, false, false}, {12, 8, false, false},
+      {20, 1, false, false}, {21, 2, true, false},  {23, 0, false, false}, {23, 17, false, false}, {39, 1, false, false},
+      {0, 0, false, false},
+  };
+  TPrenasecZeStandarduData byHand(name), byOffset(name);
+  std::vector<std::int64_t> offsets;
+  for (byHand.NactiDalsiRadek(); !byHand.Konec(); byHand.NactiDalsiRadek()) offsets.push_back(byHand.SeekRadku64());
+  ASSERT_EQ(offsets.size(), rows.size());
+  std::vector<std::string>& messages = ui_.ui.messages;
+  std::vector<std::string> byHandSaid, byOffsetSaid;
+  auto said = [&](std::vector<std::string>& to) {
+    to.insert(to.end(), messages.begin(), messages.end());
+    messages.clear();
+  };
+  messages.clear();
+  auto state = [&](TPrenasecZeStandarduData& r) {
+    std::vector<std::string> s = itemValues(r.NosicHlavicka());
+    for (const std::string& v : r.Hodnoty()) s.push_back(v);
+    s.push_back(r.CtenyStr());
+    s.push_back(std::to_string(r.CisloNactenehoRadku()) + " " + std::to_string(r.SeekRadku64()) + " " +
+                std::to_string(r.CisloOddeleni()) + " " + std::to_string(r.Konec()));
+    return s;
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.row);
+    const std::int64_t at = offsets[static_cast<std::size_t>(step.row)];
+    byHand.Presun(at);
+    byHand.NactiBlok();
+    byHand.SetCisloNactenehoRadku(0);
+    byHand.NactiDalsiRadek();
+    said(byHandSaid);
+    byOffset.NactiRadekOd(at);
+    said(byOffsetSaid);
+    EXPECT_EQ(state(byOffset), state(byHand));
+    for (TPrenasecZeStandarduData* r : {&byHand, &byOffset}) {
+      r->cistJenPoODD = step.scan;
+      for (int i = 0; i < step.readAfter; ++i) r->NactiDalsiRadek();
+      r->cistJenPoODD = false;
+      if (step.overwrite) r->NosicHlavicka()->SetValue(1, "changed");
+      said(r == &byHand ? byHandSaid : byOffsetSaid);
+    }
+    EXPECT_EQ(state(byOffset), state(byHand));
+  }
+  EXPECT_EQ(byOffsetSaid, byHandSaid);
+  EXPECT_FALSE(byHandSaid.empty());
+}
+
 // A row read near the end of the file, where fewer than sixteen bytes are
 // left, is split as one with more after it: with one value more than the
 // columns, and, reading only up to ODD, with one value after ODD.

@@ -219,10 +219,8 @@ std::int32_t ExchangeSource::NejmensiCisloOddeleni() const {
 void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
   TPrenasecZeStandarduData& r = *ctecky_[s];
   TImportStandardPP_FST& imp = *importery_[s];
-  r.Presun(offset);
-  r.NactiBlok();
-  r.SetCisloNactenehoRadku(0);
-  r.NactiDalsiRadek();
+  // A run mostly starts at the row that ended the one before it.
+  r.NactiRadekOd(offset);
   if (s == kPP && !r.Konec()) status("Z IS HÚL načítám oddělení " + std::to_string(r.CisloOddeleni()));
   while (!r.Konec() && r.CisloOddeleni() == odd) {
     // The row's designation is made only when there is a status line to
