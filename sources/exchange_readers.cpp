@@ -206,7 +206,7 @@ const char* JmenoZnamehoSloupce(int slot) {
 
 // ---- the block buffer -------------------------------------------------------------
 
-BlokovySoubor::BlokovySoubor(const std::string& fileName) : buf_(kVelikostBloku) {
+BlokovySoubor::BlokovySoubor(const std::string& fileName) {
   file_ = std::fopen(fileName.c_str(), "rb");
   if (!file_) return;
   // The block is the buffer: a block read goes straight into it.
@@ -223,34 +223,56 @@ BlokovySoubor::~BlokovySoubor() {
   if (file_) std::fclose(file_);
 }
 
+void BlokovySoubor::udelejAktualni(std::size_t i) {
+  aktualni_ = i;
+  Blok& b = bloky_[i];
+  b.pouzit = ++pouziti_;
+  blockStart_ = b.start;
+  len_ = b.len;
+  data_ = b.data.data();
+}
+
 void BlokovySoubor::nactiBlok() {
-  // A position inside the block in the buffer needs no read: the bytes
+  // A position inside a block kept in memory needs no read: the bytes
   // there are the file's, and the next block follows as it would.
-  if (len_ > 0 && filePos_ >= blockStart_ && filePos_ < blockStart_ + static_cast<std::int64_t>(len_)) {
-    pos_ = static_cast<std::size_t>(filePos_ - blockStart_);
-    filePos_ = blockStart_ + static_cast<std::int64_t>(len_);
-    return;
+  for (std::size_t k = 0; k < kPocetBloku; ++k) {
+    const std::size_t i = (aktualni_ + k) % kPocetBloku;
+    const Blok& b = bloky_[i];
+    if (b.len > 0 && filePos_ >= b.start && filePos_ < b.start + static_cast<std::int64_t>(b.len)) {
+      if (i != aktualni_) udelejAktualni(i);
+      pos_ = static_cast<std::size_t>(filePos_ - blockStart_);
+      filePos_ = blockStart_ + static_cast<std::int64_t>(len_);
+      return;
+    }
   }
-  blockStart_ = filePos_;
+  // Else the block used longest ago takes the one at the position.
+  std::size_t oldest = 0;
+  for (std::size_t i = 1; i < kPocetBloku; ++i)
+    if (bloky_[i].pouzit < bloky_[oldest].pouzit) oldest = i;
+  Blok& b = bloky_[oldest];
+  b.start = filePos_;
+  b.len = 0;
+  udelejAktualni(oldest);
   pos_ = 0;
-  len_ = 0;
   if (!file_) return;
   if (std::fseek(file_, static_cast<long>(filePos_), SEEK_SET) != 0) return;
-  len_ = std::fread(buf_.data(), 1, buf_.size(), file_);
-  filePos_ += static_cast<std::int64_t>(len_);
+  if (b.data.empty()) b.data.resize(kVelikostBloku);
+  b.len = std::fread(b.data.data(), 1, kVelikostBloku, file_);
+  udelejAktualni(oldest);
+  filePos_ += static_cast<std::int64_t>(b.len);
 }
 
 void BlokovySoubor::nastavPozici(std::int64_t offset) { filePos_ = std::clamp<std::int64_t>(offset, 0, size_); }
 
 char BlokovySoubor::ctiZnak() {
-  if (pos_ >= len_ && len_ == buf_.size()) nactiBlok();
+  if (pos_ >= len_ && len_ == kVelikostBloku) nactiBlok();
   if (pos_ >= len_) {
     // Past the last byte: a blank, and the position goes on so that the
     // end test sees it. It never wraps: the readers stop at the end.
     ++pos_;
     return ' ';
   }
-  return buf_[pos_++];
+  return data_[pos_++];
 }
 
 // ---- the data reader ----------------------------------------------------------------

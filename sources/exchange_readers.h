@@ -76,11 +76,15 @@ inline constexpr const char* kChybnaDelkaRadku = "Chybná délka řádku ";
   return n == 0 || d[0] == bytes[0];
 }
 
-// The byte source both readers share: one block buffer over a binary file,
-// with the file's size and the offset of the buffer's block.
+// The byte source both readers share: block buffers over a binary file,
+// with the file's size and the offset of the current block. A few blocks
+// read last are kept, so that going back and forth between the rows of two
+// places in the file (compartments loaded in the order of their keys, not
+// of the file) reads neither of them again.
 class BlokovySoubor {
  public:
   static constexpr std::size_t kVelikostBloku = 40000;
+  static constexpr std::size_t kPocetBloku = 4;
   explicit BlokovySoubor(const std::string& fileName);
   ~BlokovySoubor();
   BlokovySoubor(const BlokovySoubor&) = delete;
@@ -105,7 +109,7 @@ class BlokovySoubor {
   std::string_view dostupne() const {
     const std::int64_t left = size_ - pozice();
     if (pos_ >= len_ || left <= 0) return {};
-    return {buf_.data() + pos_, std::min<std::size_t>(len_ - pos_, static_cast<std::size_t>(left))};
+    return {data_ + pos_, std::min<std::size_t>(len_ - pos_, static_cast<std::size_t>(left))};
   }
   void preskoc(std::size_t n) { pos_ += n; }
 
@@ -116,7 +120,17 @@ class BlokovySoubor {
   std::int64_t filePos_ = 0;  // where the next block is read from
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  std::vector<char> buf_;
+  const char* data_ = nullptr;  // the current block's bytes
+  struct Blok {
+    std::int64_t start = 0;
+    std::size_t len = 0;
+    std::uint64_t pouzit = 0;  // when it was last made current
+    std::vector<char> data;     // allocated when first read into
+  };
+  std::array<Blok, kPocetBloku> bloky_;
+  std::size_t aktualni_ = 0;
+  std::uint64_t pouziti_ = 0;
+  void udelejAktualni(std::size_t i);
 };
 
 // The data reader.

@@ -93,6 +93,41 @@ TEST_F(ExchangeReaders, RowFoundAgainFromItsOffsetAcrossTheBlockBoundary) {
   EXPECT_TRUE(r.Konec());
 }
 
+// Going back and forth between rows of places more blocks apart than the
+// reader keeps, reading on across block ends from each, gives the rows
+// read in one pass.
+TEST_F(ExchangeReaders, RowsFoundAgainBackAndForthAcrossManyBlocks) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 6000; ++i)
+    rows.push_back(std::to_string(i / 10 + 1) + "|" + std::to_string(i % 7) + "|" + std::string(i % 61, 'x') + "|" +
+                   std::to_string(i));
+  TPrenasecZeStandarduData r(file("PP.FST", DataFileBytes({"ODD", "DIL", "POR_TEXT", "Z"}, rows)));
+  std::vector<std::int64_t> seeks;
+  std::vector<std::vector<std::string>> values;
+  for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek()) {
+    seeks.push_back(r.SeekRadku64());
+    values.push_back(r.Hodnoty());
+  }
+  ASSERT_EQ(values.size(), rows.size());
+  ASSERT_GT(seeks.back(), static_cast<std::int64_t>((BlokovySoubor::kPocetBloku + 2) * BlokovySoubor::kVelikostBloku));
+  // Two places in turn, then more places than blocks kept, each visit
+  // reading on for a while.
+  std::vector<int> visits;
+  for (int k = 0; k < 40; ++k) visits.push_back(k % 2 ? 100 + 7 * k : 5000 - 90 * k);
+  for (int k = 0; k < 30; ++k) visits.push_back((k * 997) % 6000);
+  for (int at : visits) {
+    SCOPED_TRACE(at);
+    r.NactiRadekOd(seeks[static_cast<std::size_t>(at)]);
+    for (int i = at; i < at + 300 && i < 6000; ++i) {
+      ASSERT_FALSE(r.Konec());
+      ASSERT_EQ(r.SeekRadku64(), seeks[static_cast<std::size_t>(i)]);
+      ASSERT_EQ(r.Hodnoty(), values[static_cast<std::size_t>(i)]);
+      r.NactiDalsiRadek();
+    }
+  }
+  EXPECT_TRUE(ui_.ui.messages.empty());
+}
+
 struct CountCase {
   int announced, held;
   bool byCountOnly;
