@@ -86,7 +86,7 @@ bool cislicePoctu(std::string_view line, std::int32_t& out) {
 }
 
 // A decimal number, blanks around allowed; nothing otherwise.
-bool desitkoveCislo(std::string_view line, std::int32_t& out) {
+inline bool desitkoveCislo(std::string_view line, std::int32_t& out) {
   // The blanks of TrimBlanksView, trimmed in place: the index pass reads
   // a number on every row.
   std::string_view t = line;
@@ -605,7 +605,8 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
     if (!plain) zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
   } else {
     // The whole row: the line is kept, the items are written from it.
-    radek_.assign(b, static_cast<std::size_t>(cr - b));
+    radek_ = b;
+    radekDelka_ = static_cast<std::size_t>(cr - b);
     std::swap(konceHodnot_, konceRadku_);
     hodnotyVRadku_ = true;
     zapisRadekDoNosice(plain, items);
@@ -618,7 +619,7 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
 }
 
 void TPrenasecZeStandarduData::zapisRadekDoNosice(TElement* const* plain, std::size_t items) {
-  const char* const line = radek_.data();
+  const char* const line = radek_;
   const std::size_t* const kept = konceRadku_.data();
   if (plain) {
     std::size_t from = 0;
@@ -703,13 +704,40 @@ bool TPrenasecZeStandarduData::radekIndexu(std::int32_t& odd) {
   // separator, CR or LF.
   const char* p = b;
   const char* oddOd = b;
-  for (int k = 0;; ++k) {
+  bool found = false;
+#if defined(__SSE2__)
+  if (e - b >= 16) {
+    // ODD's value and those before it in the first sixteen bytes, in one
+    // step: its end is the stop after the first oddIndex_ ones, and all
+    // of those are separators.
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(w, _mm_set1_epi8('\n')))));
+    const auto stops = ends | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8(sep_))));
+    unsigned rest = stops;
+    int before = -1;  // the stop before ODD's value
+    for (int k = 0; k < oddIndex_ && rest; ++k) {
+      before = std::countr_zero(rest);
+      rest &= rest - 1;
+    }
+    if (rest) {
+      const int end = std::countr_zero(rest);
+      if ((ends & ((1u << end) - 1)) == 0) {
+        oddOd = b + before + 1;
+        p = b + end;
+        found = true;
+      }
+    }
+  }
+#endif
+  for (int k = 0; !found; ++k) {
     const char* q = p;
     while (q != e && !konecHodnoty_[static_cast<unsigned char>(*q)]) ++q;
     if (q == e || static_cast<std::size_t>(q - p) > kMaxDelkaHodnoty) return false;
     if (k == oddIndex_) {
       oddOd = p;
       p = q;
+      found = true;
       break;
     }
     if (*q != sep_) return false;
@@ -738,7 +766,7 @@ bool TPrenasecZeStandarduData::radekIndexu(std::int32_t& odd) {
 
 void TPrenasecZeStandarduData::rozbalHodnoty() const {
   hodnotyVRadku_ = false;
-  const char* const line = radek_.data();
+  const char* const line = radek_;
   std::size_t from = 0;
   for (std::size_t i = 0; i < values_.size() && i < konceRadku_.size(); ++i) {
     const std::size_t end = konceRadku_[i];
@@ -747,10 +775,10 @@ void TPrenasecZeStandarduData::rozbalHodnoty() const {
   }
 }
 
-std::string_view TPrenasecZeStandarduData::hodnota(std::size_t i) const {
-  if (!hodnotyVRadku_) return values_[i];
-  const std::size_t from = i == 0 ? 0 : konceRadku_[i - 1] + 1;
-  return std::string_view(radek_).substr(from, konceRadku_[i] - from);
+void TPrenasecZeStandarduData::drzRadek() {
+  if (!hodnotyVRadku_ || radek_ == kopieRadku_.data()) return;
+  kopieRadku_.assign(radek_, radekDelka_);
+  radek_ = kopieRadku_.data();
 }
 
 std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
@@ -775,8 +803,10 @@ void TPrenasecZeStandarduData::Presun(std::int64_t offset) {
 }
 
 void TPrenasecZeStandarduData::NactiBlok() {
-  // A row kept by the index pass lies in the block about to be replaced.
+  // A row kept by the index pass, or as its line, lies in a block that
+  // may be replaced.
   if (odlozeno_) zapisOdlozene();
+  drzRadek();
   celyRadek_ = false;
   if (soubor_) soubor_->nactiBlok();
 }

@@ -214,6 +214,10 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::uint32_t HandleNosice() const { return handleNosice_; }
   // The column names, upper-cased, in header order.
   const std::vector<std::string>& JmenaSloupcu() const { return names_; }
+  // Value i (below PocetHodnotHlavicky) of the current row as Hodnoty()
+  // holds it, without making the values; valid until the next row or block
+  // is read.
+  std::string_view HodnotaRadku(std::size_t i) const { return hodnota(i); }
   // The values of the current row, in header order (the items hold the same).
   const std::vector<std::string>& Hodnoty() const {
     if (hodnotyVRadku_) rozbalHodnoty();
@@ -240,8 +244,13 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   bool celyRadek_ = false;
   std::vector<std::size_t> konceHodnot_;  // the offsets of a row's value ends in the buffer
   // A row read by radekVBloku keeps its line and the ends of its values
-  // there; values_ is made from them only when asked for.
-  std::string radek_;
+  // there; values_ is made from them only when asked for. The line is
+  // where it lies in the block, copied to kopieRadku_ (drzRadek) before
+  // the block may be replaced; the byte-by-byte rules make values_ first.
+  const char* radek_ = nullptr;
+  std::size_t radekDelka_ = 0;
+  std::string kopieRadku_;
+  void drzRadek();
   std::vector<std::size_t> konceRadku_;
   mutable bool hodnotyVRadku_ = false;
   // The index pass (ProjdiOddeleni): a row read there keeps where its
@@ -263,7 +272,11 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::int32_t cisloOddeleniIndexu() const;
   void rozbalHodnoty() const;
   // Value i of the current row, wherever it is held.
-  std::string_view hodnota(std::size_t i) const;
+  std::string_view hodnota(std::size_t i) const {
+    if (!hodnotyVRadku_) return values_[i];
+    const std::size_t from = i == 0 ? 0 : konceRadku_[i - 1] + 1;
+    return {radek_ + from, konceRadku_[i] - from};
+  }
 
   std::string fileName_;
   std::unique_ptr<BlokovySoubor> soubor_;

@@ -128,6 +128,44 @@ TEST_F(ExchangeReaders, RowsFoundAgainBackAndForthAcrossManyBlocks) {
   EXPECT_TRUE(ui_.ui.messages.empty());
 }
 
+// The view of a value of the current row is the value Hodnoty() holds,
+// whatever rules read the row, and stays so when the blocks are replaced
+// before the next row is read.
+TEST_F(ExchangeReaders, ValueViewIsTheRowsValue) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back(std::to_string(i) + "|" + std::string(i % 71, 'v') + "|" + std::to_string(i % 9) + std::string(100, 'z'));
+  rows[5] = "5|a\rxb|c";
+  rows[6] = "6|short";
+  rows[7] = "7|a|b|surplus";
+  rows[8] = "8|" + std::string(kMaxDelkaHodnoty + 5, 'w') + "|c";
+  const std::string name = file("PP.FST", DataFileBytes({"ODD", "POR_TEXT", "Z"}, rows));
+  for (bool scan : {false, true}) {
+    TPrenasecZeStandarduData r(name);
+    r.cistJenPoODD = scan;
+    std::vector<std::int64_t> seeks;
+    for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek()) {
+      seeks.push_back(r.SeekRadku64());
+      std::vector<std::string> viewed;
+      for (std::size_t i = 0; i < 3; ++i) viewed.emplace_back(r.HodnotaRadku(i));
+      ASSERT_EQ(viewed, r.Hodnoty()) << "row " << seeks.size() << " scan " << scan;
+    }
+    r.cistJenPoODD = false;
+    r.NactiRadekOd(seeks[20]);
+    const std::vector<std::string> held = {r.Hodnoty()[0], r.Hodnoty()[1], r.Hodnoty()[2]};
+    r.NactiRadekOd(seeks[21]);
+    for (std::size_t k = 0; k < seeks.size(); k += 400) {
+      r.Presun(seeks[k]);
+      r.NactiBlok();
+    }
+    ASSERT_GT(seeks.back(), static_cast<std::int64_t>((BlokovySoubor::kPocetBloku + 2) * BlokovySoubor::kVelikostBloku));
+    EXPECT_EQ(r.HodnotaRadku(0), "21");
+    EXPECT_EQ(r.Hodnoty()[1], std::string(21, 'v'));
+    r.NactiRadekOd(seeks[20]);
+    EXPECT_EQ(r.Hodnoty(), held);
+  }
+}
+
 struct CountCase {
   int announced, held;
   bool byCountOnly;
