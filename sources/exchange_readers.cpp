@@ -711,8 +711,9 @@ bool TPrenasecZeStandarduData::radekIndexu(std::int32_t& odd) {
     // step: its end is the stop after the first oddIndex_ ones, and all
     // of those are separators.
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    const auto ends = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(w, _mm_set1_epi8('\n')))));
+    const __m128i crs = _mm_cmpeq_epi8(w, _mm_set1_epi8('\r'));
+    const __m128i lfs = _mm_cmpeq_epi8(w, _mm_set1_epi8('\n'));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(crs, lfs)));
     const auto stops = ends | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8(sep_))));
     unsigned rest = stops;
     int before = -1;  // the stop before ODD's value

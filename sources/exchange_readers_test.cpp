@@ -134,7 +134,8 @@ TEST_F(ExchangeReaders, RowsFoundAgainBackAndForthAcrossManyBlocks) {
 TEST_F(ExchangeReaders, ValueViewIsTheRowsValue) {
   std::vector<std::string> rows;
   for (int i = 0; i < 3000; ++i)
-    rows.push_back(std::to_string(i) + "|" + std::string(i % 71, 'v') + "|" + std::to_string(i % 9) + std::string(100, 'z'));
+    rows.push_back(std::to_string(i) + "|" + std::string(i % 71, 'v') + "|" + std::to_string(i % 9) +
+                   std::string(100, 'z'));
   rows[5] = "5|a\rxb|c";
   rows[6] = "6|short";
   rows[7] = "7|a|b|surplus";
@@ -158,7 +159,8 @@ TEST_F(ExchangeReaders, ValueViewIsTheRowsValue) {
       r.Presun(seeks[k]);
       r.NactiBlok();
     }
-    ASSERT_GT(seeks.back(), static_cast<std::int64_t>((BlokovySoubor::kPocetBloku + 2) * BlokovySoubor::kVelikostBloku));
+    ASSERT_GT(seeks.back(),
+              static_cast<std::int64_t>((BlokovySoubor::kPocetBloku + 2) * BlokovySoubor::kVelikostBloku));
     EXPECT_EQ(r.HodnotaRadku(0), "21");
     EXPECT_EQ(r.Hodnoty()[1], std::string(21, 'v'));
     r.NactiRadekOd(seeks[20]);
@@ -281,7 +283,12 @@ TEST_F(ExchangeReaders, ScanUpToOddAgreesWithWholeRows) {
 // last value read and the messages, are what reading row by row up to ODD
 // gives, whichever row ends the file and whatever was read before.
 TEST_F(ExchangeReaders, IndexPassLeavesWhatReadingRowByRowLeaves) {
-  const std::string head = "|\r\n,\r\n4\r\nLHC_KOD\r\nODD\r\nDIL\r\nPOR\r\n";
+  // ODD second, first and last.
+  const std::vector<std::string> heads = {
+      "|\r\n,\r\n4\r\nLHC_KOD\r\nODD\r\nDIL\r\nPOR\r\n",
+      "|\r\n,\r\n4\r\nODD\r\nLHC_KOD\r\nDIL\r\nPOR\r\n",
+      "|\r\n,\r\n4\r\nLHC_KOD\r\nDIL\r\nPOR\r\nODD\r\n",
+  };
   const std::vector<std::string> kinds = {
       "601|7|a|x",      "601|7|a\nb|x", "6\rQ01|7|a|x", "601| 12 |a|x", "601|8", "601", "|10||",
       std::string(kMaxDelkaHodnoty + 3, 'w') + "|11|a|x",
@@ -308,33 +315,36 @@ TEST_F(ExchangeReaders, IndexPassLeavesWhatReadingRowByRowLeaves) {
     std::int32_t row;
     bool operator==(const Row&) const = default;
   };
-  for (const Case& c : cases) {
-    const std::string name = file("PP.FST", head + std::to_string(c.announced) + "\r\n" + c.rows);
-    auto read = [&](bool pass) {
-      ScopedRecordingUi ui;
-      TPrenasecZeStandarduData r(name);
-      if (c.wholeRowFirst) r.NactiDalsiRadek();
-      std::vector<Row> rows;
-      if (pass) {
-        r.ProjdiOddeleni([&](std::int32_t odd, std::int64_t seek, std::int32_t row) { rows.push_back({odd, seek, row}); });
-      } else {
-        r.cistJenPoODD = true;
-        r.konecJenDleRadku = true;
-        for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek())
-          rows.push_back({r.CisloOddeleni(), r.SeekRadku64(), r.CisloNactenehoRadku()});
-        r.cistJenPoODD = false;
-        r.konecJenDleRadku = false;
-      }
-      std::vector<std::string> left = r.Hodnoty();
-      left.push_back(r.CtenyStr());
-      for (const std::string& v : itemValues(r.NosicHlavicka())) left.push_back(v);
-      return std::make_tuple(rows, left, ui.ui.messages);
-    };
-    const auto byRow = read(false);
-    const auto byPass = read(true);
-    EXPECT_EQ(std::get<0>(byPass), std::get<0>(byRow)) << c.what;
-    EXPECT_EQ(std::get<1>(byPass), std::get<1>(byRow)) << c.what;
-    EXPECT_EQ(std::get<2>(byPass), std::get<2>(byRow)) << c.what;
+  for (const std::string& head : heads) {
+    for (const Case& c : cases) {
+      const std::string name = file("PP.FST", head + std::to_string(c.announced) + "\r\n" + c.rows);
+      auto read = [&](bool pass) {
+        ScopedRecordingUi ui;
+        TPrenasecZeStandarduData r(name);
+        if (c.wholeRowFirst) r.NactiDalsiRadek();
+        std::vector<Row> rows;
+        if (pass) {
+          r.ProjdiOddeleni(
+              [&](std::int32_t odd, std::int64_t seek, std::int32_t row) { rows.push_back({odd, seek, row}); });
+        } else {
+          r.cistJenPoODD = true;
+          r.konecJenDleRadku = true;
+          for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek())
+            rows.push_back({r.CisloOddeleni(), r.SeekRadku64(), r.CisloNactenehoRadku()});
+          r.cistJenPoODD = false;
+          r.konecJenDleRadku = false;
+        }
+        std::vector<std::string> left = r.Hodnoty();
+        left.push_back(r.CtenyStr());
+        for (const std::string& v : itemValues(r.NosicHlavicka())) left.push_back(v);
+        return std::make_tuple(rows, left, ui.ui.messages);
+      };
+      const auto byRow = read(false);
+      const auto byPass = read(true);
+      EXPECT_EQ(std::get<0>(byPass), std::get<0>(byRow)) << c.what << head;
+      EXPECT_EQ(std::get<1>(byPass), std::get<1>(byRow)) << c.what << head;
+      EXPECT_EQ(std::get<2>(byPass), std::get<2>(byRow)) << c.what << head;
+    }
   }
 }
 
@@ -356,10 +366,10 @@ TEST_F(ExchangeReaders, RowReadFromItsOffsetAgreesWithGoingThere) {
     bool overwrite;   // write over the items before the next step
   };
   const std::vector<Step> steps = {
-      {0, 3, false, false}, {3, 0, false, false}, {3, 2, false, true}, {5, 3, false, false}, {8, 0, false, false},
-      {8, 5, false, false}, {13, 0, false, false}, {11, 1, false, false}, {12, 0, false, false}, {12, 8, false, false},
-      {20, 1, false, false}, {21, 2, true, false},  {23, 0, false, false}, {23, 17, false, false}, {39, 1, false, false},
-      {0, 0, false, false},
+      {0, 3, false, false},  {3, 0, false, false},  {3, 2, false, true},   {5, 3, false, false},
+      {8, 0, false, false},  {8, 5, false, false},  {13, 0, false, false}, {11, 1, false, false},
+      {12, 0, false, false}, {12, 8, false, false}, {20, 1, false, false}, {21, 2, true, false},
+      {23, 0, false, false}, {23, 17, false, false}, {39, 1, false, false}, {0, 0, false, false},
   };
   TPrenasecZeStandarduData byHand(name), byOffset(name);
   std::vector<std::int64_t> offsets;
