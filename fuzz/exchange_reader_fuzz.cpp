@@ -2,7 +2,8 @@
 // data file or a code-list file must end, stay inside the file and never
 // give a row more values than the header has columns. Every input is read
 // by the code-list reader and by the data reader with the scan switches off
-// and on, and by the index pass against reading row by row.
+// and on, by the index pass against reading row by row, and from the
+// offsets of its rows.
 
 #include <cstddef>
 #include <cstdint>
@@ -87,6 +88,35 @@ void readIndex(const std::string& file) {
   check(b.CtenyStr() == a.CtenyStr());
 }
 
+// Reading a row from its offset leaves what going there and reading it
+// does, the row read last or another, and the views of its values are the
+// values.
+void readFromOffsets(const std::string& file) {
+  lhp::sources::TPrenasecZeStandarduData a(file), b(file);
+  std::vector<std::int64_t> seeks;
+  for (a.NactiDalsiRadek(); !a.Konec() && seeks.size() < 64; a.NactiDalsiRadek()) seeks.push_back(a.SeekRadku64());
+  auto same = [&] {
+    check(a.Konec() == b.Konec() && a.SeekRadku64() == b.SeekRadku64() && a.CtenyStr() == b.CtenyStr());
+    check(a.CisloNactenehoRadku() == b.CisloNactenehoRadku());
+    for (std::size_t i = 0; i < b.Hodnoty().size(); ++i) check(b.HodnotaRadku(i) == a.Hodnoty()[i]);
+    check(b.Hodnoty() == a.Hodnoty());
+  };
+  for (std::size_t k = 0; k < seeks.size(); ++k) {
+    const std::int64_t at = seeks[(k * 7) % seeks.size()];
+    for (int again = 0; again < 2; ++again) {
+      a.Presun(at);
+      a.SetCisloNactenehoRadku(0);
+      a.NactiBlok();
+      a.NactiDalsiRadek();
+      b.NactiRadekOd(at);
+      same();
+      a.NactiDalsiRadek();
+      b.NactiDalsiRadek();
+      same();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   readIndex(file);
   // At most ten messages a file, and five readers.
   check(quiet.messages.size() <= 50);
+  readFromOffsets(file);
   lhp::SetUi(before);
   return 0;
 }

@@ -86,8 +86,12 @@ bool cislicePoctu(std::string_view line, std::int32_t& out) {
 }
 
 // A decimal number, blanks around allowed; nothing otherwise.
-bool desitkoveCislo(std::string_view line, std::int32_t& out) {
-  const std::string_view t = TrimBlanksView(line);
+inline bool desitkoveCislo(std::string_view line, std::int32_t& out) {
+  // The blanks of TrimBlanksView, trimmed in place: the index pass reads
+  // a number on every row.
+  std::string_view t = line;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\0')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
   if (t.empty() || t.size() > 9) return false;
   std::int32_t v = 0;
   for (char c : t) {
@@ -202,7 +206,7 @@ const char* JmenoZnamehoSloupce(int slot) {
 
 // ---- the block buffer -------------------------------------------------------------
 
-BlokovySoubor::BlokovySoubor(const std::string& fileName) : buf_(kVelikostBloku) {
+BlokovySoubor::BlokovySoubor(const std::string& fileName) {
   file_ = std::fopen(fileName.c_str(), "rb");
   if (!file_) return;
   // The block is the buffer: a block read goes straight into it.
@@ -219,34 +223,56 @@ BlokovySoubor::~BlokovySoubor() {
   if (file_) std::fclose(file_);
 }
 
+void BlokovySoubor::udelejAktualni(std::size_t i) {
+  aktualni_ = i;
+  Blok& b = bloky_[i];
+  b.pouzit = ++pouziti_;
+  blockStart_ = b.start;
+  len_ = b.len;
+  data_ = b.data.data();
+}
+
 void BlokovySoubor::nactiBlok() {
-  // A position inside the block in the buffer needs no read: the bytes
+  // A position inside a block kept in memory needs no read: the bytes
   // there are the file's, and the next block follows as it would.
-  if (len_ > 0 && filePos_ >= blockStart_ && filePos_ < blockStart_ + static_cast<std::int64_t>(len_)) {
-    pos_ = static_cast<std::size_t>(filePos_ - blockStart_);
-    filePos_ = blockStart_ + static_cast<std::int64_t>(len_);
-    return;
+  for (std::size_t k = 0; k < kPocetBloku; ++k) {
+    const std::size_t i = (aktualni_ + k) % kPocetBloku;
+    const Blok& b = bloky_[i];
+    if (b.len > 0 && filePos_ >= b.start && filePos_ < b.start + static_cast<std::int64_t>(b.len)) {
+      if (i != aktualni_) udelejAktualni(i);
+      pos_ = static_cast<std::size_t>(filePos_ - blockStart_);
+      filePos_ = blockStart_ + static_cast<std::int64_t>(len_);
+      return;
+    }
   }
-  blockStart_ = filePos_;
+  // Else the block used longest ago takes the one at the position.
+  std::size_t oldest = 0;
+  for (std::size_t i = 1; i < kPocetBloku; ++i)
+    if (bloky_[i].pouzit < bloky_[oldest].pouzit) oldest = i;
+  Blok& b = bloky_[oldest];
+  b.start = filePos_;
+  b.len = 0;
+  udelejAktualni(oldest);
   pos_ = 0;
-  len_ = 0;
   if (!file_) return;
   if (std::fseek(file_, static_cast<long>(filePos_), SEEK_SET) != 0) return;
-  len_ = std::fread(buf_.data(), 1, buf_.size(), file_);
-  filePos_ += static_cast<std::int64_t>(len_);
+  if (b.data.empty()) b.data.resize(kVelikostBloku);
+  b.len = std::fread(b.data.data(), 1, kVelikostBloku, file_);
+  udelejAktualni(oldest);
+  filePos_ += static_cast<std::int64_t>(b.len);
 }
 
 void BlokovySoubor::nastavPozici(std::int64_t offset) { filePos_ = std::clamp<std::int64_t>(offset, 0, size_); }
 
 char BlokovySoubor::ctiZnak() {
-  if (pos_ >= len_ && len_ == buf_.size()) nactiBlok();
+  if (pos_ >= len_ && len_ == kVelikostBloku) nactiBlok();
   if (pos_ >= len_) {
     // Past the last byte: a blank, and the position goes on so that the
     // end test sees it. It never wraps: the readers stop at the end.
     ++pos_;
     return ' ';
   }
-  return buf_[pos_++];
+  return data_[pos_++];
 }
 
 // ---- the data reader ----------------------------------------------------------------
@@ -410,6 +436,7 @@ void TPrenasecZeStandarduData::NactiDalsiRadek() {
     ++cisloRadku_;
     return;
   }
+  celyRadek_ = false;
   seekRadku_ = soubor_->pozice();
   ++cisloRadku_;
   if (Konec()) return;
@@ -554,8 +581,9 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   if (scan && odkladat_) {
     // The index pass: the values up to ODD are kept, to be written when
     // the pass ends or a row is read otherwise (zapisOdlozene).
-    odlozenyRadek_.assign(b, ends[wanted - 1]);
-    odlozeneKonce_.assign(ends, ends + wanted);
+    odlozenyRadek_ = b;
+    odlozenaDelka_ = ends[wanted - 1];
+    odlozeneOddOd_ = wanted < 2 ? 0 : ends[wanted - 2] + 1;
     odlozeno_ = true;
     soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
     return true;
@@ -577,23 +605,12 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
     if (!plain) zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
   } else {
     // The whole row: the line is kept, the items are written from it.
-    radek_.assign(b, static_cast<std::size_t>(cr - b));
+    radek_ = b;
+    radekDelka_ = static_cast<std::size_t>(cr - b);
     std::swap(konceHodnot_, konceRadku_);
     hodnotyVRadku_ = true;
-    const char* const line = radek_.data();
-    const std::size_t* const kept = konceRadku_.data();
-    if (plain) {
-      from = 0;
-      for (std::size_t i = 0; i < items; ++i) {
-        const std::size_t end = kept[i];
-        auto* item = static_cast<TStringElement*>(plain[i]);
-        if (!stejneBajty(item->Text(), line + from, end - from)) item->SetAsString(std::string(line + from, end - from));
-        from = end + 1;
-      }
-    } else {
-      rozbalHodnoty();
-      zapisDoNosice(nosic_.get(), values_, wanted, nosicProstyPri_);
-    }
+    zapisRadekDoNosice(plain, items);
+    celyRadek_ = true;
   }
   const std::string_view last = hodnota(wanted - 1);
   if (!stejneBajty(ctenyStr_, last.data(), last.size())) ctenyStr_.assign(last);
@@ -601,18 +618,57 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   return true;
 }
 
+void TPrenasecZeStandarduData::zapisRadekDoNosice(TElement* const* plain, std::size_t items) {
+  const char* const line = radek_;
+  const std::size_t* const kept = konceRadku_.data();
+  if (plain) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < items; ++i) {
+      const std::size_t end = kept[i];
+      auto* item = static_cast<TStringElement*>(plain[i]);
+      if (!stejneBajty(item->Text(), line + from, end - from)) item->SetAsString(std::string(line + from, end - from));
+      from = end + 1;
+    }
+  } else {
+    rozbalHodnoty();
+    zapisDoNosice(nosic_.get(), values_, values_.size(), nosicProstyPri_);
+  }
+}
+
+void TPrenasecZeStandarduData::NactiRadekOd(std::int64_t offset) {
+  if (celyRadek_ && offset == seekRadku_ && pocetRadku_ >= 1 && !(cistJenPoODD && oddIndex_ >= 0)) {
+    // The block and the position after the row are what reading it again
+    // would leave; only the items may have been written since.
+    konecSouboru_ = false;
+    cisloRadku_ = 1;
+    hodnotyVRadku_ = true;
+    std::size_t items = 0;
+    TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
+    if (plain) items = std::min(items, values_.size());
+    zapisRadekDoNosice(plain, items);
+    return;
+  }
+  Presun(offset);
+  NactiBlok();
+  cisloRadku_ = 0;
+  NactiDalsiRadek();
+}
+
 void TPrenasecZeStandarduData::zapisOdlozene() {
-  // What the scan of radekVBloku writes for the kept row.
+  // What the scan of radekVBloku writes for the kept row: its values up to
+  // ODD, split again (the separators are known to be there).
   odlozeno_ = false;
-  const char* const b = odlozenyRadek_.data();
-  const std::size_t wanted = odlozeneKonce_.size();
+  const char* const b = odlozenyRadek_;
+  const std::size_t wanted = static_cast<std::size_t>(oddIndex_) + 1;
   std::size_t items = 0;
   TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
   if (plain) items = std::min(items, wanted);
   if (hodnotyVRadku_) rozbalHodnoty();
   std::size_t from = 0;
   for (std::size_t i = 0; i < wanted; ++i) {
-    const std::size_t end = odlozeneKonce_[i];
+    std::size_t end = odlozenaDelka_;
+    if (i + 1 < wanted)
+      end = static_cast<std::size_t>(static_cast<const char*>(std::memchr(b + from, sep_, odlozenaDelka_ - from)) - b);
     std::string& v = values_[i];
     if (!stejneBajty(v, b + from, end - from)) v.assign(b + from, end - from);
     if (i < items) zapisPolozku(plain[i], v);
@@ -631,16 +687,87 @@ void TPrenasecZeStandarduData::dokonciIndex() {
 std::int32_t TPrenasecZeStandarduData::cisloOddeleniIndexu() const {
   if (!odlozeno_) return CisloOddeleni();
   // The kept row: ODD's value is its last.
-  const std::size_t wanted = odlozeneKonce_.size();
-  const std::size_t from = wanted < 2 ? 0 : odlozeneKonce_[wanted - 2] + 1;
   std::int32_t v = 0;
   if (Konec()) return kOddeleniNaKonci;
-  return desitkoveCislo(std::string_view(odlozenyRadek_).substr(from, odlozeneKonce_[wanted - 1] - from), v) ? v : 0;
+  return desitkoveCislo(std::string_view(odlozenyRadek_ + odlozeneOddOd_, odlozenaDelka_ - odlozeneOddOd_), v) ? v : 0;
+}
+
+bool TPrenasecZeStandarduData::radekIndexu(std::int32_t& odd) {
+  if (!soubor_ || konecSouboru_ || cisloRadku_ >= pocetRadku_ || oddIndex_ < 0 || !cistJenPoODD || !odkladat_ ||
+      sep_ == '\r' || sep_ == '\n')
+    return false;
+  const std::string_view span = soubor_->dostupne();
+  if (span.empty()) return false;
+  const char* const b = span.data();
+  const char* const e = b + span.size();
+  // The values before ODD, each ended by the separator; ODD's by the
+  // separator, CR or LF.
+  const char* p = b;
+  const char* oddOd = b;
+  bool found = false;
+#if defined(__SSE2__)
+  if (e - b >= 16) {
+    // ODD's value and those before it in the first sixteen bytes, in one
+    // step: its end is the stop after the first oddIndex_ ones, and all
+    // of those are separators.
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i crs = _mm_cmpeq_epi8(w, _mm_set1_epi8('\r'));
+    const __m128i lfs = _mm_cmpeq_epi8(w, _mm_set1_epi8('\n'));
+    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(crs, lfs)));
+    const auto stops = ends | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8(sep_))));
+    unsigned rest = stops;
+    int before = -1;  // the stop before ODD's value
+    for (int k = 0; k < oddIndex_ && rest; ++k) {
+      before = std::countr_zero(rest);
+      rest &= rest - 1;
+    }
+    if (rest) {
+      const int end = std::countr_zero(rest);
+      if ((ends & ((1u << end) - 1)) == 0) {
+        oddOd = b + before + 1;
+        p = b + end;
+        found = true;
+      }
+    }
+  }
+#endif
+  for (int k = 0; !found; ++k) {
+    const char* q = p;
+    while (q != e && !konecHodnoty_[static_cast<unsigned char>(*q)]) ++q;
+    if (q == e || static_cast<std::size_t>(q - p) > kMaxDelkaHodnoty) return false;
+    if (k == oddIndex_) {
+      oddOd = p;
+      p = q;
+      found = true;
+      break;
+    }
+    if (*q != sep_) return false;
+    p = q + 1;
+  }
+  // The line ends at its first CR after ODD (a bare LF after ODD goes with
+  // the rest), which must be that of a CR LF.
+  const char* cr = p;
+  if (*p == sep_) {
+    cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(e - p)));
+    if (!cr) return false;
+  }
+  if (*cr != '\r' || cr + 1 == e || cr[1] != '\n') return false;
+  celyRadek_ = false;
+  seekRadku_ = soubor_->pozice();
+  ++cisloRadku_;
+  odlozenyRadek_ = b;
+  odlozenaDelka_ = static_cast<std::size_t>(p - b);
+  odlozeneOddOd_ = static_cast<std::size_t>(oddOd - b);
+  odlozeno_ = true;
+  soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
+  std::int32_t v = 0;
+  odd = desitkoveCislo(std::string_view(oddOd, static_cast<std::size_t>(p - oddOd)), v) ? v : 0;
+  return true;
 }
 
 void TPrenasecZeStandarduData::rozbalHodnoty() const {
   hodnotyVRadku_ = false;
-  const char* const line = radek_.data();
+  const char* const line = radek_;
   std::size_t from = 0;
   for (std::size_t i = 0; i < values_.size() && i < konceRadku_.size(); ++i) {
     const std::size_t end = konceRadku_[i];
@@ -649,10 +776,10 @@ void TPrenasecZeStandarduData::rozbalHodnoty() const {
   }
 }
 
-std::string_view TPrenasecZeStandarduData::hodnota(std::size_t i) const {
-  if (!hodnotyVRadku_) return values_[i];
-  const std::size_t from = i == 0 ? 0 : konceRadku_[i - 1] + 1;
-  return std::string_view(radek_).substr(from, konceRadku_[i] - from);
+void TPrenasecZeStandarduData::drzRadek() {
+  if (!hodnotyVRadku_ || radek_ == kopieRadku_.data()) return;
+  kopieRadku_.assign(radek_, radekDelka_);
+  radek_ = kopieRadku_.data();
 }
 
 std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
@@ -670,12 +797,18 @@ std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
 }
 
 void TPrenasecZeStandarduData::Presun(std::int64_t offset) {
+  celyRadek_ = false;
   if (!soubor_) return;
   konecSouboru_ = false;
   soubor_->nastavPozici(offset < 0 ? soubor_->velikost() : offset);
 }
 
 void TPrenasecZeStandarduData::NactiBlok() {
+  // A row kept by the index pass, or as its line, lies in a block that
+  // may be replaced.
+  if (odlozeno_) zapisOdlozene();
+  drzRadek();
+  celyRadek_ = false;
   if (soubor_) soubor_->nactiBlok();
 }
 

@@ -76,11 +76,15 @@ inline constexpr const char* kChybnaDelkaRadku = "Chybná délka řádku ";
   return n == 0 || d[0] == bytes[0];
 }
 
-// The byte source both readers share: one block buffer over a binary file,
-// with the file's size and the offset of the buffer's block.
+// The byte source both readers share: block buffers over a binary file,
+// with the file's size and the offset of the current block. A few blocks
+// read last are kept, so that going back and forth between the rows of two
+// places in the file (compartments loaded in the order of their keys, not
+// of the file) reads neither of them again.
 class BlokovySoubor {
  public:
   static constexpr std::size_t kVelikostBloku = 40000;
+  static constexpr std::size_t kPocetBloku = 4;
   explicit BlokovySoubor(const std::string& fileName);
   ~BlokovySoubor();
   BlokovySoubor(const BlokovySoubor&) = delete;
@@ -105,7 +109,7 @@ class BlokovySoubor {
   std::string_view dostupne() const {
     const std::int64_t left = size_ - pozice();
     if (pos_ >= len_ || left <= 0) return {};
-    return {buf_.data() + pos_, std::min<std::size_t>(len_ - pos_, static_cast<std::size_t>(left))};
+    return {data_ + pos_, std::min<std::size_t>(len_ - pos_, static_cast<std::size_t>(left))};
   }
   void preskoc(std::size_t n) { pos_ += n; }
 
@@ -116,7 +120,17 @@ class BlokovySoubor {
   std::int64_t filePos_ = 0;  // where the next block is read from
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  std::vector<char> buf_;
+  const char* data_ = nullptr;  // the current block's bytes
+  struct Blok {
+    std::int64_t start = 0;
+    std::size_t len = 0;
+    std::uint64_t pouzit = 0;  // when it was last made current
+    std::vector<char> data;     // allocated when first read into
+  };
+  std::array<Blok, kPocetBloku> bloky_;
+  std::size_t aktualni_ = 0;
+  std::uint64_t pouziti_ = 0;
+  void udelejAktualni(std::size_t i);
 };
 
 // The data reader.
@@ -152,7 +166,15 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
     konecJenDleRadku = true;
     odkladat_ = true;
     try {
-      for (NactiDalsiRadek(); !Konec(); NactiDalsiRadek()) row(cisloOddeleniIndexu(), seekRadku_, cisloRadku_);
+      std::int32_t odd = 0;
+      while (true) {
+        if (!radekIndexu(odd)) {
+          NactiDalsiRadek();
+          if (Konec()) break;
+          odd = cisloOddeleniIndexu();
+        }
+        row(odd, seekRadku_, cisloRadku_);
+      }
     } catch (...) {
       dokonciIndex();
       throw;
@@ -167,6 +189,11 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // offset, at its end, so that a following NactiBlok and NactiDalsiRadek
   // read from there.
   void Presun(std::int64_t offset);
+  // Reads the row at a byte offset (a SeekRadku) as the first: what
+  // Presun, NactiBlok, SetCisloNactenehoRadku(0) and NactiDalsiRadek do.
+  // The row read last, when it is that one and was taken whole from the
+  // block, is not read again: its values only go to the items again.
+  void NactiRadekOd(std::int64_t offset);
 
   const std::string& JmenoSouboru() const { return fileName_; }
   const std::string& OddelovacPropert() const { return oddelovac_; }
@@ -187,6 +214,10 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::uint32_t HandleNosice() const { return handleNosice_; }
   // The column names, upper-cased, in header order.
   const std::vector<std::string>& JmenaSloupcu() const { return names_; }
+  // Value i (below PocetHodnotHlavicky) of the current row as Hodnoty()
+  // holds it, without making the values; valid until the next row or block
+  // is read.
+  std::string_view HodnotaRadku(std::size_t i) const { return hodnota(i); }
   // The values of the current row, in header order (the items hold the same).
   const std::vector<std::string>& Hodnoty() const {
     if (hodnotyVRadku_) rozbalHodnoty();
@@ -205,25 +236,47 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // byte-by-byte rules (with cistJenPoODD its values up to ODD), sets its
   // items and CtenyStr; false (nothing read) for any other.
   bool radekVBloku(std::size_t n);
+  // The current row, kept as its line, into the carrier's items (`plain`
+  // and `items` from prostePolozky).
+  void zapisRadekDoNosice(TElement* const* plain, std::size_t items);
+  // The current row was read whole by radekVBloku, and nothing has moved
+  // the position or the block since.
+  bool celyRadek_ = false;
   std::vector<std::size_t> konceHodnot_;  // the offsets of a row's value ends in the buffer
   // A row read by radekVBloku keeps its line and the ends of its values
-  // there; values_ is made from them only when asked for.
-  std::string radek_;
+  // there; values_ is made from them only when asked for. The line is
+  // where it lies in the block, copied to kopieRadku_ (drzRadek) before
+  // the block may be replaced; the byte-by-byte rules make values_ first.
+  const char* radek_ = nullptr;
+  std::size_t radekDelka_ = 0;
+  std::string kopieRadku_;
+  void drzRadek();
   std::vector<std::size_t> konceRadku_;
   mutable bool hodnotyVRadku_ = false;
-  // The index pass (ProjdiOddeleni): a row read there keeps its values up
-  // to ODD and their ends here, written by zapisOdlozene when the pass
-  // ends or a row is read by the byte-by-byte rules.
+  // The index pass (ProjdiOddeleni): a row read there keeps where its
+  // values up to ODD lie in the block, written by zapisOdlozene when the
+  // pass ends or before the block is replaced or a row is read by the
+  // byte-by-byte rules.
   bool odkladat_ = false;
   bool odlozeno_ = false;
-  std::string odlozenyRadek_;
-  std::vector<std::size_t> odlozeneKonce_;
+  const char* odlozenyRadek_ = nullptr;
+  std::size_t odlozenaDelka_ = 0;  // up to the end of ODD's value
+  std::size_t odlozeneOddOd_ = 0;  // where ODD's value begins
   void zapisOdlozene();
+  // The index pass's usual row, whole in the block up to its CR LF, with
+  // the values up to ODD split by the separator and none over the limit:
+  // read as NactiDalsiRadek reads it there, ODD's number in `odd`; false
+  // (nothing read) for any other.
+  bool radekIndexu(std::int32_t& odd);
   void dokonciIndex();
   std::int32_t cisloOddeleniIndexu() const;
   void rozbalHodnoty() const;
   // Value i of the current row, wherever it is held.
-  std::string_view hodnota(std::size_t i) const;
+  std::string_view hodnota(std::size_t i) const {
+    if (!hodnotyVRadku_) return values_[i];
+    const std::size_t from = i == 0 ? 0 : konceRadku_[i - 1] + 1;
+    return {radek_ + from, konceRadku_[i] - from};
+  }
 
   std::string fileName_;
   std::unique_ptr<BlokovySoubor> soubor_;

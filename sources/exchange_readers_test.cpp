@@ -93,6 +93,81 @@ TEST_F(ExchangeReaders, RowFoundAgainFromItsOffsetAcrossTheBlockBoundary) {
   EXPECT_TRUE(r.Konec());
 }
 
+// Going back and forth between rows of places more blocks apart than the
+// reader keeps, reading on across block ends from each, gives the rows
+// read in one pass.
+TEST_F(ExchangeReaders, RowsFoundAgainBackAndForthAcrossManyBlocks) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 6000; ++i)
+    rows.push_back(std::to_string(i / 10 + 1) + "|" + std::to_string(i % 7) + "|" + std::string(i % 61, 'x') + "|" +
+                   std::to_string(i));
+  TPrenasecZeStandarduData r(file("PP.FST", DataFileBytes({"ODD", "DIL", "POR_TEXT", "Z"}, rows)));
+  std::vector<std::int64_t> seeks;
+  std::vector<std::vector<std::string>> values;
+  for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek()) {
+    seeks.push_back(r.SeekRadku64());
+    values.push_back(r.Hodnoty());
+  }
+  ASSERT_EQ(values.size(), rows.size());
+  ASSERT_GT(seeks.back(), static_cast<std::int64_t>((BlokovySoubor::kPocetBloku + 2) * BlokovySoubor::kVelikostBloku));
+  // Two places in turn, then more places than blocks kept, each visit
+  // reading on for a while.
+  std::vector<int> visits;
+  for (int k = 0; k < 40; ++k) visits.push_back(k % 2 ? 100 + 7 * k : 5000 - 90 * k);
+  for (int k = 0; k < 30; ++k) visits.push_back((k * 997) % 6000);
+  for (int at : visits) {
+    SCOPED_TRACE(at);
+    r.NactiRadekOd(seeks[static_cast<std::size_t>(at)]);
+    for (int i = at; i < at + 300 && i < 6000; ++i) {
+      ASSERT_FALSE(r.Konec());
+      ASSERT_EQ(r.SeekRadku64(), seeks[static_cast<std::size_t>(i)]);
+      ASSERT_EQ(r.Hodnoty(), values[static_cast<std::size_t>(i)]);
+      r.NactiDalsiRadek();
+    }
+  }
+  EXPECT_TRUE(ui_.ui.messages.empty());
+}
+
+// The view of a value of the current row is the value Hodnoty() holds,
+// whatever rules read the row, and stays so when the blocks are replaced
+// before the next row is read.
+TEST_F(ExchangeReaders, ValueViewIsTheRowsValue) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back(std::to_string(i) + "|" + std::string(i % 71, 'v') + "|" + std::to_string(i % 9) +
+                   std::string(100, 'z'));
+  rows[5] = "5|a\rxb|c";
+  rows[6] = "6|short";
+  rows[7] = "7|a|b|surplus";
+  rows[8] = "8|" + std::string(kMaxDelkaHodnoty + 5, 'w') + "|c";
+  const std::string name = file("PP.FST", DataFileBytes({"ODD", "POR_TEXT", "Z"}, rows));
+  for (bool scan : {false, true}) {
+    TPrenasecZeStandarduData r(name);
+    r.cistJenPoODD = scan;
+    std::vector<std::int64_t> seeks;
+    for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek()) {
+      seeks.push_back(r.SeekRadku64());
+      std::vector<std::string> viewed;
+      for (std::size_t i = 0; i < 3; ++i) viewed.emplace_back(r.HodnotaRadku(i));
+      ASSERT_EQ(viewed, r.Hodnoty()) << "row " << seeks.size() << " scan " << scan;
+    }
+    r.cistJenPoODD = false;
+    r.NactiRadekOd(seeks[20]);
+    const std::vector<std::string> held = {r.Hodnoty()[0], r.Hodnoty()[1], r.Hodnoty()[2]};
+    r.NactiRadekOd(seeks[21]);
+    for (std::size_t k = 0; k < seeks.size(); k += 400) {
+      r.Presun(seeks[k]);
+      r.NactiBlok();
+    }
+    ASSERT_GT(seeks.back(),
+              static_cast<std::int64_t>((BlokovySoubor::kPocetBloku + 2) * BlokovySoubor::kVelikostBloku));
+    EXPECT_EQ(r.HodnotaRadku(0), "21");
+    EXPECT_EQ(r.Hodnoty()[1], std::string(21, 'v'));
+    r.NactiRadekOd(seeks[20]);
+    EXPECT_EQ(r.Hodnoty(), held);
+  }
+}
+
 struct CountCase {
   int announced, held;
   bool byCountOnly;
@@ -208,7 +283,12 @@ TEST_F(ExchangeReaders, ScanUpToOddAgreesWithWholeRows) {
 // last value read and the messages, are what reading row by row up to ODD
 // gives, whichever row ends the file and whatever was read before.
 TEST_F(ExchangeReaders, IndexPassLeavesWhatReadingRowByRowLeaves) {
-  const std::string head = "|\r\n,\r\n4\r\nLHC_KOD\r\nODD\r\nDIL\r\nPOR\r\n";
+  // ODD second, first and last.
+  const std::vector<std::string> heads = {
+      "|\r\n,\r\n4\r\nLHC_KOD\r\nODD\r\nDIL\r\nPOR\r\n",
+      "|\r\n,\r\n4\r\nODD\r\nLHC_KOD\r\nDIL\r\nPOR\r\n",
+      "|\r\n,\r\n4\r\nLHC_KOD\r\nDIL\r\nPOR\r\nODD\r\n",
+  };
   const std::vector<std::string> kinds = {
       "601|7|a|x",      "601|7|a\nb|x", "6\rQ01|7|a|x", "601| 12 |a|x", "601|8", "601", "|10||",
       std::string(kMaxDelkaHodnoty + 3, 'w') + "|11|a|x",
@@ -235,34 +315,103 @@ TEST_F(ExchangeReaders, IndexPassLeavesWhatReadingRowByRowLeaves) {
     std::int32_t row;
     bool operator==(const Row&) const = default;
   };
-  for (const Case& c : cases) {
-    const std::string name = file("PP.FST", head + std::to_string(c.announced) + "\r\n" + c.rows);
-    auto read = [&](bool pass) {
-      ScopedRecordingUi ui;
-      TPrenasecZeStandarduData r(name);
-      if (c.wholeRowFirst) r.NactiDalsiRadek();
-      std::vector<Row> rows;
-      if (pass) {
-        r.ProjdiOddeleni([&](std::int32_t odd, std::int64_t seek, std::int32_t row) { rows.push_back({odd, seek, row}); });
-      } else {
-        r.cistJenPoODD = true;
-        r.konecJenDleRadku = true;
-        for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek())
-          rows.push_back({r.CisloOddeleni(), r.SeekRadku64(), r.CisloNactenehoRadku()});
-        r.cistJenPoODD = false;
-        r.konecJenDleRadku = false;
-      }
-      std::vector<std::string> left = r.Hodnoty();
-      left.push_back(r.CtenyStr());
-      for (const std::string& v : itemValues(r.NosicHlavicka())) left.push_back(v);
-      return std::make_tuple(rows, left, ui.ui.messages);
-    };
-    const auto byRow = read(false);
-    const auto byPass = read(true);
-    EXPECT_EQ(std::get<0>(byPass), std::get<0>(byRow)) << c.what;
-    EXPECT_EQ(std::get<1>(byPass), std::get<1>(byRow)) << c.what;
-    EXPECT_EQ(std::get<2>(byPass), std::get<2>(byRow)) << c.what;
+  for (const std::string& head : heads) {
+    for (const Case& c : cases) {
+      const std::string name = file("PP.FST", head + std::to_string(c.announced) + "\r\n" + c.rows);
+      auto read = [&](bool pass) {
+        ScopedRecordingUi ui;
+        TPrenasecZeStandarduData r(name);
+        if (c.wholeRowFirst) r.NactiDalsiRadek();
+        std::vector<Row> rows;
+        if (pass) {
+          r.ProjdiOddeleni(
+              [&](std::int32_t odd, std::int64_t seek, std::int32_t row) { rows.push_back({odd, seek, row}); });
+        } else {
+          r.cistJenPoODD = true;
+          r.konecJenDleRadku = true;
+          for (r.NactiDalsiRadek(); !r.Konec(); r.NactiDalsiRadek())
+            rows.push_back({r.CisloOddeleni(), r.SeekRadku64(), r.CisloNactenehoRadku()});
+          r.cistJenPoODD = false;
+          r.konecJenDleRadku = false;
+        }
+        std::vector<std::string> left = r.Hodnoty();
+        left.push_back(r.CtenyStr());
+        for (const std::string& v : itemValues(r.NosicHlavicka())) left.push_back(v);
+        return std::make_tuple(rows, left, ui.ui.messages);
+      };
+      const auto byRow = read(false);
+      const auto byPass = read(true);
+      EXPECT_EQ(std::get<0>(byPass), std::get<0>(byRow)) << c.what << head;
+      EXPECT_EQ(std::get<1>(byPass), std::get<1>(byRow)) << c.what << head;
+      EXPECT_EQ(std::get<2>(byPass), std::get<2>(byRow)) << c.what << head;
+    }
   }
+}
+
+// Reading a row from its offset as the first leaves what going there and
+// reading it does (Presun, NactiBlok, the row count reset, NactiDalsiRadek),
+// whether the row is the one read last or not, read whole, damaged or in
+// the scan up to ODD, and with its items written over in between.
+TEST_F(ExchangeReaders, RowReadFromItsOffsetAgreesWithGoingThere) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back(std::to_string(i / 3) + "|a" + std::to_string(i % 5) + "|x");
+  rows[7] = "2|a|x|surplus";
+  rows[12] = "4\rQ|b|y";
+  rows[20] = "6|short";
+  const std::string name = file("PP.FST", DataFileBytes({"ODD", "DIL", "POR"}, rows));
+  struct Step {
+    int row;          // read from the offset of this row
+    int readAfter;    // rows read after it before the next step
+    bool scan;        // read only up to ODD
+    bool overwrite;   // write over the items before the next step
+  };
+  const std::vector<Step> steps = {
+      {0, 3, false, false},  {3, 0, false, false},  {3, 2, false, true},   {5, 3, false, false},
+      {8, 0, false, false},  {8, 5, false, false},  {13, 0, false, false}, {11, 1, false, false},
+      {12, 0, false, false}, {12, 8, false, false}, {20, 1, false, false}, {21, 2, true, false},
+      {23, 0, false, false}, {23, 17, false, false}, {39, 1, false, false}, {0, 0, false, false},
+  };
+  TPrenasecZeStandarduData byHand(name), byOffset(name);
+  std::vector<std::int64_t> offsets;
+  for (byHand.NactiDalsiRadek(); !byHand.Konec(); byHand.NactiDalsiRadek()) offsets.push_back(byHand.SeekRadku64());
+  ASSERT_EQ(offsets.size(), rows.size());
+  std::vector<std::string>& messages = ui_.ui.messages;
+  std::vector<std::string> byHandSaid, byOffsetSaid;
+  auto said = [&](std::vector<std::string>& to) {
+    to.insert(to.end(), messages.begin(), messages.end());
+    messages.clear();
+  };
+  messages.clear();
+  auto state = [&](TPrenasecZeStandarduData& r) {
+    std::vector<std::string> s = itemValues(r.NosicHlavicka());
+    for (const std::string& v : r.Hodnoty()) s.push_back(v);
+    s.push_back(r.CtenyStr());
+    s.push_back(std::to_string(r.CisloNactenehoRadku()) + " " + std::to_string(r.SeekRadku64()) + " " +
+                std::to_string(r.CisloOddeleni()) + " " + std::to_string(r.Konec()));
+    return s;
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.row);
+    const std::int64_t at = offsets[static_cast<std::size_t>(step.row)];
+    byHand.Presun(at);
+    byHand.NactiBlok();
+    byHand.SetCisloNactenehoRadku(0);
+    byHand.NactiDalsiRadek();
+    said(byHandSaid);
+    byOffset.NactiRadekOd(at);
+    said(byOffsetSaid);
+    EXPECT_EQ(state(byOffset), state(byHand));
+    for (TPrenasecZeStandarduData* r : {&byHand, &byOffset}) {
+      r->cistJenPoODD = step.scan;
+      for (int i = 0; i < step.readAfter; ++i) r->NactiDalsiRadek();
+      r->cistJenPoODD = false;
+      if (step.overwrite) r->NosicHlavicka()->SetValue(1, "changed");
+      said(r == &byHand ? byHandSaid : byOffsetSaid);
+    }
+    EXPECT_EQ(state(byOffset), state(byHand));
+  }
+  EXPECT_EQ(byOffsetSaid, byHandSaid);
+  EXPECT_FALSE(byHandSaid.empty());
 }
 
 // A row read near the end of the file, where fewer than sixteen bytes are

@@ -4,6 +4,7 @@
 #include "sources/exchange_source.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -162,37 +163,38 @@ void ExchangeSource::vytvorSeznamOddeleni() {
       // sorted by compartment still gives each compartment whole.
       if (odd != last) {
         last = odd;
-        // Rows mostly come by compartment: the hint at the end places a key
-        // past the last one without a search.
-        indexy_[s].try_emplace(indexy_[s].end(), KlicOddeleni(odd))->second.push_back(offset);
+        indexy_[s][odd].push_back(offset);
       }
       if (s == kPP && row % 50 == 0) prubeh.ukaz(row);
     });
   }
-  // The files' key lists are sorted already: merged, each key once.
+  // The keys of all three files, sorted, each once.
+  std::vector<std::int32_t> numbers;
+  for (const auto& index : indexy_)
+    for (const auto& entry : index) numbers.push_back(entry.first);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   seznam_.clear();
-  for (const auto& index : indexy_) {
-    std::vector<std::string> merged;
-    merged.reserve(seznam_.size() + index.size());
-    auto a = seznam_.begin();
-    auto b = index.begin();
-    while (a != seznam_.end() || b != index.end()) {
-      if (b == index.end() || (a != seznam_.end() && *a < b->first)) {
-        merged.push_back(std::move(*a++));
-      } else {
-        if (a != seznam_.end() && !(b->first < *a)) ++a;  // the same key
-        merged.push_back((b++)->first);
-      }
-    }
-    seznam_.swap(merged);
-  }
+  seznam_.reserve(numbers.size());
+  for (std::int32_t odd : numbers) seznam_.push_back(KlicOddeleni(odd));
+  std::sort(seznam_.begin(), seznam_.end());
   indexHotov_ = true;
+}
+
+const std::vector<std::int64_t>& ExchangeSource::Behy(Soubor s, std::int32_t odd) const {
+  static const std::vector<std::int64_t> kZadne;
+  auto it = indexy_[s].find(odd);
+  return it == indexy_[s].end() ? kZadne : it->second;
 }
 
 const std::vector<std::int64_t>& ExchangeSource::Behy(Soubor s, const std::string& key) const {
   static const std::vector<std::int64_t> kZadne;
-  auto it = indexy_[s].find(key);
-  return it == indexy_[s].end() ? kZadne : it->second;
+  // The number a key stands for, if it is the key of one.
+  const std::string_view digits = TrimBlanksView(key);
+  std::int32_t odd = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), odd);
+  if (ec != std::errc() || end != digits.data() + digits.size() || KlicOddeleni(odd) != key) return kZadne;
+  return Behy(s, odd);
 }
 
 void ExchangeSource::nactiHlavicku() {
@@ -219,10 +221,8 @@ std::int32_t ExchangeSource::NejmensiCisloOddeleni() const {
 void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
   TPrenasecZeStandarduData& r = *ctecky_[s];
   TImportStandardPP_FST& imp = *importery_[s];
-  r.Presun(offset);
-  r.NactiBlok();
-  r.SetCisloNactenehoRadku(0);
-  r.NactiDalsiRadek();
+  // A run mostly starts at the row that ended the one before it.
+  r.NactiRadekOd(offset);
   if (s == kPP && !r.Konec()) status("Z IS HÚL načítám oddělení " + std::to_string(r.CisloOddeleni()));
   while (!r.Konec() && r.CisloOddeleni() == odd) {
     // The row's designation is made only when there is a status line to
@@ -255,12 +255,11 @@ void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
 }
 
 std::unique_ptr<TOddeleni> ExchangeSource::nactiOddeleni(std::int32_t odd) {
-  const std::string key = KlicOddeleni(odd);
   // Each file's runs, looked up once.
   const std::vector<std::int64_t>* behy[kPocetSouboru];
   bool known = false;
   for (int s = 0; s < kPocetSouboru; ++s) {
-    behy[s] = &Behy(Soubor(s), key);
+    behy[s] = &Behy(Soubor(s), odd);
     known = known || (ctecky_[s] && !behy[s]->empty());
   }
   if (!known) {

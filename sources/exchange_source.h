@@ -10,9 +10,9 @@
 // The readers and importers belong to the source and go with it.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lhp {
@@ -76,6 +76,7 @@ class ExchangeSource {
   // The byte offsets of the runs of a compartment's rows in one file; empty
   // when the file has none.
   const std::vector<std::int64_t>& Behy(Soubor s, const std::string& key) const;
+  const std::vector<std::int64_t>& Behy(Soubor s, std::int32_t odd) const;
   TPrenasecZeStandarduData* Ctecka(Soubor s) const { return ctecky_[s].get(); }
   const std::string& Adresar() const { return dir_; }
   // Where the status texts go (nil: none, events still run).
@@ -93,7 +94,8 @@ class ExchangeSource {
   std::unique_ptr<TImportStandardPP_FST> importery_[kPocetSouboru];
   std::unique_ptr<TPrenasecZeStandarduData> lhcCtecka_;
   std::unique_ptr<TImportStandardPP_FST> lhcImporter_;
-  std::map<std::string, std::vector<std::int64_t>> indexy_[kPocetSouboru];
+  // By compartment number: a key stands for one number (KlicOddeleni).
+  std::unordered_map<std::int32_t, std::vector<std::int64_t>> indexy_[kPocetSouboru];
   std::vector<std::string> seznam_;
   bool indexHotov_ = false;
 };

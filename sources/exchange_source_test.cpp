@@ -130,6 +130,9 @@ TEST_F(ExchangeSourceTest, KeysOfAllFilesListedOnceInByteOrder) {
             (std::vector<std::string>{"  2", "  5", "  7", "1000", "101", "999"}));
   EXPECT_EQ(unit.Standard()->Behy(ExchangeSource::kPP, "  5").size(), 2u);
   EXPECT_EQ(unit.Standard()->Behy(ExchangeSource::kBZL, "1000").size(), 1u);
+  // Only a key as the list writes it stands for its compartment.
+  for (const char* other : {"5", " 5", "  05", "  5 ", "+5", "", "   "})
+    EXPECT_TRUE(unit.Standard()->Behy(ExchangeSource::kPP, other).empty()) << '"' << other << '"';
 }
 
 TEST_F(ExchangeSourceTest, CompartmentReadFromItsOwnRowsOnly) {
