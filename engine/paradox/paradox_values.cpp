@@ -309,10 +309,10 @@ std::vector<Value> ParadoxTable::readRecord(std::int64_t index) const {
 
 namespace {
 
-// A field decoded into a value kept from an earlier record: the numbers and
-// the texts of plain ASCII (most of a plan's) go in where the value is,
-// a text into the room of the text it replaces; every other kind (and a
-// blank) as decode() gives it.
+// A field decoded into a value kept from an earlier record: the numbers,
+// the blanks of them and of texts, and the texts of plain ASCII (most of a
+// plan's) go in where the value is, a text into the room of the text it
+// replaces; every other kind as decode() gives it.
 inline void decodeOver(Value& v, const ParadoxTable::State& s, const Field& f, const std::uint8_t* rec,
                        std::int64_t index) {
   const std::uint8_t* p = rec + f.offset;
@@ -322,18 +322,23 @@ inline void decodeOver(Value& v, const ParadoxTable::State& s, const Field& f, c
     case kAutoInc:
       if (const std::uint64_t x = loadBe(p, f.width); x != 0) {
         v = intOf(x, f.width);
-        return;
+      } else {
+        v.emplace<std::monostate>();
       }
-      break;
+      return;
     case kNumber:
     case kCurrency:
       if (const std::uint64_t x = loadBe(p, 8); x != 0) {
         v = doubleOf(x);
+      } else {
+        v.emplace<std::monostate>();
+      }
+      return;
+    case kAlpha: {
+      if (p[0] == 0) {
+        v.emplace<std::monostate>();
         return;
       }
-      break;
-    case kAlpha: {
-      if (p[0] == 0) break;
       std::size_t len = 0;
       std::uint8_t high = 0;
       const std::size_t width = static_cast<std::size_t>(f.width);
