@@ -356,11 +356,58 @@ inline void decodeOver(Value& v, const ParadoxTable::State& s, const Field& f, c
   v = s.decode(f, rec, index);
 }
 
+// A field decoded onto the end of a list, made where it goes: the kinds
+// decodeOver takes in place, every other kind as decode() gives it.
+inline void appendDecoded(std::vector<Value>& out, const ParadoxTable::State& s, const Field& f,
+                          const std::uint8_t* rec, std::int64_t index) {
+  const std::uint8_t* p = rec + f.offset;
+  switch (f.code) {
+    case kShort:
+    case kLong:
+    case kAutoInc:
+      if (const std::uint64_t x = loadBe(p, f.width); x != 0) {
+        out.emplace_back(std::in_place_type<std::int64_t>, intOf(x, f.width));
+      } else {
+        out.emplace_back();
+      }
+      return;
+    case kNumber:
+    case kCurrency:
+      if (const std::uint64_t x = loadBe(p, 8); x != 0) {
+        out.emplace_back(std::in_place_type<double>, doubleOf(x));
+      } else {
+        out.emplace_back();
+      }
+      return;
+    case kAlpha: {
+      if (p[0] == 0) {
+        out.emplace_back();
+        return;
+      }
+      std::size_t len = 0;
+      std::uint8_t high = 0;
+      const std::size_t width = static_cast<std::size_t>(f.width);
+      while (len < width && p[len] != 0) high |= p[len++];
+      if (high >= 0x80 || !s.codePage->asciiSame()) break;
+      out.emplace_back(std::in_place_type<std::string>, reinterpret_cast<const char*>(p), len);
+      return;
+    }
+    default: break;
+  }
+  out.push_back(s.decode(f, rec, index));
+}
+
 }  // namespace
 
 void ParadoxTable::readRecordInto(std::int64_t index, std::vector<Value>& out) const {
   const std::uint8_t* rec = s_->recordPtr(index);
   const std::vector<Field>& layout = s_->layout;
+  if (out.empty()) {
+    // A new list (a record kept apart from the others): each value made where it goes.
+    out.reserve(layout.size());
+    for (const Field& f : layout) appendDecoded(out, *s_, f, rec, index);
+    return;
+  }
   // The values of the record before are written over: the room of their
   // texts is kept (a loader reads row after row into one list).
   out.resize(layout.size());
