@@ -21,6 +21,7 @@
 #include "base/codepage.h"
 #include "base/string_helpers.h"
 #include "engine/engine_error.h"
+#include "engine/kept_values.h"
 #include "engine/value_util.h"
 #include "framework/core/questions.h"
 #include "framework/core/ui_services.h"
@@ -740,6 +741,17 @@ struct TransferEngine::Impl {
     return false;
   }
 
+  // Per level: what each target column keeps as it is, found once.
+  std::array<std::vector<engine::KeptValues>, kPlanLevelCount> keptValues;
+  const std::vector<engine::KeptValues>& keptOf(L level, const std::vector<engine::FieldDef>& defs) {
+    std::vector<engine::KeptValues>& k = keptValues[static_cast<std::size_t>(level)];
+    if (k.size() != defs.size()) {
+      k.clear();
+      for (const engine::FieldDef& d : defs) k.emplace_back(d.type);
+    }
+    return k;
+  }
+
   // Row: const SourceRow to copy its values, SourceRow to take them.
   template <class Row>
   std::optional<std::int64_t> planRow(Row& row, std::int64_t parent,
@@ -774,7 +786,9 @@ struct TransferEngine::Impl {
       // record and are converted where they lie.
       p.record = std::move(row.values);
       const auto& from = src.fields(level);
+      const std::vector<engine::KeptValues>& kept = keptOf(level, defs);
       for (std::size_t i = 0; i < p.record.size(); ++i) {
+        if (kept[i].keeps(p.record[i])) continue;
         try {
           engine::coerceInPlace(p.record[i], defs[i]);
         } catch (const std::exception&) {
