@@ -724,11 +724,21 @@ struct TransferEngine::Impl {
         return std::string();
       }
     };
+    // Whether the species column would read blank: a text the column keeps
+    // is looked at where it is.
+    auto blankSpecies = [&](const SourceRow& r) {
+      if (drFrom >= 0 && static_cast<std::size_t>(drFrom) < r.values.size()) {
+        const Value& v = r.values[static_cast<std::size_t>(drFrom)];
+        const auto* s = std::get_if<std::string>(&v);
+        if (s && engine::KeptValues(dr.fieldDef(drTo).type).keeps(v)) return TrimBlanksView(*s).empty();
+      }
+      return text(r, drFrom, dr, drTo).empty();
+    };
     const Ahead& species = ahead[static_cast<std::size_t>(L::Drevina)];
     for (const Ahead::Run& run : species.runs) {
       if (run.taken) continue;
       for (std::size_t i = run.begin; i < run.end; ++i)
-        if (drTo < 0 || text(species.rows[i], drFrom, dr, drTo).empty()) return true;
+        if (drTo < 0 || blankSpecies(species.rows[i])) return true;
     }
     const Ahead& damages = ahead[static_cast<std::size_t>(L::Poskoz)];
     for (const Ahead::Run& run : damages.runs) {
@@ -785,7 +795,6 @@ struct TransferEngine::Impl {
       // Source and target columns alike: the row's values become the
       // record and are converted where they lie.
       p.record = std::move(row.values);
-      const auto& from = src.fields(level);
       const std::vector<engine::KeptValues>& kept = keptOf(level, defs);
       for (std::size_t i = 0; i < p.record.size(); ++i) {
         if (kept[i].keeps(p.record[i])) continue;
@@ -793,7 +802,7 @@ struct TransferEngine::Impl {
           engine::coerceInPlace(p.record[i], defs[i]);
         } catch (const std::exception&) {
           p.record[i] = Value{};
-          fieldFailure(level, from[i].name);
+          fieldFailure(level, src.fields(level)[i].name);
         }
       }
     }
