@@ -154,6 +154,11 @@ struct TransferEngine::Impl {
 
   // The cursor's row decoded into the row's own list of values.
   void readInto(SourceRow& r, engine::Table& t, int idField) {
+    if (r.values.capacity() == 0 && !spareLists.empty()) {
+      r.values = std::move(spareLists.back());
+      spareLists.pop_back();
+      r.values.clear();
+    }
     t.record(r.values);
     if (idField < 0 || static_cast<std::size_t>(idField) >= r.values.size()) return;
     const std::optional<std::int64_t> plain = engine::plainInteger(r.values[static_cast<std::size_t>(idField)]);
@@ -357,6 +362,12 @@ struct TransferEngine::Impl {
       if (free || !tgt.findId(level, id, used)) return id;
     }
   }
+
+  // The lists of the records written directly, kept for the source rows
+  // read next, so that a unit's rows cost no list of their own (no more
+  // are kept than a few units' rows).
+  std::vector<std::vector<Value>> spareLists;
+  static constexpr std::size_t kSpareLists = 4096;
 
   // The source rows of a subtree being copied whole, read once ahead, per
   // level: parent after parent in the order of their IDs, each parent's
@@ -976,6 +987,8 @@ struct TransferEngine::Impl {
           tgt.writer(level).cancel();
           throw;
         }
+        // Its values are gone; its room serves a row read next.
+        if (spareLists.size() < kSpareLists) spareLists.push_back(std::move(record));
         NoteWrite();
       }
       tgt.writer(level).writeHeldAppends();
