@@ -806,13 +806,15 @@ struct TransferEngine::Impl {
       // Source and target columns alike: the row's values become the
       // record and are converted where they lie.
       p.record = std::move(row.values);
-      const std::vector<engine::KeptValues>& kept = keptOf(level, defs);
-      for (std::size_t i = 0; i < p.record.size(); ++i) {
-        if (kept[i].keeps(p.record[i])) continue;
+      const engine::KeptValues* kept = keptOf(level, defs).data();
+      Value* values = p.record.data();
+      const std::size_t n = p.record.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (kept[i].keeps(values[i])) continue;
         try {
-          engine::coerceInPlace(p.record[i], defs[i]);
+          engine::coerceInPlace(values[i], defs[i]);
         } catch (const std::exception&) {
-          p.record[i] = Value{};
+          values[i] = Value{};
           fieldFailure(level, src.fields(level)[i].name);
         }
       }
