@@ -737,19 +737,19 @@ struct TransferEngine::Impl {
     };
     // Whether the species column would read blank: a text the column keeps
     // is looked at where it is.
-    auto blankSpecies = [&](const SourceRow& r) {
-      if (drFrom >= 0 && static_cast<std::size_t>(drFrom) < r.values.size()) {
-        const Value& v = r.values[static_cast<std::size_t>(drFrom)];
+    auto blankSpecies = [&](const SourceRow& r, int from, int to) {
+      if (from >= 0 && static_cast<std::size_t>(from) < r.values.size()) {
+        const Value& v = r.values[static_cast<std::size_t>(from)];
         const auto* s = std::get_if<std::string>(&v);
-        if (s && engine::KeptValues(dr.fieldDef(drTo).type).keeps(v)) return TrimBlanksView(*s).empty();
+        if (s && engine::KeptValues(dr.fieldDef(to).type).keeps(v)) return TrimBlanksView(*s).empty();
       }
-      return text(r, drFrom, dr, drTo).empty();
+      return text(r, from, dr, to).empty();
     };
     const Ahead& species = ahead[static_cast<std::size_t>(L::Drevina)];
     for (const Ahead::Run& run : species.runs) {
       if (run.taken) continue;
       for (std::size_t i = run.begin; i < run.end; ++i)
-        if (drTo < 0 || blankSpecies(species.rows[i])) return true;
+        if (drTo < 0 || blankSpecies(species.rows[i], drFrom, drTo)) return true;
     }
     const Ahead& damages = ahead[static_cast<std::size_t>(L::Poskoz)];
     for (const Ahead::Run& run : damages.runs) {
