@@ -154,10 +154,13 @@ struct TransferEngine::Impl {
 
   // The cursor's row decoded into the row's own list of values.
   void readInto(SourceRow& r, engine::Table& t, int idField) {
-    if (r.values.capacity() == 0 && !spareLists.empty()) {
-      r.values = std::move(spareLists.back());
-      spareLists.pop_back();
-      r.values.clear();
+    // A list of the level's own records: its values (texts emptied by the
+    // post) are mostly of the kinds this row's are, and are written over.
+    auto& spare = spareLists[static_cast<std::size_t>(r.level)];
+    if (r.values.capacity() == 0 && !spare.empty()) {
+      r.values = std::move(spare.back());
+      spare.pop_back();
+      --spareCount;
     }
     t.record(r.values);
     if (idField < 0 || static_cast<std::size_t>(idField) >= r.values.size()) return;
@@ -366,7 +369,8 @@ struct TransferEngine::Impl {
   // The lists of the records written directly, kept for the source rows
   // read next, so that a unit's rows cost no list of their own (no more
   // are kept than a few units' rows).
-  std::vector<std::vector<Value>> spareLists;
+  std::array<std::vector<std::vector<Value>>, kPlanLevelCount> spareLists;
+  std::size_t spareCount = 0;
   static constexpr std::size_t kSpareLists = 4096;
 
   // The source rows of a subtree being copied whole, read once ahead, per
@@ -990,7 +994,10 @@ struct TransferEngine::Impl {
           throw;
         }
         // Its values are gone; its room serves a row read next.
-        if (spareLists.size() < kSpareLists) spareLists.push_back(std::move(record));
+        if (spareCount < kSpareLists) {
+          spareLists[static_cast<std::size_t>(i)].push_back(std::move(record));
+          ++spareCount;
+        }
         NoteWrite();
       }
       tgt.writer(level).writeHeldAppends();
