@@ -109,18 +109,22 @@ inline void appendDecoded(std::vector<Value>& out, const ParadoxTable::State& s,
 }  // namespace
 
 void ParadoxTable::readRecordInto(std::int64_t index, std::vector<Value>& out) const {
-  const std::uint8_t* rec = s_->recordPtr(index);
-  const std::vector<Field>& layout = s_->layout;
+  // Held here: a text written into a value could alias them for the compiler.
+  State& s = *s_;
+  const std::uint8_t* rec = s.recordPtr(index);
+  const Field* fields = s.layout.data();
+  const std::size_t n = s.layout.size();
   if (out.empty()) {
     // A new list (a record kept apart from the others): each value made where it goes.
-    out.reserve(layout.size());
-    for (const Field& f : layout) appendDecoded(out, *s_, f, rec, index);
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) appendDecoded(out, s, fields[i], rec, index);
     return;
   }
   // The values of the record before are written over: the room of their
   // texts is kept (a loader reads row after row into one list).
-  out.resize(layout.size());
-  for (std::size_t i = 0; i < layout.size(); ++i) decodeOver(out[i], *s_, layout[i], rec, index);
+  out.resize(n);
+  Value* values = out.data();
+  for (std::size_t i = 0; i < n; ++i) decodeOver(values[i], s, fields[i], rec, index);
 }
 
 }  // namespace lhp::engine::paradox
