@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/engine_error.h"
+#include "engine/kept_values.h"
 #include "engine/memory_table.h"
 #include "engine/value_util.h"
 
@@ -677,8 +678,11 @@ TEST(TableTest, CoerceInPlaceAgreesWithCoerceValue) {
                                   std::int64_t{32767},
                                   std::int64_t{32768},
                                   std::int64_t{-32768},
+                                  std::int64_t{-32767},
                                   std::int64_t{2147483647},
                                   std::int64_t{2147483648},
+                                  std::int64_t{-2147483647},
+                                  std::int64_t{-2147483648},
                                   2.5,
                                   std::string("12"),
                                   std::string("1,5"),
@@ -705,6 +709,11 @@ TEST(TableTest, CoerceInPlaceAgreesWithCoerceValue) {
       EXPECT_EQ(inPlace, general) << t << " " << i;
       if (general.empty()) {
         EXPECT_EQ(v, expected) << t << " " << i;
+      }
+      // What a column keeps without the call, coerceValue gives back as it is.
+      if (KeptValues(def.type).keeps(values[i])) {
+        EXPECT_EQ(general, "") << t << " " << i;
+        EXPECT_EQ(expected, values[i]) << t << " " << i;
       }
     }
   }

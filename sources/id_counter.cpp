@@ -52,6 +52,9 @@ std::vector<std::int64_t> DalsiIDyVice(engine::Table& counter, const std::vector
   counter.refresh();
   if (counter.indexFieldNames().empty() && counter.indexName().empty()) counter.setIndexFieldNames("TABULKA");
   try {
+    // One sync for all the draws (a write-through post syncs each): none of
+    // them is answered before it, and the lock keeps other draws out.
+    const auto deferred = counter.deferSyncs();
     for (const IdDraw& d : draws) first.push_back(drawLocked(counter, d.name, d.count));
   } catch (...) {
     // The draws made before the failure still reach the disk.

@@ -56,48 +56,66 @@ int fieldOf(const std::vector<engine::FieldDef>& fields, std::string_view name) 
   return -1;
 }
 
-// roundField on a record: a number rounded and stored as setFloat stores it.
-bool roundValue(const std::vector<engine::FieldDef>& fields, std::vector<Value>& record, std::string_view name) {
-  const int f = fieldOf(fields, name);
-  if (f < 0) return true;
-  Value& v = record[static_cast<std::size_t>(f)];
-  if (engine::isNull(v)) return true;
-  const auto* d = std::get_if<double>(&v);
-  if (!d) return false;
-  try {
-    v = engine::coerceValue(Value{RoundTo2(*d)}, fields[static_cast<std::size_t>(f)]);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-bool StandGroupBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<Value>& record) {
-  if (record.size() != fields.size()) return false;
-  const int psk = fieldOf(fields, "PSK");
-  if (psk < 0) return false;
-  Value& v = record[static_cast<std::size_t>(psk)];
-  const auto* s = std::get_if<std::string>(&v);
-  if (!s && !engine::isNull(v)) return false;
-  if (!s || TrimBlanks(*s).empty()) {
+BeforePostRule BeforePostRule::StandGroup(const std::vector<engine::FieldDef>& fields) {
+  BeforePostRule r;
+  r.fieldCount_ = fields.size();
+  r.designation_ = fieldOf(fields, "PSK");
+  if (r.designation_ < 0) r.usable_ = false;
+  if (r.designation_ >= 0) r.changes_.push_back(r.designation_);
+  for (std::string_view f : {"PSK_P0", "PSK_V", "PSK_P"})
+    if (const int at = fieldOf(fields, f); at >= 0) r.changes_.push_back(at);
+  for (int f : r.changes_) r.defs_.push_back(fields[static_cast<std::size_t>(f)]);
+  return r;
+}
+
+BeforePostRule BeforePostRule::Layer(const std::vector<engine::FieldDef>& fields) {
+  BeforePostRule r;
+  r.fieldCount_ = fields.size();
+  for (std::string_view f : {"ETAZ_PP", "ETAZ_PS"})
+    if (const int at = fieldOf(fields, f); at >= 0) r.changes_.push_back(at);
+  for (int f : r.changes_) r.defs_.push_back(fields[static_cast<std::size_t>(f)]);
+  return r;
+}
+
+bool BeforePostRule::apply(std::vector<Value>& record) const {
+  if (record.size() != fieldCount_ || !usable_) return false;
+  std::size_t k = 0;
+  if (designation_ >= 0) {
+    Value& v = record[static_cast<std::size_t>(designation_)];
+    const auto* s = std::get_if<std::string>(&v);
+    if (!s && !engine::isNull(v)) return false;
+    if (!s || TrimBlanksView(*s).empty()) {
+      try {
+        v = engine::coerceValue(Value{std::string("vv")}, defs_[0]);
+      } catch (const std::exception&) {
+        return false;
+      }
+    }
+    k = 1;
+  }
+  // The areas: a number rounded and stored as setFloat stores it.
+  for (; k < changes_.size(); ++k) {
+    Value& v = record[static_cast<std::size_t>(changes_[k])];
+    if (engine::isNull(v)) continue;
+    const auto* d = std::get_if<double>(&v);
+    if (!d) return false;
     try {
-      v = engine::coerceValue(Value{std::string("vv")}, fields[static_cast<std::size_t>(psk)]);
+      v = engine::coerceValue(Value{RoundTo2(*d)}, defs_[k]);
     } catch (const std::exception&) {
       return false;
     }
   }
-  for (std::string_view f : {"PSK_P0", "PSK_V", "PSK_P"})
-    if (!roundValue(fields, record, f)) return false;
   return true;
 }
 
+bool StandGroupBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<Value>& record) {
+  return BeforePostRule::StandGroup(fields).apply(record);
+}
+
 bool LayerBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<Value>& record) {
-  if (record.size() != fields.size()) return false;
-  for (std::string_view f : {"ETAZ_PP", "ETAZ_PS"})
-    if (!roundValue(fields, record, f)) return false;
-  return true;
+  return BeforePostRule::Layer(fields).apply(record);
 }
 
 DatasetEvents& Ovr98Rules::events(Table& t) {

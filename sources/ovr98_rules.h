@@ -63,6 +63,25 @@ double RoundTo2(double value);
 bool StandGroupBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<engine::Value>& record);
 bool LayerBeforePost(const std::vector<engine::FieldDef>& fields, std::vector<engine::Value>& record);
 
+// One of those rules with its columns looked up once, for the records of
+// one table: apply() acts on a record as the function does.
+class BeforePostRule {
+ public:
+  static BeforePostRule StandGroup(const std::vector<engine::FieldDef>& fields);
+  static BeforePostRule Layer(const std::vector<engine::FieldDef>& fields);
+  bool apply(std::vector<engine::Value>& record) const;
+  // The fields apply() may change, in the order it changes them.
+  const std::vector<int>& changes() const { return changes_; }
+
+ private:
+  BeforePostRule() = default;
+  std::size_t fieldCount_ = 0;
+  bool usable_ = true;     // false: every record is refused
+  int designation_ = -1;   // PSK: "vv" when blank (-1: none)
+  std::vector<int> changes_;  // the designation first, then the areas rounded
+  std::vector<engine::FieldDef> defs_;  // of changes_
+};
+
 class Ovr98Rules {
  public:
   // Attaches the rules to the form's components; the form outlives them.

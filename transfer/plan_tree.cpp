@@ -169,8 +169,12 @@ bool PlanCursors::hasIdIn(PlanLevel level, std::int64_t from, std::int64_t to) {
   engine::Table& t = *s.byId;
   // The first row at or after `from` (the last row when all lie before it).
   t.findNearest({engine::Value{from}});
-  if (t.eof() || t.isNull("ID")) return false;
-  const double id = t.asFloat("ID");
+  if (t.eof()) return false;
+  if (s.idField < 0) s.idField = t.fieldIndex("ID");
+  const engine::Value v = t.value(s.idField);
+  if (engine::isNull(v)) return false;
+  const auto* n = std::get_if<std::int64_t>(&v);
+  const double id = n ? static_cast<double>(*n) : t.asFloat("ID");
   return id >= static_cast<double>(from) && id < static_cast<double>(to);
 }
 

@@ -110,6 +110,7 @@ class PlanCursors {
     std::unique_ptr<engine::Table> byParent, byId, byNumber, plain;
     bool tried = false, ok = false;
     bool hasId = false;  // the table has an ID column
+    int idField = -1;    // its place in byId's records, looked up once
     // What hasChildIn last learnt by a search: at generation `gen` no row
     // linked at or above `floor`; since then `appends` rows went in through
     // append(), linking inside [lo, hi] (known: each link was a whole number).

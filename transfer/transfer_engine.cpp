@@ -21,6 +21,7 @@
 #include "base/codepage.h"
 #include "base/string_helpers.h"
 #include "engine/engine_error.h"
+#include "engine/kept_values.h"
 #include "engine/value_util.h"
 #include "framework/core/questions.h"
 #include "framework/core/ui_services.h"
@@ -146,20 +147,50 @@ struct TransferEngine::Impl {
 
   // idField: the cursor's ID column (-1 none), looked up once a walk.
   SourceRow read(L level, engine::Table& t, int idField) {
-    SourceRow r{level, 0, t.record()};
-    if (idField < 0 || static_cast<std::size_t>(idField) >= r.values.size()) return r;
-    const std::optional<std::int64_t> plain = engine::plainInteger(r.values[static_cast<std::size_t>(idField)]);
-    r.id = plain ? *plain : t.asInteger("ID");
+    SourceRow r{level, 0, {}};
+    readInto(r, t, idField);
     return r;
   }
 
-  std::vector<SourceRow> sourceChildren(L level, std::int64_t parentId) {
-    if (auto it = readAhead.find({level, parentId}); it != readAhead.end()) {
-      std::vector<SourceRow> rows = std::move(it->second);
-      readAhead.erase(it);
-      return rows;
+  // The cursor's row decoded into the row's own list of values.
+  void readInto(SourceRow& r, engine::Table& t, int idField) {
+    // A list of the level's own records: its values (texts emptied by the
+    // post) are mostly of the kinds this row's are, and are written over.
+    auto& spare = spareLists[static_cast<std::size_t>(r.level)];
+    if (r.values.capacity() == 0 && !spare.empty()) {
+      r.values = std::move(spare.back());
+      spare.pop_back();
+      --spareCount;
     }
-    return readChildren(level, parentId);
+    t.record(r.values);
+    if (idField < 0 || static_cast<std::size_t>(idField) >= r.values.size()) return;
+    const std::optional<std::int64_t> plain = engine::plainInteger(r.values[static_cast<std::size_t>(idField)]);
+    r.id = plain ? *plain : t.asInteger("ID");
+  }
+
+  // The source rows of one parent: those read ahead, or a list of their own.
+  class ChildRows {
+   public:
+    ChildRows(SourceRow* first, SourceRow* last) : first_(first), last_(last) {}
+    explicit ChildRows(std::vector<SourceRow>&& rows) : own_(std::move(rows)), owned_(true) {}
+    SourceRow* begin() { return owned_ ? own_.data() : first_; }
+    SourceRow* end() { return owned_ ? own_.data() + own_.size() : last_; }
+
+   private:
+    SourceRow *first_ = nullptr, *last_ = nullptr;
+    std::vector<SourceRow> own_;
+    bool owned_ = false;
+  };
+
+  // The rows read ahead for the parent go to their first taker; a second
+  // one (a parent ID held by two rows) reads them again.
+  ChildRows sourceChildren(L level, std::int64_t parentId) {
+    Ahead& a = ahead[static_cast<std::size_t>(level)];
+    if (Ahead::Run* run = a.find(parentId); run && !run->taken) {
+      run->taken = true;
+      return ChildRows(a.rows.data() + run->begin, a.rows.data() + run->end);
+    }
+    return ChildRows(readChildren(level, parentId));
   }
 
   std::vector<SourceRow> readChildren(L level, std::int64_t parentId) {
@@ -220,13 +251,22 @@ struct TransferEngine::Impl {
   }
 
   // Whether each of the level's n source columns goes to the target
-  // column of its own place, and the target has no others.
+  // column of its own place, and the target has no others; found once per
+  // level and number of columns (the columns stay while the tables are open).
+  struct SameOrder {
+    std::size_t n = 0;
+    bool same = false;
+  };
+  std::array<std::optional<SameOrder>, kPlanLevelCount> sameOrders;
   bool sameOrder(L level, engine::Table& target, std::size_t n) {
+    auto& known = sameOrders[static_cast<std::size_t>(level)];
+    if (known && known->n == n) return known->same;
     const std::vector<int>& map = fieldMap(level, target);
-    if (map.size() != n || target.fields().size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-      if (map[i] != static_cast<int>(i)) return false;
-    return true;
+    bool same = map.size() == n && target.fields().size() == n;
+    for (std::size_t i = 0; same && i < n; ++i)
+      if (map[i] != static_cast<int>(i)) same = false;
+    known = SameOrder{n, same};
+    return same;
   }
 
   void fieldFailure(L level, const std::string& field) {
@@ -326,9 +366,36 @@ struct TransferEngine::Impl {
     }
   }
 
-  // The source rows of a subtree being copied whole, read once ahead by
-  // parent: the copy takes them from here.
-  std::map<std::pair<L, std::int64_t>, std::vector<SourceRow>> readAhead;
+  // The lists of the records written directly, kept for the source rows
+  // read next, so that a unit's rows cost no list of their own (no more
+  // are kept than a few units' rows).
+  std::array<std::vector<std::vector<Value>>, kPlanLevelCount> spareLists;
+  std::size_t spareCount = 0;
+  static constexpr std::size_t kSpareLists = 4096;
+
+  // The source rows of a subtree being copied whole, read once ahead, per
+  // level: parent after parent in the order of their IDs, each parent's
+  // run of them in the order its own range gives. The copy takes them
+  // from here.
+  struct Ahead {
+    struct Run {
+      std::int64_t parent = 0;
+      std::size_t begin = 0, end = 0;
+      bool taken = false;
+    };
+    std::vector<SourceRow> rows;
+    std::vector<Run> runs;  // by parent, one for each parent read
+    Run* find(std::int64_t parent) {
+      const auto run = std::lower_bound(runs.begin(), runs.end(), parent,
+                                        [](const Run& r, std::int64_t p) { return r.parent < p; });
+      return run != runs.end() && run->parent == parent ? &*run : nullptr;
+    }
+    void clear() {
+      rows.clear();
+      runs.clear();
+    }
+  };
+  std::array<Ahead, kPlanLevelCount> ahead;
 
   // Reads the source subtree below the row that a whole copy writes into
   // readAhead, counting its rows per level as the copy will write them.
@@ -346,23 +413,32 @@ struct TransferEngine::Impl {
       // A new stand has no overlays or statuses: the source's all go, where the target keeps them.
       if ((level == L::Prekryv || level == L::ZvlSt) && !tgt.available(level)) continue;
       readAheadOf(level, parents);
+      Ahead& a = ahead[static_cast<std::size_t>(level)];
       std::vector<std::int64_t> below;
       for (std::int64_t p : parents) {
-        const std::vector<SourceRow>& rows = readAhead[{level, p}];
-        n[static_cast<std::size_t>(level)] += static_cast<std::int64_t>(rows.size());
-        for (const SourceRow& r : rows) below.push_back(r.id);
+        const Ahead::Run* run = a.find(p);
+        if (!run) continue;
+        n[static_cast<std::size_t>(level)] += static_cast<std::int64_t>(run->end - run->begin);
+        for (std::size_t i = run->begin; i < run->end; ++i) below.push_back(a.rows[i].id);
       }
       if (!below.empty()) readBelow(level, below, n);
     }
   }
 
-  // Fills readAhead with the level's rows of every parent: one walk over
-  // the parents' span of VAZBA where it can, else one range per parent.
+  // Fills the level's rows read ahead with those of every parent: one walk
+  // over the parents' span of VAZBA where it can, else one range per parent.
   void readAheadOf(L level, std::vector<std::int64_t> parents) {
     std::sort(parents.begin(), parents.end());
     parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    Ahead& a = ahead[static_cast<std::size_t>(level)];
+    a.clear();
     if (!ParentByParentReads() && parents.size() > 1 && readSpan(level, parents)) return;
-    for (std::int64_t p : parents) readAhead[{level, p}] = readChildren(level, p);
+    a.clear();
+    for (std::int64_t p : parents) {
+      std::vector<SourceRow> rows = readChildren(level, p);
+      a.runs.push_back({p, a.rows.size(), a.rows.size() + rows.size()});
+      for (SourceRow& r : rows) a.rows.push_back(std::move(r));
+    }
   }
 
   // Per level: the source's VAZBA column when its integers are the keys
@@ -394,20 +470,40 @@ struct TransferEngine::Impl {
     engine::Table& t = src.childrenIn(level, parents.front(), parents.back());
     auto& idField = sourceIdFields[static_cast<std::size_t>(level)];
     if (!idField) idField = t.fieldIndex("ID");
-    std::vector<std::vector<SourceRow>> rows(parents.size());
+    Ahead& a = ahead[static_cast<std::size_t>(level)];
+    // Each row's parent (its place in parents), kept while they are read.
+    std::vector<std::size_t> of;
     std::size_t own = 0, foreign = 0;
+    auto at = parents.begin();
     for (t.first(); !t.eof(); t.next()) {
-      SourceRow r = read(level, t, *idField);
+      // Decoded where it stays; a row of no parent's gives its room to the next.
+      if (a.rows.size() == own) a.rows.emplace_back();
+      SourceRow& r = a.rows[own];
+      r.level = level;
+      r.id = 0;
+      readInto(r, t, *idField);
       const auto* key = f < r.values.size() ? std::get_if<std::int64_t>(&r.values[f]) : nullptr;
-      const auto at = key ? std::lower_bound(parents.begin(), parents.end(), *key) : parents.end();
-      if (at == parents.end() || *at != *key) {
+      // The rows come in VAZBA order: their parent is where the last one's was, or after it.
+      if (key && (at == parents.end() || *at != *key)) {
+        at = std::lower_bound(parents.begin(), parents.end(), *key);
+      }
+      if (!key || at == parents.end() || *at != *key) {
         if (++foreign > own + parents.size()) return false;
         continue;
       }
-      rows[static_cast<std::size_t>(at - parents.begin())].push_back(std::move(r));
+      const auto i = static_cast<std::size_t>(at - parents.begin());
+      // An order that is not the parents' own: read them one by one.
+      if (!of.empty() && i < of.back()) return false;
+      of.push_back(i);
       ++own;
     }
-    for (std::size_t i = 0; i < parents.size(); ++i) readAhead[{level, parents[i]}] = std::move(rows[i]);
+    a.rows.resize(own);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+      const std::size_t begin = k;
+      while (k < own && of[k] == i) ++k;
+      a.runs.push_back({parents[i], begin, k});
+    }
     return true;
   }
 
@@ -455,7 +551,7 @@ struct TransferEngine::Impl {
    private:
     void release() {
       m_.reserved = {};
-      m_.readAhead.clear();
+      for (Ahead& a : m_.ahead) a.clear();
       m_.reserving = false;
     }
     Impl& m_;
@@ -498,9 +594,10 @@ struct TransferEngine::Impl {
 
   // As insertRow, for a source row whose values are not read again: a
   // planned record takes them instead of copying. Its level and ID stay.
-  std::optional<std::int64_t> insertRowTaking(SourceRow& row, std::int64_t parent) {
-    if (planning) return planRow(row, parent, std::nullopt);
-    return writeRow(row, parent, std::nullopt);
+  std::optional<std::int64_t> insertRowTaking(SourceRow& row, std::int64_t parent,
+                                              const std::optional<std::string>& newDesignation = std::nullopt) {
+    if (planning) return planRow(row, parent, newDesignation);
+    return writeRow(row, parent, newDesignation);
   }
 
   // The row through the target form: its ID drawn and journalled here.
@@ -590,14 +687,17 @@ struct TransferEngine::Impl {
       throw;
     }
     planning = false;
-    std::vector<PlannedRow> rows = std::move(planned);
-    planned.clear();
+    std::vector<PlannedRow> rows;
+    rows.swap(planned);
     std::array<std::vector<std::vector<Value>>, kPlanLevelCount> byLevel;
     if (!rowByRow && directRecords(rows, byLevel)) {
       writeDirect(std::move(byLevel));
-      return;
+    } else {
+      for (const PlannedRow& r : rows) writeThroughForm(r);
     }
-    for (const PlannedRow& r : rows) writeThroughForm(r);
+    // Its room serves the next unit's plan.
+    rows.clear();
+    if (planned.empty()) planned.swap(rows);
   }
 
   // No component of the target holds a change of its own: a row written
@@ -639,18 +739,42 @@ struct TransferEngine::Impl {
         return std::string();
       }
     };
-    for (const auto& [key, rows] : readAhead) {
-      if (key.first == L::Drevina) {
-        for (const SourceRow& r : rows)
-          if (drTo < 0 || text(r, drFrom, dr, drTo).empty()) return true;
-      } else if (key.first == L::Poskoz && rows.size() > 1) {
-        if (kindTo < 0) return true;
-        std::set<std::string> kinds;
-        for (const SourceRow& r : rows)
-          if (!kinds.insert(text(r, kindFrom, damage, kindTo)).second) return true;
+    // Whether the species column would read blank: a text the column keeps
+    // is looked at where it is.
+    auto blankSpecies = [&](const SourceRow& r, int from, int to) {
+      if (from >= 0 && static_cast<std::size_t>(from) < r.values.size()) {
+        const Value& v = r.values[static_cast<std::size_t>(from)];
+        const auto* s = std::get_if<std::string>(&v);
+        if (s && engine::KeptValues(dr.fieldDef(to).type).keeps(v)) return TrimBlanksView(*s).empty();
       }
+      return text(r, from, dr, to).empty();
+    };
+    const Ahead& species = ahead[static_cast<std::size_t>(L::Drevina)];
+    for (const Ahead::Run& run : species.runs) {
+      if (run.taken) continue;
+      for (std::size_t i = run.begin; i < run.end; ++i)
+        if (drTo < 0 || blankSpecies(species.rows[i], drFrom, drTo)) return true;
+    }
+    const Ahead& damages = ahead[static_cast<std::size_t>(L::Poskoz)];
+    for (const Ahead::Run& run : damages.runs) {
+      if (run.taken || run.end - run.begin < 2) continue;
+      if (kindTo < 0) return true;
+      std::set<std::string> kinds;
+      for (std::size_t i = run.begin; i < run.end; ++i)
+        if (!kinds.insert(text(damages.rows[i], kindFrom, damage, kindTo)).second) return true;
     }
     return false;
+  }
+
+  // Per level: what each target column keeps as it is, found once.
+  std::array<std::vector<engine::KeptValues>, kPlanLevelCount> keptValues;
+  const std::vector<engine::KeptValues>& keptOf(L level, const std::vector<engine::FieldDef>& defs) {
+    std::vector<engine::KeptValues>& k = keptValues[static_cast<std::size_t>(level)];
+    if (k.size() != defs.size()) {
+      k.clear();
+      for (const engine::FieldDef& d : defs) k.emplace_back(d.type);
+    }
+    return k;
   }
 
   // Row: const SourceRow to copy its values, SourceRow to take them.
@@ -686,13 +810,16 @@ struct TransferEngine::Impl {
       // Source and target columns alike: the row's values become the
       // record and are converted where they lie.
       p.record = std::move(row.values);
-      const auto& from = src.fields(level);
-      for (std::size_t i = 0; i < p.record.size(); ++i) {
+      const engine::KeptValues* kept = keptOf(level, defs).data();
+      Value* values = p.record.data();
+      const std::size_t n = p.record.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (kept[i].keeps(values[i])) continue;
         try {
-          engine::coerceInPlace(p.record[i], defs[i]);
+          engine::coerceInPlace(values[i], defs[i]);
         } catch (const std::exception&) {
-          p.record[i] = Value{};
-          fieldFailure(level, from[i].name);
+          values[i] = Value{};
+          fieldFailure(level, src.fields(level)[i].name);
         }
       }
     }
@@ -759,59 +886,92 @@ struct TransferEngine::Impl {
         to = std::max(to, id + 1);
       }
     } layers, species;
-    std::set<std::pair<std::int64_t, std::string>> damages;
     const engine::Table& dr = targetComponent(L::Drevina);
     const engine::Table& damage = targetComponent(L::Poskoz);
     const int drZkr = dr.fieldIndex("DR_ZKR");
     const int kind = damage.fieldIndex("DRUH_POSKOZENI");
-    // The records the rules change, by their row (the planned ones stay
-    // for the form's path).
-    std::vector<std::pair<std::size_t, std::vector<Value>>> ruled;
+    // The rules change the records where they lie; what they changed goes
+    // back when the rows go through the form instead.
+    struct Changed {
+      std::size_t row;
+      int field;
+      Value before;
+    };
+    std::vector<Changed> changed;
+    auto refuse = [&] {
+      for (auto c = changed.rbegin(); c != changed.rend(); ++c)
+        rows[c->row].record[static_cast<std::size_t>(c->field)] = std::move(c->before);
+      return false;
+    };
+    // The damage rows (row, parent): only a species with two or more needs their kinds.
+    std::vector<std::pair<std::int64_t, std::size_t>> damages;
+    std::array<std::size_t, kPlanLevelCount> counts{};
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const PlannedRow& r = rows[i];
+      PlannedRow& r = rows[i];
+      ++counts[static_cast<std::size_t>(r.level)];
       switch (r.level) {
         case L::Skupina:
         case L::Etaz: {
-          std::vector<Value> record = r.record;
-          const auto& defs = targetComponent(r.level).fields();
-          const bool kept = r.level == L::Skupina ? sources::StandGroupBeforePost(defs, record)
-                                                  : r.id && sources::LayerBeforePost(defs, record);
-          if (!kept) return false;
+          if (r.level == L::Etaz && !r.id) return refuse();
+          const sources::BeforePostRule& rule = beforePostRule(r.level);
+          for (int f : rule.changes()) {
+            const auto at = static_cast<std::size_t>(f);
+            if (at < r.record.size()) changed.push_back({i, f, r.record[at]});
+          }
+          if (!rule.apply(r.record)) return refuse();
           if (r.level == L::Etaz) layers.add(*r.id);
-          ruled.emplace_back(i, std::move(record));
           break;
         }
         case L::Drevina: {
-          if (!r.id || drZkr < 0) return false;
+          if (!r.id || drZkr < 0) return refuse();
           const auto* text = std::get_if<std::string>(&r.record[static_cast<std::size_t>(drZkr)]);
-          if (!text || TrimBlanks(*text).empty()) return false;
+          if (!text || TrimBlanksView(*text).empty()) return refuse();
           species.add(*r.id);
           break;
         }
         case L::Poskoz: {
-          if (kind < 0) return false;
-          const Value& v = r.record[static_cast<std::size_t>(kind)];
-          const std::string key = engine::isNull(v) ? std::string() : UpperCaseAscii(TrimBlanks(valueText(v)));
-          if (!damages.insert({r.parent, key}).second) return false;
+          if (kind < 0) return refuse();
+          damages.emplace_back(r.parent, i);
           break;
         }
         default: break;
       }
     }
+    // Two damage rows of one kind for a species.
+    std::sort(damages.begin(), damages.end());
+    std::set<std::string> kinds;
+    for (std::size_t a = 0; a < damages.size();) {
+      std::size_t b = a + 1;
+      while (b < damages.size() && damages[b].first == damages[a].first) ++b;
+      if (b - a > 1) {
+        kinds.clear();
+        for (std::size_t k = a; k < b; ++k) {
+          const Value& v = rows[damages[k].second].record[static_cast<std::size_t>(kind)];
+          if (!kinds.insert(engine::isNull(v) ? std::string() : UpperCaseAscii(TrimBlanks(valueText(v)))).second)
+            return refuse();
+        }
+      }
+      a = b;
+    }
     if (tgt.hasChildIn(L::Drevina, layers.from, layers.to) || tgt.hasChildIn(L::Navrh, layers.from, layers.to) ||
         tgt.hasChildIn(L::Poskoz, species.from, species.to)) {
-      return false;
+      return refuse();
     }
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      auto& to = byLevel[static_cast<std::size_t>(rows[i].level)];
-      if (k < ruled.size() && ruled[k].first == i) {
-        to.push_back(std::move(ruled[k++].second));
-      } else {
-        to.push_back(std::move(rows[i].record));
-      }
-    }
+    for (std::size_t l = 0; l < counts.size(); ++l) byLevel[l].reserve(byLevel[l].size() + counts[l]);
+    for (PlannedRow& r : rows) byLevel[static_cast<std::size_t>(r.level)].push_back(std::move(r.record));
     return true;
+  }
+
+  // The target's rules before a post of stand groups and layers, their
+  // columns looked up once a command.
+  std::optional<sources::BeforePostRule> groupRule, layerRule;
+  const sources::BeforePostRule& beforePostRule(L level) {
+    auto& rule = level == L::Skupina ? groupRule : layerRule;
+    if (!rule) {
+      const auto& defs = targetComponent(level).fields();
+      rule = level == L::Skupina ? sources::BeforePostRule::StandGroup(defs) : sources::BeforePostRule::Layer(defs);
+    }
+    return *rule;
   }
 
   // The tables in the order of the levels (every parent's before its
@@ -833,6 +993,11 @@ struct TransferEngine::Impl {
           tgt.writer(level).cancel();
           throw;
         }
+        // Its values are gone; its room serves a row read next.
+        if (spareCount < kSpareLists) {
+          spareLists[static_cast<std::size_t>(i)].push_back(std::move(record));
+          ++spareCount;
+        }
         NoteWrite();
       }
       tgt.writer(level).writeHeldAppends();
@@ -846,8 +1011,9 @@ struct TransferEngine::Impl {
     return *id;
   }
 
-  std::int64_t insertUnitRowTaking(SourceRow& row, std::int64_t parent) {
-    auto id = insertRowTaking(row, parent);
+  std::int64_t insertUnitRowTaking(SourceRow& row, std::int64_t parent,
+                                   const std::optional<std::string>& newDesignation = std::nullopt) {
+    auto id = insertRowTaking(row, parent, newDesignation);
     if (!id) throw Exception("Tabulka " + Component(targetForm, row.level).tableName() + " nemá sloupec ID.");
     return *id;
   }
@@ -1134,6 +1300,8 @@ struct TransferEngine::Impl {
     lockOrder.clear();
     linkFields = {};
     designationFields = {};
+    groupRule.reset();
+    layerRule.reset();
     sourceIdFields = {};
     if (needsSource) checkSide(sourceForm, src, false);
     checkSide(targetForm, tgt, true);
@@ -1193,7 +1361,7 @@ struct TransferEngine::Impl {
 
   std::string oddText, dilText, porText;  // the values of the unit's ancestors, for the questions
 
-  void kopirujOddeleni(const SourceRow& s, bool check) {
+  void kopirujOddeleni(SourceRow& s, bool check) {
     const std::string odd = designation(s);
     oddText = odd;
     auto existing = tgt.findChild(L::Oddeleni, 0, odd);
@@ -1202,8 +1370,8 @@ struct TransferEngine::Impl {
     if (r.decision == Decision::Declined) return;
     const bool merge = r.decision == Decision::Merge;
     auto copy = [&] {
-      const std::int64_t id = merge ? *existing : insertUnitRow(s, lhcId(s), r.designation);
-      for (const SourceRow& d : sourceChildren(L::Dilec, s.id)) {
+      const std::int64_t id = merge ? *existing : insertUnitRowTaking(s, lhcId(s), r.designation);
+      for (SourceRow& d : sourceChildren(L::Dilec, s.id)) {
         oddText = odd;
         kopirujDilec(d, id, merge);
       }
@@ -1211,7 +1379,7 @@ struct TransferEngine::Impl {
     copyUnit(merge, s, copy);
   }
 
-  void kopirujDilec(const SourceRow& s, std::int64_t parent, bool check) {
+  void kopirujDilec(SourceRow& s, std::int64_t parent, bool check) {
     const std::string dil = designation(s);
     dilText = dil;
     std::optional<std::int64_t> existing;
@@ -1221,8 +1389,8 @@ struct TransferEngine::Impl {
     if (r.decision == Decision::Declined) return;
     const bool merge = r.decision == Decision::Merge;
     auto copy = [&] {
-      const std::int64_t id = merge ? *existing : insertUnitRow(s, parent, r.designation);
-      for (const SourceRow& p : sourceChildren(L::Porost, s.id)) {
+      const std::int64_t id = merge ? *existing : insertUnitRowTaking(s, parent, r.designation);
+      for (SourceRow& p : sourceChildren(L::Porost, s.id)) {
         dilText = dil;
         kopirujPorost(p, id, merge);
       }
@@ -1243,7 +1411,7 @@ struct TransferEngine::Impl {
     }
   }
 
-  void kopirujPorost(const SourceRow& s, std::int64_t parent, bool check) {
+  void kopirujPorost(SourceRow& s, std::int64_t parent, bool check) {
     const std::string por = designation(s);
     porText = por;
     std::optional<std::int64_t> existing;
@@ -1257,16 +1425,16 @@ struct TransferEngine::Impl {
       if (merge) {
         id = *existing;
       } else {
-        id = insertUnitRow(s, parent, r.designation);
+        id = insertUnitRowTaking(s, parent, r.designation);
         for (SourceRow& n : sourceChildren(L::PorPozn, s.id)) insertRowTaking(n, id);
       }
       // Whether the target stand had overlays and statuses before anything
       // of this copy reached it.
       const bool hadOverlays = tgt.available(L::Prekryv) && tgt.childCount(L::Prekryv, id) > 0;
       const bool hadStatuses = tgt.available(L::ZvlSt) && tgt.childCount(L::ZvlSt, id) > 0;
-      for (const SourceRow& g : sourceChildren(L::Skupina, s.id)) kopirujSkupinu(g, id, merge);
+      for (SourceRow& g : sourceChildren(L::Skupina, s.id)) kopirujSkupinu(g, id, merge);
       for (L land : {L::Bezlesi, L::JinyPozemek, L::Ostatni}) {
-        for (const SourceRow& b : sourceChildren(land, s.id)) kopirujPozemek(b, id, merge);
+        for (SourceRow& b : sourceChildren(land, s.id)) kopirujPozemek(b, id, merge);
       }
       if (!hadOverlays && tgt.available(L::Prekryv)) {
         for (SourceRow& o : sourceChildren(L::Prekryv, s.id)) insertRowTaking(o, id);
@@ -1278,7 +1446,7 @@ struct TransferEngine::Impl {
     copyUnit(merge, s, copy);
   }
 
-  void kopirujSkupinu(const SourceRow& s, std::int64_t parent, bool check) {
+  void kopirujSkupinu(SourceRow& s, std::int64_t parent, bool check) {
     const std::string psk = designation(s);
     std::optional<std::int64_t> existing;
     if (check) existing = tgt.findChild(L::Skupina, parent, psk);
@@ -1287,7 +1455,7 @@ struct TransferEngine::Impl {
     if (r.decision == Decision::Declined) return;
     Reservation ids(*this, s);
     copyWhole([&] {
-      const std::int64_t id = insertUnitRow(s, parent, r.designation);
+      const std::int64_t id = insertUnitRowTaking(s, parent, r.designation);
       for (SourceRow& n : sourceChildren(L::PsPozn, s.id)) insertRowTaking(n, id);
       for (SourceRow& layer : sourceChildren(L::Etaz, s.id)) {
         const std::int64_t layerId = insertUnitRowTaking(layer, id);
@@ -1300,7 +1468,7 @@ struct TransferEngine::Impl {
     });
   }
 
-  void kopirujPozemek(const SourceRow& s, std::int64_t parent, bool check) {
+  void kopirujPozemek(SourceRow& s, std::int64_t parent, bool check) {
     const std::string key = designation(s);
     std::optional<std::int64_t> existing;
     if (check) existing = tgt.findChild(s.level, parent, key);
@@ -1312,7 +1480,7 @@ struct TransferEngine::Impl {
       r = conflict(s.level, values, parent, *existing);
     }
     if (r.decision == Decision::Declined) return;
-    insertRow(s, parent, r.designation);
+    insertRowTaking(s, parent, r.designation);
   }
 
   std::int64_t zajistiOddeleni(const SourceRow& odd) {

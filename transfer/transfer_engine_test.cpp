@@ -499,8 +499,27 @@ TEST(TransferPaths, WritingSubtreesDirectlyEqualsTheFormsRowByRow) {
     std::vector<std::string> targetSql;  // and these on the target
     std::string told;                    // a message the copy gives; "" none asked
   };
+  // The first layer a copy adds takes the identifier after the target's counter.
+  std::int64_t nextLayer = 0;
+  {
+    SampleCopy copy;
+    engine::Session session;
+    engine::Table ids(&session);
+    ids.setDatabaseName(copy.targetData().string());
+    ids.setTableName("ID.DB");
+    ids.open();
+    for (ids.first(); !ids.eof(); ids.next())
+      if (TrimBlanks(ids.asString("TABULKA")) == "ETAZ") nextLayer = ids.asInteger("ID") + 1;
+  }
+  ASSERT_GT(nextLayer, 0);
   const std::vector<Case> cases = {
       {"the sample", {}, {}, ""},
+      // The rules of the stand groups and layers have changed the planned
+      // records when the target's row turns the subtree to the form.
+      {"a target species row linking to a layer the copy adds",
+       {},
+       {"INSERT INTO DREVINA (ID, VAZBA, DR_ZKR) VALUES (999999, " + std::to_string(nextLayer) + ", 'SM')"},
+       ""},
       {"a blank species row before another", {"INSERT INTO DREVINA (Id, Vazba) VALUES (0, 1)"}, {}, ""},
       {"a second damage of one kind",
        {"INSERT INTO POSKOZ (Vazba, Druh_poskozeni, Stupen_poskozeni) VALUES (1, 26, 1)"},

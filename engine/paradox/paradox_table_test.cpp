@@ -155,6 +155,12 @@ TEST(ParadoxTable, ARecordReadIntoAnEarlierListReadsAsAFreshOne) {
       ASSERT_EQ(out, t->readRecord(n - 1 - r)) << "record " << n - 1 - r;
     }
   }
+  // A record read afresh holds what its fields read one by one.
+  for (int r = 0; r < n; ++r) {
+    std::vector<Value> fields;
+    for (int f = 0; f < static_cast<int>(allTypes().size()); ++f) fields.push_back(t->readField(r, f));
+    ASSERT_EQ(t->readRecord(r), fields) << "record " << r;
+  }
 }
 
 // A search compares records with keys where they lie: it must order them

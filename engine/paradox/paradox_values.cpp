@@ -11,6 +11,7 @@
 #include "base/byte_order.h"
 #include "base/civil_date.h"
 #include "engine/paradox/paradox_codepage.h"
+#include "engine/paradox/paradox_field_loads.h"
 #include "engine/value_util.h"
 
 namespace lhp::engine::paradox {
@@ -28,47 +29,6 @@ Date dateOfDay(std::int64_t day) {
 bool validDate(const Date& d) { return IsValidCivilDate(d.year, d.month, d.day); }
 
 // ---- value encodings ------------------------------------------------------
-
-namespace {
-
-// A big-endian field of n bytes in one load where n is 2, 4 or 8 (a scan
-// reads every field through it).
-inline std::uint64_t loadBe(const std::uint8_t* p, int n) {
-  switch (n) {
-    case 2: {
-      std::uint16_t v;
-      std::memcpy(&v, p, 2);
-      return __builtin_bswap16(v);
-    }
-    case 4: {
-      std::uint32_t v;
-      std::memcpy(&v, p, 4);
-      return __builtin_bswap32(v);
-    }
-    case 8: {
-      std::uint64_t v;
-      std::memcpy(&v, p, 8);
-      return __builtin_bswap64(v);
-    }
-    default: return readBe(p, n);
-  }
-}
-
-// A stored integer (top bit flipped) of n bytes, 1..8, as a signed value.
-inline std::int64_t intOf(std::uint64_t stored, int n) {
-  const std::uint64_t v = stored ^ (1ULL << (8 * n - 1));
-  const int shift = 64 - 8 * n;
-  return static_cast<std::int64_t>(v << shift) >> shift;
-}
-
-inline double doubleOf(std::uint64_t stored) {
-  const std::uint64_t bits = stored & (1ULL << 63) ? stored & ~(1ULL << 63) : ~stored;
-  double d;
-  std::memcpy(&d, &bits, 8);
-  return d;
-}
-
-}  // namespace
 
 bool allZero(const std::uint8_t* p, int n) {
   for (int i = 0; i < n; ++i)
@@ -300,67 +260,6 @@ inline Value decodeInline(const ParadoxTable::State& s, const Field& f, const st
 }
 
 }  // namespace
-
-std::vector<Value> ParadoxTable::readRecord(std::int64_t index) const {
-  std::vector<Value> out;
-  readRecordInto(index, out);
-  return out;
-}
-
-namespace {
-
-// A field decoded into a value kept from an earlier record: the numbers and
-// the texts of plain ASCII (most of a plan's) go in where the value is,
-// a text into the room of the text it replaces; every other kind (and a
-// blank) as decode() gives it.
-inline void decodeOver(Value& v, const ParadoxTable::State& s, const Field& f, const std::uint8_t* rec,
-                       std::int64_t index) {
-  const std::uint8_t* p = rec + f.offset;
-  switch (f.code) {
-    case kShort:
-    case kLong:
-    case kAutoInc:
-      if (const std::uint64_t x = loadBe(p, f.width); x != 0) {
-        v = intOf(x, f.width);
-        return;
-      }
-      break;
-    case kNumber:
-    case kCurrency:
-      if (const std::uint64_t x = loadBe(p, 8); x != 0) {
-        v = doubleOf(x);
-        return;
-      }
-      break;
-    case kAlpha: {
-      if (p[0] == 0) break;
-      std::size_t len = 0;
-      std::uint8_t high = 0;
-      const std::size_t width = static_cast<std::size_t>(f.width);
-      while (len < width && p[len] != 0) high |= p[len++];
-      if (high >= 0x80 || !s.codePage->asciiSame()) break;
-      const char* text = reinterpret_cast<const char*>(p);
-      if (auto* t = std::get_if<std::string>(&v))
-        t->assign(text, len);
-      else
-        v.emplace<std::string>(text, len);
-      return;
-    }
-    default: break;
-  }
-  v = s.decode(f, rec, index);
-}
-
-}  // namespace
-
-void ParadoxTable::readRecordInto(std::int64_t index, std::vector<Value>& out) const {
-  const std::uint8_t* rec = s_->recordPtr(index);
-  const std::vector<Field>& layout = s_->layout;
-  // The values of the record before are written over: the room of their
-  // texts is kept (a loader reads row after row into one list).
-  out.resize(layout.size());
-  for (std::size_t i = 0; i < layout.size(); ++i) decodeOver(out[i], *s_, layout[i], rec, index);
-}
 
 Value ParadoxTable::readField(std::int64_t index, int field) const {
   if (field < 0 || field >= static_cast<int>(s_->layout.size()))
