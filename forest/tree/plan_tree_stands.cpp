@@ -36,21 +36,19 @@ bool existujeSkupinaSPSK(const TLesniMnozina& set, std::string_view key) {
   for (char c : wanted)
     if (static_cast<unsigned char>(c) >= 0x80) return set.ExistujePrvekSHodnotou("PSK", key);
   const ClassInfo& group = TPorostniSkupina::staticClass();
-  bool found = false;
-  auto matches = [&](const TElement* e) {
-    if (&e->classInfo() != &group) return false;
+  auto holds = [&](const TElement* e) {
     return SameTextAscii(TrimBlanksView(static_cast<const TPorostniSkupina*>(e)->PSK()), wanted);
   };
-  auto plain = [&](const TElement* e) { return &e->classInfo() == &group; };
+  bool found = false;
   if (const TElement* current = set.AktualniPrvek()) {
-    if (!plain(current)) return set.ExistujePrvekSHodnotou("PSK", key);
-    found = matches(current);
+    if (&current->classInfo() != &group) return set.ExistujePrvekSHodnotou("PSK", key);
+    found = holds(current);
   }
   if (const auto* children = set.Children()) {
     for (const TElement* c : *children) {
       if (!c) continue;
-      if (!plain(c)) return set.ExistujePrvekSHodnotou("PSK", key);
-      found = found || matches(c);
+      if (&c->classInfo() != &group) return set.ExistujePrvekSHodnotou("PSK", key);
+      found = found || holds(c);
     }
   }
   return found;
@@ -99,9 +97,8 @@ LHP_DEFINE_CLASS(TPorostniSkupina, [](ClassBuilder<TPorostniSkupina>& b) {
 
 TPorostniSkupina::TPorostniSkupina() { SetPlocha(1.0); }
 
-void TPorostniSkupina::SetPSK(std::string v) {
-  makeNormalCodePath(v);
-  std::string key = std::move(v);
+void TPorostniSkupina::SetPSK(std::string key) {
+  makeNormalCodePath(key);
   TLesniMnozina* set = key != psk_ ? MojeMnozina() : nullptr;
   if (set && existujeSkupinaSPSK(*set, key)) {
     BeepAndShowMessage("Porostní skupina \"" + key + "\" už existuje. Stávající skupina nebude přejmenována.");
