@@ -867,6 +867,9 @@ class TPorostniSkupinaMN : public TLesniMnozina {
   void SetNovyNeboAktualniPrvek(std::string key) override;  // The key normalised once for the selection and the creation.
 };
 
+// Whether an element of the set holds the PSK (ExistujePrvekSHodnotou("PSK", key)).
+bool existujeSkupinaSPSK(const TLesniMnozina& set, std::string_view key);
+
 // Keys pass through NormalizeNumberLetterCode.
 class TEtazMN : public TLesniMnozina {
   LHP_CLASS(TEtazMN, TLesniMnozina)

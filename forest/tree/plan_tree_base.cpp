@@ -2,8 +2,10 @@
 
 #include "forest/tree/plan_tree_base.h"
 
+#include <charconv>
 #include <set>
 
+#include "base/codepage.h"
 #include "forest/tree/areas.h"
 #include "forest/tree/code_list_names.h"
 #include "forest/tree/exchange_forms.h"
@@ -11,8 +13,100 @@
 #include "forest/base/plan_data_sources.h"
 #include "forest/tree/plan_tree.h"
 #include "framework/core/ui_services.h"
+#include "framework/tools/general_helpers.h"
 
 namespace lhp {
+
+// ---- keys in their normal form ----------------------------------------------------
+
+namespace {
+bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiText(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
+bool normalizeNumberLetterCodeAscii(std::string& text) {
+  // Lower case with the blanks kept, except that one or two characters stand
+  // in three places: " x ", "x9 " or " xy".
+  if (!isAsciiText(text)) return false;
+  char kept[2] = {0, 0};
+  std::size_t count = 0;
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ' ') {
+      if (count < 2) kept[count] = c;
+      ++count;
+    }
+  }
+  if (count == 1 || count == 2) {
+    // Short keys grow in the room the string has.
+    if (text.size() > 3) text.resize(3);
+    while (text.size() < 3) text.push_back(' ');
+    const std::size_t at = count == 1 || !isDigitChar(kept[1]) ? 1 : 0;
+    text[0] = text[1] = text[2] = ' ';
+    text[at] = kept[0];
+    if (count == 2) text[at + 1] = kept[1];
+  }
+  return true;
+}
+
+bool normalizeCodeUpperAscii(std::string& text) {
+  // Upper case without blanks, padded with blanks to three characters.
+  if (!isAsciiText(text)) return false;
+  std::size_t n = 0;
+  for (char c : text)
+    if (c != ' ') text[n++] = UpperCaseAscii(c);
+  if (n < text.size()) text.resize(n);
+  while (text.size() < 3) text.push_back(' ');
+  return true;
+}
+
+bool isNormalNumberLetterCode(std::string_view text) {
+  std::size_t count = 0;
+  char second = 0;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
+    if (c != ' ' && ++count == 2) second = c;
+  }
+  if (count == 1) return text.size() == 3 && text[0] == ' ' && text[2] == ' ';
+  if (count == 2) return text.size() == 3 && (isDigitChar(second) ? text[2] == ' ' : text[0] == ' ');
+  return true;
+}
+
+bool isNormalCodePath(std::string_view text) {
+  // Each piece between slashes on its own; a backslash becomes a slash.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == '\\') return false;
+    if (i == text.size() || text[i] == '/') {
+      if (!isNormalNumberLetterCode(text.substr(start, i - start))) return false;
+      start = i + 1;
+    }
+  }
+  return true;
+}
+
+void makeNormalNumberLetterCode(std::string& text) {
+  if (!isNormalNumberLetterCode(text) && !normalizeNumberLetterCodeAscii(text)) text = NormalizeNumberLetterCode(text);
+}
+
+void makeNormalCodeUpper(std::string& text) {
+  if (!normalizeCodeUpperAscii(text)) text = NormalizeCodeUpper(text);
+}
+
+void makeNormalCodePath(std::string& text) {
+  if (isNormalCodePath(text)) return;
+  for (char c : text) {
+    if (c == '/' || c == '\\') {
+      text = NormalizeCodePath(text);
+      return;
+    }
+  }
+  makeNormalNumberLetterCode(text);
+}
 
 // ---- the forestry-office mode ---------------------------------------------------
 
@@ -118,14 +212,38 @@ void TLesniPrvek::vytvorVlastnostiZeSeznamu(std::initializer_list<const char*> n
   for (const char* n : names) list->SetNovyPrvek(n);
 }
 
-void TLesniPrvek::prejmenujNaKlic(const std::string& key, const char* outsidePrefix) {
+namespace {
+// TLesniMnozina::isNameOfKey letter by letter: the prefix once, and both
+// parts short.
+bool isNameOfKey(std::string_view name, std::string_view prefix, std::string_view key) {
+  const std::size_t n = prefix.size();
+  if (name.size() != n + 1 + key.size() || name[n] != ' ') return false;
+  for (std::size_t i = 0; i < key.size(); ++i)
+    if (name[n + 1 + i] != key[i]) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (name[i] != prefix[i]) return false;
+  return true;
+}
+}  // namespace
+
+void TLesniPrvek::prejmenujNaKlic(std::string_view key, const char* outsidePrefix) {
   if (TLesniMnozina* set = MojeMnozina()) {
     // Rows of one element write its key again and again: a name that is
     // already the key's is left as it is.
-    if (!IsNameStored() || !set->isNameOfKey(keptName(), key)) SetName(set->NameForKey(key));
+    if (!IsNameStored() || !isNameOfKey(keptName(), set->PredponaName(), key)) SetName(set->NameForKey(key));
   } else if (outsidePrefix) {
-    SetName(std::string(outsidePrefix) + " " + key);
+    std::string name(outsidePrefix);
+    name += ' ';
+    name.append(key);
+    SetName(std::move(name));
   }
+}
+
+void TLesniPrvek::prejmenujNaCislo(std::int32_t key, const char* outsidePrefix) {
+  // The digits in place: every row of a compartment writes its number.
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, key).ptr;
+  prejmenujNaKlic(std::string_view(digits, static_cast<std::size_t>(end - digits)), outsidePrefix);
 }
 
 LHP_DEFINE_CLASS(TLesniSlozenyPrvek, [](ClassBuilder<TLesniSlozenyPrvek>& b) { PublishAreas(b); })

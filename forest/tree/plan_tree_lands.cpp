@@ -57,7 +57,7 @@ LHP_DEFINE_CLASS(TBezlesi, [](ClassBuilder<TBezlesi>& b) {
 
 void TBezlesi::SetBZL(std::int32_t v) {
   bzl_ = v;
-  prejmenujNaKlic(std::to_string(v), nullptr);
+  prejmenujNaCislo(v, nullptr);
 }
 std::string TBezlesi::CeleOznaceni() const { return oznaceniSKlicem(" Bezlesí: ", bzl_); }
 
@@ -92,7 +92,7 @@ LHP_DEFINE_CLASS(TJinyPozemek, [](ClassBuilder<TJinyPozemek>& b) {
 
 void TJinyPozemek::SetJP(std::int32_t v) {
   jp_ = v;
-  prejmenujNaKlic(std::to_string(v), nullptr);
+  prejmenujNaCislo(v, nullptr);
 }
 std::string TJinyPozemek::CeleOznaceni() const { return oznaceniSKlicem(" JinPoz: ", jp_); }
 
@@ -132,7 +132,7 @@ LHP_DEFINE_CLASS(TOstatni, [](ClassBuilder<TOstatni>& b) {
 
 void TOstatni::SetOST(std::int32_t v) {
   ost_ = v;
-  prejmenujNaKlic(std::to_string(v), nullptr);
+  prejmenujNaCislo(v, nullptr);
 }
 std::string TOstatni::CeleOznaceni() const { return oznaceniSKlicem(" Ostatni: ", ost_); }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/codepage.h"
 #include "base/string_helpers.h"
 #include "forest/tree/afforestation.h"
 #include "forest/tree/areas.h"
@@ -26,6 +27,32 @@ T* ownerOfClass(const TObecnyLesniPrvek& e) {
 }
 
 }  // namespace
+
+bool existujeSkupinaSPSK(const TLesniMnozina& set, std::string_view key) {
+  // ExistujePrvekSHodnotou("PSK", key) read from the groups' own field: every
+  // new group of a load asks it. An ASCII key compares as SameTextAscii
+  // does there; another key, or an element of another class, asks the set.
+  const std::string_view wanted = TrimBlanksView(key);
+  for (char c : wanted)
+    if (static_cast<unsigned char>(c) >= 0x80) return set.ExistujePrvekSHodnotou("PSK", key);
+  const ClassInfo& group = TPorostniSkupina::staticClass();
+  auto holds = [&](const TElement* e) {
+    return SameTextAscii(TrimBlanksView(static_cast<const TPorostniSkupina*>(e)->PSK()), wanted);
+  };
+  bool found = false;
+  if (const TElement* current = set.AktualniPrvek()) {
+    if (&current->classInfo() != &group) return set.ExistujePrvekSHodnotou("PSK", key);
+    found = holds(current);
+  }
+  if (const auto* children = set.Children()) {
+    for (const TElement* c : *children) {
+      if (!c) continue;
+      if (&c->classInfo() != &group) return set.ExistujePrvekSHodnotou("PSK", key);
+      found = found || holds(c);
+    }
+  }
+  return found;
+}
 
 // ---- TPorostniSkupina ------------------------------------------------------------------
 
@@ -70,10 +97,10 @@ LHP_DEFINE_CLASS(TPorostniSkupina, [](ClassBuilder<TPorostniSkupina>& b) {
 
 TPorostniSkupina::TPorostniSkupina() { SetPlocha(1.0); }
 
-void TPorostniSkupina::SetPSK(std::string v) {
-  std::string key = NormalizeCodePath(v);
-  TLesniMnozina* set = MojeMnozina();
-  if (set && key != psk_ && set->ExistujePrvekSHodnotou("PSK", key)) {
+void TPorostniSkupina::SetPSK(std::string key) {
+  makeNormalCodePath(key);
+  TLesniMnozina* set = key != psk_ ? MojeMnozina() : nullptr;
+  if (set && existujeSkupinaSPSK(*set, key)) {
     BeepAndShowMessage("Porostní skupina \"" + key + "\" už existuje. Stávající skupina nebude přejmenována.");
     return;
   }
@@ -179,7 +206,8 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
 TEtaz::TEtaz() { DrevinaMN(); }
 
 void TEtaz::SetETAZ(std::string v) {
-  etaz_ = NormalizeNumberLetterCode(v);
+  makeNormalNumberLetterCode(v);
+  etaz_ = std::move(v);
   prejmenujNaKlic(etaz_, nullptr);
 }
 
@@ -301,7 +329,8 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
 })
 
 void TDrevina::SetDR_ZKR(std::string v) {
-  drZkr_ = NormalizeCodeUpper(v);
+  makeNormalCodeUpper(v);
+  drZkr_ = std::move(v);
   prejmenujNaKlic(drZkr_, nullptr);
 }
 
@@ -371,7 +400,8 @@ LHP_DEFINE_CLASS(TZalesneni, [](ClassBuilder<TZalesneni>& b) {
 })
 
 void TZalesneni::SetZAL_DR(std::string v) {
-  zalDr_ = NormalizeCodeUpper(v);
+  makeNormalCodeUpper(v);
+  zalDr_ = std::move(v);
   prejmenujNaKlic(zalDr_, nullptr);
 }
 TEtaz* TZalesneni::OwnerEtaz() const { return ownerOfClass<TEtaz>(*this); }
@@ -396,7 +426,7 @@ LHP_DEFINE_CLASS(TPoskozeni, [](ClassBuilder<TPoskozeni>& b) {
 
 void TPoskozeni::SetPOSKOZ_D(std::int32_t v) {
   poskozD_ = v;
-  prejmenujNaKlic(std::to_string(v), nullptr);
+  prejmenujNaCislo(v, nullptr);
 }
 TDrevina* TPoskozeni::OwnerDrevina() const { return ownerOfClass<TDrevina>(*this); }
 
@@ -411,19 +441,33 @@ void TPoskozeni::VytvorVlastnosti() { vytvorVlastnostiZeSeznamu({"POSKOZ_D", "PO
 
 LHP_DEFINE_CLASS_NOPROPS(TPorostniSkupinaMN)
 TPorostniSkupina* TPorostniSkupinaMN::PorostniSkupina() const { return As<TPorostniSkupina>(AktualniPrvek()); }
-void TPorostniSkupinaMN::SetNovyPrvek(std::string key) { TLesniMnozina::SetNovyPrvek(NormalizeCodePath(key)); }
-void TPorostniSkupinaMN::SetJmenoAktualnihoPrvku(std::string key) {
-  TLesniMnozina::SetJmenoAktualnihoPrvku(NormalizeCodePath(key));
+void TPorostniSkupinaMN::SetNovyPrvek(std::string key) {
+  makeNormalCodePath(key);
+  TLesniMnozina::SetNovyPrvek(std::move(key));
 }
-void TPorostniSkupinaMN::SetNovyNeboAktualniPrvek(std::string key) { vyberNeboVytvor(NormalizeCodePath(key)); }
+void TPorostniSkupinaMN::SetJmenoAktualnihoPrvku(std::string key) {
+  makeNormalCodePath(key);
+  TLesniMnozina::SetJmenoAktualnihoPrvku(std::move(key));
+}
+void TPorostniSkupinaMN::SetNovyNeboAktualniPrvek(std::string key) {
+  makeNormalCodePath(key);
+  vyberNeboVytvor(std::move(key));
+}
 
 LHP_DEFINE_CLASS_NOPROPS(TEtazMN)
 TEtaz* TEtazMN::Etaz() const { return As<TEtaz>(AktualniPrvek()); }
-void TEtazMN::SetNovyPrvek(std::string key) { TLesniMnozina::SetNovyPrvek(NormalizeNumberLetterCode(key)); }
-void TEtazMN::SetJmenoAktualnihoPrvku(std::string key) {
-  TLesniMnozina::SetJmenoAktualnihoPrvku(NormalizeNumberLetterCode(key));
+void TEtazMN::SetNovyPrvek(std::string key) {
+  makeNormalNumberLetterCode(key);
+  TLesniMnozina::SetNovyPrvek(std::move(key));
 }
-void TEtazMN::SetNovyNeboAktualniPrvek(std::string key) { vyberNeboVytvor(NormalizeNumberLetterCode(key)); }
+void TEtazMN::SetJmenoAktualnihoPrvku(std::string key) {
+  makeNormalNumberLetterCode(key);
+  TLesniMnozina::SetJmenoAktualnihoPrvku(std::move(key));
+}
+void TEtazMN::SetNovyNeboAktualniPrvek(std::string key) {
+  makeNormalNumberLetterCode(key);
+  vyberNeboVytvor(std::move(key));
+}
 
 LHP_DEFINE_CLASS(TDrevinaMN, [](ClassBuilder<TDrevinaMN>& b) {
   using C = TDrevinaMN;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/codepage.h"
 #include "forest/base/field_states.h"
 #include "forest/forest_classes.h"
 #include "forest/base/plan_data_sources.h"
@@ -17,6 +20,7 @@
 #include "framework/core/ui_services.h"
 #include "framework/streams/gmx_reader.h"
 #include "framework/streams/gmx_writer.h"
+#include "framework/tools/general_helpers.h"
 
 namespace lhp {
 namespace {
@@ -702,6 +706,118 @@ TEST_F(PlanTreeTest, AModelFileRoundTripKeepsOneSetPerAccessor) {
   EXPECT_EQ(e2->CountOfClass(TDrevinaMN::staticClass()), 1);
   EXPECT_EQ(e2->DrevinaPodlePoradi(0)->DR_ZKR(), "SM ");
   FreeLoadedTree(loaded);
+}
+
+// Every text of up to four characters over an alphabet that meets each rule
+// of the normalisers (blanks, both cases, digits, slashes, a two-byte letter).
+std::vector<std::string> shortKeyTexts() {
+  const std::vector<std::string> alphabet = {" ", "a", "A", "1", "/", "\\", "Z", "\xC3\xA1"};
+  std::vector<std::string> texts = {""};
+  std::size_t from = 0;
+  for (int length = 1; length <= 4; ++length) {
+    const std::size_t to = texts.size();
+    for (std::size_t i = from; i < to; ++i)
+      for (const std::string& c : alphabet) texts.push_back(texts[i] + c);
+    from = to;
+  }
+  for (const char* longer : {"12ab", " 1 / 2a", "1a/ 2 /", "ABCD", "SM ", "BK  ", "sm", "DBZ", "JD1", " x "})
+    texts.emplace_back(longer);
+  return texts;
+}
+
+TEST_F(PlanTreeTest, TheSettersNormalFormsAreTheNormalisers) {
+  for (const std::string& t : shortKeyTexts()) {
+    SCOPED_TRACE("\"" + t + "\"");
+    const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string made = t;
+    makeNormalNumberLetterCode(made);
+    EXPECT_EQ(made, NormalizeNumberLetterCode(t));
+    made = t;
+    makeNormalCodeUpper(made);
+    EXPECT_EQ(made, NormalizeCodeUpper(t));
+    made = t;
+    makeNormalCodePath(made);
+    EXPECT_EQ(made, NormalizeCodePath(t));
+    // The ASCII paths answer exactly where they apply, and leave other texts.
+    std::string inPlace = t;
+    EXPECT_EQ(normalizeNumberLetterCodeAscii(inPlace), ascii);
+    EXPECT_EQ(inPlace, ascii ? NormalizeNumberLetterCode(t) : t);
+    inPlace = t;
+    EXPECT_EQ(normalizeCodeUpperAscii(inPlace), ascii);
+    EXPECT_EQ(inPlace, ascii ? NormalizeCodeUpper(t) : t);
+    EXPECT_EQ(isNormalNumberLetterCode(t), ascii && NormalizeNumberLetterCode(t) == t);
+    EXPECT_EQ(isNormalCodePath(t), ascii && NormalizeCodePath(t) == t);
+  }
+}
+
+TEST_F(PlanTreeTest, KeySettersStoreTheNormalFormOfAnyText) {
+  for (const std::string& t : shortKeyTexts()) {
+    SCOPED_TRACE("\"" + t + "\"");
+    TEtaz layer;
+    layer.SetETAZ(t);
+    EXPECT_EQ(layer.ETAZ(), NormalizeNumberLetterCode(t));
+    TDrevina species;
+    species.SetDR_ZKR(t);
+    EXPECT_EQ(species.DR_ZKR(), NormalizeCodeUpper(t));
+    TPorostniSkupina group;
+    group.SetPSK(t);
+    EXPECT_EQ(group.PSK(), NormalizeCodePath(t));
+    group.SetLT(t);
+    EXPECT_EQ(group.LT(), UpperCaseCz(t));
+  }
+  TPorostniSkupina group;
+  const std::string withNul("a\0b", 3);
+  group.SetLT(withNul);
+  EXPECT_EQ(group.LT(), UpperCaseCz(withNul));
+  group.SetLT("\xC5\xA1\xC3\xA1z");  // šáz
+  EXPECT_EQ(group.LT(), "\xC5\xA0\xC3\x81Z");
+}
+
+TEST_F(PlanTreeTest, NumberKeysNameAsTheirDecimalText) {
+  TLHC unit;
+  for (std::int32_t v : {0, 7, -5, 123456, std::numeric_limits<std::int32_t>::min()}) {
+    unit.OddeleniMN()->SetNovyPrvek("x");
+    TOddeleni* o = unit.Oddeleni();
+    o->SetODD(v);
+    EXPECT_EQ(o->Name(), "ODD " + std::to_string(v));
+  }
+  TPorost p;
+  p.BezlesiMN()->SetNovyPrvek("1");
+  p.Bezlesi()->SetBZL(-12);
+  EXPECT_EQ(p.Bezlesi()->Name(), "BZL -12");
+}
+
+TEST_F(PlanTreeTest, AGroupOfThePskIsFoundAsTheSetFindsIt) {
+  TPorost stand;
+  TPorostniSkupinaMN* groups = stand.PorostniSkupinaMN();
+  for (const char* k : {"1", "2a", "3/1"}) {
+    groups->SetNovyPrvek(k);
+    groups->PorostniSkupina()->SetPSK(k);
+  }
+  groups->SetNovyPrvek("x");  // a group whose PSK was never written
+  groups->SetNovyPrvek("4");
+  groups->PorostniSkupina()->SetPSK("\xC3\xA1");  // á
+  const char* keys[] = {" 1 ", "1", " 2A", " 2a ", "2a", "3/1", " 3 / 1 ", "", "  ", "\xC3\xA1", "\xC3\x81",
+                        " \xC3\x81 ", "x", "5"};
+  auto check = [&](const char* what) {
+    for (const char* k : keys) {
+      SCOPED_TRACE(std::string(what) + " \"" + k + "\"");
+      EXPECT_EQ(existujeSkupinaSPSK(*groups, k), groups->ExistujePrvekSHodnotou("PSK", k));
+    }
+  };
+  check("children");
+  TPorostniSkupina outside;
+  outside.SetPSK("9");
+  groups->SetAktualniPrvek(&outside);  // a current element that is no child
+  check("outside current");
+  EXPECT_TRUE(existujeSkupinaSPSK(*groups, " 9 "));
+  groups->SetAktualniPrvek(nullptr);
+  auto* layer = new TEtaz();  // an element of another class, put in past the set's check
+  groups->TEntity::SetNextElement(layer);
+  check("another class");
+  groups->FreeElement(layer);
+  TPorostniSkupinaMN empty;
+  EXPECT_FALSE(existujeSkupinaSPSK(empty, " 1 "));
 }
 
 }  // namespace

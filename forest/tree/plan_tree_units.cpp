@@ -202,7 +202,7 @@ TOddeleni::TOddeleni() { SetPuvodni_oznaceni("-1"); }
 
 void TOddeleni::SetODD(std::int32_t v) {
   odd_ = v;
-  prejmenujNaKlic(std::to_string(v), nullptr);
+  prejmenujNaCislo(v, nullptr);
 }
 
 TDilecMN* TOddeleni::DilecMN() const {
