@@ -59,6 +59,8 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   // (nameView) by the searches of sets over their elements.
   std::string Name() const final { return TOwnerEntity::Name(); }
   std::string_view nameView(std::string&) const final { return keptName(); }
+  // Final: the name is only kept (sets name their fresh elements once).
+  void SetName(const std::string& name) final { TOwnerEntity::SetName(name); }
 
   // ---- stored fields ----
   const std::string& Puvodni_oznaceni() const { return puvodniOznaceni_; }

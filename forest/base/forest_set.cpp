@@ -22,6 +22,9 @@ namespace {
 
 constexpr const char* kNoElement = "PrvekNeni";
 
+// Names up to this length are held in a string's own room.
+constexpr std::size_t kShortName = 15;
+
 std::string folded(std::string_view text) { return UpperCaseCz(TrimBlanks(text)); }
 
 std::string valueOf(const TElement* e, std::string_view property) { return ReadPropAsText(e, property); }
@@ -77,25 +80,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The pieces of text between separators (a separator of several characters is one separator).
-std::vector<std::string> splitAt(std::string_view text, std::string_view separator) {
-  std::vector<std::string> pieces;
-  if (separator.empty()) {
-    pieces.emplace_back(text);
-    return pieces;
-  }
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find(separator, start);
-    if (at == std::string_view::npos) {
-      pieces.emplace_back(text.substr(start));
-      return pieces;
-    }
-    pieces.emplace_back(text.substr(start, at - start));
-    start = at + separator.size();
-  }
-}
-
 }  // namespace
 
 LHP_DEFINE_CLASS(TLesniMnozina, [](ClassBuilder<TLesniMnozina>& b) {
@@ -134,9 +118,20 @@ LHP_DEFINE_CLASS(TLesniMnozina, [](ClassBuilder<TLesniMnozina>& b) {
 TLesniMnozina::TLesniMnozina() : elementClass_(&TObecnyLesniPrvek::staticClass()) { SetHistorie("h"); }
 
 std::string TLesniMnozina::NameForKey(std::string_view key) const {
-  // Written in place: every selection by key builds one.
+  // Written in place: every new element of a key is named by one.
   const std::size_t n = predpona_.size();
-  std::string name(n + 1 + key.size(), ' ');
+  const std::size_t total = n + 1 + key.size();
+  if (total <= kShortName) {
+    // Nearly every name: put together letter by letter and copied once into
+    // the string's own room, without a call per piece.
+    char buf[kShortName] = {};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n && at < kShortName; ++i) buf[at++] = predpona_[i];
+    buf[at++] = ' ';
+    for (std::size_t i = 0; i < key.size() && at < kShortName; ++i) buf[at++] = key[i];
+    return std::string(buf, total);
+  }
+  std::string name(total, ' ');
   if (n) std::memcpy(name.data(), predpona_.data(), n);
   if (!key.empty()) std::memcpy(name.data() + n + 1, key.data(), key.size());
   return name;
@@ -219,11 +214,34 @@ std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
 }
 
 namespace {
-// The child of a key whose name (NameForKey) is given.
-TElement* childOfKey(const TLesniMnozina& set, std::string_view key, std::string_view name) {
-  if (TElement* e = set.FindElementByName(name)) return e;
-  // Files written before names were always prefixed hold elements named by
-  // a key that itself begins with the prefix ("PORT"): still found by it.
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+// The first child named NameForKey(key) ignoring letter case, for a prefix
+// and key in ASCII: what FindElementByName finds for that name, without
+// building it (a name in ASCII is compared by ASCII letter case alone).
+TElement* childNamedKeyAscii(const TLesniMnozina& set, std::string_view key) {
+  const auto* children = set.Children();
+  if (!children) return nullptr;
+  const std::string& prefix = set.PredponaName();
+  const std::size_t n = prefix.size();
+  const std::size_t total = n + 1 + key.size();
+  std::string scratch;
+  for (TElement* c : *children) {
+    if (!c) continue;
+    const std::string_view own = c->nameView(scratch);
+    if (own.size() == total && own[n] == ' ' && SameTextAscii(own.substr(0, n), prefix) &&
+        SameTextAscii(own.substr(n + 1), key))
+      return c;
+  }
+  return nullptr;
+}
+
+// What the prefix case of childOfKey adds: files written before names were
+// always prefixed hold elements named by a key that itself begins with the
+// prefix ("PORT"), still found by it.
+TElement* childNamedUnprefixed(const TLesniMnozina& set, std::string_view key) {
   const std::string& prefix = set.PredponaName();
   if (!prefix.empty() && startsWith(key, prefix)) {
     TElement* e = set.FindElementByName(key);
@@ -235,9 +253,25 @@ TElement* childOfKey(const TLesniMnozina& set, std::string_view key, std::string
   }
   return nullptr;
 }
+
+// The child of a key whose name (NameForKey) is given.
+TElement* childOfKey(const TLesniMnozina& set, std::string_view key, std::string_view name) {
+  if (TElement* e = set.FindElementByName(name)) return e;
+  return childNamedUnprefixed(set, key);
+}
+
+// childOfKey without the name: built only when the prefix or key is not ASCII.
+TElement* childOfKey(const TLesniMnozina& set, std::string_view key) {
+  if (isAscii(set.PredponaName()) && isAscii(key)) {
+    if (TElement* e = childNamedKeyAscii(set, key)) return e;
+    return childNamedUnprefixed(set, key);
+  }
+  return childOfKey(set, key, set.NameForKey(key));
+}
+
 }  // namespace
 
-TElement* TLesniMnozina::childWithKey(std::string_view key) const { return childOfKey(*this, key, NameForKey(key)); }
+TElement* TLesniMnozina::childWithKey(std::string_view key) const { return childOfKey(*this, key); }
 
 namespace {
 // While SetNovyNeboAktualniPrvek of a set selects: that set; and the set
@@ -473,8 +507,7 @@ void TLesniMnozina::vyberNeboVytvor(std::string key) {
   // element at once. The marks of the selection end as the two leave them.
   Hledani hledani(this);
   vybirajici = hledani.pred;
-  std::string name = NameForKey(key);
-  if (TElement* found = childOfKey(*this, key, name)) {
+  if (TElement* found = childOfKey(*this, key)) {
     SetAktualniPrvek(found);
     // A child found becomes current; otherwise the general step decides.
     if (!AktualniPrvek()) TLesniMnozina::SetNovyPrvek(std::move(key));
@@ -487,6 +520,7 @@ void TLesniMnozina::vyberNeboVytvor(std::string key) {
     SetAktualniPrvek(nullptr);
     return;
   }
+  const std::string name = NameForKey(key);
   e->SetName(name);
   addNew(e, name);
 }
@@ -651,27 +685,54 @@ void TLesniMnozina::NastavPropertuVsem(std::string_view property, const std::str
 }
 
 void TLesniMnozina::RozlozDoProperty(std::string_view property, std::string_view text, std::string_view separator) {
-  std::vector<std::string> pieces = splitAt(text, separator);
-  if (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
-  bool names = UpperCaseAscii(property) == "NAME";
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
+  const bool names = SameTextAscii(property, "NAME");
+  // The property of each class looked up once: the pieces go to the
+  // children in order, mostly of one class.
+  const ClassInfo* lastClass = nullptr;
+  const PropInfo* prop = nullptr;
+  std::string value;
+  std::size_t start = 0;
+  for (std::size_t i = 0;; ++i) {
+    // The next piece: up to the next separator, or the rest of the text
+    // (a separator of several characters is one separator).
+    const std::size_t at = separator.empty() ? std::string_view::npos : text.find(separator, start);
+    const bool last = at == std::string_view::npos;
+    const std::string_view piece = last ? text.substr(start) : text.substr(start, at - start);
+    if (last && piece.empty()) return;  // an empty last piece is not written
+    TElement* namedNow = nullptr;
     while (Count() <= static_cast<int>(i)) {
       TElement* e = newElementOfClass();
       if (!e) return;
-      int before = Count();
-      addMadeNow(e);
-      if (Count() == before) {  // refused or merged away: nothing to write into
+      const int before = Count();
+      if (names && !jenJeden_ && before == static_cast<int>(i) && As<TObecnyLesniPrvek>(e)) {
+        // It lands at this piece's place: named once, with the piece. The
+        // key remembered is the one of a fresh element named by the prefix.
+        e->SetName(NameForKey(piece));
+        addNew(e, std::string_view());
+        namedNow = e;
+      } else {
+        addMadeNow(e);
+      }
+      if (Count() == before) {  // merged away: nothing to write into
         delete e;
         return;
       }
     }
     TElement* c = GetElement(static_cast<int>(i));
-    if (!c) continue;
-    if (names) {
-      c->SetName(NameForKey(pieces[i]));
-    } else {
-      WritePropByName(c, property, pieces[i]);
+    if (c && c != namedNow) {
+      if (names) {
+        c->SetName(NameForKey(piece));
+      } else {
+        if (&c->classInfo() != lastClass) {
+          lastClass = &c->classInfo();
+          prop = lastClass->find(property);
+        }
+        value.assign(piece.data(), piece.size());
+        WritePropFromText(c, prop, value);
+      }
     }
+    if (last) return;
+    start = at + separator.size();
   }
 }
 

@@ -39,6 +39,10 @@ class TLesniMnozina : public TObecnyLesniPrvek {
     return name.size() == predpona_.size() + 1 + key.size() && hasPrefix(name) && keyView(name) == key;
   }
 
+  // Final: a selection by key compares its children's names with the
+  // prefix and key in place, as this search would with the whole name.
+  TElement* FindElementByName(std::string_view name) const final { return TEntity::FindElementByName(name); }
+
   // ---- the current element ----
   TElement* AktualniPrvek() const;
   void SetAktualniPrvek(TElement* e);
