@@ -3,6 +3,7 @@
 #include "forest/base/forest_set.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <unordered_set>
@@ -316,11 +317,20 @@ void TLesniMnozina::AktualniNaDalsi() {
   }
 }
 
-bool TLesniMnozina::firstIsCurrentAndOld() const {
+void TLesniMnozina::selectFirst() {
+  if (Count() <= 0) return;
   TElement* first = GetElement(0);
-  if (!first || AktualniPrvek() != first) return false;
+  // The current element read once: what SetAktualniPrvek would read again.
+  TElement* current = AktualniPrvek();
   std::string scratch;
-  return keyView(first->nameView(scratch)) == jmenoStareho_;
+  if (first && current == first && keyView(first->nameView(scratch)) == jmenoStareho_) return;
+  // SetAktualniPrvek(first) with that reading: the key of the current
+  // element (an element held plainly is a child) is remembered.
+  const std::string_view key = !current || (current != currentListed_ && IndexOf(current) < 0)
+                                   ? std::string_view(kNoElement)
+                                   : keyView(current->nameView(scratch));
+  if (key != jmenoStareho_) writeKey(jmenoStareho_, key);
+  holdCurrent(first, first && (first == currentListed_ || IndexOf(first) >= 0));
 }
 
 void TLesniMnozina::NastavPrvniAktualniRekurz() {
@@ -328,30 +338,50 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
   // Selecting frees nothing, so the pending elements stay alive. An element
   // whose only owner is the one it was reached from is reached once (no
   // entity holds itself): only the shared ones are remembered.
-  // The shared ones of a plan are few: they sit in a vector until there
-  // are many.
-  std::vector<const TElement*> sharedFew;
+  // The shared ones of a plan are few, and so are the pending elements of a
+  // compartment: both sit in place until there are many (the walk runs
+  // for every compartment loaded).
+  constexpr std::size_t kFewShared = 32;
+  std::array<const TElement*, kFewShared> sharedFew;
+  std::size_t sharedCount = 0;
   std::unordered_set<const TElement*> sharedMany;
   auto firstTime = [&](const TElement* x) {
     if (!sharedMany.empty()) return sharedMany.insert(x).second;
-    if (std::find(sharedFew.begin(), sharedFew.end(), x) != sharedFew.end()) return false;
-    sharedFew.push_back(x);
-    if (sharedFew.size() > 32) sharedMany.insert(sharedFew.begin(), sharedFew.end());
+    const auto fewEnd = sharedFew.begin() + static_cast<std::ptrdiff_t>(sharedCount);
+    if (std::find(sharedFew.begin(), fewEnd, x) != fewEnd) return false;
+    if (sharedCount < kFewShared) {
+      sharedFew[sharedCount++] = x;
+    } else {
+      sharedMany.insert(sharedFew.begin(), sharedFew.end());
+      sharedMany.insert(x);
+    }
     return true;
   };
-  std::vector<TObecnyLesniPrvek*> pending;
-  pending.reserve(64);
-  pending.push_back(this);
+  // Last in, first out: the ones in place below those on the heap.
+  constexpr std::size_t kFewPending = 64;
+  std::array<TObecnyLesniPrvek*, kFewPending> pendingFew;
+  std::size_t pendingCount = 0;
+  std::vector<TObecnyLesniPrvek*> pendingMore;
+  auto push = [&](TObecnyLesniPrvek* x) {
+    if (pendingMore.empty() && pendingCount < kFewPending) {
+      pendingFew[pendingCount++] = x;
+    } else {
+      pendingMore.push_back(x);
+    }
+  };
+  push(this);
   firstTime(this);
   const ClassInfo& setClass = TLesniMnozina::staticClass();
   const ClassInfo& forestClass = TObecnyLesniPrvek::staticClass();
-  while (!pending.empty()) {
-    TObecnyLesniPrvek* at = pending.back();
-    pending.pop_back();
-    if (at->classInfo().inheritsFrom(setClass)) {
-      auto* set = static_cast<TLesniMnozina*>(at);
-      if (set->Count() > 0 && !set->firstIsCurrentAndOld()) set->SetAktualniPrvek(set->GetElement(0));
+  while (pendingCount > 0 || !pendingMore.empty()) {
+    TObecnyLesniPrvek* at;
+    if (!pendingMore.empty()) {
+      at = pendingMore.back();
+      pendingMore.pop_back();
+    } else {
+      at = pendingFew[--pendingCount];
     }
+    if (at->classInfo().inheritsFrom(setClass)) static_cast<TLesniMnozina*>(at)->selectFirst();
     const auto* children = at->Children();
     if (!children) continue;
     for (TElement* c : *children) {
@@ -359,7 +389,7 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
       auto* f = static_cast<TObecnyLesniPrvek*>(c);
       const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at);
       if (!onlyHere && !firstTime(f)) continue;
-      pending.push_back(f);
+      push(f);
     }
   }
 }

@@ -155,9 +155,11 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   std::string_view keyView(std::string_view name) const {
     return hasPrefix(name) ? name.substr(predpona_.size() + 1) : name;
   }
-  // Whether selecting the first element changes nothing: it is current and
-  // its key is the remembered one (a set of one element, as loaded).
-  bool firstIsCurrentAndOld() const;
+  // What the walk of NastavPrvniAktualniRekurz does in each set: the first
+  // element becomes current, as SetAktualniPrvek makes it, unless it is
+  // current and its key is the remembered one (a set of one element, as
+  // loaded). The current element is read once.
+  void selectFirst();
   // The element's own name with the set's prefix, unless it has it.
   void givePrefix(TElement& e) const;
   // The one-element rule: every other element of the class is freed.
