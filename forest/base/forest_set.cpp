@@ -409,9 +409,10 @@ std::int32_t TLesniMnozina::PocetZobrazovanych() const {
 
 TElement* TLesniMnozina::newElementOfClass() const {
   Object* o = elementClass_->create();
-  auto* e = As<TElement>(o);
-  if (!e) delete o;
-  return e;
+  // Made by the element class itself: an element exactly when that class is one.
+  if (o && elementClass_->isElementClass()) return static_cast<TElement*>(o);
+  delete o;
+  return nullptr;
 }
 
 void TLesniMnozina::SetNextElement(TElement* e) {

@@ -34,9 +34,16 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   std::string NameForKey(std::string_view key) const;
   // The key of a name: without prefix and blank; a name without them is its own key.
   std::string KeyOfName(std::string_view name) const;
-  // Whether the name is NameForKey(key), without building that.
+  // Whether the name is NameForKey(key), without building that. Letter by
+  // letter: every keyed setter of a row asks it (names and keys are short).
   bool isNameOfKey(std::string_view name, std::string_view key) const {
-    return name.size() == predpona_.size() + 1 + key.size() && hasPrefix(name) && keyView(name) == key;
+    const std::size_t n = predpona_.size();
+    if (name.size() != n + 1 + key.size() || name[n] != ' ') return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (name[i] != predpona_[i]) return false;
+    for (std::size_t i = 0; i < key.size(); ++i)
+      if (name[n + 1 + i] != key[i]) return false;
+    return true;
   }
 
   // Final: a selection by key compares its children's names with the

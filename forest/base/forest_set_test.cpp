@@ -486,6 +486,14 @@ TEST_F(ForestSetTest, SplitMakesElementsAsAddingFreshOnesDoes) {
   }
 }
 
+TEST_F(ForestSetTest, NameOfKeyTestAgreesWithTheBuiltName) {
+  for (const char* name : {"POR A", "POR", "POR ", "POR AB", "POR B", "PORA", "PORT A", "por A", "POR  A", "X A"}) {
+    for (const char* key : {"A", "", "AB", " A", "B", "a"}) {
+      EXPECT_EQ(set.isNameOfKey(name, key), name == set.NameForKey(key)) << name << " / " << key;
+    }
+  }
+}
+
 // A selection by key compares the names in place; it must find what a
 // search by the whole name (NameForKey) finds, letter case and Czech
 // letters included, and the old names that are their own key.
