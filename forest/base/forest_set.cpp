@@ -385,8 +385,13 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
     const auto* children = at->Children();
     if (!children) continue;
     for (TElement* c : *children) {
-      if (!c || !c->classInfo().inheritsFrom(forestClass)) continue;
+      if (!c) continue;
+      const ClassInfo& cls = c->classInfo();
+      if (!cls.inheritsFrom(forestClass)) continue;
       auto* f = static_cast<TObecnyLesniPrvek*>(c);
+      // An element that is not a set and holds nothing has nothing to select
+      // (most of a plan's elements: the species rows).
+      if ((!f->Children() || f->Children()->empty()) && !cls.inheritsFrom(setClass)) continue;
       const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at);
       if (!onlyHere && !firstTime(f)) continue;
       push(f);
