@@ -420,6 +420,27 @@ TElement* TLesniMnozina::newElementOfClass() const {
   return nullptr;
 }
 
+void TLesniMnozina::nameNew(TElement& e, std::string_view key) const {
+  if (elementClass_->inheritsFrom(TObecnyLesniPrvek::staticClass())) {
+    // Its SetName only keeps the name (final there).
+    std::string& name = static_cast<TObecnyLesniPrvek&>(e).nameInPlace();
+    name.reserve(predpona_.size() + 1 + key.size());
+    name.assign(predpona_);
+    name.push_back(' ');
+    name.append(key);
+    return;
+  }
+  e.SetName(NameForKey(key));
+}
+
+void TLesniMnozina::nameNewAs(TElement& e, std::string&& name) const {
+  if (elementClass_->inheritsFrom(TObecnyLesniPrvek::staticClass())) {
+    static_cast<TObecnyLesniPrvek&>(e).nameInPlace() = std::move(name);
+    return;
+  }
+  e.SetName(name);
+}
+
 void TLesniMnozina::SetNextElement(TElement* e) {
   if (!e) return;
   if (!e->InheritsFrom(*elementClass_)) {
@@ -460,8 +481,9 @@ void TLesniMnozina::SetNovyPrvek(std::string key) {
   }
   TElement* e = newElementOfClass();
   if (!e) return;
-  e->SetName(name);
-  addNew(e, name);
+  nameNewAs(*e, std::move(name));
+  std::string scratch;
+  addNew(e, e->nameView(scratch));
 }
 
 void TLesniMnozina::addNew(TElement* e, std::string_view name) {
@@ -505,9 +527,9 @@ void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {
   if (!e) return;
   // The key with the prefix, unless it has it (givePrefix in one step).
   if (hasPrefix(key)) {
-    e->SetName(key);
+    nameNewAs(*e, std::move(key));
   } else {
-    e->SetName(NameForKey(key));
+    nameNew(*e, key);
   }
   std::string scratch;
   addNew(e, e->nameView(scratch));
@@ -556,9 +578,9 @@ void TLesniMnozina::vyberNeboVytvor(std::string key) {
     SetAktualniPrvek(nullptr);
     return;
   }
-  const std::string name = NameForKey(key);
-  e->SetName(name);
-  addNew(e, name);
+  nameNew(*e, key);
+  std::string scratch;
+  addNew(e, e->nameView(scratch));
 }
 
 // ---- searches ---------------------------------------------------------------------
@@ -743,7 +765,7 @@ void TLesniMnozina::RozlozDoProperty(std::string_view property, std::string_view
       if (names && !jenJeden_ && before == static_cast<int>(i) && As<TObecnyLesniPrvek>(e)) {
         // It lands at this piece's place: named once, with the piece. The
         // key remembered is the one of a fresh element named by the prefix.
-        e->SetName(NameForKey(piece));
+        nameNew(*e, piece);
         addNew(e, std::string_view());
         namedNow = e;
       } else {

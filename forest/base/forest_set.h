@@ -149,6 +149,11 @@ class TLesniMnozina : public TObecnyLesniPrvek {
  private:
   TElement* childWithKey(std::string_view key) const;
   TElement* newElementOfClass() const;
+  // Names an element just made through the element class NameForKey(key);
+  // a forest element's name is written in place, without a string between.
+  void nameNew(TElement& e, std::string_view key) const;
+  // The same with the whole name already made, which the element takes over.
+  void nameNewAs(TElement& e, std::string&& name) const;
   // Whether the name begins with the prefix and its blank. Inline, letter
   // by letter: every selection reads the key of a name (prefixes are short).
   bool hasPrefix(std::string_view name) const {

@@ -486,6 +486,29 @@ TEST_F(ForestSetTest, SplitMakesElementsAsAddingFreshOnesDoes) {
   }
 }
 
+// The elements a set makes are named in place; they must end named as an
+// element added with that name is (SetNextElement gives it the prefix).
+TEST_F(ForestSetTest, MadeElementsAreNamedAsAddedOnesAre) {
+  for (const char* key : {"A", "POR A", "", " ", "PORT", "a key longer than a short string holds"}) {
+    TStandSetT made, added, picked, selected;
+    made.SetNovyPrvekVzdy(key);
+    picked.SetNovyPrvek(key);
+    selected.SetNovyNeboAktualniPrvek(key);
+    auto* e = new TStandT();
+    if (*key) e->SetName(key);
+    added.SetNextElement(e);
+    ASSERT_EQ(added.Count(), 1) << key;
+    for (const TStandSetT* s : {&made, &picked, &selected}) {
+      ASSERT_EQ(s->Count(), 1) << key;
+      EXPECT_EQ(s->JmenoStarehoPrvku(), s->JmenoAktualnihoPrvku()) << key;
+      EXPECT_TRUE(s->GetElement(0)->IsNameStored()) << key;
+    }
+    EXPECT_EQ(made.GetElement(0)->Name(), added.GetElement(0)->Name()) << key;
+    // A key that looks prefixed is still prefixed by these two.
+    for (const TStandSetT* s : {&picked, &selected}) EXPECT_EQ(s->GetElement(0)->Name(), s->NameForKey(key)) << key;
+  }
+}
+
 TEST_F(ForestSetTest, NameOfKeyTestAgreesWithTheBuiltName) {
   for (const char* name : {"POR A", "POR", "POR ", "POR AB", "POR B", "PORA", "PORT A", "por A", "POR  A", "X A"}) {
     for (const char* key : {"A", "", "AB", " A", "B", "a"}) {
