@@ -59,6 +59,11 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   // (nameView) by the searches of sets over their elements.
   std::string Name() const final { return TOwnerEntity::Name(); }
   std::string_view nameView(std::string&) const final { return keptName(); }
+  // Final: the name is only kept, so a set names the elements it makes in
+  // place (nameInPlace).
+  void SetName(const std::string& name) final { TOwnerEntity::SetName(name); }
+  // The stored name to write in place; what SetName keeps.
+  std::string& nameInPlace() { return keptNameText(); }
 
   // ---- stored fields ----
   const std::string& Puvodni_oznaceni() const { return puvodniOznaceni_; }

@@ -3,6 +3,7 @@
 #include "forest/base/forest_set.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <unordered_set>
@@ -21,6 +22,9 @@ namespace lhp {
 namespace {
 
 constexpr const char* kNoElement = "PrvekNeni";
+
+// Names up to this length are held in a string's own room.
+constexpr std::size_t kShortName = 15;
 
 std::string folded(std::string_view text) { return UpperCaseCz(TrimBlanks(text)); }
 
@@ -77,25 +81,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The pieces of text between separators (a separator of several characters is one separator).
-std::vector<std::string> splitAt(std::string_view text, std::string_view separator) {
-  std::vector<std::string> pieces;
-  if (separator.empty()) {
-    pieces.emplace_back(text);
-    return pieces;
-  }
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find(separator, start);
-    if (at == std::string_view::npos) {
-      pieces.emplace_back(text.substr(start));
-      return pieces;
-    }
-    pieces.emplace_back(text.substr(start, at - start));
-    start = at + separator.size();
-  }
-}
-
 }  // namespace
 
 LHP_DEFINE_CLASS(TLesniMnozina, [](ClassBuilder<TLesniMnozina>& b) {
@@ -134,9 +119,20 @@ LHP_DEFINE_CLASS(TLesniMnozina, [](ClassBuilder<TLesniMnozina>& b) {
 TLesniMnozina::TLesniMnozina() : elementClass_(&TObecnyLesniPrvek::staticClass()) { SetHistorie("h"); }
 
 std::string TLesniMnozina::NameForKey(std::string_view key) const {
-  // Written in place: every selection by key builds one.
+  // Written in place: every new element of a key is named by one.
   const std::size_t n = predpona_.size();
-  std::string name(n + 1 + key.size(), ' ');
+  const std::size_t total = n + 1 + key.size();
+  if (total <= kShortName) {
+    // Nearly every name: put together letter by letter and copied once into
+    // the string's own room, without a call per piece.
+    char buf[kShortName] = {};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n && at < kShortName; ++i) buf[at++] = predpona_[i];
+    buf[at++] = ' ';
+    for (std::size_t i = 0; i < key.size() && at < kShortName; ++i) buf[at++] = key[i];
+    return std::string(buf, total);
+  }
+  std::string name(total, ' ');
   if (n) std::memcpy(name.data(), predpona_.data(), n);
   if (!key.empty()) std::memcpy(name.data() + n + 1, key.data(), key.size());
   return name;
@@ -219,11 +215,34 @@ std::string TLesniMnozina::JmenoAktualnihoPrvku() const {
 }
 
 namespace {
-// The child of a key whose name (NameForKey) is given.
-TElement* childOfKey(const TLesniMnozina& set, std::string_view key, std::string_view name) {
-  if (TElement* e = set.FindElementByName(name)) return e;
-  // Files written before names were always prefixed hold elements named by
-  // a key that itself begins with the prefix ("PORT"): still found by it.
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+// The first child named NameForKey(key) ignoring letter case, for a prefix
+// and key in ASCII: what FindElementByName finds for that name, without
+// building it (a name in ASCII is compared by ASCII letter case alone).
+TElement* childNamedKeyAscii(const TLesniMnozina& set, std::string_view key) {
+  const auto* children = set.Children();
+  if (!children) return nullptr;
+  const std::string& prefix = set.PredponaName();
+  const std::size_t n = prefix.size();
+  const std::size_t total = n + 1 + key.size();
+  std::string scratch;
+  for (TElement* c : *children) {
+    if (!c) continue;
+    const std::string_view own = c->nameView(scratch);
+    if (own.size() == total && own[n] == ' ' && SameTextAscii(own.substr(0, n), prefix) &&
+        SameTextAscii(own.substr(n + 1), key))
+      return c;
+  }
+  return nullptr;
+}
+
+// What the prefix case of childOfKey adds: files written before names were
+// always prefixed hold elements named by a key that itself begins with the
+// prefix ("PORT"), still found by it.
+TElement* childNamedUnprefixed(const TLesniMnozina& set, std::string_view key) {
   const std::string& prefix = set.PredponaName();
   if (!prefix.empty() && startsWith(key, prefix)) {
     TElement* e = set.FindElementByName(key);
@@ -235,9 +254,25 @@ TElement* childOfKey(const TLesniMnozina& set, std::string_view key, std::string
   }
   return nullptr;
 }
+
+// The child of a key whose name (NameForKey) is given.
+TElement* childOfKey(const TLesniMnozina& set, std::string_view key, std::string_view name) {
+  if (TElement* e = set.FindElementByName(name)) return e;
+  return childNamedUnprefixed(set, key);
+}
+
+// childOfKey without the name: built only when the prefix or key is not ASCII.
+TElement* childOfKey(const TLesniMnozina& set, std::string_view key) {
+  if (isAscii(set.PredponaName()) && isAscii(key)) {
+    if (TElement* e = childNamedKeyAscii(set, key)) return e;
+    return childNamedUnprefixed(set, key);
+  }
+  return childOfKey(set, key, set.NameForKey(key));
+}
+
 }  // namespace
 
-TElement* TLesniMnozina::childWithKey(std::string_view key) const { return childOfKey(*this, key, NameForKey(key)); }
+TElement* TLesniMnozina::childWithKey(std::string_view key) const { return childOfKey(*this, key); }
 
 namespace {
 // While SetNovyNeboAktualniPrvek of a set selects: that set; and the set
@@ -282,11 +317,20 @@ void TLesniMnozina::AktualniNaDalsi() {
   }
 }
 
-bool TLesniMnozina::firstIsCurrentAndOld() const {
+void TLesniMnozina::selectFirst() {
+  if (Count() <= 0) return;
   TElement* first = GetElement(0);
-  if (!first || AktualniPrvek() != first) return false;
+  // The current element read once: what SetAktualniPrvek would read again.
+  TElement* current = AktualniPrvek();
   std::string scratch;
-  return keyView(first->nameView(scratch)) == jmenoStareho_;
+  if (first && current == first && keyView(first->nameView(scratch)) == jmenoStareho_) return;
+  // SetAktualniPrvek(first) with that reading: the key of the current
+  // element (an element held plainly is a child) is remembered.
+  const std::string_view key = !current || (current != currentListed_ && IndexOf(current) < 0)
+                                   ? std::string_view(kNoElement)
+                                   : keyView(current->nameView(scratch));
+  if (key != jmenoStareho_) writeKey(jmenoStareho_, key);
+  holdCurrent(first, first && (first == currentListed_ || IndexOf(first) >= 0));
 }
 
 void TLesniMnozina::NastavPrvniAktualniRekurz() {
@@ -294,38 +338,63 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
   // Selecting frees nothing, so the pending elements stay alive. An element
   // whose only owner is the one it was reached from is reached once (no
   // entity holds itself): only the shared ones are remembered.
-  // The shared ones of a plan are few: they sit in a vector until there
-  // are many.
-  std::vector<const TElement*> sharedFew;
+  // The shared ones of a plan are few, and so are the pending elements of a
+  // compartment: both sit in place until there are many (the walk runs
+  // for every compartment loaded).
+  constexpr std::size_t kFewShared = 32;
+  std::array<const TElement*, kFewShared> sharedFew;
+  std::size_t sharedCount = 0;
   std::unordered_set<const TElement*> sharedMany;
   auto firstTime = [&](const TElement* x) {
     if (!sharedMany.empty()) return sharedMany.insert(x).second;
-    if (std::find(sharedFew.begin(), sharedFew.end(), x) != sharedFew.end()) return false;
-    sharedFew.push_back(x);
-    if (sharedFew.size() > 32) sharedMany.insert(sharedFew.begin(), sharedFew.end());
+    const auto fewEnd = sharedFew.begin() + static_cast<std::ptrdiff_t>(sharedCount);
+    if (std::find(sharedFew.begin(), fewEnd, x) != fewEnd) return false;
+    if (sharedCount < kFewShared) {
+      sharedFew[sharedCount++] = x;
+    } else {
+      sharedMany.insert(sharedFew.begin(), sharedFew.end());
+      sharedMany.insert(x);
+    }
     return true;
   };
-  std::vector<TObecnyLesniPrvek*> pending;
-  pending.reserve(64);
-  pending.push_back(this);
+  // Last in, first out: the ones in place below those on the heap.
+  constexpr std::size_t kFewPending = 64;
+  std::array<TObecnyLesniPrvek*, kFewPending> pendingFew;
+  std::size_t pendingCount = 0;
+  std::vector<TObecnyLesniPrvek*> pendingMore;
+  auto push = [&](TObecnyLesniPrvek* x) {
+    if (pendingMore.empty() && pendingCount < kFewPending) {
+      pendingFew[pendingCount++] = x;
+    } else {
+      pendingMore.push_back(x);
+    }
+  };
+  push(this);
   firstTime(this);
   const ClassInfo& setClass = TLesniMnozina::staticClass();
   const ClassInfo& forestClass = TObecnyLesniPrvek::staticClass();
-  while (!pending.empty()) {
-    TObecnyLesniPrvek* at = pending.back();
-    pending.pop_back();
-    if (at->classInfo().inheritsFrom(setClass)) {
-      auto* set = static_cast<TLesniMnozina*>(at);
-      if (set->Count() > 0 && !set->firstIsCurrentAndOld()) set->SetAktualniPrvek(set->GetElement(0));
+  while (pendingCount > 0 || !pendingMore.empty()) {
+    TObecnyLesniPrvek* at;
+    if (!pendingMore.empty()) {
+      at = pendingMore.back();
+      pendingMore.pop_back();
+    } else {
+      at = pendingFew[--pendingCount];
     }
+    if (at->classInfo().inheritsFrom(setClass)) static_cast<TLesniMnozina*>(at)->selectFirst();
     const auto* children = at->Children();
     if (!children) continue;
     for (TElement* c : *children) {
-      if (!c || !c->classInfo().inheritsFrom(forestClass)) continue;
+      if (!c) continue;
+      const ClassInfo& cls = c->classInfo();
+      if (!cls.inheritsFrom(forestClass)) continue;
       auto* f = static_cast<TObecnyLesniPrvek*>(c);
+      // An element that is not a set and holds nothing has nothing to select
+      // (most of a plan's elements: the species rows).
+      if ((!f->Children() || f->Children()->empty()) && !cls.inheritsFrom(setClass)) continue;
       const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at);
       if (!onlyHere && !firstTime(f)) continue;
-      pending.push_back(f);
+      push(f);
     }
   }
 }
@@ -345,9 +414,31 @@ std::int32_t TLesniMnozina::PocetZobrazovanych() const {
 
 TElement* TLesniMnozina::newElementOfClass() const {
   Object* o = elementClass_->create();
-  auto* e = As<TElement>(o);
-  if (!e) delete o;
-  return e;
+  // Made by the element class itself: an element exactly when that class is one.
+  if (o && elementClass_->isElementClass()) return static_cast<TElement*>(o);
+  delete o;
+  return nullptr;
+}
+
+void TLesniMnozina::nameNew(TElement& e, std::string_view key) const {
+  if (elementClass_->inheritsFrom(TObecnyLesniPrvek::staticClass())) {
+    // Its SetName only keeps the name (final there).
+    std::string& name = static_cast<TObecnyLesniPrvek&>(e).nameInPlace();
+    name.reserve(predpona_.size() + 1 + key.size());
+    name.assign(predpona_);
+    name.push_back(' ');
+    name.append(key);
+    return;
+  }
+  e.SetName(NameForKey(key));
+}
+
+void TLesniMnozina::nameNewAs(TElement& e, std::string&& name) const {
+  if (elementClass_->inheritsFrom(TObecnyLesniPrvek::staticClass())) {
+    static_cast<TObecnyLesniPrvek&>(e).nameInPlace() = std::move(name);
+    return;
+  }
+  e.SetName(name);
 }
 
 void TLesniMnozina::SetNextElement(TElement* e) {
@@ -390,8 +481,9 @@ void TLesniMnozina::SetNovyPrvek(std::string key) {
   }
   TElement* e = newElementOfClass();
   if (!e) return;
-  e->SetName(name);
-  addNew(e, name);
+  nameNewAs(*e, std::move(name));
+  std::string scratch;
+  addNew(e, e->nameView(scratch));
 }
 
 void TLesniMnozina::addNew(TElement* e, std::string_view name) {
@@ -435,9 +527,9 @@ void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {
   if (!e) return;
   // The key with the prefix, unless it has it (givePrefix in one step).
   if (hasPrefix(key)) {
-    e->SetName(key);
+    nameNewAs(*e, std::move(key));
   } else {
-    e->SetName(NameForKey(key));
+    nameNew(*e, key);
   }
   std::string scratch;
   addNew(e, e->nameView(scratch));
@@ -473,8 +565,7 @@ void TLesniMnozina::vyberNeboVytvor(std::string key) {
   // element at once. The marks of the selection end as the two leave them.
   Hledani hledani(this);
   vybirajici = hledani.pred;
-  std::string name = NameForKey(key);
-  if (TElement* found = childOfKey(*this, key, name)) {
+  if (TElement* found = childOfKey(*this, key)) {
     SetAktualniPrvek(found);
     // A child found becomes current; otherwise the general step decides.
     if (!AktualniPrvek()) TLesniMnozina::SetNovyPrvek(std::move(key));
@@ -487,8 +578,9 @@ void TLesniMnozina::vyberNeboVytvor(std::string key) {
     SetAktualniPrvek(nullptr);
     return;
   }
-  e->SetName(name);
-  addNew(e, name);
+  nameNew(*e, key);
+  std::string scratch;
+  addNew(e, e->nameView(scratch));
 }
 
 // ---- searches ---------------------------------------------------------------------
@@ -651,27 +743,54 @@ void TLesniMnozina::NastavPropertuVsem(std::string_view property, const std::str
 }
 
 void TLesniMnozina::RozlozDoProperty(std::string_view property, std::string_view text, std::string_view separator) {
-  std::vector<std::string> pieces = splitAt(text, separator);
-  if (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
-  bool names = UpperCaseAscii(property) == "NAME";
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
+  const bool names = SameTextAscii(property, "NAME");
+  // The property of each class looked up once: the pieces go to the
+  // children in order, mostly of one class.
+  const ClassInfo* lastClass = nullptr;
+  const PropInfo* prop = nullptr;
+  std::string value;
+  std::size_t start = 0;
+  for (std::size_t i = 0;; ++i) {
+    // The next piece: up to the next separator, or the rest of the text
+    // (a separator of several characters is one separator).
+    const std::size_t at = separator.empty() ? std::string_view::npos : text.find(separator, start);
+    const bool last = at == std::string_view::npos;
+    const std::string_view piece = last ? text.substr(start) : text.substr(start, at - start);
+    if (last && piece.empty()) return;  // an empty last piece is not written
+    TElement* namedNow = nullptr;
     while (Count() <= static_cast<int>(i)) {
       TElement* e = newElementOfClass();
       if (!e) return;
-      int before = Count();
-      addMadeNow(e);
-      if (Count() == before) {  // refused or merged away: nothing to write into
+      const int before = Count();
+      if (names && !jenJeden_ && before == static_cast<int>(i) && As<TObecnyLesniPrvek>(e)) {
+        // It lands at this piece's place: named once, with the piece. The
+        // key remembered is the one of a fresh element named by the prefix.
+        nameNew(*e, piece);
+        addNew(e, std::string_view());
+        namedNow = e;
+      } else {
+        addMadeNow(e);
+      }
+      if (Count() == before) {  // merged away: nothing to write into
         delete e;
         return;
       }
     }
     TElement* c = GetElement(static_cast<int>(i));
-    if (!c) continue;
-    if (names) {
-      c->SetName(NameForKey(pieces[i]));
-    } else {
-      WritePropByName(c, property, pieces[i]);
+    if (c && c != namedNow) {
+      if (names) {
+        c->SetName(NameForKey(piece));
+      } else {
+        if (&c->classInfo() != lastClass) {
+          lastClass = &c->classInfo();
+          prop = lastClass->find(property);
+        }
+        value.assign(piece.data(), piece.size());
+        WritePropFromText(c, prop, value);
+      }
     }
+    if (last) return;
+    start = at + separator.size();
   }
 }
 

@@ -34,10 +34,21 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   std::string NameForKey(std::string_view key) const;
   // The key of a name: without prefix and blank; a name without them is its own key.
   std::string KeyOfName(std::string_view name) const;
-  // Whether the name is NameForKey(key), without building that.
+  // Whether the name is NameForKey(key), without building that. Letter by
+  // letter: every keyed setter of a row asks it (names and keys are short).
   bool isNameOfKey(std::string_view name, std::string_view key) const {
-    return name.size() == predpona_.size() + 1 + key.size() && hasPrefix(name) && keyView(name) == key;
+    const std::size_t n = predpona_.size();
+    if (name.size() != n + 1 + key.size() || name[n] != ' ') return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (name[i] != predpona_[i]) return false;
+    for (std::size_t i = 0; i < key.size(); ++i)
+      if (name[n + 1 + i] != key[i]) return false;
+    return true;
   }
+
+  // Final: a selection by key compares its children's names with the
+  // prefix and key in place, as this search would with the whole name.
+  TElement* FindElementByName(std::string_view name) const final { return TEntity::FindElementByName(name); }
 
   // ---- the current element ----
   TElement* AktualniPrvek() const;
@@ -138,6 +149,11 @@ class TLesniMnozina : public TObecnyLesniPrvek {
  private:
   TElement* childWithKey(std::string_view key) const;
   TElement* newElementOfClass() const;
+  // Names an element just made through the element class NameForKey(key);
+  // a forest element's name is written in place, without a string between.
+  void nameNew(TElement& e, std::string_view key) const;
+  // The same with the whole name already made, which the element takes over.
+  void nameNewAs(TElement& e, std::string&& name) const;
   // Whether the name begins with the prefix and its blank. Inline, letter
   // by letter: every selection reads the key of a name (prefixes are short).
   bool hasPrefix(std::string_view name) const {
@@ -151,9 +167,11 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   std::string_view keyView(std::string_view name) const {
     return hasPrefix(name) ? name.substr(predpona_.size() + 1) : name;
   }
-  // Whether selecting the first element changes nothing: it is current and
-  // its key is the remembered one (a set of one element, as loaded).
-  bool firstIsCurrentAndOld() const;
+  // What the walk of NastavPrvniAktualniRekurz does in each set: the first
+  // element becomes current, as SetAktualniPrvek makes it, unless it is
+  // current and its key is the remembered one (a set of one element, as
+  // loaded). The current element is read once.
+  void selectFirst();
   // The element's own name with the set's prefix, unless it has it.
   void givePrefix(TElement& e) const;
   // The one-element rule: every other element of the class is freed.

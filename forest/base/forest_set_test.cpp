@@ -452,29 +452,105 @@ TEST_F(ForestSetTest, SplitMakesElementsAsAddingFreshOnesDoes) {
     return out;
   };
   for (const Case& c : cases) {
-    TStandSetT split, added;
-    for (TStandSetT* s : {&split, &added}) {
-      s->SetNechavatJenJedenPrvek(c.onlyOne);
-      for (const char* key : c.before) s->SetNovyPrvekVzdy(key);
-    }
-    split.RozlozDoProperty("Text", "10/20/30", "/");
-    const std::vector<std::string> pieces = {"10", "20", "30"};
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      bool refused = false;
-      while (added.Count() <= static_cast<int>(i)) {
-        auto* e = new TStandT();
-        const int count = added.Count();
-        added.SetNextElement(e);
-        if (added.Count() == count) {
-          delete e;
-          refused = true;
-          break;
+    for (const char* property : {"Text", "NAME", "name"}) {
+      const bool names = std::string(property) != "Text";
+      TStandSetT split, added;
+      for (TStandSetT* s : {&split, &added}) {
+        s->SetNechavatJenJedenPrvek(c.onlyOne);
+        for (const char* key : c.before) s->SetNovyPrvekVzdy(key);
+      }
+      split.RozlozDoProperty(property, "10/20/30", "/");
+      const std::vector<std::string> pieces = {"10", "20", "30"};
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        bool refused = false;
+        while (added.Count() <= static_cast<int>(i)) {
+          auto* e = new TStandT();
+          const int count = added.Count();
+          added.SetNextElement(e);
+          if (added.Count() == count) {
+            delete e;
+            refused = true;
+            break;
+          }
+        }
+        if (refused) break;
+        TElement* at = added.GetElement(static_cast<int>(i));
+        if (names) {
+          at->SetName(added.NameForKey(pieces[i]));
+        } else {
+          WritePropByName(at, "Text", pieces[i]);
         }
       }
-      if (refused) break;
-      WritePropByName(added.GetElement(static_cast<int>(i)), "Text", pieces[i]);
+      EXPECT_EQ(state(split), state(added)) << c.what << ", " << property;
     }
-    EXPECT_EQ(state(split), state(added)) << c.what;
+  }
+}
+
+// The elements a set makes are named in place; they must end named as an
+// element added with that name is (SetNextElement gives it the prefix).
+TEST_F(ForestSetTest, MadeElementsAreNamedAsAddedOnesAre) {
+  for (const char* key : {"A", "POR A", "", " ", "PORT", "a key longer than a short string holds"}) {
+    TStandSetT made, added, picked, selected;
+    made.SetNovyPrvekVzdy(key);
+    picked.SetNovyPrvek(key);
+    selected.SetNovyNeboAktualniPrvek(key);
+    auto* e = new TStandT();
+    if (*key) e->SetName(key);
+    added.SetNextElement(e);
+    ASSERT_EQ(added.Count(), 1) << key;
+    for (const TStandSetT* s : {&made, &picked, &selected}) {
+      ASSERT_EQ(s->Count(), 1) << key;
+      EXPECT_EQ(s->JmenoStarehoPrvku(), s->JmenoAktualnihoPrvku()) << key;
+      EXPECT_TRUE(s->GetElement(0)->IsNameStored()) << key;
+    }
+    EXPECT_EQ(made.GetElement(0)->Name(), added.GetElement(0)->Name()) << key;
+    // A key that looks prefixed is still prefixed by these two.
+    for (const TStandSetT* s : {&picked, &selected}) EXPECT_EQ(s->GetElement(0)->Name(), s->NameForKey(key)) << key;
+  }
+}
+
+TEST_F(ForestSetTest, NameOfKeyTestAgreesWithTheBuiltName) {
+  for (const char* name : {"POR A", "POR", "POR ", "POR AB", "POR B", "PORA", "PORT A", "por A", "POR  A", "X A"}) {
+    for (const char* key : {"A", "", "AB", " A", "B", "a"}) {
+      EXPECT_EQ(set.isNameOfKey(name, key), name == set.NameForKey(key)) << name << " / " << key;
+    }
+  }
+}
+
+// A selection by key compares the names in place; it must find what a
+// search by the whole name (NameForKey) finds, letter case and Czech
+// letters included, and the old names that are their own key.
+TEST_F(ForestSetTest, SelectionByKeyFindsWhatTheSearchByNameFinds) {
+  for (const char* name : {"POR A", "por b", "POR \xC4\x8C", "PORT", "POR  C", "POR", "XPOR D", "POR E"}) {
+    auto* e = new TStandT();
+    e->SetName(name);
+    set.TEntity::SetNextElement(e);
+  }
+  struct Case {
+    const char* key;
+    const char* found;  // the name of the element selected; nullptr for none
+  };
+  const std::vector<Case> cases = {
+      {"A", "POR A"},           {"a", "POR A"},       {"B", "por b"},
+      {"\xC4\x8D", "POR \xC4\x8C"},  // č finds Č
+      {" C", "POR  C"},         {"C", nullptr},       {"", nullptr},
+      {"PORT", "PORT"},         {"port", nullptr},    {"D", nullptr},
+      {"E ", nullptr},          {"POR E", nullptr},
+  };
+  for (const Case& c : cases) {
+    set.SetAktualniPrvek(nullptr);
+    set.SetJmenoAktualnihoPrvku(c.key);
+    const TElement* current = set.AktualniPrvek();
+    if (c.found) {
+      ASSERT_NE(current, nullptr) << "key \"" << c.key << "\"";
+      EXPECT_EQ(current->Name(), c.found) << "key \"" << c.key << "\"";
+    } else {
+      EXPECT_EQ(current, nullptr) << "key \"" << c.key << "\"";
+    }
+    const TElement* byName = set.FindElementByName(set.NameForKey(c.key));
+    if (byName) {
+      EXPECT_EQ(current, byName) << "key \"" << c.key << "\"";
+    }
   }
 }
 

@@ -537,8 +537,10 @@ bool holdsBelow(const TElement* top, const TElement* target) {
 // Owners visited on the way up before the search turns to e's subtree.
 constexpr std::size_t kMaxOwnersWalkedUp = 64;
 
-// Entities with children looked into by the short look down.
-constexpr std::size_t kMaxEntitiesLookedDown = 16;
+// Entities with children looked into by the short look down: enough for a
+// new element and its sets; a filled subtree (a compartment added whole)
+// turns to the way up at once, which is short for it.
+constexpr std::size_t kMaxEntitiesLookedDown = 4;
 
 // Whether target lies below top, looking into at most kMaxEntitiesLookedDown
 // entities with children: 1 found, 0 not in top's subtree, -1 the subtree

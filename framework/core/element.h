@@ -165,6 +165,8 @@ class NameStore {
  public:
   const std::string& get() const { return name_; }
   void set(const std::string& n) { name_ = n; }
+  // The name to write in place.
+  std::string& text() { return name_; }
   bool stored() const { return !name_.empty(); }
 
  private:
@@ -236,6 +238,9 @@ class WithStoredName : public Base {
   std::string_view keptName() const {
     return name_.stored() ? std::string_view(name_.get()) : std::string_view(this->ClassName());
   }
+  // The stored name, written in place: what SetName keeps, for a class
+  // whose SetName is final.
+  std::string& keptNameText() { return name_.text(); }
 
  private:
   NameStore name_;
