@@ -273,6 +273,21 @@ void zapisReal(TElement& e, const PropInfo* p, double v) {
     WritePropFromText(&e, p, FloatToStr(v));
 }
 
+// Whether SetODD(v) would leave the compartment as it is: it holds the
+// number already and, in a set, a stored name of the number's key (outside
+// a set SetODD renames nothing). Every row of a compartment writes its
+// number again.
+bool oddeleniDrziCislo(const TOddeleni& o, std::int32_t v) {
+  if (o.ODD() != v) return false;
+  const TLesniMnozina* set = o.MojeMnozina();
+  if (!set) return true;
+  if (!o.IsNameStored()) return false;
+  char key[16];
+  const auto end = std::to_chars(key, key + sizeof key, v).ptr;
+  std::string scratch;
+  return set->isNameOfKey(o.nameView(scratch), std::string_view(key, static_cast<std::size_t>(end - key)));
+}
+
 // The value split at the multi-value separator, for the set writers.
 std::string bezMezer(const std::string& v) { return RemoveSpaces(v); }
 
@@ -834,7 +849,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
   TLHC& h = *lhc_;
   if (o == Obsluha::LhcKod) {
     h.SetLHC_KOD(DigitsToInt(value));
-    h.SetPUVOD_DAT(PUVOD_DAT_PP);
+    if (h.PUVOD_DAT() != PUVOD_DAT_PP) h.SetPUVOD_DAT(PUVOD_DAT_PP);  // a plain store: every row writes the same
   } else if (o == Obsluha::Odd) {
     std::int32_t odd = celeCislo(value, "ODD");
     if (!NevytvaretNoveOddeleni) {
@@ -844,7 +859,8 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       const std::string_view oddKey = TrimBlanksView(value);
       if (set->JmenoAktualnihoPrvku() != oddKey) set->SetNovyNeboAktualniPrvek(std::string(oddKey));
     }
-    static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
+    auto* o = static_cast<TOddeleni*>(uroven(0));
+    if (!oddeleniDrziCislo(*o, odd)) o->SetODD(odd);
     zapamatujKrok(0);
   } else if (o >= Obsluha::Dil && o <= Obsluha::Etaz) {
     // The level's element is selected by the key, or created; a row that
