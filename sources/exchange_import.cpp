@@ -480,6 +480,27 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     const KrokPlanu* krok = kroky.data();
     const KrokPlanu* const konec = krok + kroky.size();
     const KrokPlanu* const blok = Nastavuj && blokUrovni_ > 0 ? kroky.data() + blokOd_ : nullptr;
+    // The filling walk places nothing: its rules need no record of the
+    // level placed, nor the key block.
+    while (!Nastavuj && krok != konec) {
+      const std::size_t column = krok->sloupec;
+      TElement* item = items[column];
+      try {
+        const std::string& value = static_cast<TStringElement*>(item)->Text();
+        do {
+          vypln(*krok->pravidlo, value);
+          ++krok;
+        } while (krok != konec && krok->sloupec == column);
+      } catch (const EStopWalk&) {
+        Level = 1;
+        ReportFailures();
+        throw;
+      } catch (...) {
+        Level = 3;
+        NoteFailure(item->Name());
+        while (krok != konec && krok->sloupec == column) ++krok;
+      }
+    }
     while (krok != konec) {
       if (krok == blok && kroku_ == 0) {
         // The compartment's rule placed level 0: the levels below whose
@@ -832,6 +853,52 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
       break;
     }
     case P::Special: break;
+  }
+}
+
+// What proved does in the filling walk, met for every value of it.
+[[gnu::always_inline]] inline void TImportStandardPP_FST::vypln(const PravidloSloupce& p, const std::string& value) {
+  // The class of the row's element of each level is known once cilRadku answered it.
+  const auto prop = [&](const TElement&) {
+    auto& [cls, found] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
+    const ClassInfo* c = tridyCilu_[static_cast<std::size_t>(p.uroven)];
+    if (cls != c) {
+      cls = c;
+      found = c->find(p.vlastnost);
+    }
+    return found;
+  };
+  switch (p.prevod) {
+    case P::Text: {
+      if (TElement* e = cilRadku(p.uroven)) zapisText(*e, prop(*e), value);
+      return;
+    }
+    case P::Cp852: {
+      std::string text = Cp852ToUtf8(value);
+      if (TElement* e = cilRadku(p.uroven)) zapisText(*e, prop(*e), text);
+      return;
+    }
+    case P::Int: {
+      std::int32_t v = celeCislo(value, p.sloupec);
+      if (TElement* e = cilRadku(p.uroven)) zapisCislo(*e, prop(*e), v);
+      return;
+    }
+    case P::Digits:
+    case P::DInt: {
+      std::int32_t v = DigitsToInt(value);
+      if (TElement* e = cilRadku(p.uroven)) zapisCislo(*e, prop(*e), v);
+      return;
+    }
+    case P::Real: {
+      double v = realneCislo(value);
+      if (TElement* e = cilRadku(p.uroven)) zapisReal(*e, prop(*e), v);
+      return;
+    }
+    case P::Special:
+      predchozi_ = kroku_;
+      kroku_ = -1;
+      special(p, value);
+      return;
   }
 }
 

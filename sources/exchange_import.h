@@ -127,6 +127,13 @@ class TImportStandardPP_FST : public TRecursor {
   void special(const PravidloSloupce& p, const std::string& value);
   TElement* cil(UrovenKind u);
   const PropInfo* vlastnost(const PravidloSloupce& p, const TElement& e);
+  // The filling walk's rule of a plain conversion or a handler: its
+  // element is found once a row (cilRadku) and its property once per class.
+  void vypln(const PravidloSloupce& p, const std::string& value);
+  TElement* cilRadku(UrovenKind u) {
+    const auto level = static_cast<std::size_t>(u);
+    return cileZnamy_[level] ? cile_[level] : cil(u);
+  }
   TElement* najdiCil(UrovenKind u);
   void poznamkaSkupiny(TPorostniSkupina& g);
 
