@@ -322,29 +322,28 @@ double realneCislo(const std::string& value) {
   constexpr std::size_t kMax = 24;
   const std::size_t n = value.size();
   if (n > 0 && n <= kMax) {
-    char buf[kMax];
-    std::size_t before = 0, after = 0;
+    // The digits before the separator, then those after it.
+    const char* const d = value.data();
+    std::size_t i = 0;
     std::uint64_t digits = 0;
-    bool point = false, plain = true;
-    for (std::size_t i = 0; plain && i < n; ++i) {
-      const char c = value[i];
-      if (c >= '0' && c <= '9') {
-        ++(point ? after : before);
-        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-        buf[i] = c;
-      } else if ((c == '.' || c == ',') && !point) {
-        point = true;
-        buf[i] = '.';
-      } else {
-        plain = false;
-      }
+    while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
+    const std::size_t before = i;
+    std::size_t after = 0;
+    if (i < n && (d[i] == '.' || d[i] == ',')) {
+      const std::size_t from = ++i;
+      while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
+      after = i - from;
+      if (after == 0) i = 0;  // "1." is no plain decimal
     }
-    if (plain && before > 0 && (!point || after > 0)) {
+    if (i == n && before > 0) {
       // Up to 15 digits are an exact double and so is the power of ten of
       // up to 14 decimals: their quotient is the decimal correctly rounded.
       static constexpr double kMocniny[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
       if (before + after <= 15) return static_cast<double>(digits) / kMocniny[after];
+      char buf[kMax];
+      std::copy(d, d + n, buf);
+      if (after > 0) buf[before] = '.';
       double v = 0;
       const auto res = std::from_chars(buf, buf + n, v, std::chars_format::general);
       if (res.ec == std::errc() && res.ptr == buf + n) return v;
