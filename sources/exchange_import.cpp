@@ -584,8 +584,10 @@ std::size_t TImportStandardPP_FST::stejneKlice(const std::vector<TElement*>& ite
     if (!parent || !c.platny || !c.maKlic || !c.prvek || c.verzeRodice != verzeRodice(k) || c.rodic != parent ||
         c.rodic->ChangeCount() != c.zmenyRodice)
       break;
+    // A valid level's set had its element as a child when remembered: with
+    // the list unchanged it still has.
     TLesniMnozina* set = c.mnozina;
-    if (set->ChangeCount() != c.zmenyMnoziny || set->Count() <= 0 || !StejneBajty(c.klic, value)) break;
+    if (set->ChangeCount() != c.zmenyMnoziny || !StejneBajty(c.klic, value)) break;
     std::string scratch;
     if (!StejneBajty(c.aktualni->nameView(scratch), c.jmeno)) break;
     if (set->AktualniPrvek() != c.aktualni || !jeKlicJmena(*set, c.jmeno, set->JmenoStarehoPrvku())) break;
@@ -757,13 +759,20 @@ void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* se
   c.maKlic = false;
 }
 
-TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
+// Met for every level of every row: the test that the level holds is made
+// part of its callers, the rest is not.
+[[gnu::always_inline]] inline TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
   Krok& c = cesta_[k];
   if (c.platny && c.verzeRodice == verzeRodice(k) && c.rodic == parent && c.rodic->ChangeCount() == c.zmenyRodice &&
       c.mnozina->ChangeCount() == c.zmenyMnoziny && c.mnozina->AktualniPrvek() == c.aktualni) {
     if (k == 0) c.mnozina->SetNechavatJenJedenPrvek(true);
     return c.prvek;
   }
+  return urovenPodZnovu(k, parent);
+}
+
+[[gnu::noinline]] TElement* TImportStandardPP_FST::urovenPodZnovu(int k, TElement* parent) {
+  Krok& c = cesta_[k];
   TLesniMnozina* set = mnozinaUrovne(k, parent);
   if (!set) {
     c.platny = false;

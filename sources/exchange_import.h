@@ -166,6 +166,7 @@ class TImportStandardPP_FST : public TRecursor {
   // level k - 1 answered in this row.
   TElement* uroven(int k);
   TElement* urovenPod(int k, TElement* parent);
+  TElement* urovenPodZnovu(int k, TElement* parent);  // urovenPod when the level does not hold as remembered
   // The level's set under its parent, as the parent's accessor gives it.
   TLesniMnozina* mnozinaUrovne(int k, TElement* parent);
   TLesniMnozina* mnozinaPod(int k, TElement* parent);
