@@ -254,7 +254,7 @@ std::int32_t celeCisloObecne(const std::string& value, const char* column);
 }
 
 void zapisText(TElement& e, const PropInfo* p, const std::string& text) {
-  if (p) WritePropFromText(&e, p, text);
+  if (p) WritePropFromString(&e, p, text);
 }
 
 void zapisText(TElement& e, const char* property, const std::string& text) {
