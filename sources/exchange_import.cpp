@@ -923,7 +923,12 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
   const std::string_view key = trimmed ? TrimBlanksView(value) : std::string_view();
   TLHC& h = *lhc_;
   if (o == Obsluha::LhcKod) {
-    h.SetLHC_KOD(DigitsToInt(value));
+    if (!kodLhcZnam_ || !StejneBajty(kodLhcBajty_, value)) {
+      kodLhc_ = DigitsToInt(value);
+      kodLhcBajty_.assign(value);
+      kodLhcZnam_ = true;
+    }
+    h.SetLHC_KOD(kodLhc_);
     if (h.PUVOD_DAT() != PUVOD_DAT_PP) h.SetPUVOD_DAT(PUVOD_DAT_PP);  // a plain store: every row writes the same
   } else if (o == Obsluha::Odd) {
     std::int32_t odd = celeCislo(value, "ODD");

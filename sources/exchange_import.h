@@ -241,6 +241,11 @@ class TImportStandardPP_FST : public TRecursor {
   std::uint32_t skupina_ = 0;
   std::string textSkupiny_;
   std::vector<std::pair<std::uint32_t, std::string>> textyEtazi_;
+  // The unit's code as the last row wrote it, and its number: every row of a
+  // file repeats the one code.
+  std::string kodLhcBajty_;
+  std::int32_t kodLhc_ = 0;
+  bool kodLhcZnam_ = false;
   // The property of each rule of the table for the class last written.
   std::vector<std::pair<const ClassInfo*, const PropInfo*>> vlastnosti_;
 };

@@ -291,6 +291,25 @@ TEST_F(ExchangeImport, CompartmentNumberOfEveryRowAsSetODDLeavesIt) {
   EXPECT_TRUE(ui_.ui.messages.empty());
 }
 
+// Every row's unit code is written, read from its digits, whether it
+// repeats the code of the row before or not.
+TEST_F(ExchangeImport, UnitCodeOfEveryRowReadFromItsDigits) {
+  const std::vector<std::string> codes = {"601001", "601001", "60 1x01", "601001", "", "7", "7"};
+  std::vector<std::string> rows;
+  for (const std::string& c : codes) rows.push_back(c + "|1|a");
+  WriteBytes(dir_ / "PP.FST", DataFileBytes({"LHC_KOD", "ODD", "DIL"}, rows));
+  TPrenasecZeStandarduData reader((dir_ / "PP.FST").string());
+  TImportStandardPP_FST imp;
+  imp.SetLHC(&lhc_);
+  std::size_t row = 0;
+  for (reader.NactiDalsiRadek(); !reader.Konec(); reader.NactiDalsiRadek(), ++row) {
+    lhc_.SetLHC_KOD(-1);
+    imp.ImportujRadek(reader);
+    EXPECT_EQ(lhc_.LHC_KOD(), DigitsToInt(codes[row])) << row;
+  }
+  EXPECT_EQ(row, codes.size());
+}
+
 // A real column holds what StrToFloatAny reads from the blank-free value,
 // to the bit, in whichever form the number is written.
 TEST_F(ExchangeImport, RealColumnsReadAsStrToFloatAny) {
