@@ -793,8 +793,10 @@ void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* se
 }
 
 TElement* TImportStandardPP_FST::uroven(int k) {
-  TElement* parent = k == 0 ? static_cast<TElement*>(lhc_) : uroven(k - 1);
-  return parent ? urovenPod(k, parent) : nullptr;
+  // Down from the unit record, each level under the one above it.
+  TElement* e = lhc_;
+  for (int i = 0; i <= k && e; ++i) e = urovenPod(i, e);
+  return e;
 }
 
 bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* set, const std::string& value) const {
