@@ -560,9 +560,32 @@ std::string Cp852ToUtf8(std::string_view bytes) { return CodePage::cp852().toUtf
 
 std::string Utf8ToCp852(std::string_view utf8) { return CodePage::cp852().fromUtf8(utf8, UnmappablePolicy::Replace); }
 
-std::string UpperCaseCz(std::string_view utf8) { return MapCase(utf8, Cases().upper); }
+namespace {
 
-std::string LowerCaseCz(std::string_view utf8) { return MapCase(utf8, Cases().lower); }
+// The letter case of an ASCII text, the usual code or key: the tables map
+// a..z and A..Z as ASCII does and keep every other byte below 0x80. False,
+// with `out` unfinished, for a text with other bytes.
+template <char kFrom, char kTo>
+bool mapAsciiCase(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (c >= kFrom && c <= static_cast<char>(kFrom + 25)) c = static_cast<char>(c - kFrom + kTo);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string UpperCaseCz(std::string_view utf8) {
+  if (std::string out; mapAsciiCase<'a', 'A'>(utf8, out)) return out;
+  return MapCase(utf8, Cases().upper);
+}
+
+std::string LowerCaseCz(std::string_view utf8) {
+  if (std::string out; mapAsciiCase<'A', 'a'>(utf8, out)) return out;
+  return MapCase(utf8, Cases().lower);
+}
 
 bool SameTextCz(std::string_view a, std::string_view b) {
   return UpperCaseCz(a) == UpperCaseCz(b);

@@ -236,6 +236,19 @@ TEST(LetterCase, CzechAndSlovakLetters) {
   // Kept: ß, µ, ÷, Greek and Cyrillic (not cp1250 letters), digits, bytes that are no UTF-8.
   EXPECT_EQ(UpperCaseCz("ß µ ÷ αβ жы 12"), "ß µ ÷ αβ жы 12");
   EXPECT_EQ(UpperCaseCz("a\xFF" "b"), "A\xFF" "B");
+  // Every ASCII character, alone and in a text with a letter of its own code page.
+  for (int c = 1; c < 0x80; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    const std::string upper(1, c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c));
+    const std::string lower(1, c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
+    EXPECT_EQ(UpperCaseCz(one), upper) << c;
+    EXPECT_EQ(LowerCaseCz(one), lower) << c;
+    EXPECT_EQ(UpperCaseCz(one + "ž"), upper + "Ž") << c;
+    EXPECT_EQ(LowerCaseCz(one + "Ž"), lower + "ž") << c;
+  }
+  EXPECT_EQ(UpperCaseCz(""), "");
+  EXPECT_EQ(UpperCaseCz("5s1 ab"), "5S1 AB");
+  EXPECT_EQ(LowerCaseCz("5S1 AB"), "5s1 ab");
 }
 
 TEST(LetterCase, SameText) {

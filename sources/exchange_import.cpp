@@ -254,7 +254,7 @@ std::int32_t celeCisloObecne(const std::string& value, const char* column);
 }
 
 void zapisText(TElement& e, const PropInfo* p, const std::string& text) {
-  if (p) WritePropFromText(&e, p, text);
+  if (p) WritePropFromString(&e, p, text);
 }
 
 void zapisText(TElement& e, const char* property, const std::string& text) {
@@ -271,6 +271,21 @@ void zapisReal(TElement& e, const PropInfo* p, double v) {
     p->setFloat(e, v);
   else
     WritePropFromText(&e, p, FloatToStr(v));
+}
+
+// Whether SetODD(v) would leave the compartment as it is: it holds the
+// number already and, in a set, a stored name of the number's key (outside
+// a set SetODD renames nothing). Every row of a compartment writes its
+// number again.
+bool oddeleniDrziCislo(const TOddeleni& o, std::int32_t v) {
+  if (o.ODD() != v) return false;
+  const TLesniMnozina* set = o.MojeMnozina();
+  if (!set) return true;
+  if (!o.IsNameStored()) return false;
+  char key[16];
+  const auto end = std::to_chars(key, key + sizeof key, v).ptr;
+  std::string scratch;
+  return set->isNameOfKey(o.nameView(scratch), std::string_view(key, static_cast<std::size_t>(end - key)));
 }
 
 // The value split at the multi-value separator, for the set writers.
@@ -307,29 +322,28 @@ double realneCislo(const std::string& value) {
   constexpr std::size_t kMax = 24;
   const std::size_t n = value.size();
   if (n > 0 && n <= kMax) {
-    char buf[kMax];
-    std::size_t before = 0, after = 0;
+    // The digits before the separator, then those after it.
+    const char* const d = value.data();
+    std::size_t i = 0;
     std::uint64_t digits = 0;
-    bool point = false, plain = true;
-    for (std::size_t i = 0; plain && i < n; ++i) {
-      const char c = value[i];
-      if (c >= '0' && c <= '9') {
-        ++(point ? after : before);
-        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-        buf[i] = c;
-      } else if ((c == '.' || c == ',') && !point) {
-        point = true;
-        buf[i] = '.';
-      } else {
-        plain = false;
-      }
+    while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
+    const std::size_t before = i;
+    std::size_t after = 0;
+    if (i < n && (d[i] == '.' || d[i] == ',')) {
+      const std::size_t from = ++i;
+      while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
+      after = i - from;
+      if (after == 0) i = 0;  // "1." is no plain decimal
     }
-    if (plain && before > 0 && (!point || after > 0)) {
+    if (i == n && before > 0) {
       // Up to 15 digits are an exact double and so is the power of ten of
       // up to 14 decimals: their quotient is the decimal correctly rounded.
       static constexpr double kMocniny[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
       if (before + after <= 15) return static_cast<double>(digits) / kMocniny[after];
+      char buf[kMax];
+      std::copy(d, d + n, buf);
+      if (after > 0) buf[before] = '.';
       double v = 0;
       const auto res = std::from_chars(buf, buf + n, v, std::chars_format::general);
       if (res.ec == std::errc() && res.ptr == buf + n) return v;
@@ -465,6 +479,27 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     const KrokPlanu* krok = kroky.data();
     const KrokPlanu* const konec = krok + kroky.size();
     const KrokPlanu* const blok = Nastavuj && blokUrovni_ > 0 ? kroky.data() + blokOd_ : nullptr;
+    // The filling walk places nothing: its rules need no record of the
+    // level placed, nor the key block.
+    while (!Nastavuj && krok != konec) {
+      const std::size_t column = krok->sloupec;
+      TElement* item = items[column];
+      try {
+        const std::string& value = static_cast<TStringElement*>(item)->Text();
+        do {
+          vypln(*krok->pravidlo, value);
+          ++krok;
+        } while (krok != konec && krok->sloupec == column);
+      } catch (const EStopWalk&) {
+        Level = 1;
+        ReportFailures();
+        throw;
+      } catch (...) {
+        Level = 3;
+        NoteFailure(item->Name());
+        while (krok != konec && krok->sloupec == column) ++krok;
+      }
+    }
     while (krok != konec) {
       if (krok == blok && kroku_ == 0) {
         // The compartment's rule placed level 0: the levels below whose
@@ -549,8 +584,10 @@ std::size_t TImportStandardPP_FST::stejneKlice(const std::vector<TElement*>& ite
     if (!parent || !c.platny || !c.maKlic || !c.prvek || c.verzeRodice != verzeRodice(k) || c.rodic != parent ||
         c.rodic->ChangeCount() != c.zmenyRodice)
       break;
+    // A valid level's set had its element as a child when remembered: with
+    // the list unchanged it still has.
     TLesniMnozina* set = c.mnozina;
-    if (set->ChangeCount() != c.zmenyMnoziny || set->Count() <= 0 || !StejneBajty(c.klic, value)) break;
+    if (set->ChangeCount() != c.zmenyMnoziny || !StejneBajty(c.klic, value)) break;
     std::string scratch;
     if (!StejneBajty(c.aktualni->nameView(scratch), c.jmeno)) break;
     if (set->AktualniPrvek() != c.aktualni || !jeKlicJmena(*set, c.jmeno, set->JmenoStarehoPrvku())) break;
@@ -722,13 +759,20 @@ void TImportStandardPP_FST::zapamatuj(int k, TElement* parent, TLesniMnozina* se
   c.maKlic = false;
 }
 
-TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
+// Met for every level of every row: the test that the level holds is made
+// part of its callers, the rest is not.
+[[gnu::always_inline]] inline TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
   Krok& c = cesta_[k];
   if (c.platny && c.verzeRodice == verzeRodice(k) && c.rodic == parent && c.rodic->ChangeCount() == c.zmenyRodice &&
       c.mnozina->ChangeCount() == c.zmenyMnoziny && c.mnozina->AktualniPrvek() == c.aktualni) {
     if (k == 0) c.mnozina->SetNechavatJenJedenPrvek(true);
     return c.prvek;
   }
+  return urovenPodZnovu(k, parent);
+}
+
+[[gnu::noinline]] TElement* TImportStandardPP_FST::urovenPodZnovu(int k, TElement* parent) {
+  Krok& c = cesta_[k];
   TLesniMnozina* set = mnozinaUrovne(k, parent);
   if (!set) {
     c.platny = false;
@@ -749,8 +793,10 @@ TElement* TImportStandardPP_FST::urovenPod(int k, TElement* parent) {
 }
 
 TElement* TImportStandardPP_FST::uroven(int k) {
-  TElement* parent = k == 0 ? static_cast<TElement*>(lhc_) : uroven(k - 1);
-  return parent ? urovenPod(k, parent) : nullptr;
+  // Down from the unit record, each level under the one above it.
+  TElement* e = lhc_;
+  for (int i = 0; i <= k && e; ++i) e = urovenPod(i, e);
+  return e;
 }
 
 bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* set, const std::string& value) const {
@@ -820,6 +866,52 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
   }
 }
 
+// What proved does in the filling walk, met for every value of it.
+[[gnu::always_inline]] inline void TImportStandardPP_FST::vypln(const PravidloSloupce& p, const std::string& value) {
+  // The class of the row's element of each level is known once cilRadku answered it.
+  const auto prop = [&](const TElement&) {
+    auto& [cls, found] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
+    const ClassInfo* c = tridyCilu_[static_cast<std::size_t>(p.uroven)];
+    if (cls != c) {
+      cls = c;
+      found = c->find(p.vlastnost);
+    }
+    return found;
+  };
+  switch (p.prevod) {
+    case P::Text: {
+      if (TElement* e = cilRadku(p.uroven)) zapisText(*e, prop(*e), value);
+      return;
+    }
+    case P::Cp852: {
+      std::string text = Cp852ToUtf8(value);
+      if (TElement* e = cilRadku(p.uroven)) zapisText(*e, prop(*e), text);
+      return;
+    }
+    case P::Int: {
+      std::int32_t v = celeCislo(value, p.sloupec);
+      if (TElement* e = cilRadku(p.uroven)) zapisCislo(*e, prop(*e), v);
+      return;
+    }
+    case P::Digits:
+    case P::DInt: {
+      std::int32_t v = DigitsToInt(value);
+      if (TElement* e = cilRadku(p.uroven)) zapisCislo(*e, prop(*e), v);
+      return;
+    }
+    case P::Real: {
+      double v = realneCislo(value);
+      if (TElement* e = cilRadku(p.uroven)) zapisReal(*e, prop(*e), v);
+      return;
+    }
+    case P::Special:
+      predchozi_ = kroku_;
+      kroku_ = -1;
+      special(p, value);
+      return;
+  }
+}
+
 void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
   std::string text = textSkupiny_;
   for (const auto& [layer, t] : textyEtazi_) text += " ETÁŽ: " + t;
@@ -833,8 +925,13 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
   const std::string_view key = trimmed ? TrimBlanksView(value) : std::string_view();
   TLHC& h = *lhc_;
   if (o == Obsluha::LhcKod) {
-    h.SetLHC_KOD(DigitsToInt(value));
-    h.SetPUVOD_DAT(PUVOD_DAT_PP);
+    if (!kodLhcZnam_ || !StejneBajty(kodLhcBajty_, value)) {
+      kodLhc_ = DigitsToInt(value);
+      kodLhcBajty_.assign(value);
+      kodLhcZnam_ = true;
+    }
+    h.SetLHC_KOD(kodLhc_);
+    if (h.PUVOD_DAT() != PUVOD_DAT_PP) h.SetPUVOD_DAT(PUVOD_DAT_PP);  // a plain store: every row writes the same
   } else if (o == Obsluha::Odd) {
     std::int32_t odd = celeCislo(value, "ODD");
     if (!NevytvaretNoveOddeleni) {
@@ -844,7 +941,8 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       const std::string_view oddKey = TrimBlanksView(value);
       if (set->JmenoAktualnihoPrvku() != oddKey) set->SetNovyNeboAktualniPrvek(std::string(oddKey));
     }
-    static_cast<TOddeleni*>(uroven(0))->SetODD(odd);
+    auto* o = static_cast<TOddeleni*>(uroven(0));
+    if (!oddeleniDrziCislo(*o, odd)) o->SetODD(odd);
     zapamatujKrok(0);
   } else if (o >= Obsluha::Dil && o <= Obsluha::Etaz) {
     // The level's element is selected by the key, or created; a row that

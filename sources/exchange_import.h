@@ -127,6 +127,13 @@ class TImportStandardPP_FST : public TRecursor {
   void special(const PravidloSloupce& p, const std::string& value);
   TElement* cil(UrovenKind u);
   const PropInfo* vlastnost(const PravidloSloupce& p, const TElement& e);
+  // The filling walk's rule of a plain conversion or a handler: its
+  // element is found once a row (cilRadku) and its property once per class.
+  void vypln(const PravidloSloupce& p, const std::string& value);
+  TElement* cilRadku(UrovenKind u) {
+    const auto level = static_cast<std::size_t>(u);
+    return cileZnamy_[level] ? cile_[level] : cil(u);
+  }
   TElement* najdiCil(UrovenKind u);
   void poznamkaSkupiny(TPorostniSkupina& g);
 
@@ -159,6 +166,7 @@ class TImportStandardPP_FST : public TRecursor {
   // level k - 1 answered in this row.
   TElement* uroven(int k);
   TElement* urovenPod(int k, TElement* parent);
+  TElement* urovenPodZnovu(int k, TElement* parent);  // urovenPod when the level does not hold as remembered
   // The level's set under its parent, as the parent's accessor gives it.
   TLesniMnozina* mnozinaUrovne(int k, TElement* parent);
   TLesniMnozina* mnozinaPod(int k, TElement* parent);
@@ -233,6 +241,11 @@ class TImportStandardPP_FST : public TRecursor {
   std::uint32_t skupina_ = 0;
   std::string textSkupiny_;
   std::vector<std::pair<std::uint32_t, std::string>> textyEtazi_;
+  // The unit's code as the last row wrote it, and its number: every row of a
+  // file repeats the one code.
+  std::string kodLhcBajty_;
+  std::int32_t kodLhc_ = 0;
+  bool kodLhcZnam_ = false;
   // The property of each rule of the table for the class last written.
   std::vector<std::pair<const ClassInfo*, const PropInfo*>> vlastnosti_;
 };

@@ -250,6 +250,66 @@ TEST_F(ExchangeImport, PathRemembersNothingOfElementsChangedBetweenRows) {
   EXPECT_EQ(popisStromu(lhc_), "{a<a}DIL a{1<1}| POR 9 SDR={ 1 < 1 }; SKUP  1  P=1{ 1 < 1 }: ETAZ  1  VEK=85 [BK=0 ] POR 1 SDR={ 1 < 1 }; SKUP  1  P=1{ 1 < 1 }: ETAZ  1  VEK=90 [JD=0 ]");
 }
 
+// Each row writes its compartment's number again into the compartment the
+// unit has (as a whole compartment is read): after every row the
+// compartment is as SetODD of that number leaves it, whatever changed it
+// between the rows.
+TEST_F(ExchangeImport, CompartmentNumberOfEveryRowAsSetODDLeavesIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    std::function<void(TOddeleni&)> change;  // after each row
+  };
+  const std::vector<Case> cases = {
+      {"the same number", {"1|a", "1|a", "1|b"}, {}},
+      {"another number", {"1|a", "2|a", "2|a", " 2|a", "1|a"}, {}},
+      {"renamed between rows", {"1|a", "1|a", "1|a"}, [](TOddeleni& o) { o.SetName("ODD 9"); }},
+      {"given another name's key", {"1|a", "1|a"}, [](TOddeleni& o) { o.SetName("X 1"); }},
+      {"numbered otherwise between rows", {"1|a", "1|a"}, [](TOddeleni& o) { o.SetODD(7); }},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir_ / "PP.FST", DataFileBytes({"ODD", "DIL"}, c.rows));
+    TLHC lhc;
+    lhc.OddeleniMN()->SetNovyPrvekVzdy("1");
+    TPrenasecZeStandarduData reader((dir_ / "PP.FST").string());
+    TImportStandardPP_FST imp;
+    imp.SetLHC(&lhc);
+    imp.NevytvaretNoveOddeleni = true;
+    std::size_t row = 0;
+    for (reader.NactiDalsiRadek(); !reader.Konec(); reader.NactiDalsiRadek(), ++row) {
+      imp.ImportujRadek(reader);
+      TOddeleni* o = lhc.Oddeleni();
+      ASSERT_NE(o, nullptr) << c.what;
+      const std::string name = o->Name();
+      const std::int32_t odd = o->ODD();
+      o->SetODD(std::stoi(c.rows[row]));
+      EXPECT_EQ(o->Name(), name) << c.what << " row " << row;
+      EXPECT_EQ(o->ODD(), odd) << c.what << " row " << row;
+      if (c.change) c.change(*o);
+    }
+  }
+  EXPECT_TRUE(ui_.ui.messages.empty());
+}
+
+// Every row's unit code is written, read from its digits, whether it
+// repeats the code of the row before or not.
+TEST_F(ExchangeImport, UnitCodeOfEveryRowReadFromItsDigits) {
+  const std::vector<std::string> codes = {"601001", "601001", "60 1x01", "601001", "", "7", "7"};
+  std::vector<std::string> rows;
+  for (const std::string& c : codes) rows.push_back(c + "|1|a");
+  WriteBytes(dir_ / "PP.FST", DataFileBytes({"LHC_KOD", "ODD", "DIL"}, rows));
+  TPrenasecZeStandarduData reader((dir_ / "PP.FST").string());
+  TImportStandardPP_FST imp;
+  imp.SetLHC(&lhc_);
+  std::size_t row = 0;
+  for (reader.NactiDalsiRadek(); !reader.Konec(); reader.NactiDalsiRadek(), ++row) {
+    lhc_.SetLHC_KOD(-1);
+    imp.ImportujRadek(reader);
+    EXPECT_EQ(lhc_.LHC_KOD(), DigitsToInt(codes[row])) << row;
+  }
+  EXPECT_EQ(row, codes.size());
+}
+
 // A real column holds what StrToFloatAny reads from the blank-free value,
 // to the bit, in whichever form the number is written.
 TEST_F(ExchangeImport, RealColumnsReadAsStrToFloatAny) {

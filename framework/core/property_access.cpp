@@ -235,6 +235,7 @@ void WritePropFromText(Object* o, const PropInfo* p, const std::string& text) {
 }
 
 void ReportIntegerFillError(const PropInfo& p, std::int32_t value) { reportFillError(p, std::to_string(value)); }
+void ReportTextFillError(const PropInfo& p, const std::string& text) { reportFillError(p, text); }
 
 void WritePropFromIntegerAny(Object* o, const PropInfo* p, std::int32_t value) {
   if (!o || !p || !p->writable()) return;

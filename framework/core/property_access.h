@@ -55,6 +55,20 @@ inline void WritePropFromInteger(Object* o, const PropInfo* p, std::int32_t valu
   }
   WritePropFromIntegerAny(o, p, value);
 }
+// What WritePropFromText does with a text, called straight for a string
+// property (its setter takes the text as it is).
+void ReportTextFillError(const PropInfo& p, const std::string& text);
+inline void WritePropFromString(Object* o, const PropInfo* p, const std::string& text) {
+  if (o && p && (p->kind == TypeKind::String || p->kind == TypeKind::LString) && p->setStr) {
+    try {
+      p->setStr(*o, text);
+    } catch (...) {
+      ReportTextFillError(*p, text);
+    }
+    return;
+  }
+  WritePropFromText(o, p, text);
+}
 // True when a property of that name exists (it is then set from the text).
 bool WritePropByName(Object* o, std::string_view name, const std::string& text);
 

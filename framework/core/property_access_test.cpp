@@ -167,6 +167,37 @@ TEST_F(PropertyTest, WriteFromIntegerDoesWhatItsTextDoes) {
   EXPECT_EQ(k.Int, 0);
 }
 
+// A text written straight to a string property does what WritePropFromText
+// does with it, and to any other kind the same as well.
+TEST_F(PropertyTest, WriteFromStringDoesWhatWriteFromTextDoes) {
+  struct Case {
+    const char* prop;
+    const char* text;
+  } cases[] = {{"Text", "abc"}, {"Text", ""},     {"Text", "příliš dlouhý text nad patnáct znaků"},
+               {"Int", "12"},   {"Int", "x"},     {"Real", "2.5"}, {"Col", "Blue"}, {"Col", "Pink"},
+               {"Letter", "b"}, {"Command", "3"}, {"ThrowingText", "a"}, {"Ref", "0"}};
+  for (const auto& c : cases) {
+    const PropInfo* p = TKinds::staticClass().find(c.prop);
+    ASSERT_NE(p, nullptr) << c.prop;
+    TKinds byText, byString;
+    ui_.ui.messages.clear();
+    WritePropFromText(&byText, p, c.text);
+    const std::vector<std::string> textMessages = ui_.ui.messages;
+    ui_.ui.messages.clear();
+    WritePropFromString(&byString, p, c.text);
+    EXPECT_EQ(ui_.ui.messages, textMessages) << c.prop << " " << c.text;
+    for (int i = 0; i < PropertyCountOf(&byText); ++i) {
+      EXPECT_EQ(ReadPropAsTextByIndex(&byString, i), ReadPropAsTextByIndex(&byText, i))
+          << c.prop << " " << c.text << ": " << PropNameAt(&byText, i);
+    }
+    EXPECT_EQ(byString.Int, byText.Int) << c.prop;
+  }
+  TKinds k;
+  WritePropFromString(&k, nullptr, "a");
+  WritePropFromString(nullptr, TKinds::staticClass().find("Text"), "a");
+  EXPECT_EQ(k.Text, "");
+}
+
 // Names are found ignoring the case of A..Z only, with no copy of the name.
 TEST_F(PropertyTest, PropertiesFoundIgnoringTheCaseOfAsciiLetters) {
   const ClassInfo& c = TKinds::staticClass();

@@ -1,6 +1,7 @@
 // General helpers of the forest model and the data sources: alarms, letter tables, files, SQL values.
 #include "framework/tools/general_helpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -476,35 +477,57 @@ bool IsLettersOnly(std::string_view text) {
 
 namespace {
 
-// NormalizeNumberLetterCode of a text of ASCII characters only, where
-// lower case and characters are plain bytes: keys of plan rows, made for
-// every row a loader reads.
-std::string normalizeAsciiNumberLetterCode(std::string_view text) {
-  char kept[2] = {0, 0};
-  std::size_t count = 0;
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != ' ') {
-      if (count < 2) kept[count] = c;
-      ++count;
-    }
-  }
-  if (count == 1) return std::string{' ', kept[0], ' '};
-  if (count == 2) return isDigit(kept[1]) ? std::string{kept[0], kept[1], ' '} : std::string{' ', kept[0], kept[1]};
-  return lower;
-}
+constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 bool isAscii(std::string_view text) {
   for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (!isAsciiByte(c)) return false;
   return true;
+}
+
+// NormalizeNumberLetterCode of a text of ASCII characters only, where
+// lower case and characters are plain bytes: keys of plan rows, made for
+// every row a loader reads. Clears `ascii` for a text with other bytes.
+// The short keys are built whole, without a lower-cased copy first.
+std::string normalizeAsciiNumberLetterCode(std::string_view text, bool& ascii) {
+  char kept[3] = {' ', ' ', ' '};
+  std::size_t count = 0;
+  for (char c : text) {
+    if (!isAsciiByte(c)) {
+      ascii = false;
+      return {};
+    }
+    if (c != ' ') {
+      if (count < 2) kept[count] = lowerAscii(c);
+      ++count;
+    }
+  }
+  if (count == 1) {
+    kept[1] = kept[0];
+    kept[0] = ' ';
+    return std::string(kept, 3);
+  }
+  if (count == 2) {
+    if (!isDigit(kept[1])) {
+      kept[2] = kept[1];
+      kept[1] = kept[0];
+      kept[0] = ' ';
+    }
+    return std::string(kept, 3);
+  }
+  std::string lower(text);
+  for (char& c : lower) c = lowerAscii(c);
+  return lower;
 }
 
 }  // namespace
 
 std::string NormalizeNumberLetterCode(std::string_view text) {
-  if (isAscii(text)) return normalizeAsciiNumberLetterCode(text);
+  bool ascii = true;
+  std::string out = normalizeAsciiNumberLetterCode(text, ascii);
+  if (ascii) return out;
   std::string lower = LowerCaseCz(text);
   std::vector<std::string> chars = utf8Chars(RemoveSpaces(lower));
   if (chars.size() == 1) return " " + chars[0] + " ";
@@ -522,12 +545,29 @@ std::string NormalizeNumberLetterCodeNoZero(std::string_view text) {
 }
 
 std::string NormalizeCodeUpper(std::string_view text) {
-  if (isAscii(text)) {
+  // A short ASCII code (species, the usual case) is built in a buffer and
+  // made a string once.
+  if (text.size() <= 15) {
+    char buf[15];
+    std::size_t n = 0;
+    bool ascii = true;
+    for (char c : text) {
+      if (!isAsciiByte(c)) {
+        ascii = false;
+        break;
+      }
+      if (c != ' ') buf[n++] = upperAscii(c);
+    }
+    if (ascii) {
+      while (n < 3) buf[n++] = ' ';
+      return std::string(buf, n);
+    }
+  } else if (isAscii(text)) {
     std::string s;
-    s.reserve(text.size() < 3 ? 3 : text.size());
+    s.reserve(text.size());
     for (char c : text) {
       if (c == ' ') continue;
-      s += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      s += upperAscii(c);
     }
     if (s.size() < 3) s.append(3 - s.size(), ' ');
     return s;
@@ -553,7 +593,8 @@ std::string NormalizeShortCodePadded(std::string_view text) {
 }
 
 std::string NormalizeCodePath(std::string_view text) {
-  if (text.find_first_of("\\/") == std::string_view::npos) return NormalizeNumberLetterCode(text);
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == '/'; }))
+    return NormalizeNumberLetterCode(text);
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {

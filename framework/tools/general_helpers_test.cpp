@@ -165,7 +165,8 @@ TEST(DesignationCodes, Cases) {
   for (const Case& c : {Case{"7", " 7 "}, Case{"12", "12 "}, Case{"1A", " 1a"}, Case{"AB", " ab"},
                         Case{" 7", " 7 "}, Case{"123", "123"}, Case{"", ""}, Case{"a b", " ab"},
                         Case{"1 2 3", "1 2 3"}, Case{"Č", " č "}, Case{"1Ř", " 1ř"}, Case{"Š1", "š1 "},
-                        Case{" 1 Ž", " 1ž"}, Case{"AB Č", "ab č"}}) {
+                        Case{" 1 Ž", " 1ž"}, Case{"AB Č", "ab č"}, Case{"  ", "  "}, Case{"Ab Cd", "ab cd"},
+                        Case{"1a Č", "1a č"}}) {
     EXPECT_EQ(NormalizeNumberLetterCode(c.in), c.out) << c.in;
   }
   EXPECT_EQ(NormalizeNumberLetterCodeNoZero("05"), " 5 ");
@@ -175,6 +176,12 @@ TEST(DesignationCodes, Cases) {
   EXPECT_EQ(NormalizeCodeUpper("abcd"), "ABCD");
   EXPECT_EQ(NormalizeCodeUpper(" s m "), "SM ");
   EXPECT_EQ(NormalizeCodeUpper("č"), "Č  ");
+  // Short codes, long ones and letters past the first: each the same rule.
+  EXPECT_EQ(NormalizeCodeUpper("abcdefghijklmno"), "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(NormalizeCodeUpper("abcdefghijklmnop"), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(NormalizeCodeUpper("  a  b  c  d  e  "), "ABCDE");
+  EXPECT_EQ(NormalizeCodeUpper("s m č"), "SMČ");
+  EXPECT_EQ(NormalizeCodeUpper("                 x"), "X  ");
   EXPECT_EQ(NormalizeCodePath("1A"), " 1a");
   EXPECT_EQ(NormalizeShortCode("A"), " a");
   EXPECT_EQ(NormalizeShortCode("1B"), " 1b");
