@@ -925,6 +925,39 @@ std::int64_t ParadoxTable::State::holdAppend(const std::vector<std::uint8_t>& re
   return first + static_cast<std::int64_t>(slot);
 }
 
+void ParadoxTable::State::appendAtEnd(const std::uint8_t* recs, std::size_t n) {
+  const std::size_t rs = static_cast<std::size_t>(recordSize);
+  std::vector<std::uint8_t> one;
+  while (n > 0) {
+    if (!chain.empty() && key == 0 && !journal && !logsSecondary()) {
+      const std::size_t bi = chain.size() - 1;
+      const bool already = std::any_of(held.begin(), held.end(), [&](const HeldBlock& h) { return h.bi == bi; });
+      if (chain[bi].count < recsPerBlock && (already || chain[bi].data.empty())) {
+        if (!already) {
+          pin(bi);
+          held.push_back({bi, chain[bi].count});
+        }
+        Block& b = chain[bi];
+        const std::size_t m = std::min(n, static_cast<std::size_t>(recsPerBlock - b.count));
+        std::uint8_t* d = b.data.data();
+        std::memcpy(d + kBlockHeader + static_cast<std::size_t>(b.count) * rs, recs, m * rs);
+        b.count += static_cast<int>(m);
+        setCount(d, b.count, recordSize);
+        setLastHead(b, d);
+        countChanged(bi, static_cast<int>(m));
+        heldRecords += static_cast<std::int64_t>(m);
+        recs += m * rs;
+        n -= m;
+        continue;
+      }
+    }
+    one.assign(recs, recs + rs);
+    if (holdAppend(one, total()) < 0) insertRecord(one, total());
+    recs += rs;
+    --n;
+  }
+}
+
 void ParadoxTable::State::flushHeld() {
   if (held.empty() || flushingHeld) return;
   flushingHeld = true;

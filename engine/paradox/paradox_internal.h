@@ -308,16 +308,20 @@ class MemoFile {
 // open, so that a sync after each unit of writes does not open it by its
 // path again. Forgotten, bytes and file, by every load (another writer may
 // have written or replaced it since) and after a failure.
+// stamp: the IndexPlan::stamp of the bytes written last (0: none known).
 struct IndexImage {
   std::vector<std::uint8_t> bytes;
   int fd = -1;
+  std::uint64_t stamp = 0;
   IndexImage() = default;
-  IndexImage(IndexImage&& o) noexcept : bytes(std::move(o.bytes)), fd(std::exchange(o.fd, -1)) {}
+  IndexImage(IndexImage&& o) noexcept
+      : bytes(std::move(o.bytes)), fd(std::exchange(o.fd, -1)), stamp(std::exchange(o.stamp, 0)) {}
   IndexImage& operator=(IndexImage&& o) noexcept {
     if (this != &o) {
       forget();
       bytes = std::move(o.bytes);
       fd = std::exchange(o.fd, -1);
+      stamp = std::exchange(o.stamp, 0);
     }
     return *this;
   }
@@ -506,6 +510,10 @@ struct ParadoxTable::State {
     std::vector<std::uint16_t> firstBlockOfLevel;
     std::uint16_t indexBlocks = 0;
     std::vector<std::uint8_t> bytes;
+    // Each making of bytes has a stamp of its own; a patch lists the pages
+    // (4096 bytes) it changed in the bytes of patchedFrom (0: made whole).
+    std::uint64_t stamp = 0, patchedFrom = 0;
+    std::vector<std::uint32_t> pages;
     std::vector<std::uint16_t> touched;                // blocks written since
     std::vector<bool> isTouched;
     void touch(std::uint16_t number, std::size_t chainSize) {
@@ -522,7 +530,8 @@ struct ParadoxTable::State {
   const std::uint8_t* firstKeyOf(std::size_t bi);  // call reserveFirstKeys() first
   // The .PX (keyed) and every rebuildable secondary index, as they are due.
   void writeIndexes();
-  std::vector<std::uint8_t> indexBytes(std::uint8_t fileType, const std::string& nameSlot);
+  // The bytes of this file's index (held in indexPlan until the next call).
+  const std::vector<std::uint8_t>& indexBytes(std::uint8_t fileType, const std::string& nameSlot);
   int lockDepth = 0;
   std::vector<std::string> passwords;
   // The journal of the write group under way (paradox_journal.h), owned by
@@ -767,6 +776,10 @@ struct ParadoxTable::State {
   // block in memory and answers its index; -1 (nothing done) for any other
   // insert, or a table that is enciphered or in a write group.
   std::int64_t holdAppend(const std::vector<std::uint8_t>& rec, std::int64_t pos);
+  // Appends n records (recordSize bytes each, in ascending key order, every
+  // one after the last record there is) as holdAppend, else insertRecord,
+  // at total() would put them one by one, a block's share in one copy.
+  void appendAtEnd(const std::uint8_t* recs, std::size_t n);
   void flushHeld();
   void removeRecord(std::int64_t index);
   void replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec);
@@ -807,8 +820,9 @@ void rollBackUnderSharedLock(ParadoxTable::State& s);
 // last, and syncs it; a missing file is written whole (modeOf as below).
 // image then holds bytes. A writer killed in between leaves the data file's
 // "index update required" flag, and the next writer writes the index again.
+// pages, when given, lists every page that may differ from the image's bytes.
 void updateIndexFile(const fs::path& file, IndexImage& image, const std::vector<std::uint8_t>& bytes,
-                     const std::string& table, const fs::path& modeOf);
+                     const std::string& table, const fs::path& modeOf, const std::vector<std::uint32_t>* pages = nullptr);
 // Writes an index file whole and syncs it, with the permissions of modeOf
 // (the file it is to replace, else the table's); a failure removes the
 // partial file.
