@@ -400,6 +400,11 @@ void updateIndexFile(const fs::path& file, IndexImage& image, const std::vector<
     if (pages) {
       for (const auto& [from, to] : runs) std::memcpy(held.data() + from, bytes.data() + from, to - from);
       if (header) std::memcpy(held.data(), bytes.data(), std::min(kPage, n));
+      if (checkIndexPatches.load()) {
+        std::vector<std::uint8_t> onFile(n);
+        preadAll(fd, onFile.data(), n, 0, table, file);
+        if (onFile != bytes || held != bytes) throw EngineError("index pages written otherwise than the whole", table);
+      }
       return;
     }
   } catch (...) {

@@ -370,6 +370,7 @@ TEST(ParadoxIndex, EntriesAppendedInRunsEndAsThoseSearchedOneByOne) {
     for (const TempDir* d : {&runs, &single}) {
       makeNavrh(*d / "NAVRH.DB", c.rows);
       testing::setAppendIndexRuns(d == &runs);
+      testing::setCheckIndexPatches(d == &runs);
       auto t = ParadoxTable::open(*d / "NAVRH.DB", OpenMode::ReadWrite);
       for (int s = 0; s < 3; ++s) {
         ParadoxTable::WriteLock lock(*t);
@@ -378,6 +379,7 @@ TEST(ParadoxIndex, EntriesAppendedInRunsEndAsThoseSearchedOneByOne) {
       }
     }
     testing::setAppendIndexRuns(true);
+    testing::setCheckIndexPatches(false);
     EXPECT_EQ(recordsOf(runs / "NAVRH.XG0"), recordsOf(single / "NAVRH.XG0"));
     EXPECT_EQ(readFile(runs / "NAVRH.YG0"), readFile(single / "NAVRH.YG0"));
     expectIndexMatches(runs / "NAVRH.DB", runs / "NAVRH.XG0");

@@ -310,7 +310,8 @@ void setRewriteStepHook(std::function<void(std::string_view step)> hook);
 // its cost). Off, as in our programs.
 void setSyncBarrier(bool on);
 // On: every index that a writer brings up to date entry by entry (the
-// blocks written since the last one) is also made whole and compared; a
+// blocks written since the last one) is also made whole and compared, and
+// so is the file read back after its changed pages were written; a
 // difference fails the write. Off, as in our programs.
 void setCheckIndexPatches(bool on);
 std::uint64_t patchedIndexes();  // such updates so far
