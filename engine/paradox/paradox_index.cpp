@@ -836,6 +836,7 @@ void secondaryEntry(const ParadoxTable::State& s, const ParadoxTable::State::Sec
 bool ParadoxTable::State::updateSecondaryFromLog() {
   if (secondaryWhole) return false;
   const std::size_t urs = static_cast<std::size_t>(recordSize);
+  SecondaryScratch& scratch = secondaryScratch;
   for (SecondaryFile& f : secondary) {
     if (!f.info.rebuildable) continue;
     std::size_t width = 2;
@@ -856,7 +857,8 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       }
       State& x = *f.writer;
       const std::size_t kb = static_cast<std::size_t>(x.keyBytes);
-      std::vector<std::uint8_t> entry(width);
+      std::vector<std::uint8_t>& entry = scratch.entry;
+      entry.resize(width);
       for (std::size_t at = 0; at + urs <= secondaryLog.removed.size(); at += urs) {
         secondaryEntry(*this, f, secondaryLog.removed.data() + at, 0, entry.data());
         const std::int64_t pos = x.lowerBound(entry.data());
@@ -866,7 +868,8 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       // The entries to put, gathered first and put in key order: new rows
       // mostly come after every entry there is, so they go in as appends
       // held until the flush below, not each written where it lands.
-      std::vector<std::uint8_t> entries;
+      std::vector<std::uint8_t>& entries = scratch.entries;
+      entries.clear();
       auto gather = [&](const std::uint8_t* rec, std::uint16_t number) {
         entries.resize(entries.size() + width);
         secondaryEntry(*this, f, rec, number, entries.data() + entries.size() - width);
@@ -883,7 +886,8 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       // the block was written whole since (a removal, a replacement: done
       // above) or left the chain (its records went to new blocks, above).
       if (!secondaryLog.addedIn.empty()) {
-        std::vector<bool> inChain(static_cast<std::size_t>(fileBlocks) + 1u, false);
+        std::vector<bool>& inChain = scratch.inChain;
+        inChain.assign(static_cast<std::size_t>(fileBlocks) + 1u, false);
         for (const Block& b : chain) inChain[b.number] = true;
         for (std::size_t a = 0; a < secondaryLog.addedIn.size(); ++a) {
           const std::uint16_t number = secondaryLog.addedIn[a];
@@ -894,10 +898,17 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       // Entries of one key keep the order they had: the last one put is the one kept.
       const std::size_t n = entries.size() / width;
       auto at = [&](std::size_t k) { return entries.data() + k * width; };
-      std::vector<std::uint32_t> order(n);
+      std::vector<std::uint32_t>& order = scratch.order;
+      order.resize(n);
       std::iota(order.begin(), order.end(), 0u);
-      bool sorted = true;  // as a rule: new rows of ascending keys
-      for (std::size_t k = 1; k < n && sorted; ++k) sorted = std::memcmp(at(k - 1), at(k), kb) <= 0;
+      // As a rule new rows of rising keys: in order already, none twice.
+      bool sorted = true, rising = true;
+      for (std::size_t k = 1; k < n && sorted; ++k) {
+        const int c = std::memcmp(at(k - 1), at(k), kb);
+        sorted = c <= 0;
+        rising = rising && c < 0;
+      }
+      rising = rising && sorted;
       if (!sorted)
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
           const int c = std::memcmp(at(a), at(b), kb);
@@ -905,17 +916,18 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
         });
       // Entries after the index's last one go to its end without a search;
       // they stay after it, as the others go in below it.
-      std::vector<std::uint8_t> lastKey;
+      std::vector<std::uint8_t>& lastKey = scratch.lastKey;
+      lastKey.clear();
       if (x.total() > 0 && appendIndexRuns.load(std::memory_order_relaxed)) {
         const std::uint8_t* last = x.recordPtr(x.total() - 1);
         lastKey.assign(last, last + kb);
       }
-      std::vector<std::uint8_t> run;
+      std::vector<std::uint8_t>& run = scratch.run;
       for (std::size_t i = 0; i < n;) {
         const std::uint8_t* e = at(order[i]);
         if (!lastKey.empty() && std::memcmp(e, lastKey.data(), kb) > 0) {
           // A run of rising keys; one equal to the one before goes below.
-          std::size_t j = i + 1;
+          std::size_t j = rising ? n : i + 1;
           while (j < n && std::memcmp(at(order[j - 1]), at(order[j]), kb) < 0) ++j;
           if (sorted) {
             x.appendAtEnd(e, j - i);
@@ -946,7 +958,8 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       // then the plan's bytes are as it made them again.
       IndexPlan& plan = x.indexPlan;
       std::vector<std::uint8_t>& y = plan.bytes;
-      const std::vector<std::uint8_t> made(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(std::min(y.size(), kIndexHeaderSize)));
+      std::vector<std::uint8_t>& made = scratch.header;
+      made.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(std::min(y.size(), kIndexHeaderSize)));
       FileHeader yh = FileHeader::read(y.data(), y.size());
       yh.changeCount = table.changeCount;
       yh.changeCount2 = table.changeCount2;
@@ -968,6 +981,7 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       throw;
     }
   }
+  if (scratch.entries.capacity() > (1u << 20)) scratch = {};
   dropSecondaryLog();
   return true;
 }

@@ -485,6 +485,13 @@ struct ParadoxTable::State {
   // Brings the secondary indexes up to date from the log (false: the log
   // is too long for it, rebuild them whole instead).
   bool updateSecondaryFromLog();
+  // Its buffers, kept from one sync to the next (let go when large).
+  struct SecondaryScratch {
+    std::vector<std::uint8_t> entry, entries, lastKey, run, header;
+    std::vector<std::uint32_t> order;
+    std::vector<bool> inChain;
+  };
+  SecondaryScratch secondaryScratch;
   // The .PX as written last.
   IndexImage pxImage;
   // The first key of each block by its number (keyBytes each), as the last
