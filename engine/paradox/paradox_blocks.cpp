@@ -294,6 +294,7 @@ void ParadoxTable::State::toCache(Block& b) {
 
 void ParadoxTable::State::readChain(std::uint64_t fileSize, bool fromBlocks) {
   const std::string f = file();
+  ++chainEdits;
   chain.clear();
   freeBlocks.clear();
   const std::uint64_t bytes = fileSize - static_cast<std::uint64_t>(headerSize);
@@ -839,6 +840,7 @@ bool ParadoxTable::State::withinOnePage(const Block& b, std::size_t from, std::s
 }
 
 void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> replacement) {
+  ++chainEdits;
   const std::uint16_t oldNumber = chain[bi].number;
   const int oldCount = chain[bi].count;
   const std::uint16_t prev = bi > 0 ? chain[bi - 1].number : 0;

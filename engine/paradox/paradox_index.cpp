@@ -73,12 +73,18 @@ void writeIndexHeader(std::uint8_t* p, const ParadoxTable::State& s, int recordS
 }  // namespace
 
 void ParadoxTable::State::reserveFirstKeys() {
+  // Only the blocks appended since the last call, while the chain before them stays.
+  std::size_t from = firstKeysEdits == chainEdits && firstKeysRoom == firstKeyKnown.size() ? firstKeysChain : 0;
+  if (from > chain.size()) from = 0;
   std::size_t n = 1;
-  for (const Block& b : chain) n = std::max<std::size_t>(n, b.number + 1u);
+  for (std::size_t bi = from; bi < chain.size(); ++bi) n = std::max<std::size_t>(n, chain[bi].number + 1u);
   if (firstKeyKnown.size() < n) {
     firstKeyKnown.resize(n, false);
     blockFirstKeys.resize(n * static_cast<std::size_t>(keyBytes));
   }
+  firstKeysEdits = chainEdits;
+  firstKeysChain = chain.size();
+  firstKeysRoom = firstKeyKnown.size();
 }
 
 const std::uint8_t* ParadoxTable::State::firstKeyOf(std::size_t bi) {
@@ -116,8 +122,10 @@ bool ParadoxTable::State::patchIndex(std::uint8_t fileType, const std::string& n
   if (!p.valid || p.fileType != fileType || p.nameSlot != nameSlot || was == 0 || now < was ||
       (now + perBlock - 1) / perBlock != (was + perBlock - 1) / perBlock)
     return false;
-  for (std::size_t bi = 0; bi < was; ++bi)
-    if (chain[bi].number != p.numbers[bi]) return false;
+  if (p.chainEdits != chainEdits)  // else only appended to since
+    for (std::size_t bi = 0; bi < was; ++bi)
+      if (chain[bi].number != p.numbers[bi]) return false;
+  p.chainEdits = chainEdits;
   for (std::size_t bi = was; bi < now; ++bi)
     if (chain[bi].count == 0) return false;
   // The chain's position of each block written since, none of them emptied.
@@ -287,6 +295,7 @@ const std::vector<std::uint8_t>& ParadoxTable::State::indexBytes(std::uint8_t fi
     for (const IndexEntry& e : levels[l]) p.records[l].push_back(e.records);
   p.firstBlockOfLevel = firstBlockOfLevel;
   p.indexBlocks = static_cast<std::uint16_t>(blocks);
+  p.chainEdits = chainEdits;
   p.bytes = std::move(out);
   p.stamp = ++lastIndexStamp;
   p.patchedFrom = 0;

@@ -499,6 +499,10 @@ struct ParadoxTable::State {
   // written since (firstKeyChanged).
   std::vector<std::uint8_t> blockFirstKeys;
   std::vector<bool> firstKeyKnown;
+  // The chain's first blocks that reserveFirstKeys() found room for, while
+  // chainEdits and the room stay as they were.
+  std::size_t firstKeysChain = 0, firstKeysRoom = 0;
+  std::uint64_t firstKeysEdits = 0;
   void firstKeyChanged(std::uint16_t number) {
     if (number < firstKeyKnown.size()) firstKeyKnown[number] = false;
     if (indexPlan.valid) indexPlan.touch(number, chain.size());
@@ -520,6 +524,7 @@ struct ParadoxTable::State {
     // Each making of bytes has a stamp of its own; a patch lists the pages
     // (4096 bytes) it changed in the bytes of patchedFrom (0: made whole).
     std::uint64_t stamp = 0, patchedFrom = 0;
+    std::uint64_t chainEdits = 0;                      // the chain's when numbers was taken
     std::vector<std::uint32_t> pages;
     std::vector<std::uint16_t> touched;                // blocks written since
     std::vector<bool> isTouched;
@@ -563,8 +568,11 @@ struct ParadoxTable::State {
   std::size_t descriptors() const { return versionId >= kFirstDataPartVersion ? kDataHeader : kShortHeader; }
   std::string file() const { return path.filename().string(); }
 
+  // Counts the changes of the chain other than blocks appended to its end.
+  std::uint64_t chainEdits = 0;
   // After blocks were added to or removed from the chain.
   void rebuildStarts() {
+    ++chainEdits;
     starts.assign(chain);
     startsStale = false;
     dropHit();
@@ -572,6 +580,7 @@ struct ParadoxTable::State {
   // A block with count records was put into the chain before its end: the
   // starts are made anew when next asked for, once for many such blocks.
   void blockInserted(int count) {
+    ++chainEdits;
     starts.addToTotal(count);
     startsStale = true;
     dropHit();
