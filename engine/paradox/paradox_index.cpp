@@ -884,23 +884,35 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
         secondaryEntry(*this, f, rec, number, entries.data() + entries.size() - width);
       };
       auto wholeBlock = [&](std::uint16_t number) { return number < written.size() && written[number]; };
-      for (std::size_t bi = 0; bi < chain.size() && secondaryLog.writtenCount > 0; ++bi) {
-        const std::uint16_t number = chain[bi].number;
-        const int count = chain[bi].count;
-        if (!wholeBlock(number) || count == 0) continue;
-        const std::uint8_t* d = blockBytes(bi);
+      // The written blocks in chain order, looked for from its end, where
+      // new ones are: the walk ends once all of them are found.
+      std::vector<std::size_t>& writtenAt = scratch.writtenAt;
+      writtenAt.clear();
+      for (std::size_t bi = chain.size(), found = 0; bi-- > 0 && found < secondaryLog.writtenCount;) {
+        if (!wholeBlock(chain[bi].number)) continue;
+        ++found;
+        if (chain[bi].count > 0) writtenAt.push_back(bi);
+      }
+      for (auto it = writtenAt.rbegin(); it != writtenAt.rend(); ++it) {
+        const std::uint16_t number = chain[*it].number;
+        const int count = chain[*it].count;
+        const std::uint8_t* d = blockBytes(*it);
         for (int i = 0; i < count; ++i) gather(d + kBlockHeader + static_cast<std::size_t>(i) * urs, number);
       }
       // A record inserted in place is still in its block, as it was, unless
       // the block was written whole since (a removal, a replacement: done
       // above) or left the chain (its records went to new blocks, above).
+      // No block left it while it changed only at its end.
       if (!secondaryLog.addedIn.empty()) {
+        const bool allInChain = secondaryLog.chainEdits == chainEdits;
         std::vector<bool>& inChain = scratch.inChain;
-        inChain.assign(static_cast<std::size_t>(fileBlocks) + 1u, false);
-        for (const Block& b : chain) inChain[b.number] = true;
+        if (!allInChain) {
+          inChain.assign(static_cast<std::size_t>(fileBlocks) + 1u, false);
+          for (const Block& b : chain) inChain[b.number] = true;
+        }
         for (std::size_t a = 0; a < secondaryLog.addedIn.size(); ++a) {
           const std::uint16_t number = secondaryLog.addedIn[a];
-          if (wholeBlock(number) || number >= inChain.size() || !inChain[number]) continue;
+          if (wholeBlock(number) || (!allInChain && (number >= inChain.size() || !inChain[number]))) continue;
           gather(secondaryLog.added.data() + a * urs, number);
         }
       }

@@ -467,6 +467,7 @@ struct ParadoxTable::State {
     std::size_t writtenCount = 0;
     std::vector<std::uint8_t> added;    // records of recordSize bytes
     std::vector<std::uint16_t> addedIn; // the block each went into
+    std::uint64_t chainEdits = 0;       // the chain's when the log began
   };
   SecondaryLog secondaryLog;
   bool secondaryWhole = false;
@@ -481,6 +482,7 @@ struct ParadoxTable::State {
     secondaryLog.writtenCount = 0;
     secondaryLog.added.clear();
     secondaryLog.addedIn.clear();
+    secondaryLog.chainEdits = chainEdits;
   }
   // Brings the secondary indexes up to date from the log (false: the log
   // is too long for it, rebuild them whole instead).
@@ -489,6 +491,7 @@ struct ParadoxTable::State {
   struct SecondaryScratch {
     std::vector<std::uint8_t> entry, entries, lastKey, run, header;
     std::vector<std::uint32_t> order;
+    std::vector<std::size_t> writtenAt;
     std::vector<bool> inChain;
   };
   SecondaryScratch secondaryScratch;
