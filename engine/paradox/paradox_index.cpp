@@ -830,12 +830,19 @@ namespace {
 
 // The entry of a secondary index for a record of the table: its fields of
 // the index, then the hint (the data block the record is in).
-void secondaryEntry(const ParadoxTable::State& s, const ParadoxTable::State::SecondaryFile& f, const std::uint8_t* rec,
+void secondaryEntry(const ParadoxTable::State& s, ParadoxTable::State::SecondaryFile& f, const std::uint8_t* rec,
                     std::uint16_t hint, std::uint8_t* out) {
-  for (int t : f.source) {
-    const Field& fl = s.layout[static_cast<std::size_t>(t)];
-    std::memcpy(out, rec + fl.offset, static_cast<std::size_t>(fl.width));
-    out += fl.width;
+  if (f.runs.empty())
+    for (int t : f.source) {
+      const Field& fl = s.layout[static_cast<std::size_t>(t)];
+      if (!f.runs.empty() && f.runs.back().first + f.runs.back().second == fl.offset)
+        f.runs.back().second += fl.width;
+      else
+        f.runs.emplace_back(fl.offset, fl.width);
+    }
+  for (const auto& [offset, width] : f.runs) {
+    std::memcpy(out, rec + offset, static_cast<std::size_t>(width));
+    out += width;
   }
   putInt(out, 2, hint);
 }
@@ -877,22 +884,25 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       // The entries to put, gathered first and put in key order: new rows
       // mostly come after every entry there is, so they go in as appends
       // held until the flush below, not each written where it lands.
-      std::vector<std::uint8_t>& entries = scratch.entries;
-      entries.clear();
-      auto gather = [&](const std::uint8_t* rec, std::uint16_t number) {
-        entries.resize(entries.size() + width);
-        secondaryEntry(*this, f, rec, number, entries.data() + entries.size() - width);
-      };
       auto wholeBlock = [&](std::uint16_t number) { return number < written.size() && written[number]; };
       // The written blocks in chain order, looked for from its end, where
       // new ones are: the walk ends once all of them are found.
       std::vector<std::size_t>& writtenAt = scratch.writtenAt;
       writtenAt.clear();
+      std::size_t most = secondaryLog.addedIn.size();
       for (std::size_t bi = chain.size(), found = 0; bi-- > 0 && found < secondaryLog.writtenCount;) {
         if (!wholeBlock(chain[bi].number)) continue;
         ++found;
         if (chain[bi].count > 0) writtenAt.push_back(bi);
+        most += static_cast<std::size_t>(chain[bi].count);
       }
+      std::vector<std::uint8_t>& entries = scratch.entries;
+      entries.resize(most * width);
+      std::size_t used = 0;
+      auto gather = [&](const std::uint8_t* rec, std::uint16_t number) {
+        secondaryEntry(*this, f, rec, number, entries.data() + used);
+        used += width;
+      };
       for (auto it = writtenAt.rbegin(); it != writtenAt.rend(); ++it) {
         const std::uint16_t number = chain[*it].number;
         const int count = chain[*it].count;
@@ -916,6 +926,7 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
           gather(secondaryLog.added.data() + a * urs, number);
         }
       }
+      entries.resize(used);
       // Entries of one key keep the order they had: the last one put is the one kept.
       const std::size_t n = entries.size() / width;
       auto at = [&](std::size_t k) { return entries.data() + k * width; };

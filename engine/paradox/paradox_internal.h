@@ -420,6 +420,8 @@ struct ParadoxTable::State {
     fs::path xPath, yPath;
     std::vector<std::uint8_t> header;  // of the .Xnn, the template of its rewrite
     std::vector<int> source;           // table field of each index field but the hint
+    // The record's bytes of source as runs (offset, width), fields side by side in one.
+    std::vector<std::pair<int, int>> runs;
     int fileType = 0, blockSize = 0, recordSize = 0, headerSize = 0, versionId = 0;
     // The .Xnn open for writing while it is kept up to date record by record
     // (made at the first such update, dropped when the file is written whole).
