@@ -272,6 +272,7 @@ void ParadoxTable::State::pin(std::size_t bi) {
   Block& b = chain[bi];
   if (!b.data.empty()) return;
   const std::uint8_t* d = blockBytes(bi);
+  b.data.swap(spareData);  // the buffer of a block given back, if any: no new one
   b.data.assign(d, d + blockSize);
   cache.erase(b.number);
   dropHit();
