@@ -841,10 +841,19 @@ void secondaryEntry(const ParadoxTable::State& s, ParadoxTable::State::Secondary
         f.runs.emplace_back(fl.offset, fl.width);
     }
   for (const auto& [offset, width] : f.runs) {
-    std::memcpy(out, rec + offset, static_cast<std::size_t>(width));
+    const std::uint8_t* in = rec + offset;
+    switch (width) {  // the widths of the usual key fields, copied inline
+      case 2: std::memcpy(out, in, 2); break;
+      case 4: std::memcpy(out, in, 4); break;
+      case 6: std::memcpy(out, in, 6); break;
+      case 8: std::memcpy(out, in, 8); break;
+      default: std::memcpy(out, in, static_cast<std::size_t>(width));
+    }
     out += width;
   }
-  putInt(out, 2, hint);
+  // The hint, a short: big-endian with its sign bit flipped.
+  out[0] = static_cast<std::uint8_t>((hint >> 8) ^ 0x80);
+  out[1] = static_cast<std::uint8_t>(hint & 0xFF);
 }
 
 }  // namespace
