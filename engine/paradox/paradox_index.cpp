@@ -950,11 +950,27 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
         rising = rising && c < 0;
       }
       rising = rising && sorted;
-      if (!sorted)
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-          const int c = std::memcmp(at(a), at(b), kb);
-          return c < 0 || (c == 0 && a < b);
+      if (!sorted) {
+        // By the key's first 8 bytes as a number, the rest compared only
+        // where those are equal; entries of one key in the order they had.
+        std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed = scratch.keyed;
+        keyed.resize(n);
+        const std::size_t headBytes = std::min<std::size_t>(kb, 8);
+        for (std::size_t k = 0; k < n; ++k) {
+          std::uint64_t h = 0;
+          for (std::size_t b = 0; b < 8; ++b) h = h << 8 | (b < headBytes ? at(k)[b] : 0u);
+          keyed[k] = {h, static_cast<std::uint32_t>(k)};
+        }
+        std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+          if (a.first != b.first) return a.first < b.first;
+          if (kb > 8) {
+            const int c = std::memcmp(at(a.second) + 8, at(b.second) + 8, kb - 8);
+            if (c != 0) return c < 0;
+          }
+          return a.second < b.second;
         });
+        for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
+      }
       // Entries after the index's last one go to its end without a search;
       // they stay after it, as the others go in below it.
       std::vector<std::uint8_t>& lastKey = scratch.lastKey;

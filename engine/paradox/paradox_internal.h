@@ -493,6 +493,7 @@ struct ParadoxTable::State {
   struct SecondaryScratch {
     std::vector<std::uint8_t> entry, entries, lastKey, run, header;
     std::vector<std::uint32_t> order;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
     std::vector<std::size_t> writtenAt;
     std::vector<bool> inChain;
   };
