@@ -272,6 +272,7 @@ void ParadoxTable::State::pin(std::size_t bi) {
   Block& b = chain[bi];
   if (!b.data.empty()) return;
   const std::uint8_t* d = blockBytes(bi);
+  b.data.swap(spareData);  // the buffer of a block given back, if any: no new one
   b.data.assign(d, d + blockSize);
   cache.erase(b.number);
   dropHit();
@@ -294,6 +295,7 @@ void ParadoxTable::State::toCache(Block& b) {
 
 void ParadoxTable::State::readChain(std::uint64_t fileSize, bool fromBlocks) {
   const std::string f = file();
+  ++chainEdits;
   chain.clear();
   freeBlocks.clear();
   const std::uint64_t bytes = fileSize - static_cast<std::uint64_t>(headerSize);
@@ -854,6 +856,7 @@ bool ParadoxTable::State::withinOnePage(const Block& b, std::size_t from, std::s
 }
 
 void ParadoxTable::State::replaceBlocks(std::size_t bi, std::vector<Block> replacement) {
+  ++chainEdits;
   const std::uint16_t oldNumber = chain[bi].number;
   const int oldCount = chain[bi].count;
   const std::uint16_t prev = bi > 0 ? chain[bi - 1].number : 0;
@@ -938,6 +941,39 @@ std::int64_t ParadoxTable::State::holdAppend(const std::vector<std::uint8_t>& re
   countChanged(bi, 1);
   ++heldRecords;
   return first + static_cast<std::int64_t>(slot);
+}
+
+void ParadoxTable::State::appendAtEnd(const std::uint8_t* recs, std::size_t n) {
+  const std::size_t rs = static_cast<std::size_t>(recordSize);
+  std::vector<std::uint8_t> one;
+  while (n > 0) {
+    if (!chain.empty() && key == 0 && !journal && !logsSecondary()) {
+      const std::size_t bi = chain.size() - 1;
+      const bool already = std::any_of(held.begin(), held.end(), [&](const HeldBlock& h) { return h.bi == bi; });
+      if (chain[bi].count < recsPerBlock && (already || chain[bi].data.empty())) {
+        if (!already) {
+          pin(bi);
+          held.push_back({bi, chain[bi].count});
+        }
+        Block& b = chain[bi];
+        const std::size_t m = std::min(n, static_cast<std::size_t>(recsPerBlock - b.count));
+        std::uint8_t* d = b.data.data();
+        std::memcpy(d + kBlockHeader + static_cast<std::size_t>(b.count) * rs, recs, m * rs);
+        b.count += static_cast<int>(m);
+        setCount(d, b.count, recordSize);
+        setLastHead(b, d);
+        countChanged(bi, static_cast<int>(m));
+        heldRecords += static_cast<std::int64_t>(m);
+        recs += m * rs;
+        n -= m;
+        continue;
+      }
+    }
+    one.assign(recs, recs + rs);
+    if (holdAppend(one, total()) < 0) insertRecord(one, total());
+    recs += rs;
+    --n;
+  }
 }
 
 void ParadoxTable::State::flushHeld() {

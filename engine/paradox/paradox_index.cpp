@@ -73,12 +73,18 @@ void writeIndexHeader(std::uint8_t* p, const ParadoxTable::State& s, int recordS
 }  // namespace
 
 void ParadoxTable::State::reserveFirstKeys() {
+  // Only the blocks appended since the last call, while the chain before them stays.
+  std::size_t from = firstKeysEdits == chainEdits && firstKeysRoom == firstKeyKnown.size() ? firstKeysChain : 0;
+  if (from > chain.size()) from = 0;
   std::size_t n = 1;
-  for (const Block& b : chain) n = std::max<std::size_t>(n, b.number + 1u);
+  for (std::size_t bi = from; bi < chain.size(); ++bi) n = std::max<std::size_t>(n, chain[bi].number + 1u);
   if (firstKeyKnown.size() < n) {
     firstKeyKnown.resize(n, false);
     blockFirstKeys.resize(n * static_cast<std::size_t>(keyBytes));
   }
+  firstKeysEdits = chainEdits;
+  firstKeysChain = chain.size();
+  firstKeysRoom = firstKeyKnown.size();
 }
 
 const std::uint8_t* ParadoxTable::State::firstKeyOf(std::size_t bi) {
@@ -97,10 +103,12 @@ const std::uint8_t* ParadoxTable::State::firstKeyOf(std::size_t bi) {
 namespace {
 std::atomic<bool> checkIndexPatches{false};
 std::atomic<std::uint64_t> indexPatches{0};
+std::atomic<bool> appendIndexRuns{true};
 }  // namespace
 
 namespace testing {
 void setCheckIndexPatches(bool on) { checkIndexPatches.store(on); }
+void setAppendIndexRuns(bool on) { appendIndexRuns.store(on); }
 std::uint64_t patchedIndexes() { return indexPatches.load(); }
 }  // namespace testing
 
@@ -114,8 +122,10 @@ bool ParadoxTable::State::patchIndex(std::uint8_t fileType, const std::string& n
   if (!p.valid || p.fileType != fileType || p.nameSlot != nameSlot || was == 0 || now < was ||
       (now + perBlock - 1) / perBlock != (was + perBlock - 1) / perBlock)
     return false;
-  for (std::size_t bi = 0; bi < was; ++bi)
-    if (chain[bi].number != p.numbers[bi]) return false;
+  if (p.chainEdits != chainEdits)  // else only appended to since
+    for (std::size_t bi = 0; bi < was; ++bi)
+      if (chain[bi].number != p.numbers[bi]) return false;
+  p.chainEdits = chainEdits;
   for (std::size_t bi = was; bi < now; ++bi)
     if (chain[bi].count == 0) return false;
   // The chain's position of each block written since, none of them emptied.
@@ -135,10 +145,17 @@ bool ParadoxTable::State::patchIndex(std::uint8_t fileType, const std::string& n
     p.records[0].push_back(0);
     at.push_back(bi);
   }
+  p.pages.clear();
+  auto changed = [&](const std::uint8_t* at, std::size_t len) {
+    const std::size_t from = static_cast<std::size_t>(at - p.bytes.data());
+    for (std::size_t page = from / 4096; page <= (from + len - 1) / 4096; ++page) p.pages.push_back(static_cast<std::uint32_t>(page));
+  };
   auto entry = [&](std::size_t level, std::size_t i) {
     const std::size_t number = p.firstBlockOfLevel[level] + i / perBlock;
-    return p.bytes.data() + kIndexHeaderSize + (number - 1) * static_cast<std::size_t>(blockSize) + kBlockHeader +
-           (i % perBlock) * rs;
+    std::uint8_t* e = p.bytes.data() + kIndexHeaderSize + (number - 1) * static_cast<std::size_t>(blockSize) + kBlockHeader +
+                      (i % perBlock) * rs;
+    changed(e, rs);
+    return e;
   };
   if (now > was) {
     // The new entries' blocks and the count of the lowest level's last index
@@ -150,12 +167,14 @@ bool ParadoxTable::State::patchIndex(std::uint8_t fileType, const std::string& n
     }
     const std::size_t last = p.firstBlockOfLevel[0] + (now - 1) / perBlock;
     const std::size_t inLast = now - (now - 1) / perBlock * perBlock;
-    writeLe16(p.bytes.data() + kIndexHeaderSize + (last - 1) * static_cast<std::size_t>(blockSize) + 4,
-              static_cast<std::uint32_t>(static_cast<std::uint16_t>((inLast - 1) * rs)));
+    std::uint8_t* lastCount = p.bytes.data() + kIndexHeaderSize + (last - 1) * static_cast<std::size_t>(blockSize) + 4;
+    writeLe16(lastCount, static_cast<std::uint32_t>(static_cast<std::uint16_t>((inLast - 1) * rs)));
+    changed(lastCount, 2);
     std::size_t entries = 0;
     for (const auto& level : p.records) entries += level.size();
     writeIndexHeader(p.bytes.data(), *this, static_cast<int>(rs), static_cast<std::uint32_t>(entries), p.indexBlocks, 1,
                      static_cast<int>(p.records.size()), fileType, nameSlot);
+    changed(p.bytes.data(), kIndexHeaderSize);
   }
   reserveFirstKeys();
   for (std::size_t bi : at) {
@@ -175,11 +194,17 @@ bool ParadoxTable::State::patchIndex(std::uint8_t fileType, const std::string& n
   }
   for (std::uint16_t number : p.touched) p.isTouched[number] = false;
   p.touched.clear();
+  std::sort(p.pages.begin(), p.pages.end());
+  p.pages.erase(std::unique(p.pages.begin(), p.pages.end()), p.pages.end());
   indexPatches.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 
-std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType, const std::string& nameSlot) {
+namespace {
+std::atomic<std::uint64_t> lastIndexStamp{0};
+}  // namespace
+
+const std::vector<std::uint8_t>& ParadoxTable::State::indexBytes(std::uint8_t fileType, const std::string& nameSlot) {
   if (patchIndex(fileType, nameSlot)) {
     if (checkIndexPatches.load()) {
       IndexPlan kept = std::move(indexPlan);
@@ -188,6 +213,8 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
       indexPlan = std::move(kept);
       if (whole != indexPlan.bytes) throw EngineError("index patched otherwise than made whole", name);
     }
+    indexPlan.patchedFrom = indexPlan.stamp;
+    indexPlan.stamp = ++lastIndexStamp;
     return indexPlan.bytes;
   }
   const int rs = keyBytes + 6;
@@ -268,10 +295,14 @@ std::vector<std::uint8_t> ParadoxTable::State::indexBytes(std::uint8_t fileType,
     for (const IndexEntry& e : levels[l]) p.records[l].push_back(e.records);
   p.firstBlockOfLevel = firstBlockOfLevel;
   p.indexBlocks = static_cast<std::uint16_t>(blocks);
-  p.bytes = out;
+  p.chainEdits = chainEdits;
+  p.bytes = std::move(out);
+  p.stamp = ++lastIndexStamp;
+  p.patchedFrom = 0;
+  p.pages.clear();
   p.touched.clear();
   p.isTouched.assign(p.isTouched.size(), false);
-  return out;
+  return p.bytes;
 }
 
 void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data, const std::string& table,
@@ -292,12 +323,13 @@ void writeFileSynced(const fs::path& file, const std::vector<std::uint8_t>& data
 
 void IndexImage::forget() {
   bytes.clear();
+  stamp = 0;
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
 void updateIndexFile(const fs::path& file, IndexImage& image, const std::vector<std::uint8_t>& bytes,
-                     const std::string& table, const fs::path& modeOf) {
+                     const std::string& table, const fs::path& modeOf, const std::vector<std::uint32_t>* pages) {
   // The file held since the last write, unless another name took its place
   // meanwhile (renamed over: the held one is left without a name).
   if (image.fd >= 0) {
@@ -325,6 +357,7 @@ void updateIndexFile(const fs::path& file, IndexImage& image, const std::vector<
   std::vector<std::uint8_t>& held = image.bytes;
   try {
     if (held.empty()) {
+      pages = nullptr;  // read from the file: compared whole
       struct stat st {};
       if (::fstat(fd, &st) != 0) ioError(table, "cannot read index", file);
       held.resize(static_cast<std::size_t>(st.st_size));
@@ -332,29 +365,57 @@ void updateIndexFile(const fs::path& file, IndexImage& image, const std::vector<
     }
     constexpr std::size_t kPage = 4096;
     const std::size_t n = bytes.size();
+    if (held.size() != n) pages = nullptr;
     auto differs = [&](std::size_t off) {
       const std::size_t len = std::min(kPage, n - off);
       return off + len > held.size() || std::memcmp(held.data() + off, bytes.data() + off, len) != 0;
     };
-    // Runs of changed pages after the first one, each in one write.
-    for (std::size_t off = kPage; off < n;) {
-      if (!differs(off)) {
-        off += kPage;
-        continue;
+    // Runs of changed pages after the first one, each in one write; only
+    // the listed pages can be among them.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    if (pages) {
+      for (std::size_t k = 0; k < pages->size(); ++k) {
+        const std::size_t off = static_cast<std::size_t>((*pages)[k]) * kPage;
+        if (off == 0 || off >= n || !differs(off)) continue;
+        if (!runs.empty() && runs.back().second == off)
+          runs.back().second = std::min(off + kPage, n);
+        else
+          runs.emplace_back(off, std::min(off + kPage, n));
       }
-      std::size_t end = off + kPage;
-      while (end < n && differs(end)) end += kPage;
-      end = std::min(end, n);
+    } else {
+      for (std::size_t off = kPage; off < n;) {
+        if (!differs(off)) {
+          off += kPage;
+          continue;
+        }
+        std::size_t end = off + kPage;
+        while (end < n && differs(end)) end += kPage;
+        end = std::min(end, n);
+        runs.emplace_back(off, end);
+        off = end;
+      }
+    }
+    for (const auto& [from, to] : runs) {
       step("index-block");
-      pwriteAll(fd, bytes.data() + off, end - off, off, table, file);
-      off = end;
+      pwriteAll(fd, bytes.data() + from, to - from, from, table, file);
     }
     if (held.size() > n && ::ftruncate(fd, static_cast<off_t>(n)) != 0) ioError(table, "cannot write index", file);
-    if (n > 0 && differs(0)) {
+    const bool header = n > 0 && differs(0);
+    if (header) {
       step("index-header");
       pwriteAll(fd, bytes.data(), std::min(kPage, n), 0, table, file);
     }
     if (::fsync(fd) != 0) ioError(table, "cannot sync index", file);
+    if (pages) {
+      for (const auto& [from, to] : runs) std::memcpy(held.data() + from, bytes.data() + from, to - from);
+      if (header) std::memcpy(held.data(), bytes.data(), std::min(kPage, n));
+      if (checkIndexPatches.load()) {
+        std::vector<std::uint8_t> onFile(n);
+        preadAll(fd, onFile.data(), n, 0, table, file);
+        if (onFile != bytes || held != bytes) throw EngineError("index pages written otherwise than the whole", table);
+      }
+      return;
+    }
   } catch (...) {
     image.forget();  // what the file holds is read again
     throw;
@@ -364,7 +425,7 @@ void updateIndexFile(const fs::path& file, IndexImage& image, const std::vector<
 
 void ParadoxTable::State::writeIndex() {
   if (keyFields == 0) return;
-  std::vector<std::uint8_t> out = indexBytes(1, file());
+  const std::vector<std::uint8_t>& out = indexBytes(1, file());
   // Looked for once a load: a sync after each post would search the directory each time.
   if (pxFile.empty()) pxFile = companionFile(path, ".PX");
   const fs::path& px = pxFile;
@@ -375,7 +436,9 @@ void ParadoxTable::State::writeIndex() {
     indexDirty = true;
     writeHeader();
   }
-  updateIndexFile(px, pxImage, out, name, path);
+  const bool since = indexPlan.patchedFrom != 0 && pxImage.stamp == indexPlan.patchedFrom;
+  updateIndexFile(px, pxImage, out, name, path, since ? &indexPlan.pages : nullptr);
+  pxImage.stamp = indexPlan.stamp;
   indexDirty = false;
   if ((header[offset::kIndexUpdateRequired] != 0 || countStale) && writable) writeHeader();  // the index is up to date again
 }
@@ -767,14 +830,30 @@ namespace {
 
 // The entry of a secondary index for a record of the table: its fields of
 // the index, then the hint (the data block the record is in).
-void secondaryEntry(const ParadoxTable::State& s, const ParadoxTable::State::SecondaryFile& f, const std::uint8_t* rec,
+void secondaryEntry(const ParadoxTable::State& s, ParadoxTable::State::SecondaryFile& f, const std::uint8_t* rec,
                     std::uint16_t hint, std::uint8_t* out) {
-  for (int t : f.source) {
-    const Field& fl = s.layout[static_cast<std::size_t>(t)];
-    std::memcpy(out, rec + fl.offset, static_cast<std::size_t>(fl.width));
-    out += fl.width;
+  if (f.runs.empty())
+    for (int t : f.source) {
+      const Field& fl = s.layout[static_cast<std::size_t>(t)];
+      if (!f.runs.empty() && f.runs.back().first + f.runs.back().second == fl.offset)
+        f.runs.back().second += fl.width;
+      else
+        f.runs.emplace_back(fl.offset, fl.width);
+    }
+  for (const auto& [offset, width] : f.runs) {
+    const std::uint8_t* in = rec + offset;
+    switch (width) {  // the widths of the usual key fields, copied inline
+      case 2: std::memcpy(out, in, 2); break;
+      case 4: std::memcpy(out, in, 4); break;
+      case 6: std::memcpy(out, in, 6); break;
+      case 8: std::memcpy(out, in, 8); break;
+      default: std::memcpy(out, in, static_cast<std::size_t>(width));
+    }
+    out += width;
   }
-  putInt(out, 2, hint);
+  // The hint, a short: big-endian with its sign bit flipped.
+  out[0] = static_cast<std::uint8_t>((hint >> 8) ^ 0x80);
+  out[1] = static_cast<std::uint8_t>(hint & 0xFF);
 }
 
 }  // namespace
@@ -782,6 +861,7 @@ void secondaryEntry(const ParadoxTable::State& s, const ParadoxTable::State::Sec
 bool ParadoxTable::State::updateSecondaryFromLog() {
   if (secondaryWhole) return false;
   const std::size_t urs = static_cast<std::size_t>(recordSize);
+  SecondaryScratch& scratch = secondaryScratch;
   for (SecondaryFile& f : secondary) {
     if (!f.info.rebuildable) continue;
     std::size_t width = 2;
@@ -802,7 +882,8 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       }
       State& x = *f.writer;
       const std::size_t kb = static_cast<std::size_t>(x.keyBytes);
-      std::vector<std::uint8_t> entry(width);
+      std::vector<std::uint8_t>& entry = scratch.entry;
+      entry.resize(width);
       for (std::size_t at = 0; at + urs <= secondaryLog.removed.size(); at += urs) {
         secondaryEntry(*this, f, secondaryLog.removed.data() + at, 0, entry.data());
         const std::int64_t pos = x.lowerBound(entry.data());
@@ -812,55 +893,143 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       // The entries to put, gathered first and put in key order: new rows
       // mostly come after every entry there is, so they go in as appends
       // held until the flush below, not each written where it lands.
-      std::vector<std::uint8_t> entries;
-      auto gather = [&](const std::uint8_t* rec, std::uint16_t number) {
-        entries.resize(entries.size() + width);
-        secondaryEntry(*this, f, rec, number, entries.data() + entries.size() - width);
-      };
       auto wholeBlock = [&](std::uint16_t number) { return number < written.size() && written[number]; };
-      for (std::size_t bi = 0; bi < chain.size() && secondaryLog.writtenCount > 0; ++bi) {
-        const std::uint16_t number = chain[bi].number;
-        const int count = chain[bi].count;
-        if (!wholeBlock(number) || count == 0) continue;
-        const std::uint8_t* d = blockBytes(bi);
+      // The written blocks in chain order, looked for from its end, where
+      // new ones are: the walk ends once all of them are found.
+      std::vector<std::size_t>& writtenAt = scratch.writtenAt;
+      writtenAt.clear();
+      std::size_t most = secondaryLog.addedIn.size();
+      for (std::size_t bi = chain.size(), found = 0; bi-- > 0 && found < secondaryLog.writtenCount;) {
+        if (!wholeBlock(chain[bi].number)) continue;
+        ++found;
+        if (chain[bi].count > 0) writtenAt.push_back(bi);
+        most += static_cast<std::size_t>(chain[bi].count);
+      }
+      std::vector<std::uint8_t>& entries = scratch.entries;
+      entries.resize(most * width);
+      std::size_t used = 0;
+      auto gather = [&](const std::uint8_t* rec, std::uint16_t number) {
+        secondaryEntry(*this, f, rec, number, entries.data() + used);
+        used += width;
+      };
+      for (auto it = writtenAt.rbegin(); it != writtenAt.rend(); ++it) {
+        const std::uint16_t number = chain[*it].number;
+        const int count = chain[*it].count;
+        const std::uint8_t* d = blockBytes(*it);
         for (int i = 0; i < count; ++i) gather(d + kBlockHeader + static_cast<std::size_t>(i) * urs, number);
       }
       // A record inserted in place is still in its block, as it was, unless
       // the block was written whole since (a removal, a replacement: done
       // above) or left the chain (its records went to new blocks, above).
+      // No block left it while it changed only at its end.
       if (!secondaryLog.addedIn.empty()) {
-        std::vector<bool> inChain(static_cast<std::size_t>(fileBlocks) + 1u, false);
-        for (const Block& b : chain) inChain[b.number] = true;
+        const bool allInChain = secondaryLog.chainEdits == chainEdits;
+        std::vector<bool>& inChain = scratch.inChain;
+        if (!allInChain) {
+          inChain.assign(static_cast<std::size_t>(fileBlocks) + 1u, false);
+          for (const Block& b : chain) inChain[b.number] = true;
+        }
         for (std::size_t a = 0; a < secondaryLog.addedIn.size(); ++a) {
           const std::uint16_t number = secondaryLog.addedIn[a];
-          if (wholeBlock(number) || number >= inChain.size() || !inChain[number]) continue;
+          if (wholeBlock(number) || (!allInChain && (number >= inChain.size() || !inChain[number]))) continue;
           gather(secondaryLog.added.data() + a * urs, number);
         }
       }
+      entries.resize(used);
       // Entries of one key keep the order they had: the last one put is the one kept.
-      std::vector<std::uint32_t> order(entries.size() / width);
+      const std::size_t n = entries.size() / width;
+      auto at = [&](std::size_t k) { return entries.data() + k * width; };
+      std::vector<std::uint32_t>& order = scratch.order;
+      order.resize(n);
       std::iota(order.begin(), order.end(), 0u);
-      std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = std::memcmp(entries.data() + a * width, entries.data() + b * width, kb);
-        return c < 0 || (c == 0 && a < b);
-      });
-      for (const std::uint32_t k : order) {
-        std::memcpy(entry.data(), entries.data() + k * width, width);
+      // As a rule new rows of rising keys: in order already, none twice.
+      bool sorted = true, rising = true;
+      for (std::size_t k = 1; k < n && sorted; ++k) {
+        const int c = std::memcmp(at(k - 1), at(k), kb);
+        sorted = c <= 0;
+        rising = rising && c < 0;
+      }
+      rising = rising && sorted;
+      if (!sorted) {
+        // By the key's first 8 bytes as a number, the rest compared only
+        // where those are equal; entries of one key in the order they had.
+        std::vector<std::pair<std::uint64_t, std::uint32_t>>& keyed = scratch.keyed;
+        keyed.resize(n);
+        const std::size_t headBytes = std::min<std::size_t>(kb, 8);
+        for (std::size_t k = 0; k < n; ++k) {
+          std::uint64_t h = 0;
+          for (std::size_t b = 0; b < 8; ++b) h = h << 8 | (b < headBytes ? at(k)[b] : 0u);
+          keyed[k] = {h, static_cast<std::uint32_t>(k)};
+        }
+        std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+          if (a.first != b.first) return a.first < b.first;
+          if (kb > 8) {
+            const int c = std::memcmp(at(a.second) + 8, at(b.second) + 8, kb - 8);
+            if (c != 0) return c < 0;
+          }
+          return a.second < b.second;
+        });
+        for (std::size_t k = 0; k < n; ++k) order[k] = keyed[k].second;
+      }
+      // Entries after the index's last one go to its end without a search;
+      // they stay after it, as the others go in below it.
+      std::vector<std::uint8_t>& lastKey = scratch.lastKey;
+      lastKey.clear();
+      if (x.total() > 0 && appendIndexRuns.load(std::memory_order_relaxed)) {
+        const std::uint8_t* last = x.recordPtr(x.total() - 1);
+        lastKey.assign(last, last + kb);
+      }
+      std::vector<std::uint8_t>& run = scratch.run;
+      for (std::size_t i = 0; i < n;) {
+        const std::uint8_t* e = at(order[i]);
+        if (!lastKey.empty() && std::memcmp(e, lastKey.data(), kb) > 0) {
+          // A run of rising keys; one equal to the one before goes below.
+          std::size_t j = rising ? n : i + 1;
+          while (j < n && std::memcmp(at(order[j - 1]), at(order[j]), kb) < 0) ++j;
+          if (sorted) {
+            x.appendAtEnd(e, j - i);
+          } else {
+            run.clear();
+            for (std::size_t k = i; k < j; ++k) run.insert(run.end(), at(order[k]), at(order[k]) + width);
+            x.appendAtEnd(run.data(), j - i);
+          }
+          i = j;
+          if (i == n) break;
+          e = at(order[i]);
+        }
+        std::memcpy(entry.data(), e, width);
+        ++i;
         const std::int64_t pos = x.lowerBound(entry.data());
         if (pos < x.total() && std::memcmp(x.recordPtr(pos), entry.data(), kb) == 0) {
           if (std::memcmp(x.recordPtr(pos), entry.data(), width) != 0) x.replaceRecord(pos, entry);
         } else if (x.holdAppend(entry, pos) < 0) {
           x.insertRecord(entry, pos);
         }
+        if (lastKey.empty() && appendIndexRuns.load(std::memory_order_relaxed))  // the index was empty
+          lastKey.assign(entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(kb));
       }
       x.flushHeld();
       const FileHeader table = FileHeader::read(header.data(), header.size());
-      std::vector<std::uint8_t> y = x.indexBytes(f.fileType >= kCompositeX ? kCompositeY : kSecondaryY, f.xPath.filename().string());
+      x.indexBytes(f.fileType >= kCompositeX ? kCompositeY : kSecondaryY, f.xPath.filename().string());
+      // The table's change counts go into the header while it is written,
+      // then the plan's bytes are as it made them again.
+      IndexPlan& plan = x.indexPlan;
+      std::vector<std::uint8_t>& y = plan.bytes;
+      std::vector<std::uint8_t>& made = scratch.header;
+      made.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(std::min(y.size(), kIndexHeaderSize)));
       FileHeader yh = FileHeader::read(y.data(), y.size());
       yh.changeCount = table.changeCount;
       yh.changeCount2 = table.changeCount2;
       yh.write(y.data());
-      updateIndexFile(f.yPath, f.yImage, y, name, path);  // (the mode of a new one: the table's)
+      const bool since = plan.patchedFrom != 0 && f.yImage.stamp == plan.patchedFrom;
+      try {
+        updateIndexFile(f.yPath, f.yImage, y, name, path, since ? &plan.pages : nullptr);  // (the mode of a new one: the table's)
+      } catch (...) {
+        std::copy(made.begin(), made.end(), y.begin());
+        throw;
+      }
+      std::copy(made.begin(), made.end(), y.begin());
+      f.yImage.stamp = plan.stamp;
     } catch (...) {
       // What the files hold is read again; the header's flag stays set.
       f.writer.reset();
@@ -869,6 +1038,7 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       throw;
     }
   }
+  if (scratch.entries.capacity() > (1u << 20)) scratch = {};
   dropSecondaryLog();
   return true;
 }

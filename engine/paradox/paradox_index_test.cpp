@@ -330,6 +330,63 @@ TEST(ParadoxIndex, ManyPostsOfOneSyncEndInTheIndexAsItsRebuild) {
   }
 }
 
+// New entries after the last one of the secondary index go to its end in
+// runs; the same syncs with each entry looked for and put on its own leave
+// the same blocks, entries and .YG0, whatever comes before, amid or after.
+TEST(ParadoxIndex, EntriesAppendedInRunsEndAsThoseSearchedOneByOne) {
+  struct Case {
+    const char* what;
+    int rows;  // of the table made first
+    std::function<void(ParadoxTable&, int, int)> post;  // the i-th post of sync s
+  };
+  auto row = [](std::int64_t id, std::int64_t vazba, std::int64_t kind) {
+    return std::vector<Value>{Value{id}, Value{vazba}, Value{kind}, Value{std::string("nový")}};
+  };
+  const std::vector<Case> cases = {
+      {"rising after the last entry, blocks filled", 300,
+       [&](ParadoxTable& t, int s, int i) { t.insert(row(9000 + s * 100 + i, 100 + s * 40 + i / 3, i % 3)); }},
+      {"into an empty index", 0, [&](ParadoxTable& t, int s, int i) { t.insert(row(9000 + s * 100 + i, 50 + s, i % 4)); }},
+      {"falling after the last entry", 300,
+       [&](ParadoxTable& t, int s, int i) { t.insert(row(9000 + s * 100 + i, 500 + s * 100 - i, 1)); }},
+      {"amid and after, with moves and removes", 300,
+       [&](ParadoxTable& t, int s, int i) {
+         const int n = s * 100 + i;
+         if (n % 10 == 3) {
+           auto r = t.readRecord((n * 31) % t.recordCount());
+           r[1] = std::int64_t{90 + n % 200};
+           t.update((n * 31) % t.recordCount(), r);
+         } else if (n % 10 == 7) {
+           t.remove((n * 53) % t.recordCount());
+         } else if (n % 4 == 1) {
+           t.insert(row(9000 + n, (n * 389) % 13, n % 4));
+         } else {
+           t.insert(row(9000 + n, 40 + n / 5, n % 2));
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir runs, single;
+    for (const TempDir* d : {&runs, &single}) {
+      makeNavrh(*d / "NAVRH.DB", c.rows);
+      testing::setAppendIndexRuns(d == &runs);
+      testing::setCheckIndexPatches(d == &runs);
+      auto t = ParadoxTable::open(*d / "NAVRH.DB", OpenMode::ReadWrite);
+      for (int s = 0; s < 3; ++s) {
+        ParadoxTable::WriteLock lock(*t);
+        for (int i = 0; i < 60; ++i) c.post(*t, s, i);
+        t->sync();
+      }
+    }
+    testing::setAppendIndexRuns(true);
+    testing::setCheckIndexPatches(false);
+    EXPECT_EQ(recordsOf(runs / "NAVRH.XG0"), recordsOf(single / "NAVRH.XG0"));
+    EXPECT_EQ(readFile(runs / "NAVRH.YG0"), readFile(single / "NAVRH.YG0"));
+    expectIndexMatches(runs / "NAVRH.DB", runs / "NAVRH.XG0");
+    expectPxlibReadsEveryIndex(runs.path(), ParadoxTable::open(runs / "NAVRH.DB", OpenMode::ReadOnly)->recordCount());
+  }
+}
+
 // A writer keeps its index files open from one sync to the next; one that
 // another program put in place by a rename in between is the one written.
 TEST(ParadoxIndex, AnIndexFileRenamedOverBetweenSyncsIsTheOneWritten) {

@@ -308,16 +308,20 @@ class MemoFile {
 // open, so that a sync after each unit of writes does not open it by its
 // path again. Forgotten, bytes and file, by every load (another writer may
 // have written or replaced it since) and after a failure.
+// stamp: the IndexPlan::stamp of the bytes written last (0: none known).
 struct IndexImage {
   std::vector<std::uint8_t> bytes;
   int fd = -1;
+  std::uint64_t stamp = 0;
   IndexImage() = default;
-  IndexImage(IndexImage&& o) noexcept : bytes(std::move(o.bytes)), fd(std::exchange(o.fd, -1)) {}
+  IndexImage(IndexImage&& o) noexcept
+      : bytes(std::move(o.bytes)), fd(std::exchange(o.fd, -1)), stamp(std::exchange(o.stamp, 0)) {}
   IndexImage& operator=(IndexImage&& o) noexcept {
     if (this != &o) {
       forget();
       bytes = std::move(o.bytes);
       fd = std::exchange(o.fd, -1);
+      stamp = std::exchange(o.stamp, 0);
     }
     return *this;
   }
@@ -416,6 +420,8 @@ struct ParadoxTable::State {
     fs::path xPath, yPath;
     std::vector<std::uint8_t> header;  // of the .Xnn, the template of its rewrite
     std::vector<int> source;           // table field of each index field but the hint
+    // The record's bytes of source as runs (offset, width), fields side by side in one.
+    std::vector<std::pair<int, int>> runs;
     int fileType = 0, blockSize = 0, recordSize = 0, headerSize = 0, versionId = 0;
     // The .Xnn open for writing while it is kept up to date record by record
     // (made at the first such update, dropped when the file is written whole).
@@ -463,6 +469,7 @@ struct ParadoxTable::State {
     std::size_t writtenCount = 0;
     std::vector<std::uint8_t> added;    // records of recordSize bytes
     std::vector<std::uint16_t> addedIn; // the block each went into
+    std::uint64_t chainEdits = 0;       // the chain's when the log began
   };
   SecondaryLog secondaryLog;
   bool secondaryWhole = false;
@@ -477,10 +484,20 @@ struct ParadoxTable::State {
     secondaryLog.writtenCount = 0;
     secondaryLog.added.clear();
     secondaryLog.addedIn.clear();
+    secondaryLog.chainEdits = chainEdits;
   }
   // Brings the secondary indexes up to date from the log (false: the log
   // is too long for it, rebuild them whole instead).
   bool updateSecondaryFromLog();
+  // Its buffers, kept from one sync to the next (let go when large).
+  struct SecondaryScratch {
+    std::vector<std::uint8_t> entry, entries, lastKey, run, header;
+    std::vector<std::uint32_t> order;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    std::vector<std::size_t> writtenAt;
+    std::vector<bool> inChain;
+  };
+  SecondaryScratch secondaryScratch;
   // The .PX as written last.
   IndexImage pxImage;
   // The first key of each block by its number (keyBytes each), as the last
@@ -488,6 +505,10 @@ struct ParadoxTable::State {
   // written since (firstKeyChanged).
   std::vector<std::uint8_t> blockFirstKeys;
   std::vector<bool> firstKeyKnown;
+  // The chain's first blocks that reserveFirstKeys() found room for, while
+  // chainEdits and the room stay as they were.
+  std::size_t firstKeysChain = 0, firstKeysRoom = 0;
+  std::uint64_t firstKeysEdits = 0;
   void firstKeyChanged(std::uint16_t number) {
     if (number < firstKeyKnown.size()) firstKeyKnown[number] = false;
     if (indexPlan.valid) indexPlan.touch(number, chain.size());
@@ -506,6 +527,11 @@ struct ParadoxTable::State {
     std::vector<std::uint16_t> firstBlockOfLevel;
     std::uint16_t indexBlocks = 0;
     std::vector<std::uint8_t> bytes;
+    // Each making of bytes has a stamp of its own; a patch lists the pages
+    // (4096 bytes) it changed in the bytes of patchedFrom (0: made whole).
+    std::uint64_t stamp = 0, patchedFrom = 0;
+    std::uint64_t chainEdits = 0;                      // the chain's when numbers was taken
+    std::vector<std::uint32_t> pages;
     std::vector<std::uint16_t> touched;                // blocks written since
     std::vector<bool> isTouched;
     void touch(std::uint16_t number, std::size_t chainSize) {
@@ -522,7 +548,8 @@ struct ParadoxTable::State {
   const std::uint8_t* firstKeyOf(std::size_t bi);  // call reserveFirstKeys() first
   // The .PX (keyed) and every rebuildable secondary index, as they are due.
   void writeIndexes();
-  std::vector<std::uint8_t> indexBytes(std::uint8_t fileType, const std::string& nameSlot);
+  // The bytes of this file's index (held in indexPlan until the next call).
+  const std::vector<std::uint8_t>& indexBytes(std::uint8_t fileType, const std::string& nameSlot);
   int lockDepth = 0;
   std::vector<std::string> passwords;
   // The journal of the write group under way (paradox_journal.h), owned by
@@ -547,8 +574,11 @@ struct ParadoxTable::State {
   std::size_t descriptors() const { return versionId >= kFirstDataPartVersion ? kDataHeader : kShortHeader; }
   std::string file() const { return path.filename().string(); }
 
+  // Counts the changes of the chain other than blocks appended to its end.
+  std::uint64_t chainEdits = 0;
   // After blocks were added to or removed from the chain.
   void rebuildStarts() {
+    ++chainEdits;
     starts.assign(chain);
     startsStale = false;
     dropHit();
@@ -556,6 +586,7 @@ struct ParadoxTable::State {
   // A block with count records was put into the chain before its end: the
   // starts are made anew when next asked for, once for many such blocks.
   void blockInserted(int count) {
+    ++chainEdits;
     starts.addToTotal(count);
     startsStale = true;
     dropHit();
@@ -771,6 +802,10 @@ struct ParadoxTable::State {
   // block in memory and answers its index; -1 (nothing done) for any other
   // insert, or a table that is enciphered or in a write group.
   std::int64_t holdAppend(const std::vector<std::uint8_t>& rec, std::int64_t pos);
+  // Appends n records (recordSize bytes each, in ascending key order, every
+  // one after the last record there is) as holdAppend, else insertRecord,
+  // at total() would put them one by one, a block's share in one copy.
+  void appendAtEnd(const std::uint8_t* recs, std::size_t n);
   void flushHeld();
   void removeRecord(std::int64_t index);
   void replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec);
@@ -811,8 +846,9 @@ void rollBackUnderSharedLock(ParadoxTable::State& s);
 // last, and syncs it; a missing file is written whole (modeOf as below).
 // image then holds bytes. A writer killed in between leaves the data file's
 // "index update required" flag, and the next writer writes the index again.
+// pages, when given, lists every page that may differ from the image's bytes.
 void updateIndexFile(const fs::path& file, IndexImage& image, const std::vector<std::uint8_t>& bytes,
-                     const std::string& table, const fs::path& modeOf);
+                     const std::string& table, const fs::path& modeOf, const std::vector<std::uint32_t>* pages = nullptr);
 // Writes an index file whole and syncs it, with the permissions of modeOf
 // (the file it is to replace, else the table's); a failure removes the
 // partial file.

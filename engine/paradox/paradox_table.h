@@ -310,10 +310,15 @@ void setRewriteStepHook(std::function<void(std::string_view step)> hook);
 // its cost). Off, as in our programs.
 void setSyncBarrier(bool on);
 // On: every index that a writer brings up to date entry by entry (the
-// blocks written since the last one) is also made whole and compared; a
+// blocks written since the last one) is also made whole and compared, and
+// so is the file read back after its changed pages were written; a
 // difference fails the write. Off, as in our programs.
 void setCheckIndexPatches(bool on);
 std::uint64_t patchedIndexes();  // such updates so far
+// Off: a secondary index's new entries after its last one are each looked
+// for and put as those amid it are, not appended to its end in runs. On,
+// as in our programs.
+void setAppendIndexRuns(bool on);
 // The bytes of blocks a keyed bulk post holds before it writes some of its
 // new ones (64 MiB unless set; 0: the default again).
 void setBulkHeldBytes(std::size_t bytes);
