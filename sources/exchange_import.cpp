@@ -478,6 +478,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     // Only the columns that have rules in this walk; a failing rule ends
     // its column's visit, as a failing item's visit ends.
     const std::vector<TElement*>& items = *nosic->Children();
+    const TPrenasecZeStandarduData::PohledRadku radek = reader.Radek();
     const std::vector<KrokPlanu>& kroky = kroky_[Nastavuj ? 0 : 1];
     Level = 3;
     const KrokPlanu* krok = kroky.data();
@@ -489,7 +490,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
       const std::size_t column = krok->sloupec;
       TElement* item = items[column];
       try {
-        const std::string_view value = reader.HodnotaRadku(column);
+        const std::string_view value = radek[column];
         do {
           vypln(*krok->pravidlo, value);
           ++krok;
@@ -508,7 +509,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
       if (krok == blok && kroku_ == 0) {
         // The compartment's rule placed level 0: the levels below whose
         // rules would change nothing are passed over at once.
-        if (const std::size_t same = stejneKlice(reader, krok)) {
+        if (const std::size_t same = stejneKlice(radek, krok)) {
           krok += same;
           continue;
         }
@@ -516,7 +517,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
       const std::size_t column = krok->sloupec;
       TElement* item = items[column];
       try {
-        const std::string_view value = reader.HodnotaRadku(column);
+        const std::string_view value = radek[column];
         do {
           proved(*krok->pravidlo, value);
           ++krok;
@@ -574,7 +575,8 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic, std::uint32_t han
   planSloupcu_ = n;
 }
 
-std::size_t TImportStandardPP_FST::stejneKlice(const TPrenasecZeStandarduData& reader, const KrokPlanu* krok) {
+std::size_t TImportStandardPP_FST::stejneKlice(const TPrenasecZeStandarduData::PohledRadku& radek,
+                                               const KrokPlanu* krok) {
   // What the rule of level k does when the row repeats the key that last
   // selected the element (special): it finds that the set, unchanged under
   // an unchanged parent, still has the element current under its name, and
@@ -584,7 +586,7 @@ std::size_t TImportStandardPP_FST::stejneKlice(const TPrenasecZeStandarduData& r
   std::size_t k = 1;
   for (; k <= blokUrovni_; ++k, ++krok) {
     Krok& c = cesta_[k];
-    const std::string_view value = reader.HodnotaRadku(krok->sloupec);
+    const std::string_view value = radek[krok->sloupec];
     if (!parent || !c.platny || !c.maKlic || !c.prvek || c.verzeRodice != verzeRodice(k) || c.rodic != parent ||
         c.rodic->ChangeCount() != c.zmenyRodice)
       break;

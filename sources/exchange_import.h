@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/conditions/recursor.h"
+#include "sources/exchange_readers.h"
 
 namespace lhp {
 class ClassInfo;
@@ -31,8 +32,6 @@ class TStringListElement;
 }  // namespace lhp
 
 namespace lhp::sources {
-
-class TPrenasecZeStandarduData;
 
 // The files an importer serves.
 enum class SouborStandarduKind : std::uint8_t { PP, JP, BZL, LHC };
@@ -219,7 +218,7 @@ class TImportStandardPP_FST : public TRecursor {
   // How many of the key block's levels, from level 1 on, the row selects
   // again as they are: their rules would change nothing. Leaves the last
   // of them as the level placed.
-  std::size_t stejneKlice(const TPrenasecZeStandarduData& reader, const KrokPlanu* krok);
+  std::size_t stejneKlice(const TPrenasecZeStandarduData::PohledRadku& radek, const KrokPlanu* krok);
   std::size_t sloupec_ = 0;  // the column of the next item
   // The header list whose items were last seen to be plain TStringElements,
   // and its change count then.

@@ -238,6 +238,32 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::string_view HodnotaRadku(std::size_t i) const { return hodnota(i); }
   // The number of values of a row (HodnotaRadku takes i below it).
   std::size_t PocetHodnotRadku() const { return values_.size(); }
+  // HodnotaRadku for a reader of many values of the row: the views it
+  // gives are valid as long as those of HodnotaRadku.
+  class PohledRadku {
+   public:
+    std::string_view operator[](std::size_t i) const {
+      if (!radek_) return hodnoty_[i];
+      const std::size_t from = i == 0 ? 0 : konce_[i - 1] + 1;
+      return {radek_ + from, konce_[i] - from};
+    }
+
+   private:
+    friend class TPrenasecZeStandarduData;
+    const char* radek_ = nullptr;
+    const std::size_t* konce_ = nullptr;
+    const std::string* hodnoty_ = nullptr;
+  };
+  PohledRadku Radek() const {
+    PohledRadku p;
+    if (hodnotyVRadku_) {
+      p.radek_ = radek_;
+      p.konce_ = konceRadku_.data();
+    } else {
+      p.hodnoty_ = values_.data();
+    }
+    return p;
+  }
   // The values of the current row, in header order (the items hold the same).
   const std::vector<std::string>& Hodnoty() const {
     if (hodnotyVRadku_) rozbalHodnoty();
