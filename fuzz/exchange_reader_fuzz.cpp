@@ -3,7 +3,7 @@
 // give a row more values than the header has columns. Every input is read
 // by the code-list reader and by the data reader with the scan switches off
 // and on, by the index pass against reading row by row, and from the
-// offsets of its rows.
+// offsets of its rows by a reader that writes its carrier only when asked.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/string_list_element.h"
 #include "framework/core/ui_services.h"
 #include "fuzz/fuzz_scratch.h"
 #include "sources/exchange_readers.h"
@@ -90,7 +91,8 @@ void readIndex(const std::string& file) {
 
 // Reading a row from its offset leaves what going there and reading it
 // does, the row read last or another, and the views of its values are the
-// values.
+// values. The carrier that b writes only when asked for holds, when asked,
+// what a's holds.
 void readFromOffsets(const std::string& file) {
   lhp::sources::TPrenasecZeStandarduData a(file), b(file);
   std::vector<std::int64_t> seeks;
@@ -101,6 +103,12 @@ void readFromOffsets(const std::string& file) {
     for (std::size_t i = 0; i < b.Hodnoty().size(); ++i) check(b.HodnotaRadku(i) == a.Hodnoty()[i]);
     check(b.Hodnoty() == a.Hodnoty());
   };
+  auto sameItems = [&] {
+    const lhp::TStringListElement* x = a.NosicHlavicka();
+    const lhp::TStringListElement* y = b.NosicHlavicka();
+    check(x->Count() == y->Count());
+    for (int i = 0; i < x->Count(); ++i) check(x->GetValue(i) == y->GetValue(i));
+  };
   for (std::size_t k = 0; k < seeks.size(); ++k) {
     const std::int64_t at = seeks[(k * 7) % seeks.size()];
     for (int again = 0; again < 2; ++again) {
@@ -108,13 +116,17 @@ void readFromOffsets(const std::string& file) {
       a.SetCisloNactenehoRadku(0);
       a.NactiBlok();
       a.NactiDalsiRadek();
+      b.OdkladejNosic();
       b.NactiRadekOd(at);
       same();
       a.NactiDalsiRadek();
+      b.OdkladejNosic();
       b.NactiDalsiRadek();
       same();
     }
+    if (k % 3 == 2) sameItems();
   }
+  sameItems();
 }
 
 }  // namespace

@@ -204,12 +204,12 @@ Obsluha obsluhaPravidla(const PravidloSloupce& p) {
   return kObsluhyPravidel[static_cast<std::size_t>(&p - kPravidla.data())];
 }
 
-std::int32_t celeCisloObecne(const std::string& value, const char* column);
+std::int32_t celeCisloObecne(std::string_view value, const char* column);
 
 // The integer of a blank-free value, "0" for nothing; anything but an
 // optional sign and digits is an error for that column only. The usual
 // value, up to nine digits and nothing else, is read in its caller.
-[[gnu::always_inline]] inline std::int32_t celeCislo(const std::string& value, const char* column) {
+[[gnu::always_inline]] inline std::int32_t celeCislo(std::string_view value, const char* column) {
   const std::size_t n = value.size();
   if (n > 0 && n <= 9) {
     std::int32_t quick = 0;
@@ -224,7 +224,7 @@ std::int32_t celeCisloObecne(const std::string& value, const char* column);
   return celeCisloObecne(value, column);
 }
 
-[[gnu::noinline]] std::int32_t celeCisloObecne(const std::string& value, const char* column) {
+[[gnu::noinline]] std::int32_t celeCisloObecne(std::string_view value, const char* column) {
   // Read in place: blanks are passed over, as if removed first.
   bool any = false, sign = false, negative = false, ok = true;
   int digits = 0;
@@ -318,7 +318,7 @@ bool jeKlicJmena(const TLesniMnozina& set, std::string_view name, std::string_vi
 // StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
 // "2,5") is read straight: whichever the decimal separator, StrToFloatAny
 // reads it as that decimal number, correctly rounded.
-double realneCislo(const std::string& value) {
+double realneCislo(std::string_view value) {
   constexpr std::size_t kMax = 24;
   const std::size_t n = value.size();
   if (n > 0 && n <= kMax) {
@@ -349,7 +349,7 @@ double realneCislo(const std::string& value) {
       if (res.ec == std::errc() && res.ptr == buf + n) return v;
     }
   }
-  return StrToFloatAny(bezMezer(value));
+  return StrToFloatAny(RemoveSpaces(std::string(value)));
 }
 
 }  // namespace
@@ -413,7 +413,8 @@ bool TImportStandardPP_FST::primyPruchod(const TPrenasecZeStandarduData& reader,
   if (!children || children->size() != 1 || (*children)[0] != nosic) return false;
   if (&nosic->classInfo() != &TStringListElement::staticClass()) return false;
   const auto* items = nosic->Children();
-  if (!items) return false;
+  // The values of the row are read in place of the items.
+  if (!items || items->size() != reader.PocetHodnotRadku()) return false;
   // The items' classes are looked at again only when the list has changed.
   const std::uint32_t handle = ObjectHandles::handleOf(nosic);
   if (handle == polozkyPro_ && nosic->ChangeCount() == polozkyZmeny_) return true;
@@ -441,6 +442,9 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
       return;
     }
   }
+  // The values are read from the reader, the items only for their names:
+  // the reader writes them when someone else asks for them.
+  reader.OdkladejNosic();
   // What the walk does with the reader, its carrier and the carrier's
   // items, without the walk: the carrier's visit resolves the header's
   // rules, each item's visit runs the rules of its column, and a failing
@@ -474,6 +478,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     // Only the columns that have rules in this walk; a failing rule ends
     // its column's visit, as a failing item's visit ends.
     const std::vector<TElement*>& items = *nosic->Children();
+    const TPrenasecZeStandarduData::PohledRadku radek = reader.Radek();
     const std::vector<KrokPlanu>& kroky = kroky_[Nastavuj ? 0 : 1];
     Level = 3;
     const KrokPlanu* krok = kroky.data();
@@ -485,7 +490,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
       const std::size_t column = krok->sloupec;
       TElement* item = items[column];
       try {
-        const std::string& value = static_cast<TStringElement*>(item)->Text();
+        const std::string_view value = radek[column];
         do {
           vypln(*krok->pravidlo, value);
           ++krok;
@@ -504,7 +509,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
       if (krok == blok && kroku_ == 0) {
         // The compartment's rule placed level 0: the levels below whose
         // rules would change nothing are passed over at once.
-        if (const std::size_t same = stejneKlice(items, krok)) {
+        if (const std::size_t same = stejneKlice(radek, krok)) {
           krok += same;
           continue;
         }
@@ -512,7 +517,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
       const std::size_t column = krok->sloupec;
       TElement* item = items[column];
       try {
-        const std::string& value = static_cast<TStringElement*>(item)->Text();
+        const std::string_view value = radek[column];
         do {
           proved(*krok->pravidlo, value);
           ++krok;
@@ -570,7 +575,8 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic, std::uint32_t han
   planSloupcu_ = n;
 }
 
-std::size_t TImportStandardPP_FST::stejneKlice(const std::vector<TElement*>& items, const KrokPlanu* krok) {
+std::size_t TImportStandardPP_FST::stejneKlice(const TPrenasecZeStandarduData::PohledRadku& radek,
+                                               const KrokPlanu* krok) {
   // What the rule of level k does when the row repeats the key that last
   // selected the element (special): it finds that the set, unchanged under
   // an unchanged parent, still has the element current under its name, and
@@ -580,7 +586,7 @@ std::size_t TImportStandardPP_FST::stejneKlice(const std::vector<TElement*>& ite
   std::size_t k = 1;
   for (; k <= blokUrovni_; ++k, ++krok) {
     Krok& c = cesta_[k];
-    const std::string& value = static_cast<const TStringElement*>(items[krok->sloupec])->Text();
+    const std::string_view value = radek[krok->sloupec];
     if (!parent || !c.platny || !c.maKlic || !c.prvek || c.verzeRodice != verzeRodice(k) || c.rodic != parent ||
         c.rodic->ChangeCount() != c.zmenyRodice)
       break;
@@ -643,6 +649,8 @@ void TImportStandardPP_FST::Recurse(TElement* e) {
   const std::uint32_t handle = list ? ObjectHandles::handleOf(list) : 0;
   const bool known = items && handle == polozkyPro_ && list->ChangeCount() == polozkyZmeny_;
   if (NotInside || !items || (!known && !std::all_of(items->begin(), items->end(), plain))) {
+    // A reader's carrier may lag behind its row (OdkladejNosic).
+    if (auto* reader = As<TPrenasecZeStandarduData>(e)) reader->NosicHlavicka();
     TRecursor::Recurse(e);
     return;
   }
@@ -827,18 +835,22 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
 }
 
 // Met for every value: made part of the walk's loop.
-[[gnu::always_inline]] inline void TImportStandardPP_FST::proved(const PravidloSloupce& p, const std::string& value) {
+[[gnu::always_inline]] inline void TImportStandardPP_FST::proved(const PravidloSloupce& p, std::string_view value) {
   predchozi_ = kroku_;
   kroku_ = -1;
   if (p.prevod == P::Special) {
-    special(p, value);
+    hodnota_.assign(value);
+    special(p, hodnota_);
     return;
   }
   // The value is read before its element is reached: a value that cannot be
   // read creates nothing.
   switch (p.prevod) {
     case P::Text: {
-      if (TElement* e = cil(p.uroven)) zapisText(*e, vlastnost(p, *e), value);
+      if (TElement* e = cil(p.uroven)) {
+        hodnota_.assign(value);
+        zapisText(*e, vlastnost(p, *e), hodnota_);
+      }
       break;
     }
     case P::Cp852: {
@@ -867,7 +879,7 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
 }
 
 // What proved does in the filling walk, met for every value of it.
-[[gnu::always_inline]] inline void TImportStandardPP_FST::vypln(const PravidloSloupce& p, const std::string& value) {
+[[gnu::always_inline]] inline void TImportStandardPP_FST::vypln(const PravidloSloupce& p, std::string_view value) {
   // The class of the row's element of each level is known once cilRadku answered it.
   const auto prop = [&](const TElement&) {
     auto& [cls, found] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
@@ -880,7 +892,10 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
   };
   switch (p.prevod) {
     case P::Text: {
-      if (TElement* e = cilRadku(p.uroven)) zapisText(*e, prop(*e), value);
+      if (TElement* e = cilRadku(p.uroven)) {
+        hodnota_.assign(value);
+        zapisText(*e, prop(*e), hodnota_);
+      }
       return;
     }
     case P::Cp852: {
@@ -907,7 +922,8 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
     case P::Special:
       predchozi_ = kroku_;
       kroku_ = -1;
-      special(p, value);
+      hodnota_.assign(value);
+      special(p, hodnota_);
       return;
   }
 }

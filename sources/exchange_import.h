@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/conditions/recursor.h"
+#include "sources/exchange_readers.h"
 
 namespace lhp {
 class ClassInfo;
@@ -31,8 +32,6 @@ class TStringListElement;
 }  // namespace lhp
 
 namespace lhp::sources {
-
-class TPrenasecZeStandarduData;
 
 // The files an importer serves.
 enum class SouborStandarduKind : std::uint8_t { PP, JP, BZL, LHC };
@@ -123,13 +122,13 @@ class TImportStandardPP_FST : public TRecursor {
   // Whether the reader holds its carrier alone and the carrier plain items only.
   bool primyPruchod(const TPrenasecZeStandarduData& reader, const TStringListElement* nosic);
   void navstivPolozku(TStringElement& item);
-  void proved(const PravidloSloupce& p, const std::string& value);
+  void proved(const PravidloSloupce& p, std::string_view value);
   void special(const PravidloSloupce& p, const std::string& value);
   TElement* cil(UrovenKind u);
   const PropInfo* vlastnost(const PravidloSloupce& p, const TElement& e);
   // The filling walk's rule of a plain conversion or a handler: its
   // element is found once a row (cilRadku) and its property once per class.
-  void vypln(const PravidloSloupce& p, const std::string& value);
+  void vypln(const PravidloSloupce& p, std::string_view value);
   TElement* cilRadku(UrovenKind u) {
     const auto level = static_cast<std::size_t>(u);
     return cileZnamy_[level] ? cile_[level] : cil(u);
@@ -219,7 +218,7 @@ class TImportStandardPP_FST : public TRecursor {
   // How many of the key block's levels, from level 1 on, the row selects
   // again as they are: their rules would change nothing. Leaves the last
   // of them as the level placed.
-  std::size_t stejneKlice(const std::vector<TElement*>& items, const KrokPlanu* krok);
+  std::size_t stejneKlice(const TPrenasecZeStandarduData::PohledRadku& radek, const KrokPlanu* krok);
   std::size_t sloupec_ = 0;  // the column of the next item
   // The header list whose items were last seen to be plain TStringElements,
   // and its change count then.
@@ -239,6 +238,9 @@ class TImportStandardPP_FST : public TRecursor {
   // The note of the stand group being read: its own text and one text per
   // layer, so that every layer is named once whatever the column order.
   std::uint32_t skupina_ = 0;
+  // The value of a rule that takes a string, copied from the row's view
+  // (its capacity kept from row to row).
+  std::string hodnota_;
   std::string textSkupiny_;
   std::vector<std::pair<std::uint32_t, std::string>> textyEtazi_;
   // The unit's code as the last row wrote it, and its number: every row of a

@@ -456,7 +456,8 @@ std::string hodnotyUrovni(TLHC& lhc) {
 }
 
 // The reader's current row into the tree: by the walker's two passes over
-// the reader, or straight by ImportujRadek.
+// the reader, or straight by ImportujRadek (which leaves the carrier to be
+// written when asked for: the walker's next row finds it written).
 void importCurrentRow(TImportStandardPP_FST& imp, TPrenasecZeStandarduData& reader, bool walker) {
   if (walker) {
     imp.SetInput(&reader);
@@ -596,7 +597,8 @@ TEST_F(ExchangeImport, RepeatedKeysPlaceAsTheWalkerPlacesThem) {
   };
   for (const Case& c : cases) {
     WriteBytes(dir_ / "PP.FST", DataFileBytes(c.columns, c.rows));
-    auto run = [&](bool walker) {
+    // 0: the walker, 1: straight, 2: the two in turn from row to row.
+    auto run = [&](int how) {
       ScopedRecordingUi ui;
       TLHC lhc;
       TPrenasecZeStandarduData reader((dir_ / "PP.FST").string());
@@ -606,15 +608,18 @@ TEST_F(ExchangeImport, RepeatedKeysPlaceAsTheWalkerPlacesThem) {
       imp.SetOddelovac(reader.OddelovacMeziNasobnymiHodnotami());
       std::size_t row = 0;
       for (reader.NactiDalsiRadek(); !reader.Konec(); reader.NactiDalsiRadek(), ++row) {
-        importCurrentRow(imp, reader, walker);
+        importCurrentRow(imp, reader, how == 0 || (how == 2 && row % 2 == 1));
         if (c.change && row == c.after) c.change(lhc);
       }
       return std::make_pair(ui.ui.messages, hodnotyUrovni(lhc));
     };
-    const auto walked = run(true);
-    const auto direct = run(false);
+    const auto walked = run(0);
+    const auto direct = run(1);
+    const auto inTurn = run(2);
     EXPECT_EQ(direct.first, walked.first) << c.what;
     EXPECT_EQ(direct.second, walked.second) << c.what;
+    EXPECT_EQ(inTurn.first, walked.first) << c.what;
+    EXPECT_EQ(inTurn.second, walked.second) << c.what;
   }
 }
 

@@ -319,7 +319,60 @@ TPrenasecZeStandarduData::TPrenasecZeStandarduData(const std::string& fileName) 
 
 TPrenasecZeStandarduData::~TPrenasecZeStandarduData() = default;
 
-TStringListElement* TPrenasecZeStandarduData::NosicHlavicka() const { return nosic_.get(); }
+TStringListElement* TPrenasecZeStandarduData::NosicHlavicka() const {
+  nosicVenku();
+  return nosic_.get();
+}
+
+void TPrenasecZeStandarduData::dopisNosicTed() const {
+  nosicPozadu_ = false;
+  zapisDoNosice(nosic_.get(), Hodnoty(), values_.size(), nosicProstyPri_);
+}
+
+std::int32_t TPrenasecZeStandarduData::Count() const {
+  nosicVenku();
+  return TOwnerEntity::Count();
+}
+
+TElement* TPrenasecZeStandarduData::GetElement(int index) const {
+  nosicVenku();
+  return TOwnerEntity::GetElement(index);
+}
+
+int TPrenasecZeStandarduData::IndexOf(const TElement* e) const {
+  nosicVenku();
+  return TOwnerEntity::IndexOf(e);
+}
+
+TElement* TPrenasecZeStandarduData::FindElementByClass(const ClassInfo& cls) const {
+  nosicVenku();
+  return TOwnerEntity::FindElementByClass(cls);
+}
+
+TElement* TPrenasecZeStandarduData::FindElementByName(std::string_view name) const {
+  nosicVenku();
+  return TOwnerEntity::FindElementByName(name);
+}
+
+Object* TPrenasecZeStandarduData::FindElementByPath(std::string_view path) {
+  nosicVenku();
+  return TOwnerEntity::FindElementByPath(path);
+}
+
+std::string TPrenasecZeStandarduData::GetValueByPath(std::string_view path) {
+  nosicVenku();
+  return TOwnerEntity::GetValueByPath(path);
+}
+
+std::vector<std::string> TPrenasecZeStandarduData::GetListByPath(std::string_view path) {
+  nosicVenku();
+  return TOwnerEntity::GetListByPath(path);
+}
+
+void TPrenasecZeStandarduData::WriteData(ComponentWriter& writer) const {
+  nosicVenku();
+  TOwnerEntity::WriteData(writer);
+}
 
 void TPrenasecZeStandarduData::zprava(const std::string& text, std::int64_t offset) {
   ++zprav_;
@@ -588,11 +641,11 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
     soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
     return true;
   }
-  std::size_t items = 0;
-  TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
-  if (plain) items = std::min(items, wanted);
   if (scan) {
     // The later columns keep their values: values_ is written in place.
+    std::size_t items = 0;
+    TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
+    if (plain) items = std::min(items, wanted);
     if (hodnotyVRadku_) rozbalHodnoty();
     from = 0;
     for (std::size_t i = 0; i < wanted; ++i) {
@@ -609,7 +662,7 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
     radekDelka_ = static_cast<std::size_t>(cr - b);
     std::swap(konceHodnot_, konceRadku_);
     hodnotyVRadku_ = true;
-    zapisRadekDoNosice(plain, items);
+    zapisRadekDoNosice();
     celyRadek_ = true;
   }
   const std::string_view last = hodnota(wanted - 1);
@@ -618,7 +671,14 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   return true;
 }
 
-void TPrenasecZeStandarduData::zapisRadekDoNosice(TElement* const* plain, std::size_t items) {
+void TPrenasecZeStandarduData::zapisRadekDoNosice() {
+  if (nosicNaVyzadani_) {
+    nosicPozadu_ = true;
+    return;
+  }
+  std::size_t items = 0;
+  TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
+  if (plain) items = std::min(items, values_.size());
   const char* const line = radek_;
   const std::size_t* const kept = konceRadku_.data();
   if (plain) {
@@ -642,10 +702,7 @@ void TPrenasecZeStandarduData::NactiRadekOd(std::int64_t offset) {
     konecSouboru_ = false;
     cisloRadku_ = 1;
     hodnotyVRadku_ = true;
-    std::size_t items = 0;
-    TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
-    if (plain) items = std::min(items, values_.size());
-    zapisRadekDoNosice(plain, items);
+    zapisRadekDoNosice();
     return;
   }
   Presun(offset);

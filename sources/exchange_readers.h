@@ -209,7 +209,25 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   bool konecJenDleRadku = false;
   bool Konec() const;
   std::int32_t CisloOddeleni() const;
+  // The carrier, holding the current row (written now if it was put off).
+  // Asking for it ends OdkladejNosic: its asker may keep it across rows.
   TStringListElement* NosicHlavicka() const;
+  // For a reader of the values alone (HodnotaRadku, Hodnoty): a whole row
+  // read from the block is written to the carrier's items only when they
+  // are asked for, by NosicHlavicka or by the lookups and the writing of
+  // the reader's children below. Until then a walk over Children() finds
+  // the carrier's items behind the current row.
+  void OdkladejNosic() { nosicNaVyzadani_ = true; }
+  // The lookups of the children see the current row in the carrier.
+  std::int32_t Count() const override;
+  TElement* GetElement(int index) const override;
+  int IndexOf(const TElement* e) const override;
+  TElement* FindElementByClass(const ClassInfo& cls) const override;
+  TElement* FindElementByName(std::string_view name) const override;
+  Object* FindElementByPath(std::string_view path) override;
+  std::string GetValueByPath(std::string_view path) override;
+  std::vector<std::string> GetListByPath(std::string_view path) override;
+  void WriteData(ComponentWriter& writer) const override;
   // The handle of the carrier made with the reader (alive or not).
   std::uint32_t HandleNosice() const { return handleNosice_; }
   // The column names, upper-cased, in header order.
@@ -218,6 +236,34 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // holds it, without making the values; valid until the next row or block
   // is read.
   std::string_view HodnotaRadku(std::size_t i) const { return hodnota(i); }
+  // The number of values of a row (HodnotaRadku takes i below it).
+  std::size_t PocetHodnotRadku() const { return values_.size(); }
+  // HodnotaRadku for a reader of many values of the row: the views it
+  // gives are valid as long as those of HodnotaRadku.
+  class PohledRadku {
+   public:
+    std::string_view operator[](std::size_t i) const {
+      if (!radek_) return hodnoty_[i];
+      const std::size_t from = i == 0 ? 0 : konce_[i - 1] + 1;
+      return {radek_ + from, konce_[i] - from};
+    }
+
+   private:
+    friend class TPrenasecZeStandarduData;
+    const char* radek_ = nullptr;
+    const std::size_t* konce_ = nullptr;
+    const std::string* hodnoty_ = nullptr;
+  };
+  PohledRadku Radek() const {
+    PohledRadku p;
+    if (hodnotyVRadku_) {
+      p.radek_ = radek_;
+      p.konce_ = konceRadku_.data();
+    } else {
+      p.hodnoty_ = values_.data();
+    }
+    return p;
+  }
   // The values of the current row, in header order (the items hold the same).
   const std::vector<std::string>& Hodnoty() const {
     if (hodnotyVRadku_) rozbalHodnoty();
@@ -236,9 +282,22 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // byte-by-byte rules (with cistJenPoODD its values up to ODD), sets its
   // items and CtenyStr; false (nothing read) for any other.
   bool radekVBloku(std::size_t n);
-  // The current row, kept as its line, into the carrier's items (`plain`
-  // and `items` from prostePolozky).
-  void zapisRadekDoNosice(TElement* const* plain, std::size_t items);
+  // The current row, kept as its line, into the carrier's items, or marked
+  // to be written there when asked for (OdkladejNosic).
+  void zapisRadekDoNosice();
+  // The carrier's items lag behind the current row: they are to hold all
+  // of values_ (dopisNosic writes them).
+  mutable bool nosicPozadu_ = false;
+  mutable bool nosicNaVyzadani_ = false;
+  void dopisNosic() const {
+    if (nosicPozadu_) dopisNosicTed();
+  }
+  void dopisNosicTed() const;
+  // What every way to the carrier from outside does first.
+  void nosicVenku() const {
+    nosicNaVyzadani_ = false;
+    dopisNosic();
+  }
   // The current row was read whole by radekVBloku, and nothing has moved
   // the position or the block since.
   bool celyRadek_ = false;
@@ -300,7 +359,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   bool konecSouboru_ = false;  // a row was asked for with no byte left
   mutable WeakRef<TStringListElement> nosic_;
   std::uint32_t handleNosice_ = 0;
-  std::uint64_t nosicProstyPri_ = 0;  // see zapisDoNosice (exchange_readers.cpp)
+  mutable std::uint64_t nosicProstyPri_ = 0;  // see zapisDoNosice (exchange_readers.cpp)
 };
 
 // The code-list reader.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -344,6 +345,81 @@ TEST_F(ExchangeReaders, IndexPassLeavesWhatReadingRowByRowLeaves) {
       EXPECT_EQ(std::get<0>(byPass), std::get<0>(byRow)) << c.what << head;
       EXPECT_EQ(std::get<1>(byPass), std::get<1>(byRow)) << c.what << head;
       EXPECT_EQ(std::get<2>(byPass), std::get<2>(byRow)) << c.what << head;
+    }
+  }
+}
+
+// A reader whose carrier is written only when asked for (OdkladejNosic)
+// shows in it, by every way to it, what a reader writing every row holds:
+// over whole rows, damaged and overlong ones, the scan up to ODD, the index
+// pass, rows read from their offsets and across blocks, with the carrier
+// looked at after any number of rows and its items written over between.
+TEST_F(ExchangeReaders, CarrierWrittenWhenAskedForHoldsTheCurrentRow) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 4000; ++i) rows.push_back(std::to_string(i / 3) + "|a" + std::to_string(i % 7) + "|x" + std::to_string(i % 11));
+  rows[7] = "2|a|x|surplus";
+  rows[12] = "4\rQ|b|y";
+  rows[20] = "6|short";
+  rows[30] = "10|" + std::string(2001, 'v') + "|z";
+  rows[3390] = "1130|b";
+  const std::string name = file("PP.FST", DataFileBytes({"ODD", "DIL", "POR"}, rows));
+  using Way = std::function<const TStringListElement*(TPrenasecZeStandarduData&)>;
+  const std::vector<Way> ways = {
+      [](TPrenasecZeStandarduData& r) { return r.NosicHlavicka(); },
+      [](TPrenasecZeStandarduData& r) { return As<TStringListElement>(r.GetElement(0)); },
+      [](TPrenasecZeStandarduData& r) { return As<TStringListElement>(r.FindElementByName("NosicHlavicka")); },
+      [](TPrenasecZeStandarduData& r) {
+        return As<TStringListElement>(r.FindElementByClass(TStringListElement::staticClass()));
+      },
+      [](TPrenasecZeStandarduData& r) {
+        return r.Count() == 1 ? As<TStringListElement>((*r.Children())[0]) : nullptr;
+      },
+  };
+  enum class Op { Next, Scan, At, Index, Overwrite };
+  struct Step {
+    Op op;
+    int arg;  // the count of rows, or the row to read from
+  };
+  const std::vector<Step> steps = {
+      {Op::Next, 5},  {Op::Scan, 3},    {Op::Next, 10},      {Op::Overwrite, 0}, {Op::Next, 2},   {Op::At, 6},
+      {Op::At, 6},    {Op::Next, 1},    {Op::At, 12},        {Op::Next, 30},     {Op::At, 3000},  {Op::Next, 500},
+      {Op::Scan, 2},  {Op::Next, 3},    {Op::At, 3385},      {Op::Next, 9},      {Op::At, 8},     {Op::Index, 100},
+      {Op::At, 100},  {Op::Next, 3000}, {Op::Overwrite, 0},  {Op::At, 3999},     {Op::Next, 2},   {Op::At, 0},
+  };
+  TPrenasecZeStandarduData scout(name);
+  std::vector<std::int64_t> offsets;
+  for (scout.NactiDalsiRadek(); !scout.Konec(); scout.NactiDalsiRadek()) offsets.push_back(scout.SeekRadku64());
+  ASSERT_EQ(offsets.size(), rows.size());
+  const auto apply = [&](TPrenasecZeStandarduData& r, const Step& s) {
+    switch (s.op) {
+      case Op::Next:
+      case Op::Scan:
+        r.cistJenPoODD = s.op == Op::Scan;
+        for (int i = 0; i < s.arg; ++i) r.NactiDalsiRadek();
+        r.cistJenPoODD = false;
+        break;
+      case Op::At: r.NactiRadekOd(offsets[static_cast<std::size_t>(s.arg)]); break;
+      case Op::Index:
+        r.Presun(offsets[static_cast<std::size_t>(s.arg)]);
+        r.NactiBlok();
+        r.ProjdiOddeleni([](std::int32_t, std::int64_t, std::int32_t) {});
+        break;
+      case Op::Overwrite: r.NosicHlavicka()->SetValue(1, "changed"); break;
+    }
+  };
+  for (const int every : {1, 2, 3, 7}) {
+    TPrenasecZeStandarduData eager(name), lazy(name);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      SCOPED_TRACE("every " + std::to_string(every) + ", step " + std::to_string(k));
+      apply(eager, steps[k]);
+      lazy.OdkladejNosic();
+      apply(lazy, steps[k]);
+      if ((k + 1) % static_cast<std::size_t>(every) != 0) continue;
+      const TStringListElement* seen = ways[k % ways.size()](lazy);
+      ASSERT_NE(seen, nullptr);
+      EXPECT_EQ(itemValues(seen), itemValues(eager.NosicHlavicka()));
+      EXPECT_EQ(lazy.Hodnoty(), eager.Hodnoty());
+      EXPECT_EQ(lazy.CtenyStr(), eager.CtenyStr());
     }
   }
 }
