@@ -52,22 +52,6 @@ PropBuilder PublishAlias(ClassBuilder<C>& b, std::string name, G getter, S sette
       [setter](C& c, V v) { (c.*setter)(std::move(v)); });
 }
 
-// ---- keys in their normal form ----------------------------------------------------
-
-// The normalisers of keys (general_helpers.h) as the setters take them: every
-// row of a load writes keys, most of them ASCII and many already normal.
-// In place for an ASCII text; false, with the text as it was, for another.
-bool normalizeNumberLetterCodeAscii(std::string& text);  // NormalizeNumberLetterCode
-bool normalizeCodeUpperAscii(std::string& text);         // NormalizeCodeUpper
-// Whether NormalizeNumberLetterCode / NormalizeCodePath give the text back;
-// false for every text that is not ASCII.
-bool isNormalNumberLetterCode(std::string_view text);
-bool isNormalCodePath(std::string_view text);
-// The text made normal in place, through the above where they apply.
-void makeNormalNumberLetterCode(std::string& text);
-void makeNormalCodeUpper(std::string& text);
-void makeNormalCodePath(std::string& text);
-
 // ---- every plan element -----------------------------------------------------------
 
 // An element's link to one of its child sets: a weak link, and the set

@@ -98,7 +98,7 @@ LHP_DEFINE_CLASS(TPorostniSkupina, [](ClassBuilder<TPorostniSkupina>& b) {
 TPorostniSkupina::TPorostniSkupina() { SetPlocha(1.0); }
 
 void TPorostniSkupina::SetPSK(std::string key) {
-  makeNormalCodePath(key);
+  MakeNormalCodePath(key);
   TLesniMnozina* set = key != psk_ ? MojeMnozina() : nullptr;
   if (set && existujeSkupinaSPSK(*set, key)) {
     BeepAndShowMessage("Porostní skupina \"" + key + "\" už existuje. Stávající skupina nebude přejmenována.");
@@ -206,7 +206,7 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
 TEtaz::TEtaz() { DrevinaMN(); }
 
 void TEtaz::SetETAZ(std::string v) {
-  makeNormalNumberLetterCode(v);
+  MakeNormalNumberLetterCode(v);
   etaz_ = std::move(v);
   prejmenujNaKlic(etaz_, nullptr);
 }
@@ -329,7 +329,7 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
 })
 
 void TDrevina::SetDR_ZKR(std::string v) {
-  makeNormalCodeUpper(v);
+  MakeNormalCodeUpper(v);
   drZkr_ = std::move(v);
   prejmenujNaKlic(drZkr_, nullptr);
 }
@@ -400,7 +400,7 @@ LHP_DEFINE_CLASS(TZalesneni, [](ClassBuilder<TZalesneni>& b) {
 })
 
 void TZalesneni::SetZAL_DR(std::string v) {
-  makeNormalCodeUpper(v);
+  MakeNormalCodeUpper(v);
   zalDr_ = std::move(v);
   prejmenujNaKlic(zalDr_, nullptr);
 }
@@ -442,30 +442,30 @@ void TPoskozeni::VytvorVlastnosti() { vytvorVlastnostiZeSeznamu({"POSKOZ_D", "PO
 LHP_DEFINE_CLASS_NOPROPS(TPorostniSkupinaMN)
 TPorostniSkupina* TPorostniSkupinaMN::PorostniSkupina() const { return As<TPorostniSkupina>(AktualniPrvek()); }
 void TPorostniSkupinaMN::SetNovyPrvek(std::string key) {
-  makeNormalCodePath(key);
+  MakeNormalCodePath(key);
   TLesniMnozina::SetNovyPrvek(std::move(key));
 }
 void TPorostniSkupinaMN::SetJmenoAktualnihoPrvku(std::string key) {
-  makeNormalCodePath(key);
+  MakeNormalCodePath(key);
   TLesniMnozina::SetJmenoAktualnihoPrvku(std::move(key));
 }
 void TPorostniSkupinaMN::SetNovyNeboAktualniPrvek(std::string key) {
-  makeNormalCodePath(key);
+  MakeNormalCodePath(key);
   vyberNeboVytvor(std::move(key));
 }
 
 LHP_DEFINE_CLASS_NOPROPS(TEtazMN)
 TEtaz* TEtazMN::Etaz() const { return As<TEtaz>(AktualniPrvek()); }
 void TEtazMN::SetNovyPrvek(std::string key) {
-  makeNormalNumberLetterCode(key);
+  MakeNormalNumberLetterCode(key);
   TLesniMnozina::SetNovyPrvek(std::move(key));
 }
 void TEtazMN::SetJmenoAktualnihoPrvku(std::string key) {
-  makeNormalNumberLetterCode(key);
+  MakeNormalNumberLetterCode(key);
   TLesniMnozina::SetJmenoAktualnihoPrvku(std::move(key));
 }
 void TEtazMN::SetNovyNeboAktualniPrvek(std::string key) {
-  makeNormalNumberLetterCode(key);
+  MakeNormalNumberLetterCode(key);
   vyberNeboVytvor(std::move(key));
 }
 

@@ -730,23 +730,16 @@ TEST_F(PlanTreeTest, TheSettersNormalFormsAreTheNormalisers) {
     SCOPED_TRACE("\"" + t + "\"");
     const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     std::string made = t;
-    makeNormalNumberLetterCode(made);
+    MakeNormalNumberLetterCode(made);
     EXPECT_EQ(made, NormalizeNumberLetterCode(t));
     made = t;
-    makeNormalCodeUpper(made);
+    MakeNormalCodeUpper(made);
     EXPECT_EQ(made, NormalizeCodeUpper(t));
     made = t;
-    makeNormalCodePath(made);
+    MakeNormalCodePath(made);
     EXPECT_EQ(made, NormalizeCodePath(t));
-    // The ASCII paths answer exactly where they apply, and leave other texts.
-    std::string inPlace = t;
-    EXPECT_EQ(normalizeNumberLetterCodeAscii(inPlace), ascii);
-    EXPECT_EQ(inPlace, ascii ? NormalizeNumberLetterCode(t) : t);
-    inPlace = t;
-    EXPECT_EQ(normalizeCodeUpperAscii(inPlace), ascii);
-    EXPECT_EQ(inPlace, ascii ? NormalizeCodeUpper(t) : t);
-    EXPECT_EQ(isNormalNumberLetterCode(t), ascii && NormalizeNumberLetterCode(t) == t);
-    EXPECT_EQ(isNormalCodePath(t), ascii && NormalizeCodePath(t) == t);
+    EXPECT_EQ(IsNormalNumberLetterCode(t), ascii && NormalizeNumberLetterCode(t) == t);
+    EXPECT_EQ(IsNormalCodePath(t), ascii && NormalizeCodePath(t) == t);
   }
 }
 

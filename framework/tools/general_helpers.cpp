@@ -577,6 +577,48 @@ std::string NormalizeCodeUpper(std::string_view text) {
   return PadRight(s, 3, ' ');
 }
 
+bool IsNormalNumberLetterCode(std::string_view text) {
+  std::size_t count = 0;
+  char second = 0;
+  for (char c : text) {
+    if (!isAsciiByte(c) || (c >= 'A' && c <= 'Z')) return false;
+    if (c != ' ' && ++count == 2) second = c;
+  }
+  if (count == 1) return text.size() == 3 && text[0] == ' ' && text[2] == ' ';
+  if (count == 2) return text.size() == 3 && (isDigit(second) ? text[2] == ' ' : text[0] == ' ');
+  return true;
+}
+
+bool IsNormalCodePath(std::string_view text) {
+  // Each piece between slashes on its own; a backslash becomes a slash.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == '\\') return false;
+    if (i == text.size() || text[i] == '/') {
+      if (!IsNormalNumberLetterCode(text.substr(start, i - start))) return false;
+      start = i + 1;
+    }
+  }
+  return true;
+}
+
+void MakeNormalNumberLetterCode(std::string& text) {
+  if (!IsNormalNumberLetterCode(text)) text = NormalizeNumberLetterCode(text);
+}
+
+void MakeNormalCodeUpper(std::string& text) { text = NormalizeCodeUpper(text); }
+
+void MakeNormalCodePath(std::string& text) {
+  if (IsNormalCodePath(text)) return;
+  for (char c : text) {
+    if (c == '/' || c == '\\') {
+      text = NormalizeCodePath(text);
+      return;
+    }
+  }
+  MakeNormalNumberLetterCode(text);
+}
+
 std::string NormalizeShortCode(std::string_view text) {
   std::string compact = RemoveSpaces(text);
   std::vector<std::string> chars = utf8Chars(compact);

@@ -180,6 +180,15 @@ std::string NormalizeShortCode(std::string_view text);
 std::string NormalizeShortCodePadded(std::string_view text);
 // Each part between "\" or "/" normalised by NormalizeNumberLetterCode, joined with "/".
 std::string NormalizeCodePath(std::string_view text);
+// The normal forms above made in place, for setters that store keys (most
+// of them ASCII and many already normal): the text keeps its room.
+void MakeNormalNumberLetterCode(std::string& text);
+void MakeNormalCodeUpper(std::string& text);
+void MakeNormalCodePath(std::string& text);
+// Whether NormalizeNumberLetterCode / NormalizeCodePath give the text back;
+// false for every text that is not ASCII.
+bool IsNormalNumberLetterCode(std::string_view text);
+bool IsNormalCodePath(std::string_view text);
 // Without blanks exactly: digit, A..Z, digit.
 bool IsDigitLetterDigit(std::string_view text);
 // Exactly 3 characters: blank or digit, digit, blank or a..z.
