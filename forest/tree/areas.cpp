@@ -220,18 +220,7 @@ std::int32_t TPorost::PocetKatastruZeSkupin() {
 
 // ---- stand groups ---------------------------------------------------------------------------
 
-void TPorostniSkupina::SetLT(std::string v) {
-  // Every row of a group writes it: an ASCII text is upper-cased in place
-  // (UpperCaseCz maps the letters A to Z alike and keeps the other bytes).
-  for (char c : v) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      lt_ = UpperCaseCz(v);
-      return;
-    }
-  }
-  for (char& c : v) c = UpperCaseAscii(c);
-  lt_ = std::move(v);
-}
+void TPorostniSkupina::SetLT(std::string v) { lt_ = UpperCaseCz(v); }
 
 void TPorostniSkupina::SetPSK_P(double v) {
   if (v > 0.001) SetPlocha(v);
