@@ -121,25 +121,11 @@ void TLesniPrvek::vytvorVlastnostiZeSeznamu(std::initializer_list<const char*> n
   for (const char* n : names) list->SetNovyPrvek(n);
 }
 
-namespace {
-// TLesniMnozina::isNameOfKey letter by letter: the prefix once, and both
-// parts short.
-bool isNameOfKey(std::string_view name, std::string_view prefix, std::string_view key) {
-  const std::size_t n = prefix.size();
-  if (name.size() != n + 1 + key.size() || name[n] != ' ') return false;
-  for (std::size_t i = 0; i < key.size(); ++i)
-    if (name[n + 1 + i] != key[i]) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (name[i] != prefix[i]) return false;
-  return true;
-}
-}  // namespace
-
 void TLesniPrvek::prejmenujNaKlic(std::string_view key, const char* outsidePrefix) {
   if (TLesniMnozina* set = MojeMnozina()) {
     // Rows of one element write its key again and again: a name that is
     // already the key's is left as it is.
-    if (!IsNameStored() || !isNameOfKey(keptName(), set->PredponaName(), key)) SetName(set->NameForKey(key));
+    if (!IsNameStored() || !set->isNameOfKey(keptName(), key)) SetName(set->NameForKey(key));
   } else if (outsidePrefix) {
     std::string name(outsidePrefix);
     name += ' ';
