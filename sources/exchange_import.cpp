@@ -590,10 +590,10 @@ std::size_t TImportStandardPP_FST::stejneKlice(const TPrenasecZeStandarduData::P
     if (!parent || !c.platny || !c.maKlic || !c.prvek || c.verzeRodice != verzeRodice(k) || c.rodic != parent ||
         c.rodic->ChangeCount() != c.zmenyRodice)
       break;
-    // A valid level's set had its element as a child when remembered: with
-    // the list unchanged it still has.
+    // A set that may hold a current element outside its list is asked for
+    // its count too.
     TLesniMnozina* set = c.mnozina;
-    if (set->ChangeCount() != c.zmenyMnoziny || !StejneBajty(c.klic, value)) break;
+    if (set->ChangeCount() != c.zmenyMnoziny || set->Count() <= 0 || !StejneBajty(c.klic, value)) break;
     std::string scratch;
     if (!StejneBajty(c.aktualni->nameView(scratch), c.jmeno)) break;
     if (set->AktualniPrvek() != c.aktualni || !jeKlicJmena(*set, c.jmeno, set->JmenoStarehoPrvku())) break;

@@ -168,16 +168,12 @@ void ExchangeSource::vytvorSeznamOddeleni() {
       if (s == kPP && row % 50 == 0) prubeh.ukaz(row);
     });
   }
-  // The keys of all three files, sorted, each once.
-  std::vector<std::int32_t> numbers;
-  for (const auto& index : indexy_)
-    for (const auto& entry : index) numbers.push_back(entry.first);
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  // The keys of all three files, sorted, each once (one key a number).
   seznam_.clear();
-  seznam_.reserve(numbers.size());
-  for (std::int32_t odd : numbers) seznam_.push_back(KlicOddeleni(odd));
+  for (const auto& index : indexy_)
+    for (const auto& entry : index) seznam_.push_back(KlicOddeleni(entry.first));
   std::sort(seznam_.begin(), seznam_.end());
+  seznam_.erase(std::unique(seznam_.begin(), seznam_.end()), seznam_.end());
   indexHotov_ = true;
 }
 
