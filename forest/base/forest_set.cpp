@@ -553,6 +553,14 @@ struct Hledani {
 }  // namespace
 
 void TLesniMnozina::SetNovyNeboAktualniPrvek(std::string key) {
+  if (zakladniKroky_ && typeid(*this) == *zakladniKroky_) {
+    vyberNeboVytvor(std::move(key));
+    return;
+  }
+  vyberKroky(std::move(key));
+}
+
+void TLesniMnozina::vyberKroky(std::string key) {
   Hledani hledani(this);
   SetJmenoAktualnihoPrvku(key);
   vybirajici = hledani.pred;

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "forest/base/forest_element.h"
@@ -145,6 +147,8 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // for a set whose overrides of both only normalise the key: it is
   // normalised once, by the caller.
   void vyberNeboVytvor(std::string key);
+  // SetNovyNeboAktualniPrvek through the virtual steps, one after the other.
+  void vyberKroky(std::string key);
 
  private:
   TElement* childWithKey(std::string_view key) const;
@@ -208,14 +212,26 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   std::string jmenoStareho_;
   bool jenJeden_ = false;
   const ClassInfo* elementClass_;
+  // The set class that replaces neither step, named by InitForestSet: a set
+  // of exactly that class selects through vyberNeboVytvor. A class derived
+  // from it is another class, so its overrides keep the steps.
+  const std::type_info* zakladniKroky_ = nullptr;
+
+  template <class E, class S>
+  friend void InitForestSet(S& set, const char* prefix);
 };
 
 // A set class of element class E and a fixed prefix, for the one-line set
 // declarations of the model (TPorostMN, TDrevinaMN, ...).
-template <class E>
-void InitForestSet(TLesniMnozina& set, const char* prefix) {
+// S, the set's own class, selects in one pass unless it replaces a step.
+template <class E, class S>
+void InitForestSet(S& set, const char* prefix) {
   set.SetElementClass(E::staticClass());
   set.SetPredponaName(prefix);
+  using Select = void (TLesniMnozina::*)(std::string);
+  constexpr bool ownSteps = std::is_same_v<decltype(&S::SetNovyPrvek), Select> &&
+                            std::is_same_v<decltype(&S::SetJmenoAktualnihoPrvku), Select>;
+  set.zakladniKroky_ = ownSteps ? &typeid(S) : nullptr;
 }
 
 }  // namespace lhp

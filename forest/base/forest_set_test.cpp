@@ -558,6 +558,7 @@ TEST_F(ForestSetTest, SelectionByKeyFindsWhatTheSearchByNameFinds) {
 // must end as the general selection does, key by key.
 class TPickingStandSetT : public TStandSetT {
  public:
+  using TLesniMnozina::vyberKroky;
   using TLesniMnozina::vyberNeboVytvor;
 };
 
@@ -584,7 +585,9 @@ TEST_F(ForestSetTest, OnePassSelectionAgreesWithTheGeneralOne) {
   };
   for (const Case& c : cases) {
     TPickingStandSetT onePass, general;
-    for (TPickingStandSetT* s : {&onePass, &general}) {
+    // A set class of its own steps selects in one pass on its own.
+    TStandSetT plain;
+    for (TStandSetT* s : {static_cast<TStandSetT*>(&onePass), static_cast<TStandSetT*>(&general), &plain}) {
       s->SetNechavatJenJedenPrvek(c.onlyOne);
       // A child read from an old file: named by its key alone.
       auto* old = new TStandT();
@@ -593,10 +596,45 @@ TEST_F(ForestSetTest, OnePassSelectionAgreesWithTheGeneralOne) {
     }
     for (const char* key : c.keys) {
       onePass.vyberNeboVytvor(key);
-      general.SetNovyNeboAktualniPrvek(key);
+      general.vyberKroky(key);
+      plain.SetNovyNeboAktualniPrvek(key);
       EXPECT_EQ(state(onePass), state(general)) << c.what << ", key \"" << key << "\"";
+      EXPECT_EQ(state(plain), state(general)) << c.what << ", key \"" << key << "\"";
     }
   }
+}
+
+// A set replacing a step keeps it in SetNovyNeboAktualniPrvek, whether its
+// class names itself to InitForestSet or derives from one that does.
+class TCreatingStandSetT : public TLesniMnozina {
+ public:
+  TCreatingStandSetT() { InitForestSet<TStandT>(*this, "POR"); }
+  void SetNovyPrvek(std::string key) override {
+    ++asked;
+    TLesniMnozina::SetNovyPrvek(std::move(key));
+  }
+  int asked = 0;
+};
+class TSelectingStandSetT : public TStandSetT {
+ public:
+  void SetJmenoAktualnihoPrvku(std::string key) override {
+    ++asked;
+    TStandSetT::SetJmenoAktualnihoPrvku(std::move(key));
+  }
+  int asked = 0;
+};
+
+TEST_F(ForestSetTest, SelectionKeepsTheStepsASetReplaces) {
+  TCreatingStandSetT creating;
+  creating.SetNovyNeboAktualniPrvek("A");
+  creating.SetNovyNeboAktualniPrvek("A");
+  EXPECT_EQ(creating.asked, 1);  // only for the missing key
+  EXPECT_EQ(creating.Count(), 1);
+  TSelectingStandSetT selecting;
+  selecting.SetNovyNeboAktualniPrvek("A");
+  selecting.SetNovyNeboAktualniPrvek("A");
+  EXPECT_EQ(selecting.asked, 2);
+  EXPECT_EQ(selecting.Count(), 1);
 }
 
 TEST_F(ForestSetTest, BinarySearchesOverSortedSets) {

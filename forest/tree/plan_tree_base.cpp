@@ -64,6 +64,39 @@ TLesniPrvek::TLesniPrvek() {
   SetPuvodni_oznaceni(kNewlyCreatedMark);
 }
 
+void TLesniPrvek::holdListed(ChildSetLinkBase& field, TEntity* s) const {
+  if (!field.listed_) {
+    field.nextListed_ = listedLinks_;
+    listedLinks_ = &field;
+  }
+  field.listed_ = s;
+  field.weak_.reset();
+}
+
+void TLesniPrvek::forgetLink(ChildSetLinkBase& field) const {
+  if (field.listed_) {
+    ChildSetLinkBase** at = &listedLinks_;
+    while (*at != &field) at = &(*at)->nextListed_;
+    *at = field.nextListed_;
+    field.nextListed_ = nullptr;
+    field.listed_ = nullptr;
+  }
+  field.weak_.reset();
+}
+
+void TLesniPrvek::beforeChildLeaves() {
+  // The leaving child may be a held set: every plain link becomes weak.
+  for (ChildSetLinkBase* l = listedLinks_; l;) {
+    ChildSetLinkBase* next = l->nextListed_;
+    l->weak_ = l->listed_;
+    l->listed_ = nullptr;
+    l->nextListed_ = nullptr;
+    l = next;
+  }
+  listedLinks_ = nullptr;
+  TObecnyLesniPrvek::beforeChildLeaves();
+}
+
 TKategorie1MN* TLesniPrvek::Kategorie1MN() const { return childSet(ktg_, "Kategorie1MN"); }
 TKategorie1MN* TLesniPrvek::SmazanyKategorie1MN() const { return childSet(smazKtg_, "SmazanyKategorie1MN"); }
 TZvlStMN* TLesniPrvek::ZvlStMN() const { return childSet(zvl_, "ZvlStMN"); }

@@ -4,8 +4,8 @@
 // area and non-stand area elements; the per-stand area table.
 //
 // Child sets are created on first use, named after their accessor, added as
-// children (so freeing the parent frees them) and held through a weak link
-// (ChildSetLink).
+// children (so freeing the parent frees them) and held plainly while listed,
+// through a weak link once not (ChildSetLink).
 // A set read back from a stream is found again by that name. The sets that
 // collect removed children (Smazany...) tell a writer what to delete from
 // the source.
@@ -54,20 +54,28 @@ PropBuilder PublishAlias(ClassBuilder<C>& b, std::string name, G getter, S sette
 
 // ---- every plan element -----------------------------------------------------------
 
-// An element's link to one of its child sets: a weak link, and the set
-// itself as found while the element's child list stays as it was then (a
-// listed set cannot die or leave the list unseen), so the accessors that
-// every row of a load calls need not look it up.
-template <class S>
-class ChildSetLink {
+// An element's link to one of its child sets. While the set is listed among
+// the element's children it is held plainly (a listed set cannot die or
+// leave the list unseen); when any child leaves, the element turns its
+// plain links into weak ones first (beforeChildLeaves). So the accessors
+// that every row of a load calls neither look the set up nor take a handle.
+class ChildSetLinkBase {
  public:
-  S* get() const { return weak_.get(); }
+  ChildSetLinkBase() = default;
+  ChildSetLinkBase(const ChildSetLinkBase&) = delete;
+  ChildSetLinkBase& operator=(const ChildSetLinkBase&) = delete;
 
  private:
   friend class TLesniPrvek;
-  WeakRef<S> weak_;
-  S* seen_ = nullptr;
-  std::uint32_t seenAt_ = 0;  // the owner's change count when seen_ was listed
+  TEntity* listed_ = nullptr;                // listed now; then this link is in the element's chain
+  ChildSetLinkBase* nextListed_ = nullptr;   // the chain of plain links
+  WeakRef<TEntity> weak_;                    // when not listed_
+};
+
+template <class S>
+class ChildSetLink : public ChildSetLinkBase {
+ public:
+  S* get() const;
 };
 
 class TLesniPrvek : public TObecnyLesniPrvek {
@@ -121,7 +129,7 @@ class TLesniPrvek : public TObecnyLesniPrvek {
   // The lookup behind childSet: the listed set of the weak link, else the
   // child of that name, else a new one.
   template <class S>
-  S* childSetFound(WeakRef<S>& field, const char* name) const;
+  S* childSetFound(ChildSetLink<S>& field, const char* name) const;
   // Moves a loaded child from its set to the deleted set; frees it when this
   // element was created in this run.
   void odeber(TLesniMnozina* from, TLesniMnozina* deleted, TElement* child);
@@ -133,7 +141,20 @@ class TLesniPrvek : public TObecnyLesniPrvek {
   // The same for a whole-number key in decimal.
   void prejmenujNaCislo(std::int32_t key, const char* outsidePrefix);
 
+  void beforeChildLeaves() override;
+
  private:
+  template <class S>
+  friend class ChildSetLink;
+  // The link's set, listed or not (nil once dead).
+  static TEntity* heldBy(const ChildSetLinkBase& field) {
+    return field.listed_ ? field.listed_ : field.weak_.get();
+  }
+  // Holds the listed set s plainly (nil: nothing).
+  void holdListed(ChildSetLinkBase& field, TEntity* s) const;
+  void forgetLink(ChildSetLinkBase& field) const;
+
+  mutable ChildSetLinkBase* listedLinks_ = nullptr;
   std::int32_t kontrolaP0110_ = 0;
   bool jeNactenCely_ = true;
   mutable ChildSetLink<TKategorie1MN> ktg_;
@@ -144,18 +165,24 @@ class TLesniPrvek : public TObecnyLesniPrvek {
 };
 
 template <class S>
-S* TLesniPrvek::childSet(ChildSetLink<S>& field, const char* name) const {
-  if (field.seen_ && field.seenAt_ == ChangeCount() && field.seen_->Count() > 0) return field.seen_;
-  S* s = childSetFound(field.weak_, name);
-  field.seen_ = s;
-  field.seenAt_ = ChangeCount();
-  return s;
+S* ChildSetLink<S>::get() const {
+  return static_cast<S*>(TLesniPrvek::heldBy(*this));
 }
 
 template <class S>
-S* TLesniPrvek::childSetFound(WeakRef<S>& field, const char* name) const {
-  S* held = field.get();
-  if (held && IndexOf(held) < 0) held = nullptr;
+S* TLesniPrvek::childSet(ChildSetLink<S>& field, const char* name) const {
+  if (field.listed_ && field.listed_->Count() > 0) return static_cast<S*>(field.listed_);
+  return childSetFound(field, name);
+}
+
+template <class S>
+S* TLesniPrvek::childSetFound(ChildSetLink<S>& field, const char* name) const {
+  S* held = static_cast<S*>(field.listed_);
+  if (!held) {
+    held = field.get();
+    if (held && IndexOf(held) < 0) held = nullptr;
+    if (held) holdListed(field, held);
+  }
   if (held && held->Count() > 0) return held;
   // A set read back from a file arrives beside the empty one the constructor
   // made: the one holding elements wins, the empty one goes.
@@ -171,17 +198,17 @@ S* TLesniPrvek::childSetFound(WeakRef<S>& field, const char* name) const {
   auto* self = const_cast<TLesniPrvek*>(this);
   if (held) {
     if (!found || found->Count() == 0) return held;
-    field.reset();
+    forgetLink(field);
     self->FreeElement(held);
   }
   if (found) {
-    field = found;
+    holdListed(field, found);
     return found;
   }
   auto* s = new S();
   s->SetName(name);
   self->appendOwnerKeepingMadeNow(s);
-  field = s;
+  holdListed(field, s);
   return s;
 }
 

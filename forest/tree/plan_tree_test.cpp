@@ -531,6 +531,25 @@ TEST_F(PlanTreeTest, AChildSetThatLeftOrDiedIsNotAnsweredAgain) {
   EXPECT_EQ(e.DrevinaMN(), loaded);
 }
 
+TEST_F(PlanTreeTest, AChildSetLeavingKeepsTheOtherLinks) {
+  TEtaz e;
+  TKategorie1MN* categories = e.Kategorie1MN();
+  TZvlStMN* statuses = e.ZvlStMN();
+  e.SetElementToRemove(statuses);
+  // Out of the list but alive: still the link's set, no longer the accessor's.
+  EXPECT_EQ(e.ZvlStMNKdyzJe(), statuses);
+  EXPECT_EQ(e.Kategorie1MNKdyzJe(), categories);
+  EXPECT_EQ(e.Kategorie1MN(), categories);
+  TZvlStMN* made = e.ZvlStMN();
+  EXPECT_NE(made, statuses);
+  EXPECT_EQ(e.ZvlStMNKdyzJe(), made);
+  delete statuses;
+  e.FreeElement(categories);
+  EXPECT_EQ(e.Kategorie1MNKdyzJe(), nullptr);
+  EXPECT_EQ(e.ZvlStMN(), made);
+  EXPECT_GE(e.IndexOf(e.Kategorie1MN()), 0);
+}
+
 TEST_F(PlanTreeTest, KeysOutsideASetNameByClass) {
   struct Case {
     std::unique_ptr<TObecnyLesniPrvek> e;
