@@ -168,12 +168,17 @@ void ExchangeSource::vytvorSeznamOddeleni() {
       if (s == kPP && row % 50 == 0) prubeh.ukaz(row);
     });
   }
-  // The keys of all three files, sorted, each once (one key a number).
-  seznam_.clear();
+  // The keys of all three files, each once: the numbers made unique first
+  // (cheaper than keys), their keys then sorted as keys sort.
+  std::vector<std::int32_t> numbers;
   for (const auto& index : indexy_)
-    for (const auto& entry : index) seznam_.push_back(KlicOddeleni(entry.first));
+    for (const auto& entry : index) numbers.push_back(entry.first);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  seznam_.clear();
+  seznam_.reserve(numbers.size());
+  for (std::int32_t odd : numbers) seznam_.push_back(KlicOddeleni(odd));
   std::sort(seznam_.begin(), seznam_.end());
-  seznam_.erase(std::unique(seznam_.begin(), seznam_.end()), seznam_.end());
   indexHotov_ = true;
 }
 
