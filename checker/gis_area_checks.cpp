@@ -305,13 +305,27 @@ void areaQuality(CheckContext& ctx) {
 }
 
 // 101 and 102: a kind whose code the code list does not know reads "*" + code.
+// Whether the land kind's name, as its class publishes it, marks the code
+// as missing ("*"). The published name depends on the stored code and the
+// lists alone, so its answer is kept by code with what the code-list checks
+// learnt of the lists (a name is a scan of its list); a class that
+// publishes another name is asked each time.
+template <class Land>
+bool kindUnnamed(CheckContext& ctx, const Land& land, const char* nameProperty, const char* codeProperty) {
+  static const PropInfo* const published = Land::staticClass().find(nameProperty);
+  const PropInfo* prop = land.classInfo().find(nameProperty);
+  auto read = [&] { return ReadPropInfoAsText(&land, prop); };
+  if (prop != published) return read().starts_with('*');
+  return NazevDleKodu(ctx, prop, ReadPropByLiteral(land, codeProperty), read).starts_with('*');
+}
+
 void unstockedKinds(CheckContext& ctx) {
   if (!ctx.enabled(101)) return;
   TPorost& stand = ctx.porost();
   const int count = stand.BezlesiMN()->Count();
   for (int i = 0; i < count; ++i) {
     TBezlesi* b = stand.BezlesiPodlePoradi(i);
-    if (b && ReadPropAsText(b, "BZL_DRUH_nazev").starts_with('*'))
+    if (b && kindUnnamed(ctx, *b, "BZL_DRUH_nazev", "BZL_DRUH"))
       ctx.ZapisChybu(101, "V bezlesí " + n(b->BZL()) + " chybná zkratka.", kStandDepth);
   }
 }
@@ -322,7 +336,7 @@ void otherLandKinds(CheckContext& ctx) {
   const int count = stand.JinyPozemekMN()->Count();
   for (int i = 0; i < count; ++i) {
     TJinyPozemek* j = stand.JinyPozemekPodlePoradi(i);
-    if (j && ReadPropAsText(j, "JP_DRUH_nazev").starts_with('*'))
+    if (j && kindUnnamed(ctx, *j, "JP_DRUH_nazev", "JP_DRUH"))
       ctx.ZapisChybu(102, "V jinem pozemku " + n(j->JP()) + " chybná zkratka.", kStandDepth);
   }
 }

@@ -351,5 +351,43 @@ TEST(GisAreaElements, AKindTheCodeListLacksIsReportedAtTheStand) {
   }
 }
 
+// The names are kept by code: land of a code met before answers as it did,
+// and another code is looked up on its own.
+TEST(GisAreaElements, RepeatedKindsAnswerByTheirOwnCode) {
+  GisPlan p;
+  auto* cis = new tciselnik();
+  cis->SetSession(&p.session);
+  cis->SetDirectory(p.dir.path());
+  p.unit.SetNextElement(cis);
+  std::vector<std::unique_ptr<engine::Table>> lists;
+  for (auto [list, file, code] : {std::tuple{CodeList::TB_Cis_Bezl, "CIS_BEZL.DB", "7"},
+                                  std::tuple{CodeList::TB_Cis_Jine, "Cis_jine.db", "2"}}) {
+    forest_test::WriteTable(p.session, p.dir.path(), file,
+                            {{"Kod", FieldType::Alpha, 10}, {"POPIS", FieldType::Alpha, 40}}, {{code, "známý"}});
+    auto t = std::make_unique<engine::Table>(&p.session);
+    t->setDatabaseName(p.dir.path().string());
+    t->setTableName(file);
+    cis->SetTable(list, t.get());
+    lists.push_back(std::move(t));
+  }
+  p.bzl->SetVYUZITI("9");
+  p.jp->SetVYUZITI("2");
+  for (auto [number, code] : {std::pair{6, "7"}, std::pair{7, "9"}, std::pair{8, " 7 "}}) {
+    auto* b = add<TBezlesi>(p.por->BezlesiMN(), std::to_string(number));
+    b->SetBZL(number);
+    b->SetVYUZITI(code);
+  }
+  for (auto [number, code] : {std::pair{8, "4"}, std::pair{9, "2"}, std::pair{10, "4"}}) {
+    auto* j = add<TJinyPozemek>(p.por->JinyPozemekMN(), std::to_string(number));
+    j->SetJP(number);
+    j->SetVYUZITI(code);
+  }
+  std::vector<std::string> texts;
+  for (const ErrorRow& r : p.check({101, 102})) texts.push_back(std::to_string(*r.CisKont) + " " + r.Poznamka);
+  EXPECT_EQ(texts, (std::vector<std::string>{"101 V bezlesí 5 chybná zkratka.", "101 V bezlesí 7 chybná zkratka.",
+                                             "102 V jinem pozemku 8 chybná zkratka.",
+                                             "102 V jinem pozemku 10 chybná zkratka."}));
+}
+
 }  // namespace
 }  // namespace lhp::checker
