@@ -993,6 +993,9 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
             for (std::size_t k = i; k < j; ++k) run.insert(run.end(), at(order[k]), at(order[k]) + width);
             x.appendAtEnd(run.data(), j - i);
           }
+          // The index ends with the run now: an entry of its last key is put
+          // in its place, not appended a second time.
+          lastKey.assign(at(order[j - 1]), at(order[j - 1]) + kb);
           i = j;
           if (i == n) break;
           e = at(order[i]);
