@@ -227,7 +227,7 @@ bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
   while (n < most && bi + n < chain.size() && chain[bi + n].number == first + n && chain[bi + n].data.empty() &&
          !cache.contains(chain[bi + n].number))
     ++n;
-  // The Windows engine may end the file inside the last block.
+  // Other Paradox writers may end the file inside the last block.
   const bool cut = shortBlockBytes > 0 && first + n - 1 == blocksInFile;
   const std::size_t len = n * bs - (cut ? bs - static_cast<std::size_t>(shortBlockBytes) : 0);
   // One block (a search, a keyed write) is read straight into its slot.
@@ -299,7 +299,7 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize, bool fromBlocks) {
   chain.clear();
   freeBlocks.clear();
   const std::uint64_t bytes = fileSize - static_cast<std::uint64_t>(headerSize);
-  // The Windows engine may end the file inside the last block: that block
+  // Other Paradox writers may end the file inside the last block: that block
   // counts when its records lie within the file (shortBlockBytes).
   const std::uint64_t tail = bytes % static_cast<std::uint64_t>(blockSize);
   const std::uint64_t available = bytes / static_cast<std::uint64_t>(blockSize) + (tail > 0 ? 1 : 0);
@@ -760,7 +760,7 @@ bool ParadoxTable::State::lastBelow(std::size_t bi, const std::uint8_t* keyData,
 std::int64_t ParadoxTable::State::lowerBoundOnce(const std::uint8_t* keyData, int tries) {
   if (indexedChain) return lowerBoundIndexed(keyData, tries);
   // The first block whose last record is not below the key. Empty blocks
-  // (which the Windows engine may leave) are passed over: a look at one
+  // (which other Paradox writers may leave) are passed over: a look at one
   // looks at the next block that has records, and when none of [mid, hi)
   // has any, the answer lies below mid.
   // Blocks whose last key differs from the key in its first 8 bytes are
