@@ -742,8 +742,8 @@ bool ParadoxTable::State::belowKeyAll(const std::uint8_t* keyData) {
   return lastBelow(bi - 1, keyData, keyHead(keyData), 0, unread);
 }
 
-bool ParadoxTable::State::lastBelow(std::size_t bi, const std::uint8_t* keyData, std::uint64_t head, int tries,
-                                    bool& unread) {
+inline bool ParadoxTable::State::lastBelow(std::size_t bi, const std::uint8_t* keyData, std::uint64_t head, int tries,
+                                           bool& unread) {
   const Block& b = chain[bi];
   if (b.lastHead != head) return b.lastHead < head;
   const std::size_t kb = static_cast<std::size_t>(keyBytes);
@@ -933,7 +933,7 @@ std::int64_t ParadoxTable::State::holdAppend(const std::vector<std::uint8_t>& re
   return first + static_cast<std::int64_t>(slot);
 }
 
-void ParadoxTable::State::holdAtEnd(std::size_t bi, bool already, const std::uint8_t* recs, std::size_t n) {
+inline void ParadoxTable::State::holdAtEnd(std::size_t bi, bool already, const std::uint8_t* recs, std::size_t n) {
   if (!already) {
     pin(bi);
     held.push_back({bi, chain[bi].count});
