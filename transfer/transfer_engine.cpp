@@ -993,7 +993,8 @@ struct TransferEngine::Impl {
           tgt.writer(level).cancel();
           throw;
         }
-        // Its values are gone; its room serves a row read next.
+        // What it holds now (values converted in place, or moved out) is
+        // written over by the row read into it next: its room serves again.
         if (spareCount < kSpareLists) {
           spareLists[static_cast<std::size_t>(i)].push_back(std::move(record));
           ++spareCount;

@@ -227,7 +227,7 @@ bool ParadoxTable::State::readRun(std::size_t bi, bool check) {
   while (n < most && bi + n < chain.size() && chain[bi + n].number == first + n && chain[bi + n].data.empty() &&
          !cache.contains(chain[bi + n].number))
     ++n;
-  // The Windows engine may end the file inside the last block.
+  // Other Paradox writers may end the file inside the last block.
   const bool cut = shortBlockBytes > 0 && first + n - 1 == blocksInFile;
   const std::size_t len = n * bs - (cut ? bs - static_cast<std::size_t>(shortBlockBytes) : 0);
   // One block (a search, a keyed write) is read straight into its slot.
@@ -299,7 +299,7 @@ void ParadoxTable::State::readChain(std::uint64_t fileSize, bool fromBlocks) {
   chain.clear();
   freeBlocks.clear();
   const std::uint64_t bytes = fileSize - static_cast<std::uint64_t>(headerSize);
-  // The Windows engine may end the file inside the last block: that block
+  // Other Paradox writers may end the file inside the last block: that block
   // counts when its records lie within the file (shortBlockBytes).
   const std::uint64_t tail = bytes % static_cast<std::uint64_t>(blockSize);
   const std::uint64_t available = bytes / static_cast<std::uint64_t>(blockSize) + (tail > 0 ? 1 : 0);
@@ -738,37 +738,35 @@ bool ParadoxTable::State::belowKeyAll(const std::uint8_t* keyData) {
   std::size_t bi = chain.size();
   while (bi > 0 && chain[bi - 1].count == 0) --bi;
   if (bi == 0) return false;
-  const Block& b = chain[bi - 1];
-  const std::uint64_t head = keyHead(keyData);
+  bool unread = false;
+  return lastBelow(bi - 1, keyData, keyHead(keyData), 0, unread);
+}
+
+inline bool ParadoxTable::State::lastBelow(std::size_t bi, const std::uint8_t* keyData, std::uint64_t head, int tries,
+                                           bool& unread) {
+  const Block& b = chain[bi];
   if (b.lastHead != head) return b.lastHead < head;
   const std::size_t kb = static_cast<std::size_t>(keyBytes);
   if (kb <= 8) return false;
-  const std::uint8_t* d = blockData(bi - 1);
-  return d && std::memcmp(d + kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize), keyData, kb) < 0;
+  const std::uint8_t* d = blockData(bi, tries);
+  if (!d) {
+    unread = true;
+    return false;
+  }
+  return std::memcmp(d + kBlockHeader + static_cast<std::size_t>(b.count - 1) * static_cast<std::size_t>(recordSize),
+                     keyData, kb) < 0;
 }
 
 std::int64_t ParadoxTable::State::lowerBoundOnce(const std::uint8_t* keyData, int tries) {
   if (indexedChain) return lowerBoundIndexed(keyData, tries);
-  const std::size_t kb = static_cast<std::size_t>(keyBytes), rs = static_cast<std::size_t>(recordSize);
   // The first block whose last record is not below the key. Empty blocks
-  // (which the Windows engine may leave) are passed over: a look at one
+  // (which other Paradox writers may leave) are passed over: a look at one
   // looks at the next block that has records, and when none of [mid, hi)
   // has any, the answer lies below mid.
   // Blocks whose last key differs from the key in its first 8 bytes are
   // compared by lastHead alone, without reading them.
   const std::uint64_t head = keyHead(keyData);
   bool reread = false;
-  auto lastBelow = [&](std::size_t bi) {
-    const Block& b = chain[bi];
-    if (b.lastHead != head) return b.lastHead < head;
-    if (kb <= 8) return false;
-    const std::uint8_t* d = blockData(bi, tries);
-    if (!d) {
-      reread = true;
-      return false;
-    }
-    return std::memcmp(d + kBlockHeader + static_cast<std::size_t>(b.count - 1) * rs, keyData, kb) < 0;
-  };
   std::size_t lo = 0, hi = chain.size();
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
@@ -776,7 +774,7 @@ std::int64_t ParadoxTable::State::lowerBoundOnce(const std::uint8_t* keyData, in
     while (m < hi && chain[m].count == 0) ++m;
     if (m == hi) {
       hi = mid;
-    } else if (lastBelow(m)) {
+    } else if (lastBelow(m, keyData, head, tries, reread)) {
       lo = m + 1;
     } else {
       if (reread) return -1;
@@ -928,19 +926,27 @@ std::int64_t ParadoxTable::State::holdAppend(const std::vector<std::uint8_t>& re
   const bool already = std::any_of(held.begin(), held.end(), [&](const HeldBlock& h) { return h.bi == bi; });
   if (!already) {
     if (!b.data.empty()) return -1;  // a bulk post's block
-    pin(bi);
-    held.push_back({bi, b.count});
+    pin(bi);  // before the log takes the record: a failed read leaves neither
   }
+  if (logsSecondary()) logAdded(rec.data(), b.number);
+  holdAtEnd(bi, already, rec.data(), 1);
+  return first + static_cast<std::int64_t>(slot);
+}
+
+inline void ParadoxTable::State::holdAtEnd(std::size_t bi, bool already, const std::uint8_t* recs, std::size_t n) {
+  if (!already) {
+    pin(bi);
+    held.push_back({bi, chain[bi].count});
+  }
+  Block& b = chain[bi];
   const std::size_t rs = static_cast<std::size_t>(recordSize);
   std::uint8_t* d = b.data.data();
-  std::memcpy(d + kBlockHeader + slot * rs, rec.data(), rs);
-  ++b.count;
+  std::memcpy(d + kBlockHeader + static_cast<std::size_t>(b.count) * rs, recs, n * rs);
+  b.count += static_cast<int>(n);
   setCount(d, b.count, recordSize);
   setLastHead(b, d);
-  if (logsSecondary()) logAdded(rec.data(), b.number);
-  countChanged(bi, 1);
-  ++heldRecords;
-  return first + static_cast<std::int64_t>(slot);
+  countChanged(bi, static_cast<int>(n));
+  heldRecords += static_cast<std::int64_t>(n);
 }
 
 void ParadoxTable::State::appendAtEnd(const std::uint8_t* recs, std::size_t n) {
@@ -951,19 +957,8 @@ void ParadoxTable::State::appendAtEnd(const std::uint8_t* recs, std::size_t n) {
       const std::size_t bi = chain.size() - 1;
       const bool already = std::any_of(held.begin(), held.end(), [&](const HeldBlock& h) { return h.bi == bi; });
       if (chain[bi].count < recsPerBlock && (already || chain[bi].data.empty())) {
-        if (!already) {
-          pin(bi);
-          held.push_back({bi, chain[bi].count});
-        }
-        Block& b = chain[bi];
-        const std::size_t m = std::min(n, static_cast<std::size_t>(recsPerBlock - b.count));
-        std::uint8_t* d = b.data.data();
-        std::memcpy(d + kBlockHeader + static_cast<std::size_t>(b.count) * rs, recs, m * rs);
-        b.count += static_cast<int>(m);
-        setCount(d, b.count, recordSize);
-        setLastHead(b, d);
-        countChanged(bi, static_cast<int>(m));
-        heldRecords += static_cast<std::int64_t>(m);
+        const std::size_t m = std::min(n, static_cast<std::size_t>(recsPerBlock - chain[bi].count));
+        holdAtEnd(bi, already, recs, m);
         recs += m * rs;
         n -= m;
         continue;

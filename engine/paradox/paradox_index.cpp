@@ -993,6 +993,9 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
             for (std::size_t k = i; k < j; ++k) run.insert(run.end(), at(order[k]), at(order[k]) + width);
             x.appendAtEnd(run.data(), j - i);
           }
+          // The index ends with the run now: an entry of its last key is put
+          // in its place, not appended a second time.
+          lastKey.assign(at(order[j - 1]), at(order[j - 1]) + kb);
           i = j;
           if (i == n) break;
           e = at(order[i]);
@@ -1022,12 +1025,8 @@ bool ParadoxTable::State::updateSecondaryFromLog() {
       yh.changeCount2 = table.changeCount2;
       yh.write(y.data());
       const bool since = plan.patchedFrom != 0 && f.yImage.stamp == plan.patchedFrom;
-      try {
-        updateIndexFile(f.yPath, f.yImage, y, name, path, since ? &plan.pages : nullptr);  // (the mode of a new one: the table's)
-      } catch (...) {
-        std::copy(made.begin(), made.end(), y.begin());
-        throw;
-      }
+      // A failed write lets the writer and its plan go (below).
+      updateIndexFile(f.yPath, f.yImage, y, name, path, since ? &plan.pages : nullptr);  // (the mode of a new one: the table's)
       std::copy(made.begin(), made.end(), y.begin());
       f.yImage.stamp = plan.stamp;
     } catch (...) {

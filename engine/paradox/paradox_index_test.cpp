@@ -387,6 +387,61 @@ TEST(ParadoxIndex, EntriesAppendedInRunsEndAsThoseSearchedOneByOne) {
   }
 }
 
+// One row put again and again above the index's last entry in one sync
+// (put, taken out, put back; its text changed in place) ends in the index
+// once, as when each entry is looked for on its own.
+TEST(ParadoxIndex, ARowPutManyTimesAboveTheEndEndsInTheIndexOnce) {
+  struct Case {
+    const char* what;
+    int times;  // the row is put this many times
+    bool lower;  // rows below the index's end come between
+    bool hold;
+  };
+  const std::vector<Case> cases = {
+      {"three times", 3, false, false},       {"four times", 4, false, false},
+      {"three times, held", 3, false, true},  {"four times amid lower rows", 4, true, false},
+      {"three times amid lower rows, held", 3, true, true},
+  };
+  auto row = [](std::int64_t id, std::int64_t vazba, const char* text) {
+    return std::vector<Value>{Value{id}, Value{vazba}, Value{std::int64_t{1}}, Value{std::string(text)}};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir runs, single;
+    for (const TempDir* d : {&runs, &single}) {
+      makeNavrh(*d / "NAVRH.DB", 300);
+      testing::setAppendIndexRuns(d == &runs);
+      testing::setCheckIndexPatches(d == &runs);
+      auto t = ParadoxTable::open(*d / "NAVRH.DB", OpenMode::ReadWrite);
+      for (int s = 0; s < 2; ++s) {
+        ParadoxTable::WriteLock lock(*t);
+        for (int k = 0; k < 3; ++k) {
+          const std::int64_t id = 9000 + 10 * s + k, vazba = 700 + 10 * s + k;
+          for (int n = 0; n < c.times; ++n) {
+            if (c.lower) t->insert(row(8000 + 100 * s + 10 * k + n, n, "níž"), c.hold);
+            const std::int64_t at = t->insert(row(id, vazba, "nový"), c.hold);
+            if (n + 1 == c.times) break;
+            if (n % 2 == 0) {
+              t->remove(at);
+            } else {
+              auto r = t->readRecord(at);
+              r[3] = std::string("změněný");
+              t->update(at, r);
+              t->remove(at);
+            }
+          }
+        }
+        t->sync();
+      }
+    }
+    testing::setAppendIndexRuns(true);
+    testing::setCheckIndexPatches(false);
+    EXPECT_EQ(recordsOf(runs / "NAVRH.XG0"), recordsOf(single / "NAVRH.XG0"));
+    EXPECT_EQ(readFile(runs / "NAVRH.YG0"), readFile(single / "NAVRH.YG0"));
+    expectIndexMatches(runs / "NAVRH.DB", runs / "NAVRH.XG0");
+  }
+}
+
 // A writer keeps its index files open from one sync to the next; one that
 // another program put in place by a rename in between is the one written.
 TEST(ParadoxIndex, AnIndexFileRenamedOverBetweenSyncsIsTheOneWritten) {

@@ -757,6 +757,9 @@ struct ParadoxTable::State {
   // its place is the end, found without a search); false when one is not,
   // or when that is not known without one.
   bool belowKeyAll(const std::uint8_t* key);
+  // Whether the last record of block bi (one with records) is below the key
+  // whose first 8 bytes are head; unread: its bytes could not be had (false).
+  bool lastBelow(std::size_t bi, const std::uint8_t* key, std::uint64_t head, int tries, bool& unread);
   std::int64_t lowerBoundOnce(const std::uint8_t* key, int tries);  // -1: the table was re-read
   // The first record of block bi not below the key; bi becomes the last block found.
   std::int64_t lowerBoundInBlock(std::size_t bi, const std::uint8_t* key, int tries);  // -1: re-read
@@ -806,6 +809,9 @@ struct ParadoxTable::State {
   // one after the last record there is) as holdAppend, else insertRecord,
   // at total() would put them one by one, a block's share in one copy.
   void appendAtEnd(const std::uint8_t* recs, std::size_t n);
+  // Puts n records after the last one of chain[bi] (room for them) in
+  // memory and holds the block (already: it is held).
+  void holdAtEnd(std::size_t bi, bool already, const std::uint8_t* recs, std::size_t n);
   void flushHeld();
   void removeRecord(std::int64_t index);
   void replaceRecord(std::int64_t index, const std::vector<std::uint8_t>& rec);
