@@ -314,8 +314,9 @@ TEST(GisAreaElements, TheAreaQualityTextsNameTheLandElement) {
 
 // ---- 101, 102 --------------------------------------------------------------------------
 
-TEST(GisAreaElements, AKindTheCodeListLacksIsReportedAtTheStand) {
-  GisPlan p;
+// The unit's code lists of unstocked and other land, each knowing one kind
+// (7 and 2); the tables live as long as the returned list.
+std::vector<std::unique_ptr<engine::Table>> landKindLists(GisPlan& p) {
   auto* cis = new tciselnik();
   cis->SetSession(&p.session);
   cis->SetDirectory(p.dir.path());
@@ -331,6 +332,12 @@ TEST(GisAreaElements, AKindTheCodeListLacksIsReportedAtTheStand) {
     cis->SetTable(list, t.get());
     lists.push_back(std::move(t));
   }
+  return lists;
+}
+
+TEST(GisAreaElements, AKindTheCodeListLacksIsReportedAtTheStand) {
+  GisPlan p;
+  const auto lists = landKindLists(p);
   auto* bzl2 = add<TBezlesi>(p.por->BezlesiMN(), "6");
   bzl2->SetBZL(6);
   auto* jp2 = add<TJinyPozemek>(p.por->JinyPozemekMN(), "8");
@@ -355,21 +362,7 @@ TEST(GisAreaElements, AKindTheCodeListLacksIsReportedAtTheStand) {
 // and another code is looked up on its own.
 TEST(GisAreaElements, RepeatedKindsAnswerByTheirOwnCode) {
   GisPlan p;
-  auto* cis = new tciselnik();
-  cis->SetSession(&p.session);
-  cis->SetDirectory(p.dir.path());
-  p.unit.SetNextElement(cis);
-  std::vector<std::unique_ptr<engine::Table>> lists;
-  for (auto [list, file, code] : {std::tuple{CodeList::TB_Cis_Bezl, "CIS_BEZL.DB", "7"},
-                                  std::tuple{CodeList::TB_Cis_Jine, "Cis_jine.db", "2"}}) {
-    forest_test::WriteTable(p.session, p.dir.path(), file,
-                            {{"Kod", FieldType::Alpha, 10}, {"POPIS", FieldType::Alpha, 40}}, {{code, "známý"}});
-    auto t = std::make_unique<engine::Table>(&p.session);
-    t->setDatabaseName(p.dir.path().string());
-    t->setTableName(file);
-    cis->SetTable(list, t.get());
-    lists.push_back(std::move(t));
-  }
+  const auto lists = landKindLists(p);
   p.bzl->SetVYUZITI("9");
   p.jp->SetVYUZITI("2");
   for (auto [number, code] : {std::pair{6, "7"}, std::pair{7, "9"}, std::pair{8, " 7 "}}) {

@@ -22,6 +22,18 @@ namespace {
 namespace fs = std::filesystem;
 using lhp::engine::testing::TempDir;
 
+// A row posted field by field through the buffer, or as a whole record.
+void postRow(Table& t, const std::vector<Value>& row, bool fieldByField) {
+  if (fieldByField) {
+    t.append();
+    for (std::size_t f = 0; f < row.size(); ++f)
+      if (!isNull(row[f])) t.setValue(static_cast<int>(f), row[f]);
+    t.post();
+  } else {
+    t.appendRecord(std::vector<Value>(row));
+  }
+}
+
 // The header's "index update required" flag as another program reads it.
 int indexFlag(const fs::path& db) {
   const std::string bytes = testing::readFile(db);
@@ -271,14 +283,7 @@ TEST(TableHoldAppends, AppendRecordAgreesWithFieldByFieldPosts) {
     auto lock = side->t.holdWriteLock();
     for (const R& row : rows) {
       try {
-        if (side == &field) {
-          side->t.append();
-          for (std::size_t f = 0; f < row.size(); ++f)
-            if (!isNull(row[f])) side->t.setValue(static_cast<int>(f), row[f]);
-          side->t.post();
-        } else {
-          side->t.appendRecord(R(row));
-        }
+        postRow(side->t, row, side == &field);
       } catch (const EngineError& e) {
         side->errors.push_back(e.table() + ": " + e.message());
         side->buffers.push_back(side->t.record());
@@ -360,14 +365,7 @@ TEST(TableHoldAppends, AppendRecordWithoutRulesAgreesWithFieldByFieldPosts) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const R& row = rows[i];
         try {
-          if (side == &field) {
-            side->t.append();
-            for (std::size_t f = 0; f < row.size(); ++f)
-              if (!isNull(row[f])) side->t.setValue(static_cast<int>(f), row[f]);
-            side->t.post();
-          } else {
-            side->t.appendRecord(R(row));
-          }
+          postRow(side->t, row, side == &field);
         } catch (const EngineError& e) {
           side->errors.push_back(e.table() + ": " + e.message());
           side->seen.push_back(side->t.record());

@@ -330,6 +330,30 @@ TEST(ParadoxIndex, ManyPostsOfOneSyncEndInTheIndexAsItsRebuild) {
   }
 }
 
+// The same writes on a new NAVRH.DB of `rows` rows, once with the index's
+// new entries appended in runs (its patches checked) and once each entry
+// looked for on its own: `writes(t, s)` runs under a lock before sync s.
+// Both leave the same blocks, entries and .YG0.
+template <class Writes>
+void expectRunsAsOneByOne(const TempDir& runs, const TempDir& single, int rows, int syncs, Writes writes) {
+  for (const TempDir* d : {&runs, &single}) {
+    makeNavrh(*d / "NAVRH.DB", rows);
+    testing::setAppendIndexRuns(d == &runs);
+    testing::setCheckIndexPatches(d == &runs);
+    auto t = ParadoxTable::open(*d / "NAVRH.DB", OpenMode::ReadWrite);
+    for (int s = 0; s < syncs; ++s) {
+      ParadoxTable::WriteLock lock(*t);
+      writes(*t, s);
+      t->sync();
+    }
+  }
+  testing::setAppendIndexRuns(true);
+  testing::setCheckIndexPatches(false);
+  EXPECT_EQ(recordsOf(runs / "NAVRH.XG0"), recordsOf(single / "NAVRH.XG0"));
+  EXPECT_EQ(readFile(runs / "NAVRH.YG0"), readFile(single / "NAVRH.YG0"));
+  expectIndexMatches(runs / "NAVRH.DB", runs / "NAVRH.XG0");
+}
+
 // New entries after the last one of the secondary index go to its end in
 // runs; the same syncs with each entry looked for and put on its own leave
 // the same blocks, entries and .YG0, whatever comes before, amid or after.
@@ -367,22 +391,9 @@ TEST(ParadoxIndex, EntriesAppendedInRunsEndAsThoseSearchedOneByOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir runs, single;
-    for (const TempDir* d : {&runs, &single}) {
-      makeNavrh(*d / "NAVRH.DB", c.rows);
-      testing::setAppendIndexRuns(d == &runs);
-      testing::setCheckIndexPatches(d == &runs);
-      auto t = ParadoxTable::open(*d / "NAVRH.DB", OpenMode::ReadWrite);
-      for (int s = 0; s < 3; ++s) {
-        ParadoxTable::WriteLock lock(*t);
-        for (int i = 0; i < 60; ++i) c.post(*t, s, i);
-        t->sync();
-      }
-    }
-    testing::setAppendIndexRuns(true);
-    testing::setCheckIndexPatches(false);
-    EXPECT_EQ(recordsOf(runs / "NAVRH.XG0"), recordsOf(single / "NAVRH.XG0"));
-    EXPECT_EQ(readFile(runs / "NAVRH.YG0"), readFile(single / "NAVRH.YG0"));
-    expectIndexMatches(runs / "NAVRH.DB", runs / "NAVRH.XG0");
+    expectRunsAsOneByOne(runs, single, c.rows, 3, [&](ParadoxTable& t, int s) {
+      for (int i = 0; i < 60; ++i) c.post(t, s, i);
+    });
     expectPxlibReadsEveryIndex(runs.path(), ParadoxTable::open(runs / "NAVRH.DB", OpenMode::ReadOnly)->recordCount());
   }
 }
@@ -408,37 +419,24 @@ TEST(ParadoxIndex, ARowPutManyTimesAboveTheEndEndsInTheIndexOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir runs, single;
-    for (const TempDir* d : {&runs, &single}) {
-      makeNavrh(*d / "NAVRH.DB", 300);
-      testing::setAppendIndexRuns(d == &runs);
-      testing::setCheckIndexPatches(d == &runs);
-      auto t = ParadoxTable::open(*d / "NAVRH.DB", OpenMode::ReadWrite);
-      for (int s = 0; s < 2; ++s) {
-        ParadoxTable::WriteLock lock(*t);
-        for (int k = 0; k < 3; ++k) {
-          const std::int64_t id = 9000 + 10 * s + k, vazba = 700 + 10 * s + k;
-          for (int n = 0; n < c.times; ++n) {
-            if (c.lower) t->insert(row(8000 + 100 * s + 10 * k + n, n, "níž"), c.hold);
-            const std::int64_t at = t->insert(row(id, vazba, "nový"), c.hold);
-            if (n + 1 == c.times) break;
-            if (n % 2 == 0) {
-              t->remove(at);
-            } else {
-              auto r = t->readRecord(at);
-              r[3] = std::string("změněný");
-              t->update(at, r);
-              t->remove(at);
-            }
+    expectRunsAsOneByOne(runs, single, 300, 2, [&](ParadoxTable& t, int s) {
+      for (int k = 0; k < 3; ++k) {
+        const std::int64_t id = 9000 + 10 * s + k, vazba = 700 + 10 * s + k;
+        for (int n = 0; n < c.times; ++n) {
+          if (c.lower) t.insert(row(8000 + 100 * s + 10 * k + n, n, "níž"), c.hold);
+          const std::int64_t at = t.insert(row(id, vazba, "nový"), c.hold);
+          if (n + 1 == c.times) break;
+          if (n % 2 == 0) {
+            t.remove(at);
+          } else {
+            auto r = t.readRecord(at);
+            r[3] = std::string("změněný");
+            t.update(at, r);
+            t.remove(at);
           }
         }
-        t->sync();
       }
-    }
-    testing::setAppendIndexRuns(true);
-    testing::setCheckIndexPatches(false);
-    EXPECT_EQ(recordsOf(runs / "NAVRH.XG0"), recordsOf(single / "NAVRH.XG0"));
-    EXPECT_EQ(readFile(runs / "NAVRH.YG0"), readFile(single / "NAVRH.YG0"));
-    expectIndexMatches(runs / "NAVRH.DB", runs / "NAVRH.XG0");
+    });
   }
 }
 
