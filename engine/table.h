@@ -321,9 +321,9 @@ class Table {
   std::strong_ordering compareSeqKeyAt(std::int64_t pos, const std::vector<Value>& key) const;
   // One field of a key, compared as compareSeqKey compares it.
   std::strong_ordering compareSeqField(const Value& a, const Value& b) const;
-  // The first position in [a, b) whose key is not less than the key; b
-  // when there is none.
-  std::int64_t lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const;
+  // The first position whose key is not less than the key; seqSize() when
+  // there is none.
+  std::int64_t lowerBound(const std::vector<Value>& key) const;
   // known: `before` holds below it.
   template <class Before>
   std::int64_t boundNear(std::int64_t hint, Before before, std::int64_t known = 0) const;

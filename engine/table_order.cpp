@@ -327,45 +327,6 @@ std::strong_ordering Table::compareSeqKeyAt(std::int64_t pos, const std::vector<
   return std::strong_ordering::equal;
 }
 
-std::int64_t Table::lowerBound(const std::vector<Value>& key, std::int64_t a, std::int64_t b) const {
-  // A search mostly lands next to the one before (identifiers drawn in
-  // order, a walk): a few steps out from the current record first, then
-  // halving what is left.
-  if (pos_ >= a && pos_ < b) {
-    const auto before = [&](std::int64_t p) { return compareSeqKeyAt(p, key) < 0; };
-    constexpr std::int64_t kNearSteps = 16;
-    if (before(pos_)) {
-      a = pos_ + 1;
-      for (std::int64_t step = 1; step <= kNearSteps && a < b; step *= 2) {
-        const std::int64_t p = std::min(a + step - 1, b - 1);
-        if (!before(p)) {
-          b = p;
-          break;
-        }
-        a = p + 1;
-      }
-    } else {
-      b = pos_;
-      for (std::int64_t step = 1; step <= kNearSteps && a < b; step *= 2) {
-        const std::int64_t p = std::max(b - step, a);
-        if (before(p)) {
-          a = p + 1;
-          break;
-        }
-        b = p;
-      }
-    }
-  }
-  while (a < b) {
-    std::int64_t m = a + (b - a) / 2;
-    if (compareSeqKeyAt(m, key) < 0)
-      a = m + 1;
-    else
-      b = m;
-  }
-  return a;
-}
-
 // The bound over the whole sequence, found by galloping out from a hint
 // (where the previous bound of a detail was: walking a master in order,
 // the next rows follow at once). `before(p)` holds for a prefix of the
@@ -402,6 +363,12 @@ std::int64_t Table::boundNear(std::int64_t hint, Before before, std::int64_t kno
       b = m;
   }
   return a;
+}
+
+std::int64_t Table::lowerBound(const std::vector<Value>& key) const {
+  // A search mostly lands next to the one before (identifiers drawn in
+  // order, a walk): it gallops out from the current record.
+  return boundNear(pos_, [&](std::int64_t p) { return compareSeqKeyAt(p, key) < 0; });
 }
 
 std::int64_t Table::entryPosition(std::int64_t index, bool nearEnd) const {
@@ -928,7 +895,7 @@ bool Table::findKey(const std::vector<Value>& key) {
   catchUp();
   checkBrowseMode();
   std::vector<Value> k = coerceKey(key);
-  std::int64_t p = std::max(lo_, lowerBound(k, 0, seqSize()));
+  std::int64_t p = std::max(lo_, lowerBound(k));
   if (p < hi_ && compareSeqKeyAt(p, k) == 0) {
     setPos(p);
     bof_ = eof_ = false;
@@ -941,7 +908,7 @@ void Table::findNearest(const std::vector<Value>& key) {
   catchUp();
   checkBrowseMode();
   std::vector<Value> k = coerceKey(key);
-  std::int64_t p = std::max(lo_, lowerBound(k, 0, seqSize()));
+  std::int64_t p = std::max(lo_, lowerBound(k));
   if (p >= hi_) p = hi_ - 1;
   setPos(p);
   bof_ = eof_ = false;
