@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
@@ -152,9 +153,14 @@ bool ExchangeSource::otevri() {
 
 void ExchangeSource::vytvorSeznamOddeleni() {
   if (indexHotov_) return;
-  for (auto& index : indexy_) index.clear();
   Prubeh prubeh(ctecky_[kPP] ? ctecky_[kPP]->PocetDatovychRadku() : 0);
+  std::vector<std::pair<std::int32_t, std::int64_t>> behy;
+  std::vector<std::int32_t> numbers;
   for (int s = 0; s < kPocetSouboru; ++s) {
+    IndexSouboru& index = indexy_[s];
+    index.cisla.clear();
+    index.offsety.clear();
+    behy.clear();
     TPrenasecZeStandarduData* r = ctecky_[s].get();
     if (!r) continue;
     std::int32_t last = -1;
@@ -163,16 +169,23 @@ void ExchangeSource::vytvorSeznamOddeleni() {
       // sorted by compartment still gives each compartment whole.
       if (odd != last) {
         last = odd;
-        indexy_[s][odd].push_back(offset);
+        behy.emplace_back(odd, offset);
       }
       if (s == kPP && row % 50 == 0) prubeh.ukaz(row);
     });
+    // A file sorted by compartment (the usual one) is in order already.
+    const auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(behy.begin(), behy.end(), byNumber)) std::stable_sort(behy.begin(), behy.end(), byNumber);
+    index.cisla.reserve(behy.size());
+    index.offsety.reserve(behy.size());
+    for (const auto& [odd, offset] : behy) {
+      index.cisla.push_back(odd);
+      index.offsety.push_back(offset);
+    }
+    numbers.insert(numbers.end(), index.cisla.begin(), index.cisla.end());
   }
   // The keys of all three files, each once: the numbers made unique first
   // (cheaper than keys), their keys then sorted as keys sort.
-  std::vector<std::int32_t> numbers;
-  for (const auto& index : indexy_)
-    for (const auto& entry : index) numbers.push_back(entry.first);
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   seznam_.clear();
@@ -182,19 +195,18 @@ void ExchangeSource::vytvorSeznamOddeleni() {
   indexHotov_ = true;
 }
 
-const std::vector<std::int64_t>& ExchangeSource::Behy(Soubor s, std::int32_t odd) const {
-  static const std::vector<std::int64_t> kZadne;
-  auto it = indexy_[s].find(odd);
-  return it == indexy_[s].end() ? kZadne : it->second;
+std::span<const std::int64_t> ExchangeSource::Behy(Soubor s, std::int32_t odd) const {
+  const IndexSouboru& index = indexy_[s];
+  const auto [from, to] = std::equal_range(index.cisla.begin(), index.cisla.end(), odd);
+  return {index.offsety.data() + (from - index.cisla.begin()), static_cast<std::size_t>(to - from)};
 }
 
-const std::vector<std::int64_t>& ExchangeSource::Behy(Soubor s, const std::string& key) const {
-  static const std::vector<std::int64_t> kZadne;
+std::span<const std::int64_t> ExchangeSource::Behy(Soubor s, const std::string& key) const {
   // The number a key stands for, if it is the key of one.
   const std::string_view digits = TrimBlanksView(key);
   std::int32_t odd = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), odd);
-  if (ec != std::errc() || end != digits.data() + digits.size() || KlicOddeleni(odd) != key) return kZadne;
+  if (ec != std::errc() || end != digits.data() + digits.size() || KlicOddeleni(odd) != key) return {};
   return Behy(s, odd);
 }
 
@@ -257,11 +269,11 @@ void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
 
 std::unique_ptr<TOddeleni> ExchangeSource::nactiOddeleni(std::int32_t odd) {
   // Each file's runs, looked up once.
-  const std::vector<std::int64_t>* behy[kPocetSouboru];
+  std::span<const std::int64_t> behy[kPocetSouboru];
   bool known = false;
   for (int s = 0; s < kPocetSouboru; ++s) {
-    behy[s] = &Behy(Soubor(s), odd);
-    known = known || (ctecky_[s] && !behy[s]->empty());
+    behy[s] = Behy(Soubor(s), odd);
+    known = known || (ctecky_[s] && !behy[s].empty());
   }
   if (!known) {
     // Every reader is put at its end: the source has nothing for it.
@@ -297,7 +309,7 @@ std::unique_ptr<TOddeleni> ExchangeSource::nactiOddeleni(std::int32_t odd) {
     std::int32_t rows = 0;
     for (int s = 0; s < kPocetSouboru; ++s) {
       if (!ctecky_[s]) continue;
-      for (std::int64_t offset : *behy[s]) {
+      for (std::int64_t offset : behy[s]) {
         nactiBeh(Soubor(s), offset, odd);
         rows += ctecky_[s]->CisloNactenehoRadku();
         prubeh.ukaz(rows % 1000);
