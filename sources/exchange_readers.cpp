@@ -165,11 +165,12 @@ void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values
 }
 
 // The separators of the line at b up to its first CR or LF, in one pass:
-// their offsets from b in `out` (room for max + 16) and their count in
+// their offsets from b in `out` (room for max + 64) and their count in
 // `found`. Answers the first CR or LF (e when [b, e) has none), or nil once
 // `max` separators come before it (out then holds the first max). Sixteen
-// bytes are tested in one step: the values of a row are a few bytes each.
-constexpr std::size_t kRezervaKoncu = 16;
+// bytes or more are tested in one step: the values of a row are a few
+// bytes each.
+constexpr std::size_t kRezervaKoncu = 64;
 const char* rozdelRadek(const char* b, const char* e, char sep, std::size_t* out, std::size_t max,
                         std::size_t& found) {
   found = 0;
@@ -178,6 +179,25 @@ const char* rozdelRadek(const char* b, const char* e, char sep, std::size_t* out
   const __m128i seps = _mm_set1_epi8(sep);
   const __m128i crs = _mm_set1_epi8('\r');
   const __m128i lfs = _mm_set1_epi8('\n');
+  // Sixty-four bytes a step while they are there: a row is a line or two
+  // of them, and the step's own work is most of a short value's cost.
+  for (; e - p >= 64; p += 64) {
+    std::uint64_t ends = 0;
+    std::uint64_t hits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const auto endsK =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, crs), _mm_cmpeq_epi8(w, lfs))));
+      const auto hitsK = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, seps)));
+      ends |= std::uint64_t{endsK} << (16 * k);
+      hits |= std::uint64_t{hitsK} << (16 * k);
+    }
+    if (ends) hits &= (ends & (0 - ends)) - 1;
+    const std::size_t at = static_cast<std::size_t>(p - b);
+    for (; hits; hits &= hits - 1) out[found++] = at + static_cast<std::size_t>(std::countr_zero(hits));
+    if (found >= max) return nullptr;
+    if (ends) return p + std::countr_zero(ends);
+  }
   for (; e - p >= 16; p += 16) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const auto ends =
