@@ -894,25 +894,22 @@ std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
                                                                  : std::string();
 }
 
-std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
-  if (Konec()) return kOddeleniNaKonci;
-  if (!cisloOddZnamo_) {
-    // Asked for on every row: a compartment's rows repeat the bytes of the
-    // number, which is then read again only where they change.
-    cisloOddZnamo_ = true;
-    const int i = IndexZnamehoSloupce(kSlotODD);
-    if (i < 0 || static_cast<std::size_t>(i) >= values_.size()) {
-      oddPosledniPlatny_ = false;
-      cisloOdd_ = 0;
-      return 0;
-    }
-    const std::string_view value = hodnota(static_cast<std::size_t>(i));
-    if (!oddPosledniPlatny_ || !StejneBajty(value, oddPosledni_)) {
-      std::int32_t v = 0;
-      cisloOdd_ = desitkoveCislo(value, v) ? v : 0;
-      oddPosledni_.assign(value);
-      oddPosledniPlatny_ = true;
-    }
+std::int32_t TPrenasecZeStandarduData::cisloOddeleniRadku() const {
+  // Asked for on every row: a compartment's rows repeat the bytes of the
+  // number, which is then read again only where they change.
+  cisloOddZnamo_ = true;
+  const int i = IndexZnamehoSloupce(kSlotODD);
+  if (i < 0 || static_cast<std::size_t>(i) >= values_.size()) {
+    oddPosledniPlatny_ = false;
+    cisloOdd_ = 0;
+    return 0;
+  }
+  const std::string_view value = hodnota(static_cast<std::size_t>(i));
+  if (!oddPosledniPlatny_ || !StejneBajty(value, oddPosledni_)) {
+    std::int32_t v = 0;
+    cisloOdd_ = desitkoveCislo(value, v) ? v : 0;
+    oddPosledni_.assign(value);
+    oddPosledniPlatny_ = true;
   }
   return cisloOdd_;
 }

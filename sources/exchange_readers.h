@@ -219,7 +219,10 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
     if (konecJenDleRadku) return false;
     return soubor_->zaKoncem();
   }
-  std::int32_t CisloOddeleni() const;
+  std::int32_t CisloOddeleni() const {
+    if (Konec()) return kOddeleniNaKonci;
+    return cisloOddZnamo_ ? cisloOdd_ : cisloOddeleniRadku();
+  }
   // The carrier, holding the current row (written now if it was put off).
   // Asking for it ends OdkladejNosic: its asker may keep it across rows.
   TStringListElement* NosicHlavicka() const;
@@ -379,6 +382,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // read of a row or change of where its values are held forgets it.
   mutable std::int32_t cisloOdd_ = 0;
   mutable bool cisloOddZnamo_ = false;
+  std::int32_t cisloOddeleniRadku() const;
   // The bytes cisloOdd_ was last read from (valid when oddPosledniPlatny_).
   mutable std::string oddPosledni_;
   mutable bool oddPosledniPlatny_ = false;
