@@ -622,8 +622,11 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   const char* const e = b + span.size();
   const bool scan = cistJenPoODD && oddIndex_ >= 0;
   const std::size_t wanted = scan ? static_cast<std::size_t>(oddIndex_) + 1 : n;
-  if (konceHodnot_.size() < wanted + kRezervaKoncu) konceHodnot_.resize(wanted + kRezervaKoncu);
-  std::size_t* const ends = konceHodnot_.data();
+  if (konceHodnot_.size() < wanted + kRezervaKoncu + 1) {
+    konceHodnot_.resize(wanted + kRezervaKoncu + 1);
+    konceHodnot_[0] = static_cast<std::size_t>(-1);
+  }
+  std::size_t* const ends = konceHodnot_.data() + 1;
   std::size_t found = 0;
   const char* cr = rozdelRadek(b, e, sep_, ends, wanted, found);
   if (!cr) {
@@ -696,7 +699,7 @@ void TPrenasecZeStandarduData::zapisRadekDoNosice() {
   TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
   if (plain) items = std::min(items, values_.size());
   const char* const line = radek_;
-  const std::size_t* const kept = konceRadku_.data();
+  const std::size_t* const kept = konceRadku_.data() + 1;
   if (plain) {
     std::size_t from = 0;
     for (std::size_t i = 0; i < items; ++i) {
@@ -875,8 +878,9 @@ void TPrenasecZeStandarduData::rozbalHodnoty() const {
   hodnotyVRadku_ = false;
   const char* const line = radek_;
   std::size_t from = 0;
-  for (std::size_t i = 0; i < values_.size() && i < konceRadku_.size(); ++i) {
-    const std::size_t end = konceRadku_[i];
+  const std::size_t kept = konceRadku_.empty() ? 0 : konceRadku_.size() - 1;
+  for (std::size_t i = 0; i < values_.size() && i < kept; ++i) {
+    const std::size_t end = konceRadku_[i + 1];
     if (!stejneBajty(values_[i], line + from, end - from)) values_[i].assign(line + from, end - from);
     from = end + 1;
   }

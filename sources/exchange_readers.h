@@ -258,7 +258,8 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
    public:
     std::string_view operator[](std::size_t i) const {
       if (!radek_) return hodnoty_[i];
-      const std::size_t from = i == 0 ? 0 : konce_[i - 1] + 1;
+      // konce_[-1] is the largest number: the first value starts at 0.
+      const std::size_t from = konce_[i - 1] + 1;
       return {radek_ + from, konce_[i] - from};
     }
 
@@ -272,7 +273,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
     PohledRadku p;
     if (hodnotyVRadku_) {
       p.radek_ = radek_;
-      p.konce_ = konceRadku_.data();
+      p.konce_ = konceRadku_.data() + 1;
     } else {
       p.hodnoty_ = values_.data();
     }
@@ -315,7 +316,10 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // The current row was read whole by radekVBloku, and nothing has moved
   // the position or the block since.
   bool celyRadek_ = false;
-  std::vector<std::size_t> konceHodnot_;  // the offsets of a row's value ends in the buffer
+  // The offsets of a row's value ends in the buffer, from index 1: index 0
+  // holds the largest number, so that value i starts one past element i
+  // (the first at 0) without a test.
+  std::vector<std::size_t> konceHodnot_;
   // A row read by radekVBloku keeps its line and the ends of its values
   // there; values_ is made from them only when asked for. The line is
   // where it lies in the block, copied to kopieRadku_ (drzRadek) before
@@ -354,8 +358,9 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // Value i of the current row, wherever it is held.
   std::string_view hodnota(std::size_t i) const {
     if (!hodnotyVRadku_) return values_[i];
-    const std::size_t from = i == 0 ? 0 : konceRadku_[i - 1] + 1;
-    return {radek_ + from, konceRadku_[i] - from};
+    const std::size_t* const konce = konceRadku_.data() + 1;
+    const std::size_t from = konce[i - 1] + 1;
+    return {radek_ + from, konce[i] - from};
   }
 
   std::string fileName_;
