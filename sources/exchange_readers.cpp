@@ -681,6 +681,9 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
     radekDelka_ = static_cast<std::size_t>(cr - b);
     std::swap(konceHodnot_, konceRadku_);
     hodnotyVRadku_ = true;
+    // ODD's bytes as the row before's: CisloOddeleni keeps its number.
+    if (oddIndex_ >= 0 && oddPosledniPlatny_ && StejneBajty(hodnota(static_cast<std::size_t>(oddIndex_)), oddPosledni_))
+      cisloOddZnamo_ = true;
     zapisRadekDoNosice();
     celyRadek_ = true;
   }
@@ -721,7 +724,6 @@ void TPrenasecZeStandarduData::NactiRadekOd(std::int64_t offset) {
     konecSouboru_ = false;
     cisloRadku_ = 1;
     hodnotyVRadku_ = true;
-    cisloOddZnamo_ = false;
     zapisRadekDoNosice();
     return;
   }

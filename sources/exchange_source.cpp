@@ -182,6 +182,22 @@ void ExchangeSource::vytvorSeznamOddeleni() {
       index.cisla.push_back(odd);
       index.offsety.push_back(offset);
     }
+    index.zacatky.clear();
+    if (!index.cisla.empty()) {
+      // A compartment is loaded by its number: a table by number finds its
+      // runs at once while it stays small beside the runs.
+      const std::int64_t range = std::int64_t{index.cisla.back()} - index.cisla.front() + 1;
+      if (range <= 4 * static_cast<std::int64_t>(index.cisla.size()) + 1024) {
+        index.nejmensi = index.cisla.front();
+        index.zacatky.resize(static_cast<std::size_t>(range) + 1);
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < index.zacatky.size(); ++k) {
+          while (at < index.cisla.size() && std::int64_t{index.cisla[at]} < index.nejmensi + static_cast<std::int64_t>(k))
+            ++at;
+          index.zacatky[k] = static_cast<std::uint32_t>(at);
+        }
+      }
+    }
     numbers.insert(numbers.end(), index.cisla.begin(), index.cisla.end());
   }
   // The keys of all three files, each once: the numbers made unique first
@@ -197,6 +213,12 @@ void ExchangeSource::vytvorSeznamOddeleni() {
 
 std::span<const std::int64_t> ExchangeSource::Behy(Soubor s, std::int32_t odd) const {
   const IndexSouboru& index = indexy_[s];
+  if (!index.zacatky.empty()) {
+    const std::int64_t k = std::int64_t{odd} - index.nejmensi;
+    if (k < 0 || k + 1 >= static_cast<std::int64_t>(index.zacatky.size())) return {};
+    const std::uint32_t from = index.zacatky[static_cast<std::size_t>(k)];
+    return {index.offsety.data() + from, index.zacatky[static_cast<std::size_t>(k) + 1] - from};
+  }
   const auto [from, to] = std::equal_range(index.cisla.begin(), index.cisla.end(), odd);
   return {index.offsety.data() + (from - index.cisla.begin()), static_cast<std::size_t>(to - from)};
 }

@@ -100,6 +100,11 @@ class ExchangeSource {
   struct IndexSouboru {
     std::vector<std::int32_t> cisla;
     std::vector<std::int64_t> offsety;
+    // Where the runs of number nejmensi + k begin in cisla, for k up to
+    // one past the largest number, when the numbers lie close enough
+    // together (the usual 1..n); else empty, and cisla is searched.
+    std::int32_t nejmensi = 0;
+    std::vector<std::uint32_t> zacatky;
   };
   IndexSouboru indexy_[kPocetSouboru];
   std::vector<std::string> seznam_;

@@ -135,6 +135,33 @@ TEST_F(ExchangeSourceTest, KeysOfAllFilesListedOnceInByteOrder) {
     EXPECT_TRUE(unit.Standard()->Behy(ExchangeSource::kPP, other).empty()) << '"' << other << '"';
 }
 
+// A compartment's runs are found by its number whether the numbers lie
+// close together or far apart, for numbers below, between and above them.
+TEST_F(ExchangeSourceTest, RunsFoundByNumberCloseTogetherOrFarApart) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> pp;
+  };
+  const std::vector<Case> cases = {
+      {"close", {"123|3|a|1|1|1|SM|100|50", "123|5|a|1|1|1|SM|100|50", "123|3|b|1|1|1|SM|100|50"}},
+      {"far apart", {"123|3|a|1|1|1|SM|100|50", "123|900000|a|1|1|1|SM|100|50", "123|3|b|1|1|1|SM|100|50"}},
+  };
+  for (const Case& c : cases) {
+    novyCelek();
+    adresar(c.pp, {"5|d|1|1|0,5"}, {});
+    TLesniCelek& unit = otevri();
+    const ExchangeSource& source = *unit.Standard();
+    EXPECT_EQ(source.Behy(ExchangeSource::kPP, 3).size(), 2u) << c.what;
+    EXPECT_EQ(source.Behy(ExchangeSource::kBZL, 5).size(), 1u) << c.what;
+    for (std::int32_t other : {0, 2, 4, 6, 899999, 900001})
+      EXPECT_TRUE(source.Behy(ExchangeSource::kPP, other).empty()) << c.what << ' ' << other;
+    EXPECT_TRUE(source.Behy(ExchangeSource::kJP, 3).empty()) << c.what;
+    std::unique_ptr<TOddeleni> o = unit.NactiOddeleniStandardu98(3);
+    ASSERT_NE(o, nullptr) << c.what;
+    EXPECT_EQ(dilce(*o), (std::vector<std::string>{"a", "b"})) << c.what;
+  }
+}
+
 TEST_F(ExchangeSourceTest, CompartmentReadFromItsOwnRowsOnly) {
   adresar({"123|1|a|1|1|1|SM|100|50", "123|2|b|1|1|1|BK|60|60", "123|2|c|1|1|1|DB|40|60", "123|3|d|1|1|1|DB|100|70"},
           {"1|e|1|1|1", "2|f|1|1|1", "3|g|1|1|1"}, {"2|h|1|9|0,1", "3|i|1|9|0,1"});
