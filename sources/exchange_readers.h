@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -259,7 +260,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
     std::string_view operator[](std::size_t i) const {
       if (!radek_) return hodnoty_[i];
       // konce_[-1] is the largest number: the first value starts at 0.
-      const std::size_t from = konce_[i - 1] + 1;
+      const std::size_t from = konce_[static_cast<std::ptrdiff_t>(i) - 1] + 1;
       return {radek_ + from, konce_[i] - from};
     }
 
@@ -359,7 +360,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::string_view hodnota(std::size_t i) const {
     if (!hodnotyVRadku_) return values_[i];
     const std::size_t* const konce = konceRadku_.data() + 1;
-    const std::size_t from = konce[i - 1] + 1;
+    const std::size_t from = konce[static_cast<std::ptrdiff_t>(i) - 1] + 1;
     return {radek_ + from, konce[i] - from};
   }
 
