@@ -198,16 +198,36 @@ void ExchangeSource::vytvorSeznamOddeleni() {
         }
       }
     }
-    numbers.insert(numbers.end(), index.cisla.begin(), index.cisla.end());
+    // Each file's numbers are sorted: merged into those before, each once.
+    const std::size_t before = numbers.size();
+    std::unique_copy(index.cisla.begin(), index.cisla.end(), std::back_inserter(numbers));
+    std::inplace_merge(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(before), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   }
-  // The keys of all three files, each once: the numbers made unique first
-  // (cheaper than keys), their keys then sorted as keys sort.
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  // Their keys, sorted as keys sort (byte by byte, a prefix first): each
+  // key's bytes, zero-padded, as two big-endian words, which compare as
+  // the key does (a key holds no zero byte and at most 11 bytes).
+  std::vector<std::string> keys;
+  keys.reserve(numbers.size());
+  struct Poradi {
+    std::uint64_t hi, lo;
+    std::uint32_t at;
+  };
+  std::vector<Poradi> order;
+  order.reserve(numbers.size());
+  for (std::int32_t odd : numbers) {
+    keys.push_back(KlicOddeleni(odd));
+    const std::string& key = keys.back();
+    std::uint64_t word[2] = {0, 0};
+    for (std::size_t i = 0; i < key.size() && i < 16; ++i)
+      word[i / 8] |= std::uint64_t{static_cast<unsigned char>(key[i])} << (8 * (7 - i % 8));
+    order.push_back({word[0], word[1], static_cast<std::uint32_t>(keys.size() - 1)});
+  }
+  std::sort(order.begin(), order.end(),
+            [](const Poradi& a, const Poradi& b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; });
   seznam_.clear();
-  seznam_.reserve(numbers.size());
-  for (std::int32_t odd : numbers) seznam_.push_back(KlicOddeleni(odd));
-  std::sort(seznam_.begin(), seznam_.end());
+  seznam_.reserve(keys.size());
+  for (const Poradi& o : order) seznam_.push_back(std::move(keys[o.at]));
   indexHotov_ = true;
 }
 

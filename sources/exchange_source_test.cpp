@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -160,6 +161,21 @@ TEST_F(ExchangeSourceTest, RunsFoundByNumberCloseTogetherOrFarApart) {
     ASSERT_NE(o, nullptr) << c.what;
     EXPECT_EQ(dilce(*o), (std::vector<std::string>{"a", "b"})) << c.what;
   }
+}
+
+// Keys of every width, from one to nine digits, sort as strings sort.
+TEST_F(ExchangeSourceTest, KeysOfEveryWidthSortAsStrings) {
+  const std::vector<std::int32_t> odds = {999999999, 0, 7, 12345, 100, 99, 1000, 5, 10, 123456789, 1};
+  std::vector<std::string> pp, bzl;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < odds.size(); ++i) {
+    (i % 2 ? pp : bzl).push_back(std::to_string(odds[i]) + (i % 2 ? "|a|1|1|1|SM|100|50" : "|d|1|1|0,5"));
+    if (i % 2) pp.back() = "123|" + pp.back();
+    expected.push_back(KlicOddeleni(odds[i]));
+  }
+  std::sort(expected.begin(), expected.end());
+  adresar(pp, bzl, {"7|h|1|9|0,1"});
+  EXPECT_EQ(otevri().Standard()->SeznamOddeleni(), expected);
 }
 
 TEST_F(ExchangeSourceTest, CompartmentReadFromItsOwnRowsOnly) {
