@@ -86,19 +86,21 @@ bool cislicePoctu(std::string_view line, std::int32_t& out) {
 }
 
 // A decimal number, blanks around allowed; nothing otherwise.
-inline bool desitkoveCislo(std::string_view line, std::int32_t& out) {
+[[gnu::always_inline]] inline bool desitkoveCislo(std::string_view line, std::int32_t& out) {
   // The blanks of TrimBlanksView, trimmed in place: the index pass reads
   // a number on every row.
-  std::string_view t = line;
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\0')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
-  if (t.empty() || t.size() > 9) return false;
-  std::int32_t v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
+  const char* b = line.data();
+  const char* e = b + line.size();
+  while (b != e && (*b == ' ' || *b == '\0')) ++b;
+  while (e != b && (e[-1] == ' ' || e[-1] == '\0')) --e;
+  if (b == e || e - b > 9) return false;
+  std::uint32_t v = 0;
+  for (; b != e; ++b) {
+    const auto d = static_cast<std::uint32_t>(static_cast<unsigned char>(*b)) - '0';
+    if (d > 9) return false;
+    v = v * 10 + d;
   }
-  out = v;
+  out = static_cast<std::int32_t>(v);
   return true;
 }
 
@@ -163,11 +165,12 @@ void zapisDoNosice(TStringListElement* n, const std::vector<std::string>& values
 }
 
 // The separators of the line at b up to its first CR or LF, in one pass:
-// their offsets from b in `out` (room for max + 16) and their count in
+// their offsets from b in `out` (room for max + 64) and their count in
 // `found`. Answers the first CR or LF (e when [b, e) has none), or nil once
 // `max` separators come before it (out then holds the first max). Sixteen
-// bytes are tested in one step: the values of a row are a few bytes each.
-constexpr std::size_t kRezervaKoncu = 16;
+// bytes or more are tested in one step: the values of a row are a few
+// bytes each.
+constexpr std::size_t kRezervaKoncu = 64;
 const char* rozdelRadek(const char* b, const char* e, char sep, std::size_t* out, std::size_t max,
                         std::size_t& found) {
   found = 0;
@@ -176,6 +179,25 @@ const char* rozdelRadek(const char* b, const char* e, char sep, std::size_t* out
   const __m128i seps = _mm_set1_epi8(sep);
   const __m128i crs = _mm_set1_epi8('\r');
   const __m128i lfs = _mm_set1_epi8('\n');
+  // Sixty-four bytes a step while they are there: a row is a line or two
+  // of them, and the step's own work is most of a short value's cost.
+  for (; e - p >= 64; p += 64) {
+    std::uint64_t ends = 0;
+    std::uint64_t hits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const auto endsK =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, crs), _mm_cmpeq_epi8(w, lfs))));
+      const auto hitsK = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, seps)));
+      ends |= std::uint64_t{endsK} << (16 * k);
+      hits |= std::uint64_t{hitsK} << (16 * k);
+    }
+    if (ends) hits &= (ends & (0 - ends)) - 1;
+    const std::size_t at = static_cast<std::size_t>(p - b);
+    for (; hits; hits &= hits - 1) out[found++] = at + static_cast<std::size_t>(std::countr_zero(hits));
+    if (found >= max) return nullptr;
+    if (ends) return p + std::countr_zero(ends);
+  }
   for (; e - p >= 16; p += 16) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const auto ends =
@@ -229,7 +251,7 @@ void BlokovySoubor::udelejAktualni(std::size_t i) {
   b.pouzit = ++pouziti_;
   blockStart_ = b.start;
   len_ = b.len;
-  data_ = b.data.data();
+  data_ = b.data.get();
 }
 
 void BlokovySoubor::nactiBlok() {
@@ -256,8 +278,8 @@ void BlokovySoubor::nactiBlok() {
   pos_ = 0;
   if (!file_) return;
   if (std::fseek(file_, static_cast<long>(filePos_), SEEK_SET) != 0) return;
-  if (b.data.empty()) b.data.resize(kVelikostBloku);
-  b.len = std::fread(b.data.data(), 1, kVelikostBloku, file_);
+  if (!b.data) b.data = std::make_unique_for_overwrite<char[]>(kVelikostBloku);
+  b.len = std::fread(b.data.get(), 1, kVelikostBloku, file_);
   udelejAktualni(oldest);
   filePos_ += static_cast<std::int64_t>(b.len);
 }
@@ -391,13 +413,6 @@ void TPrenasecZeStandarduData::zahodHlavicku(const std::string& what, std::int64
   std::fill(std::begin(indexy_), std::end(indexy_), -1);
 }
 
-bool TPrenasecZeStandarduData::Konec() const {
-  if (cisloRadku_ > pocetRadku_) return true;
-  if (!soubor_ || konecSouboru_) return true;
-  if (konecJenDleRadku) return false;
-  return soubor_->zaKoncem();
-}
-
 std::string TPrenasecZeStandarduData::ctiRadek() {
   std::string line;
   if (!soubor_ || soubor_->vycerpan()) return line;
@@ -485,6 +500,7 @@ int TPrenasecZeStandarduData::preskocZbytekRadku(bool pocitat) {
 }
 
 void TPrenasecZeStandarduData::NactiDalsiRadek() {
+  cisloOddZnamo_ = false;
   if (!soubor_) {
     ++cisloRadku_;
     return;
@@ -606,8 +622,11 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
   const char* const e = b + span.size();
   const bool scan = cistJenPoODD && oddIndex_ >= 0;
   const std::size_t wanted = scan ? static_cast<std::size_t>(oddIndex_) + 1 : n;
-  if (konceHodnot_.size() < wanted + kRezervaKoncu) konceHodnot_.resize(wanted + kRezervaKoncu);
-  std::size_t* const ends = konceHodnot_.data();
+  if (konceHodnot_.size() < wanted + kRezervaKoncu + 1) {
+    konceHodnot_.resize(wanted + kRezervaKoncu + 1);
+    konceHodnot_[0] = static_cast<std::size_t>(-1);
+  }
+  std::size_t* const ends = konceHodnot_.data() + 1;
   std::size_t found = 0;
   const char* cr = rozdelRadek(b, e, sep_, ends, wanted, found);
   if (!cr) {
@@ -662,6 +681,9 @@ bool TPrenasecZeStandarduData::radekVBloku(std::size_t n) {
     radekDelka_ = static_cast<std::size_t>(cr - b);
     std::swap(konceHodnot_, konceRadku_);
     hodnotyVRadku_ = true;
+    // ODD's bytes as the row before's: CisloOddeleni keeps its number.
+    if (oddIndex_ >= 0 && oddPosledniPlatny_ && StejneBajty(hodnota(static_cast<std::size_t>(oddIndex_)), oddPosledni_))
+      cisloOddZnamo_ = true;
     zapisRadekDoNosice();
     celyRadek_ = true;
   }
@@ -680,7 +702,7 @@ void TPrenasecZeStandarduData::zapisRadekDoNosice() {
   TElement* const* plain = prostePolozky(nosic_.get(), items, nosicProstyPri_);
   if (plain) items = std::min(items, values_.size());
   const char* const line = radek_;
-  const std::size_t* const kept = konceRadku_.data();
+  const std::size_t* const kept = konceRadku_.data() + 1;
   if (plain) {
     std::size_t from = 0;
     for (std::size_t i = 0; i < items; ++i) {
@@ -715,6 +737,7 @@ void TPrenasecZeStandarduData::zapisOdlozene() {
   // What the scan of radekVBloku writes for the kept row: its values up to
   // ODD, split again (the separators are known to be there).
   odlozeno_ = false;
+  cisloOddZnamo_ = false;
   const char* const b = odlozenyRadek_;
   const std::size_t wanted = static_cast<std::size_t>(oddIndex_) + 1;
   std::size_t items = 0;
@@ -749,85 +772,117 @@ std::int32_t TPrenasecZeStandarduData::cisloOddeleniIndexu() const {
   return desitkoveCislo(std::string_view(odlozenyRadek_ + odlozeneOddOd_, odlozenaDelka_ - odlozeneOddOd_), v) ? v : 0;
 }
 
-bool TPrenasecZeStandarduData::radekIndexu(std::int32_t& odd) {
-  if (!soubor_ || konecSouboru_ || cisloRadku_ >= pocetRadku_ || oddIndex_ < 0 || !cistJenPoODD || !odkladat_ ||
-      sep_ == '\r' || sep_ == '\n')
-    return false;
+std::size_t TPrenasecZeStandarduData::radkyIndexu(RadekIndexu (&out)[kDavkaIndexu]) {
+  if (!soubor_ || konecSouboru_ || oddIndex_ < 0 || !cistJenPoODD || !odkladat_ || sep_ == '\r' || sep_ == '\n')
+    return 0;
   const std::string_view span = soubor_->dostupne();
-  if (span.empty()) return false;
+  if (span.empty()) return 0;
   const char* const b = span.data();
   const char* const e = b + span.size();
-  // The values before ODD, each ended by the separator; ODD's by the
-  // separator, CR or LF.
-  const char* p = b;
-  const char* oddOd = b;
-  bool found = false;
+  const std::int64_t start = soubor_->pozice();
+  const int oddIndex = oddIndex_;
+  const char sep = sep_;
 #if defined(__SSE2__)
-  if (e - b >= 16) {
-    // ODD's value and those before it in the first sixteen bytes, in one
-    // step: its end is the stop after the first oddIndex_ ones, and all
-    // of those are separators.
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    const __m128i crs = _mm_cmpeq_epi8(w, _mm_set1_epi8('\r'));
-    const __m128i lfs = _mm_cmpeq_epi8(w, _mm_set1_epi8('\n'));
-    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(crs, lfs)));
-    const auto stops = ends | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, _mm_set1_epi8(sep_))));
-    unsigned rest = stops;
-    int before = -1;  // the stop before ODD's value
-    for (int k = 0; k < oddIndex_ && rest; ++k) {
-      before = std::countr_zero(rest);
-      rest &= rest - 1;
-    }
-    if (rest) {
-      const int end = std::countr_zero(rest);
-      if ((ends & ((1u << end) - 1)) == 0) {
-        oddOd = b + before + 1;
-        p = b + end;
-        found = true;
+  const __m128i seps = _mm_set1_epi8(sep);
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+#endif
+  // The previous row's ODD value and number: a compartment's rows repeat it.
+  std::string_view prevOdd;
+  std::int32_t prevCislo = 0;
+  const char* row = b;  // the next row's first byte
+  const char* lastRow = b;
+  const char* lastOddOd = b;
+  const char* lastOddDo = b;
+  std::size_t got = 0;
+  while (got < kDavkaIndexu && cisloRadku_ + static_cast<std::int32_t>(got) < pocetRadku_ && row != e) {
+    // The values before ODD, each ended by the separator; ODD's by the
+    // separator, CR or LF.
+    const char* p = row;
+    const char* oddOd = row;
+    bool found = false;
+#if defined(__SSE2__)
+    if (e - row >= 16) {
+      // ODD's value and those before it in the first sixteen bytes, in one
+      // step: its end is the stop after the first oddIndex ones, and all
+      // of those are separators.
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+      const auto ends =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, crs), _mm_cmpeq_epi8(w, lfs))));
+      unsigned rest = ends | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, seps)));
+      int before = -1;  // the stop before ODD's value
+      for (int k = 0; k < oddIndex && rest; ++k) {
+        before = std::countr_zero(rest);
+        rest &= rest - 1;
+      }
+      if (rest) {
+        const int end = std::countr_zero(rest);
+        if ((ends & ((1u << end) - 1)) == 0) {
+          oddOd = row + before + 1;
+          p = row + end;
+          found = true;
+        }
       }
     }
-  }
 #endif
-  for (int k = 0; !found; ++k) {
-    const char* q = p;
-    while (q != e && !konecHodnoty_[static_cast<unsigned char>(*q)]) ++q;
-    if (q == e || static_cast<std::size_t>(q - p) > kMaxDelkaHodnoty) return false;
-    if (k == oddIndex_) {
-      oddOd = p;
-      p = q;
-      found = true;
-      break;
+    for (int k = 0; !found; ++k) {
+      const char* q = p;
+      while (q != e && !konecHodnoty_[static_cast<unsigned char>(*q)]) ++q;
+      if (q == e || static_cast<std::size_t>(q - p) > kMaxDelkaHodnoty) break;
+      if (k == oddIndex) {
+        oddOd = p;
+        p = q;
+        found = true;
+        break;
+      }
+      if (*q != sep) break;
+      p = q + 1;
     }
-    if (*q != sep_) return false;
-    p = q + 1;
+    if (!found) break;
+    // The line ends at its first CR after ODD (a bare LF after ODD goes with
+    // the rest), which must be that of a CR LF.
+    const char* cr = p;
+    if (*p == sep) {
+      cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(e - p)));
+      if (!cr) break;
+    }
+    if (*cr != '\r' || cr + 1 == e || cr[1] != '\n') break;
+    const std::string_view oddValue(oddOd, static_cast<std::size_t>(p - oddOd));
+    if (got == 0 || !StejneBajty(oddValue, prevOdd)) {
+      std::int32_t v = 0;
+      prevCislo = desitkoveCislo(oddValue, v) ? v : 0;
+      prevOdd = oddValue;
+    }
+    RadekIndexu& r = out[got++];
+    r.odd = prevCislo;
+    r.radek = cisloRadku_ + static_cast<std::int32_t>(got);
+    r.seek = start + (row - b);
+    lastRow = row;
+    lastOddOd = oddOd;
+    lastOddDo = p;
+    row = cr + 2;
   }
-  // The line ends at its first CR after ODD (a bare LF after ODD goes with
-  // the rest), which must be that of a CR LF.
-  const char* cr = p;
-  if (*p == sep_) {
-    cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(e - p)));
-    if (!cr) return false;
-  }
-  if (*cr != '\r' || cr + 1 == e || cr[1] != '\n') return false;
+  if (got == 0) return 0;
+  // The reader stands at the last row: its values up to ODD are kept.
   celyRadek_ = false;
-  seekRadku_ = soubor_->pozice();
-  ++cisloRadku_;
-  odlozenyRadek_ = b;
-  odlozenaDelka_ = static_cast<std::size_t>(p - b);
-  odlozeneOddOd_ = static_cast<std::size_t>(oddOd - b);
+  cisloOddZnamo_ = false;
+  cisloRadku_ = out[got - 1].radek;
+  seekRadku_ = out[got - 1].seek;
+  odlozenyRadek_ = lastRow;
+  odlozenaDelka_ = static_cast<std::size_t>(lastOddDo - lastRow);
+  odlozeneOddOd_ = static_cast<std::size_t>(lastOddOd - lastRow);
   odlozeno_ = true;
-  soubor_->preskoc(static_cast<std::size_t>(cr + 2 - b));
-  std::int32_t v = 0;
-  odd = desitkoveCislo(std::string_view(oddOd, static_cast<std::size_t>(p - oddOd)), v) ? v : 0;
-  return true;
+  soubor_->preskoc(static_cast<std::size_t>(row - b));
+  return got;
 }
 
 void TPrenasecZeStandarduData::rozbalHodnoty() const {
   hodnotyVRadku_ = false;
   const char* const line = radek_;
   std::size_t from = 0;
-  for (std::size_t i = 0; i < values_.size() && i < konceRadku_.size(); ++i) {
-    const std::size_t end = konceRadku_[i];
+  const std::size_t kept = konceRadku_.empty() ? 0 : konceRadku_.size() - 1;
+  for (std::size_t i = 0; i < values_.size() && i < kept; ++i) {
+    const std::size_t end = konceRadku_[i + 1];
     if (!stejneBajty(values_[i], line + from, end - from)) values_[i].assign(line + from, end - from);
     from = end + 1;
   }
@@ -845,12 +900,24 @@ std::string TPrenasecZeStandarduData::HodnotaZnamehoSloupce(int slot) const {
                                                                  : std::string();
 }
 
-std::int32_t TPrenasecZeStandarduData::CisloOddeleni() const {
-  if (Konec()) return kOddeleniNaKonci;
-  std::int32_t v = 0;
+std::int32_t TPrenasecZeStandarduData::cisloOddeleniRadku() const {
+  // Asked for on every row: a compartment's rows repeat the bytes of the
+  // number, which is then read again only where they change.
+  cisloOddZnamo_ = true;
   const int i = IndexZnamehoSloupce(kSlotODD);
-  if (i < 0 || static_cast<std::size_t>(i) >= values_.size()) return 0;
-  return desitkoveCislo(hodnota(static_cast<std::size_t>(i)), v) ? v : 0;
+  if (i < 0 || static_cast<std::size_t>(i) >= values_.size()) {
+    oddPosledniPlatny_ = false;
+    cisloOdd_ = 0;
+    return 0;
+  }
+  const std::string_view value = hodnota(static_cast<std::size_t>(i));
+  if (!oddPosledniPlatny_ || !StejneBajty(value, oddPosledni_)) {
+    std::int32_t v = 0;
+    cisloOdd_ = desitkoveCislo(value, v) ? v : 0;
+    oddPosledni_.assign(value);
+    oddPosledniPlatny_ = true;
+  }
+  return cisloOdd_;
 }
 
 void TPrenasecZeStandarduData::Presun(std::int64_t offset) {

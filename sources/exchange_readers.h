@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -125,7 +126,8 @@ class BlokovySoubor {
     std::int64_t start = 0;
     std::size_t len = 0;
     std::uint64_t pouzit = 0;  // when it was last made current
-    std::vector<char> data;     // allocated when first read into
+    // Allocated when first read into, not cleared: only the bytes read are used.
+    std::unique_ptr<char[]> data;
   };
   std::array<Blok, kPocetBloku> bloky_;
   std::size_t aktualni_ = 0;
@@ -157,7 +159,9 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // The index pass: from the file's position every row is read only up to
   // ODD and to the end by the announced count (as NactiDalsiRadek reads it
   // with cistJenPoODD and konecJenDleRadku, which are off afterwards), and
-  // row(CisloOddeleni, SeekRadku64, CisloNactenehoRadku) is called for it.
+  // row(CisloOddeleni, SeekRadku64, CisloNactenehoRadku) is called for it;
+  // the usual rows of a block are read a batch at a time, so that the
+  // reader may already stand at a later row of the batch during the call.
   // A row's values up to ODD are what the next row overwrites: only the
   // last row's are written to the values and the carrier's items.
   template <class F>
@@ -166,14 +170,17 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
     konecJenDleRadku = true;
     odkladat_ = true;
     try {
-      std::int32_t odd = 0;
+      RadekIndexu batch[kDavkaIndexu];
       while (true) {
-        if (!radekIndexu(odd)) {
-          NactiDalsiRadek();
-          if (Konec()) break;
-          odd = cisloOddeleniIndexu();
+        // The usual rows of the block in batches (the reader then stands
+        // at the batch's last one); any other row as NactiDalsiRadek reads it.
+        if (const std::size_t got = radkyIndexu(batch)) {
+          for (std::size_t i = 0; i < got; ++i) row(batch[i].odd, batch[i].seek, batch[i].radek);
+          continue;
         }
-        row(odd, seekRadku_, cisloRadku_);
+        NactiDalsiRadek();
+        if (Konec()) break;
+        row(cisloOddeleniIndexu(), seekRadku_, cisloRadku_);
       }
     } catch (...) {
       dokonciIndex();
@@ -207,8 +214,16 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   const std::string& CtenyStr() const { return ctenyStr_; }
   bool cistJenPoODD = false;
   bool konecJenDleRadku = false;
-  bool Konec() const;
-  std::int32_t CisloOddeleni() const;
+  bool Konec() const {
+    if (cisloRadku_ > pocetRadku_) return true;
+    if (!soubor_ || konecSouboru_) return true;
+    if (konecJenDleRadku) return false;
+    return soubor_->zaKoncem();
+  }
+  std::int32_t CisloOddeleni() const {
+    if (Konec()) return kOddeleniNaKonci;
+    return cisloOddZnamo_ ? cisloOdd_ : cisloOddeleniRadku();
+  }
   // The carrier, holding the current row (written now if it was put off).
   // Asking for it ends OdkladejNosic: its asker may keep it across rows.
   TStringListElement* NosicHlavicka() const;
@@ -244,7 +259,8 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
    public:
     std::string_view operator[](std::size_t i) const {
       if (!radek_) return hodnoty_[i];
-      const std::size_t from = i == 0 ? 0 : konce_[i - 1] + 1;
+      // konce_[-1] is the largest number: the first value starts at 0.
+      const std::size_t from = konce_[static_cast<std::ptrdiff_t>(i) - 1] + 1;
       return {radek_ + from, konce_[i] - from};
     }
 
@@ -258,7 +274,7 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
     PohledRadku p;
     if (hodnotyVRadku_) {
       p.radek_ = radek_;
-      p.konce_ = konceRadku_.data();
+      p.konce_ = konceRadku_.data() + 1;
     } else {
       p.hodnoty_ = values_.data();
     }
@@ -301,7 +317,10 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   // The current row was read whole by radekVBloku, and nothing has moved
   // the position or the block since.
   bool celyRadek_ = false;
-  std::vector<std::size_t> konceHodnot_;  // the offsets of a row's value ends in the buffer
+  // The offsets of a row's value ends in the buffer, from index 1: index 0
+  // holds the largest number, so that value i starts one past element i
+  // (the first at 0) without a test.
+  std::vector<std::size_t> konceHodnot_;
   // A row read by radekVBloku keeps its line and the ends of its values
   // there; values_ is made from them only when asked for. The line is
   // where it lies in the block, copied to kopieRadku_ (drzRadek) before
@@ -322,19 +341,27 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   std::size_t odlozenaDelka_ = 0;  // up to the end of ODD's value
   std::size_t odlozeneOddOd_ = 0;  // where ODD's value begins
   void zapisOdlozene();
-  // The index pass's usual row, whole in the block up to its CR LF, with
-  // the values up to ODD split by the separator and none over the limit:
-  // read as NactiDalsiRadek reads it there, ODD's number in `odd`; false
-  // (nothing read) for any other.
-  bool radekIndexu(std::int32_t& odd);
+  // The index pass's usual rows, each whole in the block up to its CR LF,
+  // with the values up to ODD split by the separator and none over the
+  // limit: read as NactiDalsiRadek reads them there, up to kDavkaIndexu
+  // from the position, each row's ODD number, offset and number in `out`;
+  // answers how many (0: the next row is another kind, nothing read).
+  struct RadekIndexu {
+    std::int32_t odd;
+    std::int32_t radek;
+    std::int64_t seek;
+  };
+  static constexpr std::size_t kDavkaIndexu = 64;
+  std::size_t radkyIndexu(RadekIndexu (&out)[kDavkaIndexu]);
   void dokonciIndex();
   std::int32_t cisloOddeleniIndexu() const;
   void rozbalHodnoty() const;
   // Value i of the current row, wherever it is held.
   std::string_view hodnota(std::size_t i) const {
     if (!hodnotyVRadku_) return values_[i];
-    const std::size_t from = i == 0 ? 0 : konceRadku_[i - 1] + 1;
-    return {radek_ + from, konceRadku_[i] - from};
+    const std::size_t* const konce = konceRadku_.data() + 1;
+    const std::size_t from = konce[static_cast<std::ptrdiff_t>(i) - 1] + 1;
+    return {radek_ + from, konce[i] - from};
   }
 
   std::string fileName_;
@@ -357,6 +384,14 @@ class TPrenasecZeStandarduData : public TOwnerEntity {
   mutable std::vector<std::string> values_;
   int zprav_ = 0;  // messages shown about this file
   bool konecSouboru_ = false;  // a row was asked for with no byte left
+  // CisloOddeleni's number of the current values, once worked out; every
+  // read of a row or change of where its values are held forgets it.
+  mutable std::int32_t cisloOdd_ = 0;
+  mutable bool cisloOddZnamo_ = false;
+  std::int32_t cisloOddeleniRadku() const;
+  // The bytes cisloOdd_ was last read from (valid when oddPosledniPlatny_).
+  mutable std::string oddPosledni_;
+  mutable bool oddPosledniPlatny_ = false;
   mutable WeakRef<TStringListElement> nosic_;
   std::uint32_t handleNosice_ = 0;
   mutable std::uint64_t nosicProstyPri_ = 0;  // see zapisDoNosice (exchange_readers.cpp)

@@ -296,6 +296,11 @@ TEST_F(ExchangeReaders, IndexPassLeavesWhatReadingRowByRowLeaves) {
   };
   std::string bytes;
   for (int i = 0; i < 300; ++i) bytes += kinds[i % kinds.size()] + std::string(i % 37, 'p') + "\r\n";
+  // Plain rows over several blocks, read in batches: ODD repeats in runs,
+  // once with blanks around the same number.
+  std::string blocks;
+  for (int i = 0; i < 9000; ++i)
+    blocks += "601|" + std::string(i % 500 == 7 ? " " : "") + std::to_string(i / 5) + "|a|" + std::string(i % 13, 'q') + "\r\n";
   struct Case {
     const char* what;
     std::string rows;
@@ -309,6 +314,8 @@ TEST_F(ExchangeReaders, IndexPassLeavesWhatReadingRowByRowLeaves) {
       {"fewer rows announced", bytes, 150, false},
       {"more rows announced", bytes, 400, false},
       {"a whole row read first", bytes, 300, true},
+      {"plain rows over blocks", blocks, 9000, false},
+      {"plain rows over blocks, fewer announced", blocks, 8999, true},
   };
   struct Row {
     std::int32_t odd;

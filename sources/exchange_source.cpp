@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "base/codepage.h"
 #include "base/string_helpers.h"
@@ -152,9 +153,14 @@ bool ExchangeSource::otevri() {
 
 void ExchangeSource::vytvorSeznamOddeleni() {
   if (indexHotov_) return;
-  for (auto& index : indexy_) index.clear();
   Prubeh prubeh(ctecky_[kPP] ? ctecky_[kPP]->PocetDatovychRadku() : 0);
+  std::vector<std::pair<std::int32_t, std::int64_t>> behy;
+  std::vector<std::int32_t> numbers;
   for (int s = 0; s < kPocetSouboru; ++s) {
+    IndexSouboru& index = indexy_[s];
+    index.cisla.clear();
+    index.offsety.clear();
+    behy.clear();
     TPrenasecZeStandarduData* r = ctecky_[s].get();
     if (!r) continue;
     std::int32_t last = -1;
@@ -163,38 +169,86 @@ void ExchangeSource::vytvorSeznamOddeleni() {
       // sorted by compartment still gives each compartment whole.
       if (odd != last) {
         last = odd;
-        indexy_[s][odd].push_back(offset);
+        behy.emplace_back(odd, offset);
       }
       if (s == kPP && row % 50 == 0) prubeh.ukaz(row);
     });
+    // A file sorted by compartment (the usual one) is in order already.
+    const auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(behy.begin(), behy.end(), byNumber)) std::stable_sort(behy.begin(), behy.end(), byNumber);
+    index.cisla.reserve(behy.size());
+    index.offsety.reserve(behy.size());
+    for (const auto& [odd, offset] : behy) {
+      index.cisla.push_back(odd);
+      index.offsety.push_back(offset);
+    }
+    index.zacatky.clear();
+    if (!index.cisla.empty()) {
+      // A compartment is loaded by its number: a table by number finds its
+      // runs at once while it stays small beside the runs.
+      const std::int64_t range = std::int64_t{index.cisla.back()} - index.cisla.front() + 1;
+      if (range <= 4 * static_cast<std::int64_t>(index.cisla.size()) + 1024) {
+        index.nejmensi = index.cisla.front();
+        index.zacatky.resize(static_cast<std::size_t>(range) + 1);
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < index.zacatky.size(); ++k) {
+          while (at < index.cisla.size() && std::int64_t{index.cisla[at]} < index.nejmensi + static_cast<std::int64_t>(k))
+            ++at;
+          index.zacatky[k] = static_cast<std::uint32_t>(at);
+        }
+      }
+    }
+    // Each file's numbers are sorted: merged into those before, each once.
+    const std::size_t before = numbers.size();
+    std::unique_copy(index.cisla.begin(), index.cisla.end(), std::back_inserter(numbers));
+    std::inplace_merge(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(before), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   }
-  // The keys of all three files, each once: the numbers made unique first
-  // (cheaper than keys), their keys then sorted as keys sort.
-  std::vector<std::int32_t> numbers;
-  for (const auto& index : indexy_)
-    for (const auto& entry : index) numbers.push_back(entry.first);
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  // Their keys, sorted as keys sort (byte by byte, a prefix first): each
+  // key's bytes, zero-padded, as two big-endian words, which compare as
+  // the key does (a key holds no zero byte and at most 11 bytes).
+  std::vector<std::string> keys;
+  keys.reserve(numbers.size());
+  struct Poradi {
+    std::uint64_t hi, lo;
+    std::uint32_t at;
+  };
+  std::vector<Poradi> order;
+  order.reserve(numbers.size());
+  for (std::int32_t odd : numbers) {
+    keys.push_back(KlicOddeleni(odd));
+    const std::string& key = keys.back();
+    std::uint64_t word[2] = {0, 0};
+    for (std::size_t i = 0; i < key.size() && i < 16; ++i)
+      word[i / 8] |= std::uint64_t{static_cast<unsigned char>(key[i])} << (8 * (7 - i % 8));
+    order.push_back({word[0], word[1], static_cast<std::uint32_t>(keys.size() - 1)});
+  }
+  std::sort(order.begin(), order.end(),
+            [](const Poradi& a, const Poradi& b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; });
   seznam_.clear();
-  seznam_.reserve(numbers.size());
-  for (std::int32_t odd : numbers) seznam_.push_back(KlicOddeleni(odd));
-  std::sort(seznam_.begin(), seznam_.end());
+  seznam_.reserve(keys.size());
+  for (const Poradi& o : order) seznam_.push_back(std::move(keys[o.at]));
   indexHotov_ = true;
 }
 
-const std::vector<std::int64_t>& ExchangeSource::Behy(Soubor s, std::int32_t odd) const {
-  static const std::vector<std::int64_t> kZadne;
-  auto it = indexy_[s].find(odd);
-  return it == indexy_[s].end() ? kZadne : it->second;
+std::span<const std::int64_t> ExchangeSource::Behy(Soubor s, std::int32_t odd) const {
+  const IndexSouboru& index = indexy_[s];
+  if (!index.zacatky.empty()) {
+    const std::int64_t k = std::int64_t{odd} - index.nejmensi;
+    if (k < 0 || k + 1 >= static_cast<std::int64_t>(index.zacatky.size())) return {};
+    const std::uint32_t from = index.zacatky[static_cast<std::size_t>(k)];
+    return {index.offsety.data() + from, index.zacatky[static_cast<std::size_t>(k) + 1] - from};
+  }
+  const auto [from, to] = std::equal_range(index.cisla.begin(), index.cisla.end(), odd);
+  return {index.offsety.data() + (from - index.cisla.begin()), static_cast<std::size_t>(to - from)};
 }
 
-const std::vector<std::int64_t>& ExchangeSource::Behy(Soubor s, const std::string& key) const {
-  static const std::vector<std::int64_t> kZadne;
+std::span<const std::int64_t> ExchangeSource::Behy(Soubor s, const std::string& key) const {
   // The number a key stands for, if it is the key of one.
   const std::string_view digits = TrimBlanksView(key);
   std::int32_t odd = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), odd);
-  if (ec != std::errc() || end != digits.data() + digits.size() || KlicOddeleni(odd) != key) return kZadne;
+  if (ec != std::errc() || end != digits.data() + digits.size() || KlicOddeleni(odd) != key) return {};
   return Behy(s, odd);
 }
 
@@ -257,11 +311,11 @@ void ExchangeSource::nactiBeh(Soubor s, std::int64_t offset, std::int32_t odd) {
 
 std::unique_ptr<TOddeleni> ExchangeSource::nactiOddeleni(std::int32_t odd) {
   // Each file's runs, looked up once.
-  const std::vector<std::int64_t>* behy[kPocetSouboru];
+  std::span<const std::int64_t> behy[kPocetSouboru];
   bool known = false;
   for (int s = 0; s < kPocetSouboru; ++s) {
-    behy[s] = &Behy(Soubor(s), odd);
-    known = known || (ctecky_[s] && !behy[s]->empty());
+    behy[s] = Behy(Soubor(s), odd);
+    known = known || (ctecky_[s] && !behy[s].empty());
   }
   if (!known) {
     // Every reader is put at its end: the source has nothing for it.
@@ -297,7 +351,7 @@ std::unique_ptr<TOddeleni> ExchangeSource::nactiOddeleni(std::int32_t odd) {
     std::int32_t rows = 0;
     for (int s = 0; s < kPocetSouboru; ++s) {
       if (!ctecky_[s]) continue;
-      for (std::int64_t offset : *behy[s]) {
+      for (std::int64_t offset : behy[s]) {
         nactiBeh(Soubor(s), offset, odd);
         rows += ctecky_[s]->CisloNactenehoRadku();
         prubeh.ukaz(rows % 1000);

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace lhp {
@@ -75,8 +75,8 @@ class ExchangeSource {
   const std::vector<std::string>& SeznamOddeleni() const { return seznam_; }
   // The byte offsets of the runs of a compartment's rows in one file; empty
   // when the file has none.
-  const std::vector<std::int64_t>& Behy(Soubor s, const std::string& key) const;
-  const std::vector<std::int64_t>& Behy(Soubor s, std::int32_t odd) const;
+  std::span<const std::int64_t> Behy(Soubor s, const std::string& key) const;
+  std::span<const std::int64_t> Behy(Soubor s, std::int32_t odd) const;
   TPrenasecZeStandarduData* Ctecka(Soubor s) const { return ctecky_[s].get(); }
   const std::string& Adresar() const { return dir_; }
   // Where the status texts go (nil: none, events still run).
@@ -94,8 +94,19 @@ class ExchangeSource {
   std::unique_ptr<TImportStandardPP_FST> importery_[kPocetSouboru];
   std::unique_ptr<TPrenasecZeStandarduData> lhcCtecka_;
   std::unique_ptr<TImportStandardPP_FST> lhcImporter_;
-  // By compartment number: a key stands for one number (KlicOddeleni).
-  std::unordered_map<std::int32_t, std::vector<std::int64_t>> indexy_[kPocetSouboru];
+  // A file's runs sorted by compartment number (a key stands for one
+  // number, KlicOddeleni), the runs of one number in file order: two flat
+  // arrays, as a file holds a run or two of each of thousands of numbers.
+  struct IndexSouboru {
+    std::vector<std::int32_t> cisla;
+    std::vector<std::int64_t> offsety;
+    // Where the runs of number nejmensi + k begin in cisla, for k up to
+    // one past the largest number, when the numbers lie close enough
+    // together (the usual 1..n); else empty, and cisla is searched.
+    std::int32_t nejmensi = 0;
+    std::vector<std::uint32_t> zacatky;
+  };
+  IndexSouboru indexy_[kPocetSouboru];
   std::vector<std::string> seznam_;
   bool indexHotov_ = false;
 };

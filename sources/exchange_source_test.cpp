@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -133,6 +134,48 @@ TEST_F(ExchangeSourceTest, KeysOfAllFilesListedOnceInByteOrder) {
   // Only a key as the list writes it stands for its compartment.
   for (const char* other : {"5", " 5", "  05", "  5 ", "+5", "", "   "})
     EXPECT_TRUE(unit.Standard()->Behy(ExchangeSource::kPP, other).empty()) << '"' << other << '"';
+}
+
+// A compartment's runs are found by its number whether the numbers lie
+// close together or far apart, for numbers below, between and above them.
+TEST_F(ExchangeSourceTest, RunsFoundByNumberCloseTogetherOrFarApart) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> pp;
+  };
+  const std::vector<Case> cases = {
+      {"close", {"123|3|a|1|1|1|SM|100|50", "123|5|a|1|1|1|SM|100|50", "123|3|b|1|1|1|SM|100|50"}},
+      {"far apart", {"123|3|a|1|1|1|SM|100|50", "123|900000|a|1|1|1|SM|100|50", "123|3|b|1|1|1|SM|100|50"}},
+  };
+  for (const Case& c : cases) {
+    novyCelek();
+    adresar(c.pp, {"5|d|1|1|0,5"}, {});
+    TLesniCelek& unit = otevri();
+    const ExchangeSource& source = *unit.Standard();
+    EXPECT_EQ(source.Behy(ExchangeSource::kPP, 3).size(), 2u) << c.what;
+    EXPECT_EQ(source.Behy(ExchangeSource::kBZL, 5).size(), 1u) << c.what;
+    for (std::int32_t other : {0, 2, 4, 6, 899999, 900001})
+      EXPECT_TRUE(source.Behy(ExchangeSource::kPP, other).empty()) << c.what << ' ' << other;
+    EXPECT_TRUE(source.Behy(ExchangeSource::kJP, 3).empty()) << c.what;
+    std::unique_ptr<TOddeleni> o = unit.NactiOddeleniStandardu98(3);
+    ASSERT_NE(o, nullptr) << c.what;
+    EXPECT_EQ(dilce(*o), (std::vector<std::string>{"a", "b"})) << c.what;
+  }
+}
+
+// Keys of every width, from one to nine digits, sort as strings sort.
+TEST_F(ExchangeSourceTest, KeysOfEveryWidthSortAsStrings) {
+  const std::vector<std::int32_t> odds = {999999999, 0, 7, 12345, 100, 99, 1000, 5, 10, 123456789, 1};
+  std::vector<std::string> pp, bzl;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < odds.size(); ++i) {
+    (i % 2 ? pp : bzl).push_back(std::to_string(odds[i]) + (i % 2 ? "|a|1|1|1|SM|100|50" : "|d|1|1|0,5"));
+    if (i % 2) pp.back() = "123|" + pp.back();
+    expected.push_back(KlicOddeleni(odds[i]));
+  }
+  std::sort(expected.begin(), expected.end());
+  adresar(pp, bzl, {"7|h|1|9|0,1"});
+  EXPECT_EQ(otevri().Standard()->SeznamOddeleni(), expected);
 }
 
 TEST_F(ExchangeSourceTest, CompartmentReadFromItsOwnRowsOnly) {
