@@ -992,7 +992,8 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       if (g->PSK() != normalized) g->SetPSK(normalized);
     } else {
       auto* l = As<TEtaz>(current);
-      if (!same || l->ETAZ() != normalized) l->SetETAZ(value);
+      // A normal key is stored as it is: SetETAZ makes the value normal first.
+      if (!same || l->ETAZ() != normalized) l->SetETAZ(IsNormalNumberLetterCode(normalized) ? normalized : value);
     }
     std::string scratch;
     const std::string_view name = current->nameView(scratch);

@@ -606,7 +606,19 @@ void MakeNormalNumberLetterCode(std::string& text) {
   if (!IsNormalNumberLetterCode(text)) text = NormalizeNumberLetterCode(text);
 }
 
-void MakeNormalCodeUpper(std::string& text) { text = NormalizeCodeUpper(text); }
+void MakeNormalCodeUpper(std::string& text) {
+  // An ASCII code (every species a row names) is made in place: blanks
+  // dropped and letters raised as NormalizeCodeUpper does, then padded.
+  if (!isAscii(text)) {
+    text = NormalizeCodeUpper(text);
+    return;
+  }
+  std::size_t n = 0;
+  for (const char c : text)
+    if (c != ' ') text[n++] = upperAscii(c);
+  text.resize(n);  // shortens only: no call
+  while (text.size() < 3) text.push_back(' ');
+}
 
 void MakeNormalCodePath(std::string& text) {
   if (IsNormalCodePath(text)) return;

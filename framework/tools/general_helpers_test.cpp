@@ -200,6 +200,17 @@ TEST(DesignationCodes, Cases) {
   EXPECT_FALSE(AreNumberLetterCodes("12 /"));
 }
 
+// The in-place normal forms keep what the copying ones give, whatever the
+// text holds: blanks, lower case, letters of the code pages, long codes.
+TEST(DesignationCodes, InPlaceFormsAgreeWithCopies) {
+  for (const char* in : {"", " ", "   ", "sm", "SM", "SM ", " s m ", "x", "abcd", "ABC", "a b c d",
+                         "abcdefghijklmnopq", "  a  b  c  d  e  ", "č", "s m č", "Ž1", "\x9f\xa0", "1a/2"}) {
+    std::string text = in;
+    MakeNormalCodeUpper(text);
+    EXPECT_EQ(text, NormalizeCodeUpper(in)) << in;
+  }
+}
+
 TEST(Numbers, Cases) {
   EXPECT_TRUE(SameRounded(2, 1.001, 1.004));
   EXPECT_FALSE(SameRounded(2, 1.001, 1.006));
