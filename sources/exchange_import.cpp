@@ -683,15 +683,7 @@ bool TImportStandardPP_FST::WantInside(TElement* e) {
 TElement* TImportStandardPP_FST::cil(UrovenKind u) {
   // The filling walk changes no path: each level's element is found once a row.
   const auto level = static_cast<std::size_t>(u);
-  if (!Nastavuj && level < std::size(cile_)) {
-    if (!cileZnamy_[level]) {
-      TElement* e = najdiCil(u);
-      cile_[level] = e;
-      tridyCilu_[level] = e ? &e->classInfo() : nullptr;
-      cileZnamy_[level] = true;
-    }
-    return cile_[level];
-  }
+  if (!Nastavuj && level < std::size(cile_)) return cilRadku(u);
   return najdiCil(u);
 }
 
@@ -709,7 +701,10 @@ TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
       TElement* g = cil(U::Skupina);
       return g ? urovenPod(4, g) : nullptr;
     }
-    case U::Drevina: return As<TEtaz>(cil(U::Etaz))->Drevina();
+    case U::Drevina: {
+      auto* l = As<TEtaz>(cil(U::Etaz));
+      return l ? l->Drevina() : nullptr;
+    }
     case U::JinyPozemek: {
       auto* s = As<TPorost>(cil(U::Porost));
       return s ? As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy()) : nullptr;
@@ -720,6 +715,40 @@ TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
     }
   }
   return nullptr;
+}
+
+TElement* TImportStandardPP_FST::najdiCilRadku(UrovenKind u) {
+  // What najdiCil answers, each level from the row's element of the level
+  // above it, and the path's levels tested in one loop.
+  TElement* e = nullptr;
+  switch (u) {
+    case U::Hlavicka: e = lhc_; break;
+    case U::Porost:
+      e = lhc_;
+      for (int i = 0; i <= 2 && e; ++i) e = urovenPod(i, e);
+      break;
+    case U::Skupina:
+      if (TElement* s = cilRadku(U::Porost)) e = urovenPod(3, s);
+      break;
+    case U::Etaz:
+      if (TElement* g = cilRadku(U::Skupina)) e = urovenPod(4, g);
+      break;
+    case U::Drevina:
+      if (auto* l = As<TEtaz>(cilRadku(U::Etaz))) e = l->Drevina();
+      break;
+    case U::JinyPozemek:
+      if (auto* s = As<TPorost>(cilRadku(U::Porost))) e = As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy());
+      break;
+    case U::Bezlesi:
+      if (auto* s = As<TPorost>(cilRadku(U::Porost))) e = As<TBezlesi>(s->BezlesiMN()->AktualniPrvekVzdy());
+      break;
+  }
+  const auto level = static_cast<std::size_t>(u);
+  if (level >= std::size(cile_)) return e;
+  cile_[level] = e;
+  tridyCilu_[level] = e ? &e->classInfo() : nullptr;
+  cileZnamy_[level] = true;
+  return e;
 }
 
 // ---- the remembered path ----------------------------------------------------------

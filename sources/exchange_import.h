@@ -131,9 +131,10 @@ class TImportStandardPP_FST : public TRecursor {
   void vypln(const PravidloSloupce& p, std::string_view value);
   TElement* cilRadku(UrovenKind u) {
     const auto level = static_cast<std::size_t>(u);
-    return cileZnamy_[level] ? cile_[level] : cil(u);
+    return cileZnamy_[level] ? cile_[level] : najdiCilRadku(u);
   }
   TElement* najdiCil(UrovenKind u);
+  [[gnu::noinline]] TElement* najdiCilRadku(UrovenKind u);  // cilRadku's search, remembered for the row
   void poznamkaSkupiny(TPorostniSkupina& g);
 
   // The path of current elements from the compartment (level 0) through the
