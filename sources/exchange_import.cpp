@@ -951,10 +951,34 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
     case P::Special:
       predchozi_ = kroku_;
       kroku_ = -1;
+      switch (obsluhaPravidla(p)) {
+        case Obsluha::PorText: textPorostu(value); return;
+        case Obsluha::Kategorie: kategorie(p, value); return;
+        default: break;
+      }
       hodnota_.assign(value);
       special(p, hodnota_);
       return;
   }
+}
+
+// What special does with POR_TEXT, met on every row of a stand: only the
+// first text of the stand is kept, so a stand holding one needs nothing more.
+void TImportStandardPP_FST::textPorostu(std::string_view value) {
+  TPorost* s = static_cast<TPorost*>(cil(U::Porost));
+  if (!s->POR_TEXT().empty() || TrimBlanksView(value).empty()) return;
+  s->POR_TEXT().push_back(Cp852ToUtf8(value));
+}
+
+// What special does with KATEGORIE, met on every row of a stand.
+void TImportStandardPP_FST::kategorie(const PravidloSloupce& p, std::string_view value) {
+  const std::string_view key = TrimBlanksView(value);
+  if (key.empty()) return;
+  TPorost* s = static_cast<TPorost*>(cil(U::Porost));
+  TLesniMnozina* set = s->Kategorie1MN();
+  if (kategorieUzJe(*set, key, oddelovac_)) return;
+  set->RozlozDoJmen(key, oddelovac_);
+  set->RozlozDoProperty(p.sloupec, key, oddelovac_);
 }
 
 void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {

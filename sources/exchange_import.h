@@ -124,6 +124,9 @@ class TImportStandardPP_FST : public TRecursor {
   void navstivPolozku(TStringElement& item);
   void proved(const PravidloSloupce& p, std::string_view value);
   void special(const PravidloSloupce& p, const std::string& value);
+  // The filling walk's handlers of POR_TEXT and KATEGORIE, taken straight.
+  void textPorostu(std::string_view value);
+  void kategorie(const PravidloSloupce& p, std::string_view value);
   TElement* cil(UrovenKind u);
   const PropInfo* vlastnost(const PravidloSloupce& p, const TElement& e);
   // The filling walk's rule of a plain conversion or a handler: its
