@@ -295,23 +295,36 @@ std::string bezMezer(const std::string& v) { return RemoveSpaces(v); }
 // key under its name already (the stand's earlier rows wrote it): splitting
 // the key into names and values again would write what is there.
 bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::string& separator) {
-  if (!separator.empty() && key.find(separator) != std::string_view::npos) return false;
+  // The usual separator is one byte and the key a few: looked for byte by byte.
+  if (separator.size() == 1) {
+    for (const char c : key)
+      if (c == separator[0]) return false;
+  } else if (!separator.empty() && key.find(separator) != std::string_view::npos) {
+    return false;
+  }
   if (set.Count() < 1) return false;
   const TElement* e = set.GetElement(0);
   if (!e || &e->classInfo() != &TKategorie1::staticClass()) return false;
   const auto* k = static_cast<const TKategorie1*>(e);
+  if (!StejneBajty(k->KATEGORIE(), key)) return false;
+  // isNameOfKey: the set's prefix, a blank and the key.
   std::string scratch;
-  return k->KATEGORIE() == key && set.isNameOfKey(k->nameView(scratch), key);
+  const std::string_view name = k->nameView(scratch);
+  const std::string_view prefix = set.PredponaName();
+  const std::size_t n = prefix.size();
+  return name.size() == n + 1 + key.size() && name[n] == ' ' && StejneBajty({name.data(), n}, prefix) &&
+         StejneBajty({name.data() + n + 1, key.size()}, key);
 }
 
 // Whether the set reads the key from the name (KeyOfName(name) == key),
 // without building it: a name of the set's prefix and a blank is the
 // name of its key, any other is its own key.
-bool jeKlicJmena(const TLesniMnozina& set, std::string_view name, std::string_view key) {
+[[gnu::always_inline]] inline bool jeKlicJmena(const TLesniMnozina& set, std::string_view name, std::string_view key) {
   const std::string_view prefix = set.PredponaName();
   const std::size_t n = prefix.size();
-  if (name.size() > n && name[n] == ' ' && StejneBajty(name.substr(0, n), prefix))
-    return StejneBajty(name.substr(n + 1), key);
+  // The parts are taken in place (the sizes are known to fit).
+  if (name.size() > n && name[n] == ' ' && StejneBajty({name.data(), n}, prefix))
+    return StejneBajty({name.data() + n + 1, name.size() - n - 1}, key);
   return StejneBajty(name, key);
 }
 
