@@ -498,24 +498,26 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     const KrokPlanu* const konec = krok + kroky.size();
     const KrokPlanu* const blok = Nastavuj && blokUrovni_ > 0 ? kroky.data() + blokOd_ : nullptr;
     // The filling walk places nothing: its rules need no record of the
-    // level placed, nor the key block.
-    while (!Nastavuj && krok != konec) {
-      const std::size_t column = krok->sloupec;
-      TElement* item = items[column];
-      try {
-        const std::string_view value = radek[column];
-        do {
-          vypln(*krok->pravidlo, value);
-          ++krok;
-        } while (krok != konec && krok->sloupec == column);
-      } catch (const EStopWalk&) {
-        Level = 1;
-        ReportFailures();
-        throw;
-      } catch (...) {
-        Level = 3;
-        NoteFailure(item->Name());
-        while (krok != konec && krok->sloupec == column) ++krok;
+    // level placed, nor the key block. The walk is the one Nastavuj named
+    // when it began (its rules were chosen then).
+    if (!Nastavuj) {
+      while (krok != konec) {
+        const std::size_t column = krok->sloupec;
+        try {
+          const std::string_view value = radek[column];
+          do {
+            vypln(*krok->pravidlo, value);
+            ++krok;
+          } while (krok != konec && krok->sloupec == column);
+        } catch (const EStopWalk&) {
+          Level = 1;
+          ReportFailures();
+          throw;
+        } catch (...) {
+          Level = 3;
+          NoteFailure(items[column]->Name());
+          while (krok != konec && krok->sloupec == column) ++krok;
+        }
       }
     }
     while (krok != konec) {
@@ -528,7 +530,6 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
         }
       }
       const std::size_t column = krok->sloupec;
-      TElement* item = items[column];
       try {
         const std::string_view value = radek[column];
         do {
@@ -541,7 +542,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
         throw;
       } catch (...) {
         Level = 3;
-        NoteFailure(item->Name());
+        NoteFailure(items[column]->Name());
         while (krok != konec && krok->sloupec == column) ++krok;
       }
     }
