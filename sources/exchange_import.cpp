@@ -328,10 +328,37 @@ bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::st
   return StejneBajty(name, key);
 }
 
+double realneCisloObecne(std::string_view value);
+
 // StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
 // "2,5") is read straight: whichever the decimal separator, StrToFloatAny
-// reads it as that decimal number, correctly rounded.
-double realneCislo(std::string_view value) {
+// reads it as that decimal number, correctly rounded. Met for every real
+// value: the usual short decimal is read in its caller.
+[[gnu::always_inline]] inline double realneCislo(std::string_view value) {
+  const std::size_t n = value.size();
+  if (n > 0 && n <= 15) {
+    // The digits before the separator, then those after it.
+    const char* const d = value.data();
+    std::size_t i = 0;
+    std::uint64_t digits = 0;
+    while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
+    const std::size_t before = i;
+    std::size_t after = 0;
+    if (i < n && (d[i] == '.' || d[i] == ',')) {
+      const std::size_t from = ++i;
+      while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
+      after = i - from;
+    }
+    // Up to 15 digits are an exact double and so is the power of ten of
+    // up to 14 decimals: their quotient is the decimal correctly rounded.
+    static constexpr double kMocniny[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+    if (i == n && before > 0 && (after > 0 || before == n)) return static_cast<double>(digits) / kMocniny[after];
+  }
+  return realneCisloObecne(value);
+}
+
+[[gnu::noinline]] double realneCisloObecne(std::string_view value) {
   constexpr std::size_t kMax = 24;
   const std::size_t n = value.size();
   if (n > 0 && n <= kMax) {
@@ -349,8 +376,6 @@ double realneCislo(std::string_view value) {
       if (after == 0) i = 0;  // "1." is no plain decimal
     }
     if (i == n && before > 0) {
-      // Up to 15 digits are an exact double and so is the power of ten of
-      // up to 14 decimals: their quotient is the decimal correctly rounded.
       static constexpr double kMocniny[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
       if (before + after <= 15) return static_cast<double>(digits) / kMocniny[after];
@@ -363,6 +388,23 @@ double realneCislo(std::string_view value) {
     }
   }
   return StrToFloatAny(RemoveSpaces(std::string(value)));
+}
+
+// DigitsToInt of a value; the usual one, up to nine digits and nothing
+// else, is read in its caller (it is its own number, below 2^31).
+[[gnu::always_inline]] inline std::int32_t cislice(std::string_view value) {
+  const std::size_t n = value.size();
+  if (n > 0 && n <= 9) {
+    std::int32_t quick = 0;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+      const unsigned d = static_cast<unsigned char>(value[i]) - unsigned{'0'};
+      if (d > 9) break;
+      quick = quick * 10 + static_cast<std::int32_t>(d);
+    }
+    if (i == n) return quick;
+  }
+  return DigitsToInt(value);
 }
 
 }  // namespace
@@ -908,7 +950,7 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
     }
     case P::Digits:
     case P::DInt: {
-      std::int32_t v = DigitsToInt(value);  // blanks are no digits: the same either way
+      std::int32_t v = cislice(value);  // blanks are no digits: the same either way
       if (TElement* e = cil(p.uroven)) zapisCislo(*e, vlastnost(p, *e), v);
       break;
     }
@@ -953,7 +995,7 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
     }
     case P::Digits:
     case P::DInt: {
-      std::int32_t v = DigitsToInt(value);
+      std::int32_t v = cislice(value);
       if (TElement* e = cilRadku(p.uroven)) zapisCislo(*e, prop(*e), v);
       return;
     }

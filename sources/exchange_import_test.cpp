@@ -358,6 +358,19 @@ TEST_F(ExchangeImport, CategoriesOfLaterRowsOfAStand) {
   }
 }
 
+// A digits column holds the number its digits form, as DigitsToInt reads
+// it: short plain numbers and every other value alike.
+TEST_F(ExchangeImport, DigitsColumnsReadAsDigitsToInt) {
+  const std::vector<std::string> values = {"60", "007", "0", "1a2", " 3 ", "", "x", "-5", "999999999", "1234567890",
+                                           "2147483647", "2147483648", "99999999999", "12345678901234567890", "4,5"};
+  for (const std::string& v : values) {
+    lhc_.OddeleniMN()->Clear();
+    importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "ZAST"}, {"1|a|1|1|1|SM|" + v});
+    ASSERT_NE(etaz(), nullptr) << v;
+    EXPECT_EQ(etaz()->DrevinaPodlePoradi(0)->ReadPropertyAsInteger("ZAST"), DigitsToInt(v)) << "\"" << v << "\"";
+  }
+}
+
 // An integer column holds the whole number of its blank-free value, "0"
 // for none; anything else fails the column.
 TEST_F(ExchangeImport, IntegerColumnsReadAsTheBlankFreeWholeNumber) {
