@@ -328,6 +328,14 @@ bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::st
   return StejneBajty(name, key);
 }
 
+// TrimBlanksView of a value; the usual one, with no blank or NUL at either
+// end, is its own trimmed form.
+[[gnu::always_inline]] inline std::string_view oriznuta(std::string_view v) {
+  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  if (!v.empty() && !blank(v.front()) && !blank(v.back())) return v;
+  return TrimBlanksView(v);
+}
+
 double realneCisloObecne(std::string_view value);
 
 // StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
@@ -1022,13 +1030,13 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
 // first text of the stand is kept, so a stand holding one needs nothing more.
 void TImportStandardPP_FST::textPorostu(std::string_view value) {
   TPorost* s = static_cast<TPorost*>(cil(U::Porost));
-  if (!s->POR_TEXT().empty() || TrimBlanksView(value).empty()) return;
+  if (!s->POR_TEXT().empty() || oriznuta(value).empty()) return;
   s->POR_TEXT().push_back(Cp852ToUtf8(value));
 }
 
 // What special does with KATEGORIE, met on every row of a stand.
 void TImportStandardPP_FST::kategorie(const PravidloSloupce& p, std::string_view value) {
-  const std::string_view key = TrimBlanksView(value);
+  const std::string_view key = oriznuta(value);
   if (key.empty()) return;
   TPorost* s = static_cast<TPorost*>(cil(U::Porost));
   TLesniMnozina* set = s->Kategorie1MN();
@@ -1047,7 +1055,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
   const Obsluha o = obsluhaPravidla(p);
   // The trimmed value, for the handlers that read it (not those of the unit's and the path's keys).
   const bool trimmed = o != Obsluha::LhcKod && !(o >= Obsluha::Odd && o <= Obsluha::Etaz);
-  const std::string_view key = trimmed ? TrimBlanksView(value) : std::string_view();
+  const std::string_view key = trimmed ? oriznuta(value) : std::string_view();
   TLHC& h = *lhc_;
   if (o == Obsluha::LhcKod) {
     if (!kodLhcZnam_ || !StejneBajty(kodLhcBajty_, value)) {
