@@ -273,6 +273,15 @@ void zapisReal(TElement& e, const PropInfo* p, double v) {
     WritePropFromText(&e, p, FloatToStr(v));
 }
 
+// The set's isNameOfKey, its bytes compared as words: the name is the
+// set's prefix, a blank and the key.
+[[gnu::always_inline]] inline bool jmenoKlice(const TLesniMnozina& set, std::string_view name, std::string_view key) {
+  const std::string_view prefix = set.PredponaName();
+  const std::size_t n = prefix.size();
+  return name.size() == n + 1 + key.size() && name[n] == ' ' && StejneBajty({name.data(), n}, prefix) &&
+         StejneBajty({name.data() + n + 1, key.size()}, key);
+}
+
 // Whether SetODD(v) would leave the compartment as it is: it holds the
 // number already and, in a set, a stored name of the number's key (outside
 // a set SetODD renames nothing). Every row of a compartment writes its
@@ -285,7 +294,7 @@ bool oddeleniDrziCislo(const TOddeleni& o, std::int32_t v) {
   char key[16];
   const auto end = std::to_chars(key, key + sizeof key, v).ptr;
   std::string scratch;
-  return set->isNameOfKey(o.nameView(scratch), std::string_view(key, static_cast<std::size_t>(end - key)));
+  return jmenoKlice(*set, o.nameView(scratch), std::string_view(key, static_cast<std::size_t>(end - key)));
 }
 
 // The value split at the multi-value separator, for the set writers.
@@ -307,13 +316,8 @@ bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::st
   if (!e || &e->classInfo() != &TKategorie1::staticClass()) return false;
   const auto* k = static_cast<const TKategorie1*>(e);
   if (!StejneBajty(k->KATEGORIE(), key)) return false;
-  // isNameOfKey: the set's prefix, a blank and the key.
   std::string scratch;
-  const std::string_view name = k->nameView(scratch);
-  const std::string_view prefix = set.PredponaName();
-  const std::size_t n = prefix.size();
-  return name.size() == n + 1 + key.size() && name[n] == ' ' && StejneBajty({name.data(), n}, prefix) &&
-         StejneBajty({name.data() + n + 1, key.size()}, key);
+  return jmenoKlice(set, k->nameView(scratch), key);
 }
 
 // Whether the set reads the key from the name (KeyOfName(name) == key),
