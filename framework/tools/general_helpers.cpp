@@ -590,16 +590,19 @@ bool IsNormalNumberLetterCode(std::string_view text) {
 }
 
 bool IsNormalCodePath(std::string_view text) {
-  // Each piece between slashes on its own; a backslash becomes a slash.
+  // Each piece between slashes on its own, taken in place; a backslash
+  // becomes a slash.
+  const char* const d = text.data();
+  const std::size_t n = text.size();
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] == '\\') return false;
-    if (i == text.size() || text[i] == '/') {
-      if (!IsNormalNumberLetterCode(text.substr(start, i - start))) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (d[i] == '\\') return false;
+    if (d[i] == '/') {
+      if (!IsNormalNumberLetterCode(std::string_view(d + start, i - start))) return false;
       start = i + 1;
     }
   }
-  return true;
+  return IsNormalNumberLetterCode(std::string_view(d + start, n - start));
 }
 
 void MakeNormalNumberLetterCode(std::string& text) {

@@ -209,6 +209,16 @@ TEST(DesignationCodes, InPlaceFormsAgreeWithCopies) {
     MakeNormalCodeUpper(text);
     EXPECT_EQ(text, NormalizeCodeUpper(in)) << in;
   }
+  // A text is normal exactly when normalising gives it back.
+  for (const char* in : {"", " ", " 5 ", "5", "12 ", " 1a", " 1A", "1a ", "abc", "a b", " 5 / 1a", " 5 /1a", " 5 \\ 1a",
+                         "/", " 5 /", "/ 5 ", "12 / 1a/ 7 ", "12 / 1a/7", "č", " 5 /č"}) {
+    const std::string_view t = in;
+    EXPECT_EQ(IsNormalNumberLetterCode(t), NormalizeNumberLetterCode(t) == t && t.find("č") == t.npos) << in;
+    EXPECT_EQ(IsNormalCodePath(t), NormalizeCodePath(t) == t && t.find("č") == t.npos) << in;
+    std::string path = in;
+    MakeNormalCodePath(path);
+    EXPECT_EQ(path, NormalizeCodePath(in)) << in;
+  }
 }
 
 TEST(Numbers, Cases) {
