@@ -578,6 +578,16 @@ std::string NormalizeCodeUpper(std::string_view text) {
 }
 
 bool IsNormalNumberLetterCode(std::string_view text) {
+  if (text.size() == 3) {
+    // The stored keys' size, asked by every keyed setter: the same tests unrolled.
+    const char a = text[0], b = text[1], c = text[2];
+    const auto bad = [](char x) { return !isAsciiByte(x) || (x >= 'A' && x <= 'Z'); };
+    if (bad(a) || bad(b) || bad(c)) return false;
+    const int kept = (a != ' ') + (b != ' ') + (c != ' ');
+    if (kept == 1) return a == ' ' && c == ' ';
+    if (kept == 2) return isDigit(a == ' ' || b == ' ' ? c : b) ? c == ' ' : a == ' ';
+    return true;
+  }
   std::size_t count = 0;
   char second = 0;
   for (char c : text) {

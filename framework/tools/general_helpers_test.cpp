@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <fcntl.h>
@@ -211,10 +212,12 @@ TEST(DesignationCodes, InPlaceFormsAgreeWithCopies) {
   }
   // A text is normal exactly when normalising gives it back.
   for (const char* in : {"", " ", " 5 ", "5", "12 ", " 1a", " 1A", "1a ", "abc", "a b", " 5 / 1a", " 5 /1a", " 5 \\ 1a",
-                         "/", " 5 /", "/ 5 ", "12 / 1a/ 7 ", "12 / 1a/7", "č", " 5 /č"}) {
+                         "/", " 5 /", "/ 5 ", "12 / 1a/ 7 ", "12 / 1a/7", "č", " 5 /č", "5  ", "  5", "a1 ", " a1", "1 a",
+                         "a 1", "   ", "Ab1", "ab1", "1ab", "12a", " ab", "ab ", "\x9f  "}) {
     const std::string_view t = in;
-    EXPECT_EQ(IsNormalNumberLetterCode(t), NormalizeNumberLetterCode(t) == t && t.find("č") == t.npos) << in;
-    EXPECT_EQ(IsNormalCodePath(t), NormalizeCodePath(t) == t && t.find("č") == t.npos) << in;
+    const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    EXPECT_EQ(IsNormalNumberLetterCode(t), NormalizeNumberLetterCode(t) == t && ascii) << in;
+    EXPECT_EQ(IsNormalCodePath(t), NormalizeCodePath(t) == t && ascii) << in;
     std::string path = in;
     MakeNormalCodePath(path);
     EXPECT_EQ(path, NormalizeCodePath(in)) << in;
