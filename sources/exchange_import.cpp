@@ -801,14 +801,17 @@ TElement* TImportStandardPP_FST::najdiCilRadku(UrovenKind u) {
     case U::Etaz:
       if (TElement* g = cilRadku(U::Skupina)) e = urovenPod(4, g);
       break;
+    // The path's levels hold their elements as their classes (Krok::prvek):
+    // a stand and a layer found here are one already.
     case U::Drevina:
-      if (auto* l = As<TEtaz>(cilRadku(U::Etaz))) e = l->Drevina();
+      if (auto* l = static_cast<TEtaz*>(cilRadku(U::Etaz))) e = l->Drevina();
       break;
     case U::JinyPozemek:
-      if (auto* s = As<TPorost>(cilRadku(U::Porost))) e = As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy());
+      if (auto* s = static_cast<TPorost*>(cilRadku(U::Porost)))
+        e = As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy());
       break;
     case U::Bezlesi:
-      if (auto* s = As<TPorost>(cilRadku(U::Porost))) e = As<TBezlesi>(s->BezlesiMN()->AktualniPrvekVzdy());
+      if (auto* s = static_cast<TPorost*>(cilRadku(U::Porost))) e = As<TBezlesi>(s->BezlesiMN()->AktualniPrvekVzdy());
       break;
   }
   const auto level = static_cast<std::size_t>(u);
