@@ -298,7 +298,7 @@ bool oddeleniDrziCislo(const TOddeleni& o, std::int32_t v) {
 }
 
 // The value split at the multi-value separator, for the set writers.
-std::string bezMezer(const std::string& v) { return RemoveSpaces(v); }
+std::string bezMezer(std::string_view v) { return RemoveSpaces(v); }
 
 // Whether the category set's first element holds the one category of the
 // key under its name already (the stand's earlier rows wrote it): splitting
@@ -907,7 +907,7 @@ TElement* TImportStandardPP_FST::uroven(int k) {
   return e;
 }
 
-bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* set, const std::string& value) const {
+bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* set, std::string_view value) const {
   // The set's search by key finds the first child of the key's name. Its
   // children are the same and the element keeps the name it had after the
   // last selection by this key (only the path's own elements are written,
@@ -939,8 +939,7 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
   predchozi_ = kroku_;
   kroku_ = -1;
   if (p.prevod == P::Special) {
-    hodnota_.assign(value);
-    special(p, hodnota_);
+    special(p, value);
     return;
   }
   // The value is read before its element is reached: a value that cannot be
@@ -1027,8 +1026,7 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
         case Obsluha::Kategorie: kategorie(p, value); return;
         default: break;
       }
-      hodnota_.assign(value);
-      special(p, hodnota_);
+      special(p, value);
       return;
   }
 }
@@ -1058,7 +1056,7 @@ void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
   zapisText(g, "PSK_TEXT", text);
 }
 
-void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
+void TImportStandardPP_FST::special(const PravidloSloupce& p, std::string_view value) {
   const Obsluha o = obsluhaPravidla(p);
   // The trimmed value, for the handlers that read it (not those of the unit's and the path's keys).
   const bool trimmed = o != Obsluha::LhcKod && !(o >= Obsluha::Odd && o <= Obsluha::Etaz);
@@ -1103,21 +1101,21 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       if (set->AktualniPrvek() != c.aktualni || !jeKlicJmena(*set, c.jmeno, set->JmenoStarehoPrvku()))
         set->SetAktualniPrvek(c.aktualni);
     } else
-      set->SetNovyNeboAktualniPrvek(k >= 3 ? normalized : value);
+      set->SetNovyNeboAktualniPrvek(k >= 3 ? normalized : std::string(value));
     TElement* current = set->AktualniPrvekVzdy();
     if (k == 1) {
       auto* d = As<TDilec>(current);
-      if (!same || d->DIL() != value) d->SetDIL(value);
+      if (!same || d->DIL() != value) d->SetDIL(std::string(value));
     } else if (k == 2) {
       auto* s = As<TPorost>(current);
-      if (!same || s->POR() != value) s->SetPOR(value);
+      if (!same || s->POR() != value) s->SetPOR(std::string(value));
     } else if (k == 3) {
       auto* g = As<TPorostniSkupina>(current);
       if (g->PSK() != normalized) g->SetPSK(normalized);
     } else {
       auto* l = As<TEtaz>(current);
       // A normal key is stored as it is: SetETAZ makes the value normal first.
-      if (!same || l->ETAZ() != normalized) l->SetETAZ(IsNormalNumberLetterCode(normalized) ? normalized : value);
+      if (!same || l->ETAZ() != normalized) l->SetETAZ(IsNormalNumberLetterCode(normalized) ? normalized : std::string(value));
     }
     std::string scratch;
     const std::string_view name = current->nameView(scratch);
@@ -1142,7 +1140,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       // The layer's species set, asked for once (Drevina asks it again).
       TDrevinaMN* set = l->DrevinaMN();
       set->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
-      if (auto* d = set->Drevina()) d->SetDR_ZKR(value);
+      if (auto* d = set->Drevina()) d->SetDR_ZKR(std::string(value));
     }
   } else if (o == Obsluha::Bzl) {
     std::int32_t bzl = celeCislo(value, "BZL");

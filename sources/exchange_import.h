@@ -123,7 +123,7 @@ class TImportStandardPP_FST : public TRecursor {
   bool primyPruchod(const TPrenasecZeStandarduData& reader, const TStringListElement* nosic);
   void navstivPolozku(TStringElement& item);
   void proved(const PravidloSloupce& p, std::string_view value);
-  void special(const PravidloSloupce& p, const std::string& value);
+  void special(const PravidloSloupce& p, std::string_view value);
   // The filling walk's handlers of POR_TEXT and KATEGORIE, taken straight.
   void textPorostu(std::string_view value);
   void kategorie(const PravidloSloupce& p, std::string_view value);
@@ -175,7 +175,7 @@ class TImportStandardPP_FST : public TRecursor {
   TLesniMnozina* mnozinaPod(int k, TElement* parent);
   // Whether the level's set, unchanged, would select the element it last
   // selected by this key: the search is then skipped.
-  bool stejnyKlic(int k, TElement* parent, TLesniMnozina* set, const std::string& value) const;
+  bool stejnyKlic(int k, TElement* parent, TLesniMnozina* set, std::string_view value) const;
   // Remembers level k after its set answered its current element; `znovu`
   // says the element may be another one than before.
   void zapamatuj(int k, TElement* parent, TLesniMnozina* set, TElement* current, bool znovu);
