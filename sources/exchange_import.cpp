@@ -332,6 +332,18 @@ bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::st
   return StejneBajty(name, key);
 }
 
+// What s.assign(v) leaves, for the keys and names the path remembers,
+// where a text mostly replaces one of its own length (the next stand's
+// key, "DIL a" after "DIL b"): copied over in place. v is no part of s.
+[[gnu::always_inline]] inline void prepis(std::string& s, std::string_view v) {
+  if (s.size() == v.size()) {
+    char* const d = s.data();
+    for (std::size_t i = 0; i < v.size(); ++i) d[i] = v[i];
+    return;
+  }
+  s.assign(v);
+}
+
 // TrimBlanksView of a value; the usual one, with no blank or NUL at either
 // end, is its own trimmed form.
 [[gnu::always_inline]] inline std::string_view oriznuta(std::string_view v) {
@@ -1121,15 +1133,15 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, std::string_view v
     const std::string_view name = current->nameView(scratch);
     if (same && set->ChangeCount() == c.zmenyMnoziny && c.rodic->ChangeCount() == c.zmenyRodice) {
       // The same element under unchanged lists: only a setter may have renamed it.
-      if (name != c.jmeno) c.jmeno.assign(name);
+      if (name != c.jmeno) prepis(c.jmeno, name);
       zapamatujKrok(k);
       return;
     }
     zapamatuj(k, parent, set, current, !same);
     c.maKlic = true;
-    c.klic = value;
+    prepis(c.klic, value);
     c.normalizovany = std::move(normalized);
-    c.jmeno.assign(name);
+    prepis(c.jmeno, name);
     zapamatujKrok(k);
   } else if (o == Obsluha::DrZkr) {
     TEtaz* l = static_cast<TEtaz*>(urovenPoKroku(4));
