@@ -407,6 +407,19 @@ TEST_F(ExchangeImport, BadValueFailsItsColumnOnly) {
   EXPECT_EQ(ui_.ui.messages[0].rfind("chyba při načítaní elementu \"VEK\" recursorem \"", 0), 0u) << ui_.ui.messages[0];
 }
 
+// A layer's key is stored in its normal form, however the file writes it
+// and whether or not it is normal already.
+TEST_F(ExchangeImport, LayerKeyIsItsNormalForm) {
+  for (const std::string v : {"1", " 1", "01", "1 ", " 1 ", "1a", "1A", "a", "12", "123", "1 2 3", "", "č", "1Ř"}) {
+    lhc_.OddeleniMN()->Clear();
+    importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ"}, {"1|a|1|1|" + v, "1|a|1|1|" + v});
+    ASSERT_NE(etaz(), nullptr) << v;
+    std::string normal = Utf8ToCp852(v);  // the bytes the file holds
+    MakeNormalNumberLetterCode(normal);
+    EXPECT_EQ(etaz()->ETAZ(), normal) << "\"" << v << "\"";
+  }
+}
+
 TEST_F(ExchangeImport, StandGroupKeyIsANormalisedCodePath) {
   importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ"}, {"1|a|1|1a\\2|1"});
   EXPECT_EQ(lhc_.AktualniPorostniSkupinaKdyzJe()->PSK(), " 1a/ 2 ");
