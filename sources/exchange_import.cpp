@@ -572,7 +572,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
         try {
           const std::string_view value = radek[column];
           do {
-            vypln(*krok->pravidlo, value);
+            vypln(*krok->pravidlo, *krok->vlastnost, value);
             ++krok;
           } while (krok != konec && krok->sloupec == column);
         } catch (const EStopWalk&) {
@@ -630,7 +630,7 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic, std::uint32_t han
     for (const PravidloSloupce& p : kPravidla) {
       if (name != p.sloupec || !(p.soubory & bity_)) continue;
       plan_[p.nastavovaci ? 0 : 1][i].push_back(&p);
-      kroky_[p.nastavovaci ? 0 : 1].push_back({i, &p});
+      kroky_[p.nastavovaci ? 0 : 1].push_back({i, &p, &vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())]});
     }
   }
   // The key block: the rules of DIL, POR, PSK and ETAZ (as many as follow
@@ -990,10 +990,12 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
 }
 
 // What proved does in the filling walk, met for every value of it.
-[[gnu::always_inline]] inline void TImportStandardPP_FST::vypln(const PravidloSloupce& p, std::string_view value) {
+[[gnu::always_inline]] inline void TImportStandardPP_FST::vypln(const PravidloSloupce& p,
+                                                                std::pair<const ClassInfo*, const PropInfo*>& vlastnost,
+                                                                std::string_view value) {
   // The class of the row's element of each level is known once cilRadku answered it.
   const auto prop = [&](const TElement&) {
-    auto& [cls, found] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
+    auto& [cls, found] = vlastnost;
     const ClassInfo* c = tridyCilu_[static_cast<std::size_t>(p.uroven)];
     if (cls != c) {
       cls = c;

@@ -131,7 +131,7 @@ class TImportStandardPP_FST : public TRecursor {
   const PropInfo* vlastnost(const PravidloSloupce& p, const TElement& e);
   // The filling walk's rule of a plain conversion or a handler: its
   // element is found once a row (cilRadku) and its property once per class.
-  void vypln(const PravidloSloupce& p, std::string_view value);
+  void vypln(const PravidloSloupce& p, std::pair<const ClassInfo*, const PropInfo*>& vlastnost, std::string_view value);
   TElement* cilRadku(UrovenKind u) {
     const auto level = static_cast<std::size_t>(u);
     return cileZnamy_[level] ? cile_[level] : najdiCilRadku(u);
@@ -212,6 +212,7 @@ class TImportStandardPP_FST : public TRecursor {
   struct KrokPlanu {
     std::size_t sloupec;
     const PravidloSloupce* pravidlo;
+    std::pair<const ClassInfo*, const PropInfo*>* vlastnost;  // the rule's entry of vlastnosti_
   };
   std::vector<KrokPlanu> kroky_[2];
   // The placing walk's rules of levels 1 .. blokUrovni_ (DIL, POR, PSK,
