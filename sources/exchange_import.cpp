@@ -273,6 +273,15 @@ void zapisReal(TElement& e, const PropInfo* p, double v) {
     WritePropFromText(&e, p, FloatToStr(v));
 }
 
+// The set's isNameOfKey, its bytes compared as words: the name is the
+// set's prefix, a blank and the key.
+[[gnu::always_inline]] inline bool jmenoKlice(const TLesniMnozina& set, std::string_view name, std::string_view key) {
+  const std::string_view prefix = set.PredponaName();
+  const std::size_t n = prefix.size();
+  return name.size() == n + 1 + key.size() && name[n] == ' ' && StejneBajty({name.data(), n}, prefix) &&
+         StejneBajty({name.data() + n + 1, key.size()}, key);
+}
+
 // Whether SetODD(v) would leave the compartment as it is: it holds the
 // number already and, in a set, a stored name of the number's key (outside
 // a set SetODD renames nothing). Every row of a compartment writes its
@@ -285,40 +294,95 @@ bool oddeleniDrziCislo(const TOddeleni& o, std::int32_t v) {
   char key[16];
   const auto end = std::to_chars(key, key + sizeof key, v).ptr;
   std::string scratch;
-  return set->isNameOfKey(o.nameView(scratch), std::string_view(key, static_cast<std::size_t>(end - key)));
+  return jmenoKlice(*set, o.nameView(scratch), std::string_view(key, static_cast<std::size_t>(end - key)));
 }
 
 // The value split at the multi-value separator, for the set writers.
-std::string bezMezer(const std::string& v) { return RemoveSpaces(v); }
+std::string bezMezer(std::string_view v) { return RemoveSpaces(v); }
 
 // Whether the category set's first element holds the one category of the
 // key under its name already (the stand's earlier rows wrote it): splitting
 // the key into names and values again would write what is there.
 bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::string& separator) {
-  if (!separator.empty() && key.find(separator) != std::string_view::npos) return false;
+  // The usual separator is one byte and the key a few: looked for byte by byte.
+  if (separator.size() == 1) {
+    for (const char c : key)
+      if (c == separator[0]) return false;
+  } else if (!separator.empty() && key.find(separator) != std::string_view::npos) {
+    return false;
+  }
   if (set.Count() < 1) return false;
   const TElement* e = set.GetElement(0);
   if (!e || &e->classInfo() != &TKategorie1::staticClass()) return false;
   const auto* k = static_cast<const TKategorie1*>(e);
+  if (!StejneBajty(k->KATEGORIE(), key)) return false;
   std::string scratch;
-  return k->KATEGORIE() == key && set.isNameOfKey(k->nameView(scratch), key);
+  return jmenoKlice(set, k->nameView(scratch), key);
 }
 
 // Whether the set reads the key from the name (KeyOfName(name) == key),
 // without building it: a name of the set's prefix and a blank is the
 // name of its key, any other is its own key.
-bool jeKlicJmena(const TLesniMnozina& set, std::string_view name, std::string_view key) {
+[[gnu::always_inline]] inline bool jeKlicJmena(const TLesniMnozina& set, std::string_view name, std::string_view key) {
   const std::string_view prefix = set.PredponaName();
   const std::size_t n = prefix.size();
-  if (name.size() > n && name[n] == ' ' && StejneBajty(name.substr(0, n), prefix))
-    return StejneBajty(name.substr(n + 1), key);
+  // The parts are taken in place (the sizes are known to fit).
+  if (name.size() > n && name[n] == ' ' && StejneBajty({name.data(), n}, prefix))
+    return StejneBajty({name.data() + n + 1, name.size() - n - 1}, key);
   return StejneBajty(name, key);
 }
 
+// What s.assign(v) leaves, for the keys and names the path remembers,
+// where a text mostly replaces one of its own length (the next stand's
+// key, "DIL a" after "DIL b"): copied over in place. v is no part of s.
+[[gnu::always_inline]] inline void prepis(std::string& s, std::string_view v) {
+  if (s.size() == v.size()) {
+    char* const d = s.data();
+    for (std::size_t i = 0; i < v.size(); ++i) d[i] = v[i];
+    return;
+  }
+  s.assign(v);
+}
+
+// TrimBlanksView of a value; the usual one, with no blank or NUL at either
+// end, is its own trimmed form.
+[[gnu::always_inline]] inline std::string_view oriznuta(std::string_view v) {
+  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  if (!v.empty() && !blank(v.front()) && !blank(v.back())) return v;
+  return TrimBlanksView(v);
+}
+
+double realneCisloObecne(std::string_view value);
+
 // StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
 // "2,5") is read straight: whichever the decimal separator, StrToFloatAny
-// reads it as that decimal number, correctly rounded.
-double realneCislo(std::string_view value) {
+// reads it as that decimal number, correctly rounded. Met for every real
+// value: the usual short decimal is read in its caller.
+[[gnu::always_inline]] inline double realneCislo(std::string_view value) {
+  const std::size_t n = value.size();
+  if (n > 0 && n <= 15) {
+    // The digits before the separator, then those after it.
+    const char* const d = value.data();
+    std::size_t i = 0;
+    std::uint64_t digits = 0;
+    while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
+    const std::size_t before = i;
+    std::size_t after = 0;
+    if (i < n && (d[i] == '.' || d[i] == ',')) {
+      const std::size_t from = ++i;
+      while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
+      after = i - from;
+    }
+    // Up to 15 digits are an exact double and so is the power of ten of
+    // up to 14 decimals: their quotient is the decimal correctly rounded.
+    static constexpr double kMocniny[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+    if (i == n && before > 0 && (after > 0 || before == n)) return static_cast<double>(digits) / kMocniny[after];
+  }
+  return realneCisloObecne(value);
+}
+
+[[gnu::noinline]] double realneCisloObecne(std::string_view value) {
   constexpr std::size_t kMax = 24;
   const std::size_t n = value.size();
   if (n > 0 && n <= kMax) {
@@ -336,8 +400,6 @@ double realneCislo(std::string_view value) {
       if (after == 0) i = 0;  // "1." is no plain decimal
     }
     if (i == n && before > 0) {
-      // Up to 15 digits are an exact double and so is the power of ten of
-      // up to 14 decimals: their quotient is the decimal correctly rounded.
       static constexpr double kMocniny[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
       if (before + after <= 15) return static_cast<double>(digits) / kMocniny[after];
@@ -350,6 +412,23 @@ double realneCislo(std::string_view value) {
     }
   }
   return StrToFloatAny(RemoveSpaces(std::string(value)));
+}
+
+// DigitsToInt of a value; the usual one, up to nine digits and nothing
+// else, is read in its caller (it is its own number, below 2^31).
+[[gnu::always_inline]] inline std::int32_t cislice(std::string_view value) {
+  const std::size_t n = value.size();
+  if (n > 0 && n <= 9) {
+    std::int32_t quick = 0;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+      const unsigned d = static_cast<unsigned char>(value[i]) - unsigned{'0'};
+      if (d > 9) break;
+      quick = quick * 10 + static_cast<std::int32_t>(d);
+    }
+    if (i == n) return quick;
+  }
+  return DigitsToInt(value);
 }
 
 }  // namespace
@@ -485,24 +564,26 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
     const KrokPlanu* const konec = krok + kroky.size();
     const KrokPlanu* const blok = Nastavuj && blokUrovni_ > 0 ? kroky.data() + blokOd_ : nullptr;
     // The filling walk places nothing: its rules need no record of the
-    // level placed, nor the key block.
-    while (!Nastavuj && krok != konec) {
-      const std::size_t column = krok->sloupec;
-      TElement* item = items[column];
-      try {
-        const std::string_view value = radek[column];
-        do {
-          vypln(*krok->pravidlo, value);
-          ++krok;
-        } while (krok != konec && krok->sloupec == column);
-      } catch (const EStopWalk&) {
-        Level = 1;
-        ReportFailures();
-        throw;
-      } catch (...) {
-        Level = 3;
-        NoteFailure(item->Name());
-        while (krok != konec && krok->sloupec == column) ++krok;
+    // level placed, nor the key block. The walk is the one Nastavuj named
+    // when it began (its rules were chosen then).
+    if (!Nastavuj) {
+      while (krok != konec) {
+        const std::size_t column = krok->sloupec;
+        try {
+          const std::string_view value = radek[column];
+          do {
+            vypln(*krok->pravidlo, *krok->vlastnost, value);
+            ++krok;
+          } while (krok != konec && krok->sloupec == column);
+        } catch (const EStopWalk&) {
+          Level = 1;
+          ReportFailures();
+          throw;
+        } catch (...) {
+          Level = 3;
+          NoteFailure(items[column]->Name());
+          while (krok != konec && krok->sloupec == column) ++krok;
+        }
       }
     }
     while (krok != konec) {
@@ -515,7 +596,6 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
         }
       }
       const std::size_t column = krok->sloupec;
-      TElement* item = items[column];
       try {
         const std::string_view value = radek[column];
         do {
@@ -528,7 +608,7 @@ void TImportStandardPP_FST::ImportujPruchod(TPrenasecZeStandarduData& reader) {
         throw;
       } catch (...) {
         Level = 3;
-        NoteFailure(item->Name());
+        NoteFailure(items[column]->Name());
         while (krok != konec && krok->sloupec == column) ++krok;
       }
     }
@@ -550,7 +630,7 @@ void TImportStandardPP_FST::pripravPlan(const TElement& nosic, std::uint32_t han
     for (const PravidloSloupce& p : kPravidla) {
       if (name != p.sloupec || !(p.soubory & bity_)) continue;
       plan_[p.nastavovaci ? 0 : 1][i].push_back(&p);
-      kroky_[p.nastavovaci ? 0 : 1].push_back({i, &p});
+      kroky_[p.nastavovaci ? 0 : 1].push_back({i, &p, &vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())]});
     }
   }
   // The key block: the rules of DIL, POR, PSK and ETAZ (as many as follow
@@ -683,15 +763,7 @@ bool TImportStandardPP_FST::WantInside(TElement* e) {
 TElement* TImportStandardPP_FST::cil(UrovenKind u) {
   // The filling walk changes no path: each level's element is found once a row.
   const auto level = static_cast<std::size_t>(u);
-  if (!Nastavuj && level < std::size(cile_)) {
-    if (!cileZnamy_[level]) {
-      TElement* e = najdiCil(u);
-      cile_[level] = e;
-      tridyCilu_[level] = e ? &e->classInfo() : nullptr;
-      cileZnamy_[level] = true;
-    }
-    return cile_[level];
-  }
+  if (!Nastavuj && level < std::size(cile_)) return cilRadku(u);
   return najdiCil(u);
 }
 
@@ -709,7 +781,10 @@ TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
       TElement* g = cil(U::Skupina);
       return g ? urovenPod(4, g) : nullptr;
     }
-    case U::Drevina: return As<TEtaz>(cil(U::Etaz))->Drevina();
+    case U::Drevina: {
+      auto* l = As<TEtaz>(cil(U::Etaz));
+      return l ? l->Drevina() : nullptr;
+    }
     case U::JinyPozemek: {
       auto* s = As<TPorost>(cil(U::Porost));
       return s ? As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy()) : nullptr;
@@ -720,6 +795,43 @@ TElement* TImportStandardPP_FST::najdiCil(UrovenKind u) {
     }
   }
   return nullptr;
+}
+
+TElement* TImportStandardPP_FST::najdiCilRadku(UrovenKind u) {
+  // What najdiCil answers, each level from the row's element of the level
+  // above it, and the path's levels tested in one loop.
+  TElement* e = nullptr;
+  switch (u) {
+    case U::Hlavicka: e = lhc_; break;
+    case U::Porost:
+      e = lhc_;
+      for (int i = 0; i <= 2 && e; ++i) e = urovenPod(i, e);
+      break;
+    case U::Skupina:
+      if (TElement* s = cilRadku(U::Porost)) e = urovenPod(3, s);
+      break;
+    case U::Etaz:
+      if (TElement* g = cilRadku(U::Skupina)) e = urovenPod(4, g);
+      break;
+    // The path's levels hold their elements as their classes (Krok::prvek):
+    // a stand and a layer found here are one already.
+    case U::Drevina:
+      if (auto* l = static_cast<TEtaz*>(cilRadku(U::Etaz))) e = l->Drevina();
+      break;
+    case U::JinyPozemek:
+      if (auto* s = static_cast<TPorost*>(cilRadku(U::Porost)))
+        e = As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy());
+      break;
+    case U::Bezlesi:
+      if (auto* s = static_cast<TPorost*>(cilRadku(U::Porost))) e = As<TBezlesi>(s->BezlesiMN()->AktualniPrvekVzdy());
+      break;
+  }
+  const auto level = static_cast<std::size_t>(u);
+  if (level >= std::size(cile_)) return e;
+  cile_[level] = e;
+  tridyCilu_[level] = e ? &e->classInfo() : nullptr;
+  cileZnamy_[level] = true;
+  return e;
 }
 
 // ---- the remembered path ----------------------------------------------------------
@@ -807,7 +919,7 @@ TElement* TImportStandardPP_FST::uroven(int k) {
   return e;
 }
 
-bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* set, const std::string& value) const {
+bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* set, std::string_view value) const {
   // The set's search by key finds the first child of the key's name. Its
   // children are the same and the element keeps the name it had after the
   // last selection by this key (only the path's own elements are written,
@@ -839,8 +951,7 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
   predchozi_ = kroku_;
   kroku_ = -1;
   if (p.prevod == P::Special) {
-    hodnota_.assign(value);
-    special(p, hodnota_);
+    special(p, value);
     return;
   }
   // The value is read before its element is reached: a value that cannot be
@@ -865,7 +976,7 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
     }
     case P::Digits:
     case P::DInt: {
-      std::int32_t v = DigitsToInt(value);  // blanks are no digits: the same either way
+      std::int32_t v = cislice(value);  // blanks are no digits: the same either way
       if (TElement* e = cil(p.uroven)) zapisCislo(*e, vlastnost(p, *e), v);
       break;
     }
@@ -879,10 +990,12 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
 }
 
 // What proved does in the filling walk, met for every value of it.
-[[gnu::always_inline]] inline void TImportStandardPP_FST::vypln(const PravidloSloupce& p, std::string_view value) {
+[[gnu::always_inline]] inline void TImportStandardPP_FST::vypln(const PravidloSloupce& p,
+                                                                std::pair<const ClassInfo*, const PropInfo*>& vlastnost,
+                                                                std::string_view value) {
   // The class of the row's element of each level is known once cilRadku answered it.
   const auto prop = [&](const TElement&) {
-    auto& [cls, found] = vlastnosti_[static_cast<std::size_t>(&p - kPravidla.data())];
+    auto& [cls, found] = vlastnost;
     const ClassInfo* c = tridyCilu_[static_cast<std::size_t>(p.uroven)];
     if (cls != c) {
       cls = c;
@@ -910,7 +1023,7 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
     }
     case P::Digits:
     case P::DInt: {
-      std::int32_t v = DigitsToInt(value);
+      std::int32_t v = cislice(value);
       if (TElement* e = cilRadku(p.uroven)) zapisCislo(*e, prop(*e), v);
       return;
     }
@@ -922,10 +1035,33 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
     case P::Special:
       predchozi_ = kroku_;
       kroku_ = -1;
-      hodnota_.assign(value);
-      special(p, hodnota_);
+      switch (obsluhaPravidla(p)) {
+        case Obsluha::PorText: textPorostu(value); return;
+        case Obsluha::Kategorie: kategorie(p, value); return;
+        default: break;
+      }
+      special(p, value);
       return;
   }
+}
+
+// What special does with POR_TEXT, met on every row of a stand: only the
+// first text of the stand is kept, so a stand holding one needs nothing more.
+void TImportStandardPP_FST::textPorostu(std::string_view value) {
+  TPorost* s = static_cast<TPorost*>(cil(U::Porost));
+  if (!s->POR_TEXT().empty() || oriznuta(value).empty()) return;
+  s->POR_TEXT().push_back(Cp852ToUtf8(value));
+}
+
+// What special does with KATEGORIE, met on every row of a stand.
+void TImportStandardPP_FST::kategorie(const PravidloSloupce& p, std::string_view value) {
+  const std::string_view key = oriznuta(value);
+  if (key.empty()) return;
+  TPorost* s = static_cast<TPorost*>(cil(U::Porost));
+  TLesniMnozina* set = s->Kategorie1MN();
+  if (kategorieUzJe(*set, key, oddelovac_)) return;
+  set->RozlozDoJmen(key, oddelovac_);
+  set->RozlozDoProperty(p.sloupec, key, oddelovac_);
 }
 
 void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
@@ -934,11 +1070,11 @@ void TImportStandardPP_FST::poznamkaSkupiny(TPorostniSkupina& g) {
   zapisText(g, "PSK_TEXT", text);
 }
 
-void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string& value) {
+void TImportStandardPP_FST::special(const PravidloSloupce& p, std::string_view value) {
   const Obsluha o = obsluhaPravidla(p);
   // The trimmed value, for the handlers that read it (not those of the unit's and the path's keys).
   const bool trimmed = o != Obsluha::LhcKod && !(o >= Obsluha::Odd && o <= Obsluha::Etaz);
-  const std::string_view key = trimmed ? TrimBlanksView(value) : std::string_view();
+  const std::string_view key = trimmed ? oriznuta(value) : std::string_view();
   TLHC& h = *lhc_;
   if (o == Obsluha::LhcKod) {
     if (!kodLhcZnam_ || !StejneBajty(kodLhcBajty_, value)) {
@@ -979,34 +1115,35 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       if (set->AktualniPrvek() != c.aktualni || !jeKlicJmena(*set, c.jmeno, set->JmenoStarehoPrvku()))
         set->SetAktualniPrvek(c.aktualni);
     } else
-      set->SetNovyNeboAktualniPrvek(k >= 3 ? normalized : value);
+      set->SetNovyNeboAktualniPrvek(k >= 3 ? normalized : std::string(value));
     TElement* current = set->AktualniPrvekVzdy();
     if (k == 1) {
       auto* d = As<TDilec>(current);
-      if (!same || d->DIL() != value) d->SetDIL(value);
+      if (!same || d->DIL() != value) d->SetDIL(std::string(value));
     } else if (k == 2) {
       auto* s = As<TPorost>(current);
-      if (!same || s->POR() != value) s->SetPOR(value);
+      if (!same || s->POR() != value) s->SetPOR(std::string(value));
     } else if (k == 3) {
       auto* g = As<TPorostniSkupina>(current);
       if (g->PSK() != normalized) g->SetPSK(normalized);
     } else {
       auto* l = As<TEtaz>(current);
-      if (!same || l->ETAZ() != normalized) l->SetETAZ(value);
+      // A normal key is stored as it is: SetETAZ makes the value normal first.
+      if (!same || l->ETAZ() != normalized) l->SetETAZ(IsNormalNumberLetterCode(normalized) ? normalized : std::string(value));
     }
     std::string scratch;
     const std::string_view name = current->nameView(scratch);
     if (same && set->ChangeCount() == c.zmenyMnoziny && c.rodic->ChangeCount() == c.zmenyRodice) {
       // The same element under unchanged lists: only a setter may have renamed it.
-      if (name != c.jmeno) c.jmeno.assign(name);
+      if (name != c.jmeno) prepis(c.jmeno, name);
       zapamatujKrok(k);
       return;
     }
     zapamatuj(k, parent, set, current, !same);
     c.maKlic = true;
-    c.klic = value;
+    prepis(c.klic, value);
     c.normalizovany = std::move(normalized);
-    c.jmeno.assign(name);
+    prepis(c.jmeno, name);
     zapamatujKrok(k);
   } else if (o == Obsluha::DrZkr) {
     TEtaz* l = static_cast<TEtaz*>(urovenPoKroku(4));
@@ -1017,7 +1154,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, const std::string&
       // The layer's species set, asked for once (Drevina asks it again).
       TDrevinaMN* set = l->DrevinaMN();
       set->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
-      if (auto* d = set->Drevina()) d->SetDR_ZKR(value);
+      if (auto* d = set->Drevina()) d->SetDR_ZKR(std::string(value));
     }
   } else if (o == Obsluha::Bzl) {
     std::int32_t bzl = celeCislo(value, "BZL");

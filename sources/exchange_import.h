@@ -123,17 +123,21 @@ class TImportStandardPP_FST : public TRecursor {
   bool primyPruchod(const TPrenasecZeStandarduData& reader, const TStringListElement* nosic);
   void navstivPolozku(TStringElement& item);
   void proved(const PravidloSloupce& p, std::string_view value);
-  void special(const PravidloSloupce& p, const std::string& value);
+  void special(const PravidloSloupce& p, std::string_view value);
+  // The filling walk's handlers of POR_TEXT and KATEGORIE, taken straight.
+  void textPorostu(std::string_view value);
+  void kategorie(const PravidloSloupce& p, std::string_view value);
   TElement* cil(UrovenKind u);
   const PropInfo* vlastnost(const PravidloSloupce& p, const TElement& e);
   // The filling walk's rule of a plain conversion or a handler: its
   // element is found once a row (cilRadku) and its property once per class.
-  void vypln(const PravidloSloupce& p, std::string_view value);
+  void vypln(const PravidloSloupce& p, std::pair<const ClassInfo*, const PropInfo*>& vlastnost, std::string_view value);
   TElement* cilRadku(UrovenKind u) {
     const auto level = static_cast<std::size_t>(u);
-    return cileZnamy_[level] ? cile_[level] : cil(u);
+    return cileZnamy_[level] ? cile_[level] : najdiCilRadku(u);
   }
   TElement* najdiCil(UrovenKind u);
+  [[gnu::noinline]] TElement* najdiCilRadku(UrovenKind u);  // cilRadku's search, remembered for the row
   void poznamkaSkupiny(TPorostniSkupina& g);
 
   // The path of current elements from the compartment (level 0) through the
@@ -171,7 +175,7 @@ class TImportStandardPP_FST : public TRecursor {
   TLesniMnozina* mnozinaPod(int k, TElement* parent);
   // Whether the level's set, unchanged, would select the element it last
   // selected by this key: the search is then skipped.
-  bool stejnyKlic(int k, TElement* parent, TLesniMnozina* set, const std::string& value) const;
+  bool stejnyKlic(int k, TElement* parent, TLesniMnozina* set, std::string_view value) const;
   // Remembers level k after its set answered its current element; `znovu`
   // says the element may be another one than before.
   void zapamatuj(int k, TElement* parent, TLesniMnozina* set, TElement* current, bool znovu);
@@ -208,6 +212,7 @@ class TImportStandardPP_FST : public TRecursor {
   struct KrokPlanu {
     std::size_t sloupec;
     const PravidloSloupce* pravidlo;
+    std::pair<const ClassInfo*, const PropInfo*>* vlastnost;  // the rule's entry of vlastnosti_
   };
   std::vector<KrokPlanu> kroky_[2];
   // The placing walk's rules of levels 1 .. blokUrovni_ (DIL, POR, PSK,

@@ -14,6 +14,7 @@
 #include "forest/tree/plan_tree.h"
 #include "forest/tree/plan_tree_base.h"
 #include "framework/core/class_info.h"
+#include "framework/core/property_access.h"
 #include "framework/core/ui_services.h"
 #include "framework/tools/general_helpers.h"
 #include "sources/exchange_readers.h"
@@ -357,6 +358,19 @@ TEST_F(ExchangeImport, CategoriesOfLaterRowsOfAStand) {
   }
 }
 
+// A digits column holds the number its digits form, as DigitsToInt reads
+// it: short plain numbers and every other value alike.
+TEST_F(ExchangeImport, DigitsColumnsReadAsDigitsToInt) {
+  const std::vector<std::string> values = {"60", "007", "0", "1a2", " 3 ", "", "x", "-5", "999999999", "1234567890",
+                                           "2147483647", "2147483648", "99999999999", "12345678901234567890", "4,5"};
+  for (const std::string& v : values) {
+    lhc_.OddeleniMN()->Clear();
+    importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "ZAST"}, {"1|a|1|1|1|SM|" + v});
+    ASSERT_NE(etaz(), nullptr) << v;
+    EXPECT_EQ(etaz()->DrevinaPodlePoradi(0)->ReadPropertyAsInteger("ZAST"), DigitsToInt(v)) << "\"" << v << "\"";
+  }
+}
+
 // An integer column holds the whole number of its blank-free value, "0"
 // for none; anything else fails the column.
 TEST_F(ExchangeImport, IntegerColumnsReadAsTheBlankFreeWholeNumber) {
@@ -391,6 +405,19 @@ TEST_F(ExchangeImport, BadValueFailsItsColumnOnly) {
   EXPECT_NE(ui_.ui.messages[0].find("\"VEK\""), std::string::npos) << ui_.ui.messages[0];
   // The walker's line for the failing item, in the walk's one box.
   EXPECT_EQ(ui_.ui.messages[0].rfind("chyba při načítaní elementu \"VEK\" recursorem \"", 0), 0u) << ui_.ui.messages[0];
+}
+
+// A layer's key is stored in its normal form, however the file writes it
+// and whether or not it is normal already.
+TEST_F(ExchangeImport, LayerKeyIsItsNormalForm) {
+  for (const std::string v : {"1", " 1", "01", "1 ", " 1 ", "1a", "1A", "a", "12", "123", "1 2 3", "", "č", "1Ř"}) {
+    lhc_.OddeleniMN()->Clear();
+    importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ"}, {"1|a|1|1|" + v, "1|a|1|1|" + v});
+    ASSERT_NE(etaz(), nullptr) << v;
+    std::string normal = Utf8ToCp852(v);  // the bytes the file holds
+    MakeNormalNumberLetterCode(normal);
+    EXPECT_EQ(etaz()->ETAZ(), normal) << "\"" << v << "\"";
+  }
 }
 
 TEST_F(ExchangeImport, StandGroupKeyIsANormalisedCodePath) {
@@ -448,6 +475,13 @@ std::string hodnotyUrovni(TLHC& lhc) {
       s && s->BezlesiMN()->Count() > 0 ? s->BezlesiPodlePoradi(0) : nullptr,
   };
   std::string out = popisStromu(lhc);
+  // What the stand's handlers write: its categories and its first text.
+  if (s) {
+    TKategorie1MN* k = s->Kategorie1MN();
+    for (int i = 0; i < k->Count(); ++i)
+      out += " " + k->GetElement(i)->Name() + "=" + k->GetElement(i)->ReadPropertyAsText("KATEGORIE");
+    for (const std::string& t : s->POR_TEXT()) out += " TEXT=" + t;
+  }
   for (const PravidloSloupce& p : PravidlaSloupcu()) {
     const TElement* e = levels[static_cast<int>(p.uroven)];
     if (e && p.prevod != PrevodKind::Special) out += std::string(" ") + p.vlastnost + "=" + e->ReadPropertyAsText(p.vlastnost);
@@ -565,6 +599,10 @@ TEST_F(ExchangeImport, RepeatedKeysPlaceAsTheWalkerPlacesThem) {
   const std::vector<std::string> rows = {"1|a|1|1|1|SM|10a|2|80|60", "1|a|1|1|1|BK|10a|2|80|30",
                                          "1|a|1|2|1|JD|10a|1|90|10", "1|a|1|1|1|DB|10a|2|80|5",
                                          "1|a|1|1|1|BO|10a|2|80|5"};
+  const std::vector<std::string> ppText = {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR", "KATEGORIE", "POR_TEXT", "VEK"};
+  const std::vector<std::string> textRows = {"1|a|1|1|1|SM|10a|Prvni|80", "1|a|1|1|1|BK|10a|Druhy|80",
+                                             "1|a|1|1|1|JD|10a,32b| |80", "1|a|1|1|1|DB|32b|Treti|80",
+                                             "1|a|1|1|1|BO|32b|Ctvrty|80"};
   auto stand = [](TLHC& l) { return l.AktualniPorostKdyzJe(); };
   auto group = [](TLHC& l) { return l.AktualniPorostniSkupinaKdyzJe(); };
   const std::vector<Case> cases = {
@@ -593,6 +631,19 @@ TEST_F(ExchangeImport, RepeatedKeysPlaceAsTheWalkerPlacesThem) {
       {"old key forgotten", pp, rows, 0, [&](TLHC& l) { stand(l)->PorostniSkupinaMN()->SetJmenoStarehoPrvku("x"); }},
       {"group added beside", pp, rows, 0, [&](TLHC& l) { stand(l)->PorostniSkupinaMN()->SetNovyPrvekVzdy("8"); }},
       {"sub-compartments freed", pp, rows, 1, [](TLHC& l) { l.Oddeleni()->DilecMN()->Clear(); }},
+      {"stand's text and categories", ppText, textRows, 0, {}},
+      {"stand's text cleared", ppText, textRows, 1, [&](TLHC& l) { stand(l)->POR_TEXT().clear(); }},
+      {"category renamed", ppText, textRows, 0,
+       [&](TLHC& l) { stand(l)->Kategorie1MN()->GetElement(0)->SetName("KTG 99z"); }},
+      {"category's value written", ppText, textRows, 1,
+       [&](TLHC& l) { WritePropByName(stand(l)->Kategorie1MN()->GetElement(0), "KATEGORIE", "99z"); }},
+      {"categories freed", ppText, textRows, 0, [&](TLHC& l) { stand(l)->Kategorie1MN()->Clear(); }},
+      {"category put before", ppText, textRows, 2, [&](TLHC& l) {
+         TKategorie1MN* set = stand(l)->Kategorie1MN();
+         auto* k = new TKategorie1();
+         k->SetName(set->NameForKey("10a"));
+         set->Insert(0, k);
+       }},
       {"compartment freed", pp, rows, 0, [](TLHC& l) { l.OddeleniMN()->Clear(); }},
   };
   for (const Case& c : cases) {

@@ -578,6 +578,16 @@ std::string NormalizeCodeUpper(std::string_view text) {
 }
 
 bool IsNormalNumberLetterCode(std::string_view text) {
+  if (text.size() == 3) {
+    // The stored keys' size, asked by every keyed setter: the same tests unrolled.
+    const char a = text[0], b = text[1], c = text[2];
+    const auto bad = [](char x) { return !isAsciiByte(x) || (x >= 'A' && x <= 'Z'); };
+    if (bad(a) || bad(b) || bad(c)) return false;
+    const int kept = (a != ' ') + (b != ' ') + (c != ' ');
+    if (kept == 1) return a == ' ' && c == ' ';
+    if (kept == 2) return isDigit(a == ' ' || b == ' ' ? c : b) ? c == ' ' : a == ' ';
+    return true;
+  }
   std::size_t count = 0;
   char second = 0;
   for (char c : text) {
@@ -590,23 +600,38 @@ bool IsNormalNumberLetterCode(std::string_view text) {
 }
 
 bool IsNormalCodePath(std::string_view text) {
-  // Each piece between slashes on its own; a backslash becomes a slash.
+  // Each piece between slashes on its own, taken in place; a backslash
+  // becomes a slash.
+  const char* const d = text.data();
+  const std::size_t n = text.size();
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] == '\\') return false;
-    if (i == text.size() || text[i] == '/') {
-      if (!IsNormalNumberLetterCode(text.substr(start, i - start))) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (d[i] == '\\') return false;
+    if (d[i] == '/') {
+      if (!IsNormalNumberLetterCode(std::string_view(d + start, i - start))) return false;
       start = i + 1;
     }
   }
-  return true;
+  return IsNormalNumberLetterCode(std::string_view(d + start, n - start));
 }
 
 void MakeNormalNumberLetterCode(std::string& text) {
   if (!IsNormalNumberLetterCode(text)) text = NormalizeNumberLetterCode(text);
 }
 
-void MakeNormalCodeUpper(std::string& text) { text = NormalizeCodeUpper(text); }
+void MakeNormalCodeUpper(std::string& text) {
+  // An ASCII code (every species a row names) is made in place: blanks
+  // dropped and letters raised as NormalizeCodeUpper does, then padded.
+  if (!isAscii(text)) {
+    text = NormalizeCodeUpper(text);
+    return;
+  }
+  std::size_t n = 0;
+  for (const char c : text)
+    if (c != ' ') text[n++] = upperAscii(c);
+  text.resize(n);  // shortens only: no call
+  while (text.size() < 3) text.push_back(' ');
+}
 
 void MakeNormalCodePath(std::string& text) {
   if (IsNormalCodePath(text)) return;

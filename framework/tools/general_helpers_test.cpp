@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <fcntl.h>
@@ -198,6 +199,29 @@ TEST(DesignationCodes, Cases) {
   EXPECT_TRUE(AreNumberLetterCodes("12 / 1a"));
   EXPECT_FALSE(AreNumberLetterCodes(""));
   EXPECT_FALSE(AreNumberLetterCodes("12 /"));
+}
+
+// The in-place normal forms keep what the copying ones give, whatever the
+// text holds: blanks, lower case, letters of the code pages, long codes.
+TEST(DesignationCodes, InPlaceFormsAgreeWithCopies) {
+  for (const char* in : {"", " ", "   ", "sm", "SM", "SM ", " s m ", "x", "abcd", "ABC", "a b c d",
+                         "abcdefghijklmnopq", "  a  b  c  d  e  ", "č", "s m č", "Ž1", "\x9f\xa0", "1a/2"}) {
+    std::string text = in;
+    MakeNormalCodeUpper(text);
+    EXPECT_EQ(text, NormalizeCodeUpper(in)) << in;
+  }
+  // A text is normal exactly when normalising gives it back.
+  for (const char* in : {"", " ", " 5 ", "5", "12 ", " 1a", " 1A", "1a ", "abc", "a b", " 5 / 1a", " 5 /1a", " 5 \\ 1a",
+                         "/", " 5 /", "/ 5 ", "12 / 1a/ 7 ", "12 / 1a/7", "č", " 5 /č", "5  ", "  5", "a1 ", " a1", "1 a",
+                         "a 1", "   ", "Ab1", "ab1", "1ab", "12a", " ab", "ab ", "\x9f  "}) {
+    const std::string_view t = in;
+    const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    EXPECT_EQ(IsNormalNumberLetterCode(t), NormalizeNumberLetterCode(t) == t && ascii) << in;
+    EXPECT_EQ(IsNormalCodePath(t), NormalizeCodePath(t) == t && ascii) << in;
+    std::string path = in;
+    MakeNormalCodePath(path);
+    EXPECT_EQ(path, NormalizeCodePath(in)) << in;
+  }
 }
 
 TEST(Numbers, Cases) {
