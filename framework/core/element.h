@@ -413,6 +413,8 @@ class TEntity : public TElement {
   };
 
   bool wouldHoldItself(const TElement* e) const;
+  // What FreeAll does for ~TEntity, with a made, non-empty child list.
+  void freeChildrenOfDying();
   bool takeOut(TElement* e);  // removes the first occurrence; answers whether found
   mutable ChildList children_;
   std::uint32_t changes_ = 0;
