@@ -98,23 +98,39 @@ void* Object::operator new(std::size_t size) {
   return ::operator new(c * kStep);
 }
 
-void Object::operator delete(void* p, std::size_t size) noexcept {
-  if (!p) return;
-  const std::size_t c = sizeClass(size);
-  if (c >= kSizes) {
-    ::operator delete(p);
-    return;
-  }
 #ifndef LHP_OBJECT_MEMORY_FROM_HEAP
-  if ((kept.keeping || startKeeping()) && kept.bytes[c] + c * kStep <= kKeptPerSize) {
+namespace {
+// What the kept lists cannot take at once: nil, a large block, the first
+// block of a thread, a full list; kept when it can be after all.
+[[gnu::noinline]] void deleteSlowly(void* p, std::size_t c) noexcept {
+  if (!p) return;
+  if (c < kSizes && startKeeping() && kept.bytes[c] + c * kStep <= kKeptPerSize) {
     auto* b = static_cast<FreeBlock*>(p);
     b->next = kept.heads[c];
     kept.heads[c] = b;
     kept.bytes[c] += c * kStep;
     return;
   }
-#endif
   ::operator delete(p);
+}
+}  // namespace
+#endif
+
+void Object::operator delete(void* p, std::size_t size) noexcept {
+  const std::size_t c = sizeClass(size);
+#ifndef LHP_OBJECT_MEMORY_FROM_HEAP
+  if (p && c < kSizes && kept.keeping && kept.bytes[c] + c * kStep <= kKeptPerSize) [[likely]] {
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = kept.heads[c];
+    kept.heads[c] = b;
+    kept.bytes[c] += c * kStep;
+    return;
+  }
+  deleteSlowly(p, c);
+#else
+  (void)c;
+  ::operator delete(p);
+#endif
 }
 
 void* Object::operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
