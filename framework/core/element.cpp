@@ -127,8 +127,6 @@ const ClassInfo& TElement::buildClass() {
   return *info;
 }
 
-TElement::~TElement() = default;
-
 std::int32_t TElement::Size() const { return static_cast<std::int32_t>(classInfo().instanceSize()); }
 
 std::int32_t TElement::WholeSize() {
@@ -359,14 +357,6 @@ LHP_DEFINE_CLASS(TEntity, [](ClassBuilder<TEntity>& b) {
   b.readOnly("Count", &TEntity::Count).neverStored();
   b.readOnly("LastIndex", &TEntity::LastIndex).neverStored();
 })
-
-TEntity::~TEntity() {
-  // A leaf has nothing to free (most elements of a tree are leaves), and a
-  // list never made no room to give back.
-  if (!children_) return;
-  if (!children_->empty()) freeChildrenOfDying();
-  children_.reset();
-}
 
 namespace {
 // The length of a child list, whatever Count answers in a derived class.
@@ -1022,15 +1012,7 @@ LHP_DEFINE_CLASS_NOPROPS(TNameEntity)
 
 LHP_DEFINE_CLASS_NOPROPS(TOwnerEntity)
 
-TOwnerEntity::~TOwnerEntity() {
-  // First leave every owner; the children are freed afterwards by the
-  // entity's own destruction.
-  if (owners_.empty()) {
-    owners_.release();
-  } else {
-    leaveOwners(this, owners_, true);
-  }
-}
+void TOwnerEntity::leaveOwnersOnDeath() { leaveOwners(this, owners_, true); }
 
 TEntity* TOwnerEntity::GetOwner(int index) const {
   if (index < 0 || index >= owners_.count()) return nullptr;
