@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <unordered_set>
 
 #include "framework/core/class_registry.h"
@@ -127,8 +126,6 @@ const ClassInfo& TElement::buildClass() {
   builtClass_.store(info, std::memory_order_release);
   return *info;
 }
-
-TElement::~TElement() = default;
 
 std::int32_t TElement::Size() const { return static_cast<std::int32_t>(classInfo().instanceSize()); }
 
@@ -361,12 +358,6 @@ LHP_DEFINE_CLASS(TEntity, [](ClassBuilder<TEntity>& b) {
   b.readOnly("LastIndex", &TEntity::LastIndex).neverStored();
 })
 
-TEntity::~TEntity() {
-  // A leaf has nothing to free (most elements of a tree are leaves).
-  if (children_ && !children_->empty()) FreeAll();
-  children_.reset();
-}
-
 namespace {
 // The length of a child list, whatever Count answers in a derived class.
 std::size_t childCount(const std::vector<TElement*>* list) { return list ? list->size() : 0; }
@@ -400,36 +391,48 @@ namespace {
 constexpr std::size_t kKeptListRoom = 16;
 constexpr std::size_t kKeptLists = 8192;
 
-// Set once the thread's kept lists are gone (its end, or the program's):
-// lists freed later go straight back to the heap.
-thread_local bool keptListsGone = false;
-
+// Trivially destroyed and zero at the thread's start, so that every list
+// made or given back reaches it without a guard of first use. The rooms are
+// made with the first list given back; the drainer frees them at the
+// thread's end, after which lists go straight back to the heap.
 struct KeptLists {
-  std::vector<std::vector<TElement*>> spare;
-  KeptLists() = default;
-  KeptLists(const KeptLists&) = delete;
-  KeptLists& operator=(const KeptLists&) = delete;
-  ~KeptLists() { keptListsGone = true; }
+  std::vector<TElement*>* rooms;  // kKeptLists of them, the first count holding room
+  std::size_t count;
+  bool gone;
+};
+thread_local KeptLists keptLists{};
+
+struct KeptListsDrainer {
+  KeptListsDrainer() = default;
+  KeptListsDrainer(const KeptListsDrainer&) = delete;
+  KeptListsDrainer& operator=(const KeptListsDrainer&) = delete;
+  ~KeptListsDrainer() {
+    delete[] keptLists.rooms;
+    keptLists.rooms = nullptr;
+    keptLists.count = 0;
+    keptLists.gone = true;
+  }
 };
 
-KeptLists& keptLists() {
-  thread_local KeptLists k;
-  return k;
+[[gnu::noinline]] bool makeKeptLists() {
+  if (keptLists.gone) return false;
+  thread_local KeptListsDrainer drainer;
+  (void)drainer;
+  keptLists.rooms = new std::vector<TElement*>[kKeptLists];
+  return true;
 }
 #endif
 
 }  // namespace
 
+// A list not made has no room (reset leaves none): swapping it with a kept
+// one leaves that place without room in turn.
 void TEntity::ChildList::make() {
   made_ = true;
 #ifndef LHP_CHILD_LISTS_FROM_HEAP
-  if (!keptListsGone) {
-    auto& spare = keptLists().spare;
-    if (!spare.empty()) {
-      list_.swap(spare.back());
-      spare.pop_back();
-      return;
-    }
+  if (keptLists.count > 0) {
+    list_.swap(keptLists.rooms[--keptLists.count]);
+    return;
   }
 #endif
   // Three entries take no more than one from the allocator, and spare the
@@ -442,13 +445,10 @@ void TEntity::ChildList::reset() {
   const std::size_t room = list_.capacity();
   if (room == 0) return;  // never made: nothing to give back
 #ifndef LHP_CHILD_LISTS_FROM_HEAP
-  if (room <= kKeptListRoom && !keptListsGone) {
-    auto& spare = keptLists().spare;
-    if (spare.size() < kKeptLists) {
-      list_.clear();
-      spare.push_back(std::move(list_));  // leaves list_ empty, without room
-      return;
-    }
+  if (room <= kKeptListRoom && keptLists.count < kKeptLists && (keptLists.rooms || makeKeptLists())) {
+    list_.clear();
+    list_.swap(keptLists.rooms[keptLists.count++]);
+    return;
   }
 #endif
   std::vector<TElement*>().swap(list_);
@@ -666,15 +666,50 @@ namespace {
 // shown once, by the outermost FreeAll.
 thread_local int freeingDepth = 0;
 struct OutermostBusyCursor {
-  std::optional<BusyCursor> busy;
   OutermostBusyCursor() {
-    if (freeingDepth++ == 0) busy.emplace();
+    if (freeingDepth++ == 0) Ui().SetBusyCursor(true);
   }
-  ~OutermostBusyCursor() { --freeingDepth; }
+  ~OutermostBusyCursor() {
+    if (--freeingDepth == 0) Ui().SetBusyCursor(false);
+  }
   OutermostBusyCursor(const OutermostBusyCursor&) = delete;
   OutermostBusyCursor& operator=(const OutermostBusyCursor&) = delete;
 };
 }  // namespace
+
+void TEntity::freeChildrenOfDying() {
+  // FreeAll as ~TEntity meets it: the derived parts are gone, so their
+  // IsEmpty and beforeChildLeaves no longer answer and are not asked.
+  OutermostBusyCursor busy;
+  std::vector<TElement*>& list = *children_;
+  if (list.size() > 200) Ui().ProcessEvents();
+  // From the last child to the first; a dying child may take other children
+  // out of this list, so the position is checked at every step.
+  std::size_t i = list.size();
+  while (i > 0) {
+    if (--i >= list.size()) {
+      i = list.size();
+      continue;
+    }
+    TElement* child = list[i];
+    if (!child) continue;
+    const bool sole = child->leaveSoleHolder(this);
+    if (sole || child->CanBeFreed()) {
+      if (i + 1 == list.size()) {
+        list.pop_back();
+      } else {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      ++changes_;
+      if (!sole) forgetHolder(child);
+      delete child;
+    } else {
+      forgetHolder(child);
+    }
+  }
+  list.clear();
+  ++changes_;
+}
 
 void TEntity::FreeAll() {
   if (IsEmpty()) return;
@@ -977,15 +1012,7 @@ LHP_DEFINE_CLASS_NOPROPS(TNameEntity)
 
 LHP_DEFINE_CLASS_NOPROPS(TOwnerEntity)
 
-TOwnerEntity::~TOwnerEntity() {
-  // First leave every owner; the children are freed afterwards by the
-  // entity's own destruction.
-  if (owners_.empty()) {
-    owners_.release();
-  } else {
-    leaveOwners(this, owners_, true);
-  }
-}
+void TOwnerEntity::leaveOwnersOnDeath() { leaveOwners(this, owners_, true); }
 
 TEntity* TOwnerEntity::GetOwner(int index) const {
   if (index < 0 || index >= owners_.count()) return nullptr;

@@ -58,7 +58,7 @@ class TElement : public Object {
   const ClassInfo& classInfo() const override { return staticClass(); }
 
   TElement() = default;
-  ~TElement() override;
+  ~TElement() override = default;
 
   // ---- published and virtual operations, in the order of the class's table ----
   std::int32_t ID() const { return id_; }
@@ -296,7 +296,14 @@ class TAliasElement : public TOwnerElement {
 class TEntity : public TElement {
   LHP_CLASS(TEntity, TElement)
  public:
-  ~TEntity() override;
+  // In place: every element of a tree passes here as it is freed.
+  ~TEntity() override {
+    // A leaf has nothing to free (most elements of a tree are leaves), and a
+    // list never made no room to give back.
+    if (!children_) return;
+    if (!children_->empty()) freeChildrenOfDying();
+    children_.reset();
+  }
 
   std::int32_t CalcWholeSize() override;
   bool IsEmpty() const override;
@@ -413,6 +420,8 @@ class TEntity : public TElement {
   };
 
   bool wouldHoldItself(const TElement* e) const;
+  // What FreeAll does for ~TEntity, with a made, non-empty child list.
+  void freeChildrenOfDying();
   bool takeOut(TElement* e);  // removes the first occurrence; answers whether found
   mutable ChildList children_;
   std::uint32_t changes_ = 0;
@@ -456,10 +465,17 @@ class TNameEntity : public WithStoredName<TEntity> {
 class TOwnerEntity : public WithOwnerList<TNameEntity> {
   LHP_CLASS(TOwnerEntity, TNameEntity)
  public:
-  ~TOwnerEntity() override;
+  ~TOwnerEntity() override {
+    // First leave every owner; the children are freed afterwards by the
+    // entity's own destruction. One freed by its last owner meets none here.
+    if (!owners_.empty()) leaveOwnersOnDeath();
+  }
   TEntity* GetOwner(int index) const override;
   TElement* FindOwnerByClass(const ClassInfo& cls) const override;
   TElement* FindOwnerByName(std::string_view name) const override;
+
+ private:
+  void leaveOwnersOnDeath();
 };
 
 inline void TEntity::appendOwnerKeepingMadeNow(TOwnerEntity* e) {

@@ -719,6 +719,86 @@ TEST_F(ElementTest, ReplaceElementKeepsNoRefusedElement) {
   EXPECT_TRUE(liveProbes().empty());
 }
 
+// A dying entity frees its children on a path of its own; FreeAll on the
+// live entity must leave the same survivors, holders and lists behind.
+TEST_F(ElementTest, DestroyingAnEntityFreesAsFreeAllDoes) {
+  struct Shape {
+    const char* what;
+    // Fills root; other is an entity outside it that may share children.
+    std::function<void(TEntity& root, TEntity& other)> build;
+  };
+  const std::vector<Shape> shapes = {
+      {"a child shared with another entity",
+       [](TEntity& root, TEntity& other) {
+         auto* s = new TProbeElement("S");
+         root.SetNextElement(new TProbeElement("C"));
+         root.SetNextElement(s);
+         other.SetNextElement(s);
+       }},
+      {"a child without owner list held twice",
+       [](TEntity& root, TEntity& other) {
+         auto* p = new TPlainProbe("P");
+         root.SetNextElement(p);
+         other.SetNextElement(p);
+         root.SetNextElement(new TPlainProbe("Q"));
+       }},
+      {"a grandchild that the root holds too",
+       [](TEntity& root, TEntity&) {
+         auto* c = new TProbeEntity("C");
+         auto* g = new TProbeElement("G");
+         c->SetNextElement(g);
+         root.SetNextElement(g);
+         root.SetNextElement(c);
+       }},
+      {"a quick entity whose child leaves the root's list as it dies",
+       [](TEntity& root, TEntity&) {
+         auto* g = new TProbeElement("G");
+         auto* q = new TQuickEntity();
+         root.SetNextElement(new TProbeElement("A"));
+         root.SetNextElement(g);
+         q->SetNextElement(g);
+         root.SetNextElement(q);
+       }},
+      {"a child listed twice and one shared above",
+       [](TEntity& root, TEntity& other) {
+         auto* e = new TProbeEntity("E");
+         auto* s = new TProbeEntity("S");
+         s->SetNextElement(new TProbeElement("L"));
+         root.SetNextElement(e);
+         root.SetNextElement(s);
+         root.SetNextElement(e);
+         other.SetNextElement(s);
+       }},
+  };
+  struct After {
+    std::set<std::string> alive;
+    std::vector<std::pair<int, int>> othersChildren;  // owners and hidden holders of each
+    bool operator==(const After&) const = default;
+  };
+  const auto run = [](const Shape& shape, bool freeAllFirst) {
+    auto* other = new TProbeEntity("Other");
+    auto* root = new TProbeEntity("Root");
+    shape.build(*root, *other);
+    if (freeAllFirst) root->FreeAll();
+    delete root;
+    After after{liveProbes(), {}};
+    for (int i = 0; i < other->Count(); ++i) {
+      TElement* c = other->GetElement(i);
+      after.othersChildren.emplace_back(c->OwnersCount(), c->HolderCount());
+    }
+    delete other;
+    return after;
+  };
+  for (const Shape& shape : shapes) {
+    const After viaFreeAll = run(shape, true);
+    EXPECT_TRUE(liveProbes().empty()) << shape.what;
+    const After dying = run(shape, false);
+    EXPECT_TRUE(liveProbes().empty()) << shape.what;
+    EXPECT_TRUE(dying == viaFreeAll) << shape.what;
+    EXPECT_FALSE(dying.alive.count("Root")) << shape.what;
+  }
+}
+
 TEST(OwnerListDeathTest, UncheckedIndexStopsTheProgram) {
   OwnerList list;
   EXPECT_DEATH(list.at(0), "owner-list index out of range");

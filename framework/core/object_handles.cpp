@@ -88,8 +88,9 @@ std::uint32_t ObjectHandles::giveHandle(const Object* o) {
 }
 
 void ObjectHandles::forget(const Object* o) {
-  LHP_ASSERT(o && o->handle_ != 0, "forgetting a handle twice, or one never given");
-  [[maybe_unused]] bool erased = table().erase(o->handle_);
+  LHP_ASSERT(o && o->handle_ != 0 && made_, "forgetting a handle twice, or one never given");
+  // A handle was given, so the table is made.
+  [[maybe_unused]] bool erased = made_->erase(o->handle_);
   LHP_ASSERT(erased, "forgetting a handle twice");
   o->handle_ = 0;
 }

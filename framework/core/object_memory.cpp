@@ -41,32 +41,41 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
+// Trivially destroyed and zero at the thread's start, so every new and
+// delete reaches it without a guard of first use; the drainer below gives
+// its blocks back at the thread's end.
 struct Kept {
-  FreeBlock* heads[kSizes] = {};
-  std::size_t bytes[kSizes] = {};
-  Kept() = default;
-  Kept(const Kept&) = delete;
-  Kept& operator=(const Kept&) = delete;
-  ~Kept();
+  FreeBlock* heads[kSizes];
+  std::size_t bytes[kSizes];
+  bool keeping;  // the drainer is made and has not run
+  bool gone;     // the drainer has run: what is freed later goes straight back to the heap
 };
+thread_local Kept kept{};
 
-// Set when the thread's list is gone (its thread ends, or the program): what
-// is freed later goes straight back to the heap.
-thread_local bool keptGone = false;
-
-Kept& kept() {
-  thread_local Kept k;
-  return k;
-}
-
-Kept::~Kept() {
-  keptGone = true;
-  for (std::size_t c = 0; c < kSizes; ++c) {
-    while (FreeBlock* b = heads[c]) {
-      heads[c] = b->next;
-      ::operator delete(b);
+struct Drainer {
+  Drainer() = default;
+  Drainer(const Drainer&) = delete;
+  Drainer& operator=(const Drainer&) = delete;
+  ~Drainer() {
+    kept.keeping = false;
+    kept.gone = true;
+    for (std::size_t c = 0; c < kSizes; ++c) {
+      while (FreeBlock* b = kept.heads[c]) {
+        kept.heads[c] = b->next;
+        ::operator delete(b);
+      }
+      kept.bytes[c] = 0;
     }
   }
+};
+
+// The first block kept on a thread makes its drainer; false once it has run.
+[[gnu::noinline]] bool startKeeping() {
+  if (kept.gone) return false;
+  thread_local Drainer drainer;
+  (void)drainer;
+  kept.keeping = true;
+  return true;
 }
 
 #endif
@@ -77,13 +86,11 @@ void* Object::operator new(std::size_t size) {
   const std::size_t c = sizeClass(size);
   if (c >= kSizes) return ::operator new(size);
 #ifndef LHP_OBJECT_MEMORY_FROM_HEAP
-  if (!keptGone) {
-    Kept& k = kept();
-    if (FreeBlock* b = k.heads[c]) {
-      k.heads[c] = b->next;
-      k.bytes[c] -= c * kStep;
-      return b;
-    }
+  // No block is kept before the drainer is made or after it ran.
+  if (FreeBlock* b = kept.heads[c]) {
+    kept.heads[c] = b->next;
+    kept.bytes[c] -= c * kStep;
+    return b;
   }
 #endif
   // Taken at the size of its class, whichever list it later joins. (Blocks go
@@ -91,26 +98,39 @@ void* Object::operator new(std::size_t size) {
   return ::operator new(c * kStep);
 }
 
-void Object::operator delete(void* p, std::size_t size) noexcept {
+#ifndef LHP_OBJECT_MEMORY_FROM_HEAP
+namespace {
+// What the kept lists cannot take at once: nil, a large block, the first
+// block of a thread, a full list; kept when it can be after all.
+[[gnu::noinline]] void deleteSlowly(void* p, std::size_t c) noexcept {
   if (!p) return;
-  const std::size_t c = sizeClass(size);
-  if (c >= kSizes) {
-    ::operator delete(p);
+  if (c < kSizes && startKeeping() && kept.bytes[c] + c * kStep <= kKeptPerSize) {
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = kept.heads[c];
+    kept.heads[c] = b;
+    kept.bytes[c] += c * kStep;
     return;
   }
-#ifndef LHP_OBJECT_MEMORY_FROM_HEAP
-  if (!keptGone) {
-    Kept& k = kept();
-    if (k.bytes[c] + c * kStep <= kKeptPerSize) {
-      auto* b = static_cast<FreeBlock*>(p);
-      b->next = k.heads[c];
-      k.heads[c] = b;
-      k.bytes[c] += c * kStep;
-      return;
-    }
-  }
-#endif
   ::operator delete(p);
+}
+}  // namespace
+#endif
+
+void Object::operator delete(void* p, std::size_t size) noexcept {
+  const std::size_t c = sizeClass(size);
+#ifndef LHP_OBJECT_MEMORY_FROM_HEAP
+  if (p && c < kSizes && kept.keeping && kept.bytes[c] + c * kStep <= kKeptPerSize) [[likely]] {
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = kept.heads[c];
+    kept.heads[c] = b;
+    kept.bytes[c] += c * kStep;
+    return;
+  }
+  deleteSlowly(p, c);
+#else
+  (void)c;
+  ::operator delete(p);
+#endif
 }
 
 void* Object::operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
