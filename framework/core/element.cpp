@@ -677,14 +677,17 @@ struct OutermostBusyCursor {
 };
 }  // namespace
 
-void TEntity::freeChildrenOfDying() {
-  // FreeAll as ~TEntity meets it: the derived parts are gone, so their
-  // IsEmpty and beforeChildLeaves no longer answer and are not asked.
+template <bool Dying>
+void TEntity::freeChildren() {
   OutermostBusyCursor busy;
   std::vector<TElement*>& list = *children_;
   if (list.size() > 200) Ui().ProcessEvents();
-  // From the last child to the first; a dying child may take other children
-  // out of this list, so the position is checked at every step.
+  // From the last child to the first. Every child met leaves the list at
+  // once, freed or only let go (another entity holds it), so all that lies
+  // below the position is still to do. A dying child may take other children
+  // out of this list (an owner-keeping child leaves its owners): the
+  // position is checked against the size at every step, and a child let go
+  // can never come round again and be freed under its other holder.
   std::size_t i = list.size();
   while (i > 0) {
     if (--i >= list.size()) {
@@ -693,62 +696,35 @@ void TEntity::freeChildrenOfDying() {
     }
     TElement* child = list[i];
     if (!child) continue;
+    // Held by this entity alone (nearly every child of a plan tree), or last.
     const bool sole = child->leaveSoleHolder(this);
-    if (sole || child->CanBeFreed()) {
-      if (i + 1 == list.size()) {
-        list.pop_back();
-      } else {
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-      ++changes_;
-      if (!sole) forgetHolder(child);
-      delete child;
+    const bool free = sole || child->CanBeFreed();
+    if constexpr (!Dying) beforeChildLeaves();
+    if (i + 1 == list.size()) {
+      list.pop_back();
     } else {
-      forgetHolder(child);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    ++changes_;
+    if (!sole) forgetHolder(child);
+    if (free) delete child;
   }
-  list.clear();
+  if (!list.empty()) {
+    if constexpr (!Dying) beforeChildLeaves();
+    list.clear();
+  }
   ++changes_;
 }
 
+void TEntity::freeChildrenOfDying() {
+  // The derived parts are gone: their IsEmpty and beforeChildLeaves no
+  // longer answer and are not asked.
+  freeChildren<true>();
+}
+
 void TEntity::FreeAll() {
-  if (IsEmpty()) return;
-  OutermostBusyCursor busy;
-  if (children_->size() > 200) Ui().ProcessEvents();
-  // From the last child to the first. Destroying a child may take other
-  // children out of this list (an owner-keeping child leaves its owners), so
-  // the position is checked against the current size at every step.
-  std::size_t i = children_->size();
-  while (i > 0) {
-    --i;
-    if (!children_ || i >= children_->size()) {
-      if (!children_) break;
-      i = children_->size();
-      continue;
-    }
-    TElement* child = (*children_)[i];
-    if (!child) continue;
-    if (child->leaveSoleHolder(this)) {
-      // Held by this entity alone (nearly every child of a plan tree).
-      beforeChildLeaves();
-      children_->erase(children_->begin() + static_cast<std::ptrdiff_t>(i));
-      ++changes_;
-      delete child;
-    } else if (child->CanBeFreed()) {
-      beforeChildLeaves();
-      children_->erase(children_->begin() + static_cast<std::ptrdiff_t>(i));
-      ++changes_;
-      forgetHolder(child);
-      delete child;
-    } else {
-      forgetHolder(child);
-    }
-  }
-  if (children_ && !children_->empty()) {
-    beforeChildLeaves();
-    children_->clear();
-  }
-  ++changes_;
+  if (IsEmpty() || !children_) return;
+  freeChildren<false>();
 }
 
 TElement* TEntity::NewElement(std::string_view className, const std::string& name) {

@@ -21,8 +21,8 @@
 //
 // Limits of the model: an element without an owner list knows only how many
 // entities hold it, not which, so only its last holder frees it and nobody
-// can take it out of the others' lists. ~TEntity frees the children through
-// TEntity's own FreeAll, CanBeFreed and AllowFreeOf: overrides in derived
+// can take it out of the others' lists. ~TEntity frees the children as
+// TEntity's own FreeAll would, with its own CanBeFreed and AllowFreeOf: overrides in derived
 // classes do not run from it, as the derived part is gone by then. FreeAll
 // lets pending user-interface events run once for more than 200 children, so
 // an event handler may see an entity half emptied.
@@ -296,7 +296,7 @@ class TAliasElement : public TOwnerElement {
 class TEntity : public TElement {
   LHP_CLASS(TEntity, TElement)
  public:
-  // In place: every element of a tree passes here as it is freed.
+  // In place: every entity of a tree passes here as it is freed.
   ~TEntity() override {
     // A leaf has nothing to free (most elements of a tree are leaves), and a
     // list never made no room to give back.
@@ -422,6 +422,10 @@ class TEntity : public TElement {
   bool wouldHoldItself(const TElement* e) const;
   // What FreeAll does for ~TEntity, with a made, non-empty child list.
   void freeChildrenOfDying();
+  // The loop of both: `Dying` leaves out the hooks a dying entity's derived
+  // parts no longer answer.
+  template <bool Dying>
+  void freeChildren();
   bool takeOut(TElement* e);  // removes the first occurrence; answers whether found
   mutable ChildList children_;
   std::uint32_t changes_ = 0;

@@ -759,6 +759,20 @@ TEST_F(ElementTest, DestroyingAnEntityFreesAsFreeAllDoes) {
          q->SetNextElement(g);
          root.SetNextElement(q);
        }},
+      {"a quick entity dying below a child shared with another entity",
+       [](TEntity& root, TEntity& other) {
+         // The shared child is let go first; the quick entity's death then
+         // shortens the list below it, which must not bring it round again.
+         auto* g = new TProbeElement("G");
+         auto* q = new TQuickEntity();
+         auto* k = new TProbeElement("K");
+         root.SetNextElement(new TProbeElement("A"));
+         root.SetNextElement(g);
+         q->SetNextElement(g);
+         root.SetNextElement(q);
+         root.SetNextElement(k);
+         other.SetNextElement(k);
+       }},
       {"a child listed twice and one shared above",
        [](TEntity& root, TEntity& other) {
          auto* e = new TProbeEntity("E");
@@ -796,6 +810,19 @@ TEST_F(ElementTest, DestroyingAnEntityFreesAsFreeAllDoes) {
     EXPECT_TRUE(liveProbes().empty()) << shape.what;
     EXPECT_TRUE(dying == viaFreeAll) << shape.what;
     EXPECT_FALSE(dying.alive.count("Root")) << shape.what;
+    // What another entity holds outlives the root, whichever way it goes.
+    for (const std::string kept : {"K", "S", "P"}) {
+      bool shared = false;
+      auto* other = new TProbeEntity("Probe");
+      auto* root = new TProbeEntity("Root");
+      shape.build(*root, *other);
+      for (int i = 0; i < other->Count(); ++i) shared = shared || other->GetElement(i)->Name() == kept;
+      delete root;
+      if (shared) {
+        EXPECT_TRUE(liveProbes().count(kept)) << shape.what << ": " << kept;
+      }
+      delete other;
+    }
   }
 }
 
