@@ -128,7 +128,7 @@ std::size_t Utf8CharLength(std::string_view text, std::size_t i) {
   return n;
 }
 
-std::string_view TrimBlanksView(std::string_view text) {
+std::string_view TrimBlanksEnds(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && IsBlankOrNul(text[begin])) ++begin;

@@ -51,8 +51,15 @@ std::string WithTrailingBackslash(std::string& dir);
 
 // The text without blanks and NUL characters at either end (tabs stay).
 std::string TrimBlanks(std::string_view text);
-// The same part of the text, without a copy.
-std::string_view TrimBlanksView(std::string_view text);
+// TrimBlanksView of a text with a blank or NUL at an end.
+std::string_view TrimBlanksEnds(std::string_view text);
+// The same part of the text, without a copy; the usual text, with no blank
+// or NUL at either end, is its own trimmed form.
+inline std::string_view TrimBlanksView(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  if (!text.empty() && !blank(text.front()) && !blank(text.back())) return text;
+  return TrimBlanksEnds(text);
+}
 // The length in bytes of the UTF-8 character at text[i] (i < size); a byte
 // that starts no valid sequence stands alone (1).
 std::size_t Utf8CharLength(std::string_view text, std::size_t i);

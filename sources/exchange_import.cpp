@@ -206,22 +206,27 @@ Obsluha obsluhaPravidla(const PravidloSloupce& p) {
 
 std::int32_t celeCisloObecne(std::string_view value, const char* column);
 
+// The usual value, one to nine digits and nothing else: its own number,
+// below 2^31, read in the walk's loop.
+[[gnu::always_inline]] inline bool kratkeCislo(std::string_view value, std::int32_t& out) {
+  const std::size_t n = value.size();
+  if (n == 0 || n > 9) return false;
+  std::int32_t quick = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned d = static_cast<unsigned char>(value[i]) - unsigned{'0'};
+    if (d > 9) return false;
+    quick = quick * 10 + static_cast<std::int32_t>(d);
+  }
+  out = quick;
+  return true;
+}
+
 // The integer of a blank-free value, "0" for nothing; anything but an
 // optional sign and digits is an error for that column only. The usual
 // value, up to nine digits and nothing else, is read in its caller.
 [[gnu::always_inline]] inline std::int32_t celeCislo(std::string_view value, const char* column) {
-  const std::size_t n = value.size();
-  if (n > 0 && n <= 9) {
-    std::int32_t quick = 0;
-    std::size_t i = 0;
-    for (; i < n; ++i) {
-      const unsigned d = static_cast<unsigned char>(value[i]) - unsigned{'0'};
-      if (d > 9) break;
-      quick = quick * 10 + static_cast<std::int32_t>(d);
-    }
-    if (i == n) return quick;
-  }
-  return celeCisloObecne(value, column);
+  std::int32_t quick;
+  return kratkeCislo(value, quick) ? quick : celeCisloObecne(value, column);
 }
 
 [[gnu::noinline]] std::int32_t celeCisloObecne(std::string_view value, const char* column) {
@@ -344,72 +349,57 @@ bool kategorieUzJe(const TLesniMnozina& set, std::string_view key, const std::st
   s.assign(v);
 }
 
-// TrimBlanksView of a value; the usual one, with no blank or NUL at either
-// end, is its own trimmed form.
-[[gnu::always_inline]] inline std::string_view oriznuta(std::string_view v) {
-  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
-  if (!v.empty() && !blank(v.front()) && !blank(v.back())) return v;
-  return TrimBlanksView(v);
+// A plain decimal: digits, then optionally '.' or ',' and at least one digit.
+struct Desetinne {
+  std::uint64_t cislice = 0;  // all of its digits, as one number
+  std::size_t pred = 0, za = 0;
+  bool proste = false;
+};
+constexpr std::size_t kNejdelsiDesetinne = 24;
+// Up to 15 digits are an exact double and so is the power of ten of up to
+// 14 decimals: their quotient is the decimal correctly rounded.
+constexpr double kMocniny[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+
+[[gnu::always_inline]] inline Desetinne ctiDesetinne(std::string_view value) {
+  Desetinne r;
+  const std::size_t n = value.size();
+  const char* const d = value.data();
+  std::size_t i = 0;
+  while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) r.cislice = r.cislice * 10 + static_cast<unsigned>(d[i++] - '0');
+  r.pred = i;
+  if (i < n && (d[i] == '.' || d[i] == ',')) {
+    const std::size_t from = ++i;
+    while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) r.cislice = r.cislice * 10 + static_cast<unsigned>(d[i++] - '0');
+    r.za = i - from;
+    if (r.za == 0) return r;  // "1." is no plain decimal
+  }
+  r.proste = i == n && r.pred > 0;
+  return r;
 }
 
-double realneCisloObecne(std::string_view value);
+double realneCisloObecne(std::string_view value, const Desetinne& d);
 
 // StrToFloatAny of the blank-free value. A plain decimal ("12", "2.5",
 // "2,5") is read straight: whichever the decimal separator, StrToFloatAny
 // reads it as that decimal number, correctly rounded. Met for every real
 // value: the usual short decimal is read in its caller.
 [[gnu::always_inline]] inline double realneCislo(std::string_view value) {
-  const std::size_t n = value.size();
-  if (n > 0 && n <= 15) {
-    // The digits before the separator, then those after it.
-    const char* const d = value.data();
-    std::size_t i = 0;
-    std::uint64_t digits = 0;
-    while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
-    const std::size_t before = i;
-    std::size_t after = 0;
-    if (i < n && (d[i] == '.' || d[i] == ',')) {
-      const std::size_t from = ++i;
-      while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
-      after = i - from;
-    }
-    // Up to 15 digits are an exact double and so is the power of ten of
-    // up to 14 decimals: their quotient is the decimal correctly rounded.
-    static constexpr double kMocniny[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
-                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
-    if (i == n && before > 0 && (after > 0 || before == n)) return static_cast<double>(digits) / kMocniny[after];
-  }
-  return realneCisloObecne(value);
+  if (value.size() > kNejdelsiDesetinne) return realneCisloObecne(value, Desetinne{});
+  const Desetinne d = ctiDesetinne(value);
+  if (d.proste && d.pred + d.za <= 15) return static_cast<double>(d.cislice) / kMocniny[d.za];
+  return realneCisloObecne(value, d);
 }
 
-[[gnu::noinline]] double realneCisloObecne(std::string_view value) {
-  constexpr std::size_t kMax = 24;
-  const std::size_t n = value.size();
-  if (n > 0 && n <= kMax) {
-    // The digits before the separator, then those after it.
-    const char* const d = value.data();
-    std::size_t i = 0;
-    std::uint64_t digits = 0;
-    while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
-    const std::size_t before = i;
-    std::size_t after = 0;
-    if (i < n && (d[i] == '.' || d[i] == ',')) {
-      const std::size_t from = ++i;
-      while (i < n && static_cast<unsigned char>(d[i] - '0') <= 9) digits = digits * 10 + static_cast<unsigned>(d[i++] - '0');
-      after = i - from;
-      if (after == 0) i = 0;  // "1." is no plain decimal
-    }
-    if (i == n && before > 0) {
-      static constexpr double kMocniny[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
-      if (before + after <= 15) return static_cast<double>(digits) / kMocniny[after];
-      char buf[kMax];
-      std::copy(d, d + n, buf);
-      if (after > 0) buf[before] = '.';
-      double v = 0;
-      const auto res = std::from_chars(buf, buf + n, v, std::chars_format::general);
-      if (res.ec == std::errc() && res.ptr == buf + n) return v;
-    }
+[[gnu::noinline]] double realneCisloObecne(std::string_view value, const Desetinne& d) {
+  if (d.proste) {
+    // More digits than a double holds exactly: read as a decimal with a point.
+    char buf[kNejdelsiDesetinne];
+    std::copy(value.begin(), value.end(), buf);
+    if (d.za > 0) buf[d.pred] = '.';
+    double v = 0;
+    const char* const end = buf + value.size();
+    const auto res = std::from_chars(buf, end, v, std::chars_format::general);
+    if (res.ec == std::errc() && res.ptr == end) return v;
   }
   return StrToFloatAny(RemoveSpaces(std::string(value)));
 }
@@ -417,18 +407,8 @@ double realneCisloObecne(std::string_view value);
 // DigitsToInt of a value; the usual one, up to nine digits and nothing
 // else, is read in its caller (it is its own number, below 2^31).
 [[gnu::always_inline]] inline std::int32_t cislice(std::string_view value) {
-  const std::size_t n = value.size();
-  if (n > 0 && n <= 9) {
-    std::int32_t quick = 0;
-    std::size_t i = 0;
-    for (; i < n; ++i) {
-      const unsigned d = static_cast<unsigned char>(value[i]) - unsigned{'0'};
-      if (d > 9) break;
-      quick = quick * 10 + static_cast<std::int32_t>(d);
-    }
-    if (i == n) return quick;
-  }
-  return DigitsToInt(value);
+  std::int32_t quick;
+  return kratkeCislo(value, quick) ? quick : DigitsToInt(value);
 }
 
 }  // namespace
@@ -1049,13 +1029,13 @@ bool TImportStandardPP_FST::stejnyKlic(int k, TElement* parent, TLesniMnozina* s
 // first text of the stand is kept, so a stand holding one needs nothing more.
 void TImportStandardPP_FST::textPorostu(std::string_view value) {
   TPorost* s = static_cast<TPorost*>(cil(U::Porost));
-  if (!s->POR_TEXT().empty() || oriznuta(value).empty()) return;
+  if (!s->POR_TEXT().empty() || TrimBlanksView(value).empty()) return;
   s->POR_TEXT().push_back(Cp852ToUtf8(value));
 }
 
 // What special does with KATEGORIE, met on every row of a stand.
 void TImportStandardPP_FST::kategorie(const PravidloSloupce& p, std::string_view value) {
-  const std::string_view key = oriznuta(value);
+  const std::string_view key = TrimBlanksView(value);
   if (key.empty()) return;
   TPorost* s = static_cast<TPorost*>(cil(U::Porost));
   TLesniMnozina* set = s->Kategorie1MN();
@@ -1074,7 +1054,7 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, std::string_view v
   const Obsluha o = obsluhaPravidla(p);
   // The trimmed value, for the handlers that read it (not those of the unit's and the path's keys).
   const bool trimmed = o != Obsluha::LhcKod && !(o >= Obsluha::Odd && o <= Obsluha::Etaz);
-  const std::string_view key = trimmed ? oriznuta(value) : std::string_view();
+  const std::string_view key = trimmed ? TrimBlanksView(value) : std::string_view();
   TLHC& h = *lhc_;
   if (o == Obsluha::LhcKod) {
     if (!kodLhcZnam_ || !StejneBajty(kodLhcBajty_, value)) {
@@ -1169,17 +1149,14 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, std::string_view v
     s->JinyPozemekMN()->SetNovyPrvekVzdy(std::to_string(jp));
     As<TJinyPozemek>(s->JinyPozemekMN()->AktualniPrvekVzdy())->SetJP(jp);
   } else if (o == Obsluha::PorText) {
-    TPorost* s = static_cast<TPorost*>(cil(U::Porost));
-    if (s->POR_TEXT().empty() && !key.empty()) s->POR_TEXT().push_back(Cp852ToUtf8(value));
-  } else if (o == Obsluha::Kategorie || o == Obsluha::OrgUroven) {
+    textPorostu(value);
+  } else if (o == Obsluha::Kategorie) {
+    kategorie(p, value);
+  } else if (o == Obsluha::OrgUroven) {
     if (key.empty()) return;
-    const std::string_view column = p.sloupec;
-    TPorost* s = static_cast<TPorost*>(cil(U::Porost));
-    TLesniMnozina* set = o == Obsluha::Kategorie ? static_cast<TLesniMnozina*>(s->Kategorie1MN())
-                                               : static_cast<TLesniMnozina*>(s->Org_UrovenMN());
-    if (o == Obsluha::Kategorie && kategorieUzJe(*set, key, oddelovac_)) return;
+    TLesniMnozina* set = static_cast<TPorost*>(cil(U::Porost))->Org_UrovenMN();
     set->RozlozDoJmen(key, oddelovac_);
-    set->RozlozDoProperty(column, key, oddelovac_);
+    set->RozlozDoProperty(p.sloupec, key, oddelovac_);
   } else if (o == Obsluha::PskText || o == Obsluha::EtazText) {
     TPorostniSkupina* g = static_cast<TPorostniSkupina*>(cil(U::Skupina));
     std::uint32_t gh = ObjectHandles::handleOf(g);

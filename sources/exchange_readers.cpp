@@ -87,12 +87,9 @@ bool cislicePoctu(std::string_view line, std::int32_t& out) {
 
 // A decimal number, blanks around allowed; nothing otherwise.
 [[gnu::always_inline]] inline bool desitkoveCislo(std::string_view line, std::int32_t& out) {
-  // The blanks of TrimBlanksView, trimmed in place: the index pass reads
-  // a number on every row.
-  const char* b = line.data();
-  const char* e = b + line.size();
-  while (b != e && (*b == ' ' || *b == '\0')) ++b;
-  while (e != b && (e[-1] == ' ' || e[-1] == '\0')) --e;
+  const std::string_view digits = TrimBlanksView(line);
+  const char* b = digits.data();
+  const char* const e = b + digits.size();
   if (b == e || e - b > 9) return false;
   std::uint32_t v = 0;
   for (; b != e; ++b) {

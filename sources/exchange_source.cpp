@@ -158,8 +158,10 @@ void ExchangeSource::vytvorSeznamOddeleni() {
   std::vector<std::int32_t> numbers;
   for (int s = 0; s < kPocetSouboru; ++s) {
     IndexSouboru& index = indexy_[s];
+    // Cleared together: a pass that throws leaves no table pointing past the runs.
     index.cisla.clear();
     index.offsety.clear();
+    index.zacatky.clear();
     behy.clear();
     TPrenasecZeStandarduData* r = ctecky_[s].get();
     if (!r) continue;
@@ -182,7 +184,6 @@ void ExchangeSource::vytvorSeznamOddeleni() {
       index.cisla.push_back(odd);
       index.offsety.push_back(offset);
     }
-    index.zacatky.clear();
     if (!index.cisla.empty()) {
       // A compartment is loaded by its number: a table by number finds its
       // runs at once while it stays small beside the runs.
