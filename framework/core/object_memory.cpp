@@ -100,15 +100,20 @@ void* Object::operator new(std::size_t size) {
 
 #ifndef LHP_OBJECT_MEMORY_FROM_HEAP
 namespace {
+// A freed block of size class c on its kept list.
+[[gnu::always_inline]] inline void keepBlock(void* p, std::size_t c) noexcept {
+  auto* b = static_cast<FreeBlock*>(p);
+  b->next = kept.heads[c];
+  kept.heads[c] = b;
+  kept.bytes[c] += c * kStep;
+}
+
 // What the kept lists cannot take at once: nil, a large block, the first
 // block of a thread, a full list; kept when it can be after all.
 [[gnu::noinline]] void deleteSlowly(void* p, std::size_t c) noexcept {
   if (!p) return;
   if (c < kSizes && startKeeping() && kept.bytes[c] + c * kStep <= kKeptPerSize) {
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = kept.heads[c];
-    kept.heads[c] = b;
-    kept.bytes[c] += c * kStep;
+    keepBlock(p, c);
     return;
   }
   ::operator delete(p);
@@ -120,10 +125,7 @@ void Object::operator delete(void* p, std::size_t size) noexcept {
   const std::size_t c = sizeClass(size);
 #ifndef LHP_OBJECT_MEMORY_FROM_HEAP
   if (p && c < kSizes && kept.keeping && kept.bytes[c] + c * kStep <= kKeptPerSize) [[likely]] {
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = kept.heads[c];
-    kept.heads[c] = b;
-    kept.bytes[c] += c * kStep;
+    keepBlock(p, c);
     return;
   }
   deleteSlowly(p, c);

@@ -629,7 +629,7 @@ void MakeNormalCodeUpper(std::string& text) {
   std::size_t n = 0;
   for (const char c : text)
     if (c != ' ') text[n++] = upperAscii(c);
-  text.resize(n);  // shortens only: no call
+  text.resize(n);  // shortens only: nothing is allocated
   while (text.size() < 3) text.push_back(' ');
 }
 
