@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "forest/base/forest_set.h"
 #include "forest/base/plan_data_sources.h"
@@ -206,7 +207,12 @@ S* TLesniPrvek::childSetFound(ChildSetLink<S>& field, const char* name) const {
     return found;
   }
   auto* s = new S();
-  s->SetName(name);
+  if constexpr (std::is_base_of_v<TObecnyLesniPrvek, S>) {
+    // Its SetName only keeps the name (final there).
+    s->nameInPlace().assign(name);
+  } else {
+    s->SetName(name);
+  }
   self->appendOwnerKeepingMadeNow(s);
   holdListed(field, s);
   return s;
