@@ -319,7 +319,7 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   // ---- areas and their rescaling (areas.cpp) ----
   const std::string& LT() const { return lt_; }
   // Stored upper-cased.
-  void SetLT(std::string v);
+  void SetLT(const std::string& v);
   double PSK_P() const { return Plocha(); }
   // Areas of 0.001 ha and less are ignored.
   void SetPSK_P(double v);
@@ -569,7 +569,7 @@ class TDrevina : public TLesniPrvek {
   // trimmed (DR_ZKRCteni).
   const std::string& DR_ZKR() const { return drZkr_; }
   // NormalizeCodeUpper, then renames.
-  void SetDR_ZKR(std::string v);
+  void SetDR_ZKR(const std::string& v);
   // As stored; the property GEN_KLAS answers the class by the age rule
   // (GenetickaKlasifikace) and saves this.
   const std::string& GEN_KLAS() const { return genKlas_; }

@@ -301,7 +301,7 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.field("JedinaProTO_P", &C::jedinaProToP_);
   b.field("JedinaProTV_P", &C::jedinaProTvP_);
   // Read trimmed (a mixture row of source kind 6 as SOJ/SOL), saved as stored.
-  b.computed<std::string>("DR_ZKR", DR_ZKRCteni, [](C& c, std::string v) { c.SetDR_ZKR(std::move(v)); })
+  b.computed<std::string>("DR_ZKR", DR_ZKRCteni, [](C& c, const std::string& v) { c.SetDR_ZKR(v); })
       .savedFrom(&C::drZkr_);
   b.prop("VYB_STRInt", &C::VYB_STRInt, &C::SetVYB_STRInt).neverStored();
   b.prop("VYB_STR_XML", &C::VYB_STRInt, &C::SetVYB_STRInt).neverStored();
@@ -328,9 +328,34 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   PublishExchangeForms(b);
 })
 
-void TDrevina::SetDR_ZKR(std::string v) {
-  MakeNormalCodeUpper(v);
-  drZkr_ = std::move(v);
+namespace {
+// NormalizeCodeUpper written over the stored code in place. A short ASCII
+// code (every species row) is put together in a buffer, as there, and
+// copied only when it differs from the stored one.
+void assignCodeUpper(std::string& stored, std::string_view text) {
+  if (text.size() <= 15) {
+    char buf[15];
+    std::size_t n = 0;
+    bool ascii = true;
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        ascii = false;
+        break;
+      }
+      if (c != ' ') buf[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (ascii) {
+      while (n < 3) buf[n++] = ' ';
+      if (std::string_view(buf, n) != stored) stored.assign(buf, n);
+      return;
+    }
+  }
+  stored = NormalizeCodeUpper(text);
+}
+}  // namespace
+
+void TDrevina::SetDR_ZKR(const std::string& v) {
+  assignCodeUpper(drZkr_, v);
   prejmenujNaKlic(drZkr_, nullptr);
 }
 

@@ -777,6 +777,17 @@ TEST_F(PlanTreeTest, KeySettersStoreTheNormalFormOfAnyText) {
     group.SetLT(t);
     EXPECT_EQ(group.LT(), UpperCaseCz(t));
   }
+  // Written again over another value, as the rows of a group write theirs.
+  const std::vector<std::string> lts = {"",     "3b1", "3B1", "3B",  "3b 1", "3B1 ", "\xC3\xA1", "\xC3\x81",
+                                        "\x81", "a",   "A",   "Z", std::string("a\0b", 3), std::string("A\0B", 3)};
+  for (const std::string& before : lts) {
+    for (const std::string& t : lts) {
+      TPorostniSkupina again;
+      again.SetLT(before);
+      again.SetLT(t);
+      EXPECT_EQ(again.LT(), UpperCaseCz(t)) << "\"" << before << "\" then \"" << t << "\"";
+    }
+  }
   TPorostniSkupina group;
   const std::string withNul("a\0b", 3);
   group.SetLT(withNul);
