@@ -324,7 +324,9 @@ void TLesniMnozina::AktualniNaDalsi() {
 }
 
 void TLesniMnozina::selectFirst() {
-  // The child list read in place: a set holds its elements there.
+  // Count marks the list as asked for, as every list operation does; the
+  // first child is then read in place.
+  if (Count() <= 0) return;
   const auto* children = Children();
   if (!children || children->empty()) return;
   TElement* first = children->front();

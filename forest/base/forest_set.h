@@ -238,7 +238,9 @@ void InitForestSet(S& set, const char* prefix) {
   set.elementClass_ = &E::staticClass();
   set.elementForest_ = std::is_base_of_v<TObecnyLesniPrvek, E>;
   set.elementOwners_ = std::is_base_of_v<TOwnerEntity, E>;
-  set.predpona_.assign(prefix);
+  // A plain append skips the general replace (nothing overlaps).
+  set.predpona_.clear();
+  set.predpona_.append(prefix, std::char_traits<char>::length(prefix));
   using Select = void (TLesniMnozina::*)(std::string);
   constexpr bool ownSteps = std::is_same_v<decltype(&S::SetNovyPrvek), Select> &&
                             std::is_same_v<decltype(&S::SetJmenoAktualnihoPrvku), Select>;

@@ -295,6 +295,16 @@ TEST_F(ForestSetTest, FirstElementsBecomeCurrentInEverySetBelow) {
 }
 
 
+TEST_F(ForestSetTest, FirstElementWalkAsksAnEmptySetForItsList) {
+  // As Count does: a list asked for reads as one, so an index into it is refused.
+  set.SetNovyPrvek("A");
+  auto* empty = new TStandSetT();
+  static_cast<TEntity*>(set.GetElement(0))->SetNextElement(empty);
+  set.NastavPrvniAktualniRekurz();
+  EXPECT_THROW(empty->GetElement(0), EListError);
+  EXPECT_EQ(empty->AktualniPrvek(), nullptr);
+}
+
 TEST_F(ForestSetTest, SelectingTheFirstRemembersTheKeyCurrentBefore) {
   set.SetNovyPrvek("A");
   set.SetNovyPrvek("B");

@@ -208,8 +208,11 @@ S* TLesniPrvek::childSetFound(ChildSetLink<S>& field, const char* name) const {
   }
   auto* s = new S();
   if constexpr (std::is_base_of_v<TObecnyLesniPrvek, S>) {
-    // Its SetName only keeps the name (final there).
-    s->nameInPlace().assign(name);
+    // Its SetName only keeps the name (final there); a plain append skips
+    // the general replace.
+    std::string& own = s->nameInPlace();
+    own.clear();
+    own.append(name, std::char_traits<char>::length(name));
   } else {
     s->SetName(name);
   }

@@ -346,7 +346,11 @@ void assignCodeUpper(std::string& stored, std::string_view text) {
     }
     if (ascii) {
       while (n < 3) buf[n++] = ' ';
-      if (std::string_view(buf, n) != stored) stored.assign(buf, n);
+      if (std::string_view(buf, n) != stored) {
+        // A plain append skips the general replace (nothing overlaps).
+        stored.clear();
+        stored.append(buf, n);
+      }
       return;
     }
   }
