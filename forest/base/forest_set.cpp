@@ -148,8 +148,7 @@ std::string TLesniMnozina::KeyOfName(std::string_view name) const { return std::
 
 // ---- the current element -------------------------------------------------------
 
-TElement* TLesniMnozina::AktualniPrvek() const {
-  if (currentListed_) return currentListed_;
+TElement* TLesniMnozina::aktualniSlabe() const {
   TElement* e = current_.get();
   if (!e) return nullptr;
   if (currentWasChild_ && currentStamp_ != ChangeCount()) {
@@ -808,6 +807,26 @@ void TLesniMnozina::NastavPropertuVsem(std::string_view property, const std::str
   }
 }
 
+namespace {
+// ClassInfo::find remembered for the last class and name asked: a load
+// spreads one column into the sets of many elements of one class. Class
+// information lives as long as the program and never changes once built.
+const PropInfo* propertyOfClass(const ClassInfo& cls, std::string_view property) {
+  struct Asked {
+    const ClassInfo* cls = nullptr;
+    std::string property;
+    const PropInfo* prop = nullptr;
+  };
+  thread_local Asked last;
+  if (last.cls != &cls || last.property != property) {
+    last.prop = cls.find(property);
+    last.cls = &cls;
+    last.property.assign(property.data(), property.size());
+  }
+  return last.prop;
+}
+}  // namespace
+
 void TLesniMnozina::RozlozDoProperty(std::string_view property, std::string_view text, std::string_view separator) {
   const bool names = SameTextAscii(property, "NAME");
   // The property of each class looked up once: the pieces go to the
@@ -849,7 +868,7 @@ void TLesniMnozina::RozlozDoProperty(std::string_view property, std::string_view
       } else {
         if (&c->classInfo() != lastClass) {
           lastClass = &c->classInfo();
-          prop = lastClass->find(property);
+          prop = propertyOfClass(*lastClass, property);
         }
         value.assign(piece.data(), piece.size());
         WritePropFromText(c, prop, value);

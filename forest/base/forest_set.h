@@ -53,7 +53,8 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   TElement* FindElementByName(std::string_view name) const final { return TEntity::FindElementByName(name); }
 
   // ---- the current element ----
-  TElement* AktualniPrvek() const;
+  // Inline for a current child held plainly: every level of every row asks.
+  TElement* AktualniPrvek() const { return currentListed_ ? currentListed_ : aktualniSlabe(); }
   void SetAktualniPrvek(TElement* e);
   TElement* AktualniPrvekVzdy();
   TElement* AktualniPrvekVzdyN();
@@ -151,6 +152,8 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   void vyberKroky(std::string key);
 
  private:
+  // AktualniPrvek for a current element held through the weak link.
+  TElement* aktualniSlabe() const;
   TElement* childWithKey(std::string_view key) const;
   TElement* newElementOfClass() const;
   // Names an element just made through the element class NameForKey(key);
