@@ -167,7 +167,7 @@ class TDilec : public TLesniSlozenyPrvek {
   LHP_CLASS(TDilec, TLesniSlozenyPrvek)
  public:
   const std::string& DIL() const { return dil_; }
-  void SetDIL(std::string v);
+  void SetDIL(const std::string& v);
   TPorostMN* PorostMN() const;
   TPorost* Porost() const;
   TOddeleni* OwnerOddeleni() const;
@@ -189,7 +189,7 @@ class TPorost : public TLesniSlozenyPrvek {
  public:
   const std::string& POR() const { return por_; }
   // A blank value changes nothing; else stored as given.
-  void SetPOR(std::string v);
+  void SetPOR(const std::string& v);
   TPorostniSkupinaMN* PorostniSkupinaMN() const;
   TBezlesiMN* BezlesiMN() const;
   TJinyPozemekMN* JinyPozemekMN() const;
@@ -380,7 +380,7 @@ class TEtaz : public TLesniPrvek {
   TEtaz();
   const std::string& ETAZ() const { return etaz_; }
   // NormalizeNumberLetterCode, then renames.
-  void SetETAZ(std::string v);
+  void SetETAZ(const std::string& v);
   std::string ETAZ_XML() const;
   void SetETAZ_XML(std::string v);
   std::int32_t ZAKM() const { return zakm_; }

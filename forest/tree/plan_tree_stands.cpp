@@ -205,9 +205,13 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
 
 TEtaz::TEtaz() { DrevinaMN(); }
 
-void TEtaz::SetETAZ(std::string v) {
-  MakeNormalNumberLetterCode(v);
-  etaz_ = std::move(v);
+void TEtaz::SetETAZ(const std::string& v) {
+  // MakeNormalNumberLetterCode without a copy of a value already normal.
+  if (IsNormalNumberLetterCode(v)) {
+    etaz_ = v;
+  } else {
+    etaz_ = NormalizeNumberLetterCode(v);
+  }
   prejmenujNaKlic(etaz_, nullptr);
 }
 
