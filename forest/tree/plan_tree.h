@@ -300,9 +300,9 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   TPorostniSkupina();
   const std::string& PSK() const { return psk_; }
   // NormalizeCodePath; a sibling's PSK is refused with a message.
-  void SetPSK(std::string v);
+  void SetPSK(const std::string& v);
   std::string PSK_XML() const;
-  void SetPSK_XML(std::string v) { SetPSK(std::move(v)); }
+  void SetPSK_XML(const std::string& v) { SetPSK(v); }
   TEtazMN* EtazMN() const;
   TEtaz* Etaz() const;
   TEtaz* EtazPodlePoradi(int index) const;

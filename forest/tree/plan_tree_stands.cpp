@@ -97,14 +97,22 @@ LHP_DEFINE_CLASS(TPorostniSkupina, [](ClassBuilder<TPorostniSkupina>& b) {
 
 TPorostniSkupina::TPorostniSkupina() { SetPlocha(1.0); }
 
-void TPorostniSkupina::SetPSK(std::string key) {
-  MakeNormalCodePath(key);
+void TPorostniSkupina::SetPSK(const std::string& v) {
+  // MakeNormalCodePath without a copy of a key already normal (the load
+  // hands over the normal form).
+  const bool normal = IsNormalCodePath(v);
+  std::string made;
+  if (!normal) {
+    made = v;
+    MakeNormalCodePath(made);
+  }
+  const std::string& key = normal ? v : made;
   TLesniMnozina* set = key != psk_ ? MojeMnozina() : nullptr;
   if (set && existujeSkupinaSPSK(*set, key)) {
     BeepAndShowMessage("Porostní skupina \"" + key + "\" už existuje. Stávající skupina nebude přejmenována.");
     return;
   }
-  psk_ = std::move(key);
+  psk_ = key;
   prejmenujNaKlic(psk_, "SKUP");
 }
 
