@@ -172,7 +172,17 @@ S* ChildSetLink<S>::get() const {
 
 template <class S>
 S* TLesniPrvek::childSet(ChildSetLink<S>& field, const char* name) const {
-  if (field.listed_ && field.listed_->Count() > 0) return static_cast<S*>(field.listed_);
+  if constexpr (std::is_same_v<decltype(&S::Count), std::int32_t (TEntity::*)() const>) {
+    // A set counting its own list holds elements when that list does: read
+    // in place (every row asks). Count's mark on the list changes nothing
+    // once the list is made, and a made list stays made.
+    if (field.listed_) {
+      const auto* children = field.listed_->Children();
+      if (children && !children->empty()) return static_cast<S*>(field.listed_);
+    }
+  } else {
+    if (field.listed_ && field.listed_->Count() > 0) return static_cast<S*>(field.listed_);
+  }
   return childSetFound(field, name);
 }
 

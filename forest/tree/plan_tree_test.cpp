@@ -796,6 +796,18 @@ TEST_F(PlanTreeTest, KeySettersStoreTheNormalFormOfAnyText) {
   EXPECT_EQ(group.LT(), "\xC5\xA0\xC3\x81Z");
 }
 
+TEST_F(PlanTreeTest, ChildSetAccessorAnswersItsSetFullOrEmptied) {
+  TEtaz layer;
+  TDrevinaMN* set = layer.DrevinaMN();
+  ASSERT_NE(set, nullptr);
+  set->SetNovyPrvekVzdy("SM");
+  EXPECT_EQ(layer.DrevinaMN(), set);  // holding an element: read in place
+  set->FreeElement(set->GetElement(0));
+  EXPECT_EQ(layer.DrevinaMN(), set);  // emptied: found again by the lookup
+  EXPECT_EQ(layer.Count(), 1);
+  EXPECT_THROW(set->GetElement(0), EListError);
+}
+
 TEST_F(PlanTreeTest, NumberKeysNameAsTheirDecimalText) {
   TLHC unit;
   for (std::int32_t v : {0, 7, -5, 123456, std::numeric_limits<std::int32_t>::min()}) {
