@@ -118,6 +118,12 @@ LHP_DEFINE_CLASS(TLesniMnozina, [](ClassBuilder<TLesniMnozina>& b) {
 
 TLesniMnozina::TLesniMnozina() : elementClass_(&TObecnyLesniPrvek::staticClass()) { SetHistorie("h"); }
 
+void TLesniMnozina::SetElementClass(const ClassInfo& cls) {
+  elementClass_ = &cls;
+  elementForest_ = cls.inheritsFrom(TObecnyLesniPrvek::staticClass());
+  elementOwners_ = cls.inheritsFrom(TOwnerEntity::staticClass());
+}
+
 std::string TLesniMnozina::NameForKey(std::string_view key) const {
   // Written in place: every new element of a key is named by one.
   const std::size_t n = predpona_.size();
@@ -142,8 +148,7 @@ std::string TLesniMnozina::KeyOfName(std::string_view name) const { return std::
 
 // ---- the current element -------------------------------------------------------
 
-TElement* TLesniMnozina::AktualniPrvek() const {
-  if (currentListed_) return currentListed_;
+TElement* TLesniMnozina::aktualniSlabe() const {
   TElement* e = current_.get();
   if (!e) return nullptr;
   if (currentWasChild_ && currentStamp_ != ChangeCount()) {
@@ -318,8 +323,12 @@ void TLesniMnozina::AktualniNaDalsi() {
 }
 
 void TLesniMnozina::selectFirst() {
+  // Count marks the list as asked for, as every list operation does; the
+  // first child is then read in place.
   if (Count() <= 0) return;
-  TElement* first = GetElement(0);
+  const auto* children = Children();
+  if (!children || children->empty()) return;
+  TElement* first = children->front();
   // The current element read once: what SetAktualniPrvek would read again.
   TElement* current = AktualniPrvek();
   std::string scratch;
@@ -330,8 +339,19 @@ void TLesniMnozina::selectFirst() {
                                    ? std::string_view(kNoElement)
                                    : keyView(current->nameView(scratch));
   if (key != jmenoStareho_) writeKey(jmenoStareho_, key);
-  holdCurrent(first, first && (first == currentListed_ || IndexOf(first) >= 0));
+  // The first child is listed.
+  holdCurrent(first, first != nullptr);
 }
+
+namespace {
+// What the first-current walk needs of a class, asked once per class in a
+// row of children (a set's elements are mostly of one class).
+struct WalkClass {
+  const ClassInfo* cls = nullptr;
+  bool forest = false;
+  bool set = false;
+};
+}  // namespace
 
 void TLesniMnozina::NastavPrvniAktualniRekurz() {
   // Every set below, through any forest element, each once (shared children).
@@ -357,44 +377,54 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
     }
     return true;
   };
-  // Last in, first out: the ones in place below those on the heap.
-  constexpr std::size_t kFewPending = 64;
-  std::array<TObecnyLesniPrvek*, kFewPending> pendingFew;
-  std::size_t pendingCount = 0;
-  std::vector<TObecnyLesniPrvek*> pendingMore;
-  auto push = [&](TObecnyLesniPrvek* x) {
-    if (pendingMore.empty() && pendingCount < kFewPending) {
-      pendingFew[pendingCount++] = x;
-    } else {
-      pendingMore.push_back(x);
-    }
+  // Last in, first out, each with whether it is a set (known when pushed).
+  // The ones in place below those on the heap; the order of the sets does
+  // not matter, as selecting one touches no other.
+  struct Pending {
+    TObecnyLesniPrvek* e;
+    bool set;
   };
-  push(this);
+  constexpr std::size_t kFewPending = 64;
+  std::array<Pending, kFewPending> pendingFew;
+  std::size_t pendingCount = 0;
+  std::vector<Pending> pendingMore;
   firstTime(this);
   const ClassInfo& setClass = TLesniMnozina::staticClass();
   const ClassInfo& forestClass = TObecnyLesniPrvek::staticClass();
-  while (pendingCount > 0 || !pendingMore.empty()) {
-    TObecnyLesniPrvek* at;
+  WalkClass last;
+  Pending at{this, true};
+  for (;;) {
+    if (at.set) static_cast<TLesniMnozina*>(at.e)->selectFirst();
+    if (const auto* children = at.e->Children()) {
+      for (TElement* c : *children) {
+        if (!c) continue;
+        const ClassInfo& cls = c->classInfo();
+        if (&cls != last.cls) {
+          last.cls = &cls;
+          last.forest = cls.inheritsFrom(forestClass);
+          last.set = last.forest && cls.inheritsFrom(setClass);
+        }
+        if (!last.forest) continue;
+        auto* f = static_cast<TObecnyLesniPrvek*>(c);
+        // An element that is not a set and holds nothing has nothing to select
+        // (most of a plan's elements: the species rows).
+        if (!last.set && (!f->Children() || f->Children()->empty())) continue;
+        const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at.e);
+        if (!onlyHere && !firstTime(f)) continue;
+        if (pendingMore.empty() && pendingCount < kFewPending) {
+          pendingFew[pendingCount++] = Pending{f, last.set};
+        } else {
+          pendingMore.push_back(Pending{f, last.set});
+        }
+      }
+    }
     if (!pendingMore.empty()) {
       at = pendingMore.back();
       pendingMore.pop_back();
-    } else {
+    } else if (pendingCount > 0) {
       at = pendingFew[--pendingCount];
-    }
-    if (at->classInfo().inheritsFrom(setClass)) static_cast<TLesniMnozina*>(at)->selectFirst();
-    const auto* children = at->Children();
-    if (!children) continue;
-    for (TElement* c : *children) {
-      if (!c) continue;
-      const ClassInfo& cls = c->classInfo();
-      if (!cls.inheritsFrom(forestClass)) continue;
-      auto* f = static_cast<TObecnyLesniPrvek*>(c);
-      // An element that is not a set and holds nothing has nothing to select
-      // (most of a plan's elements: the species rows).
-      if ((!f->Children() || f->Children()->empty()) && !cls.inheritsFrom(setClass)) continue;
-      const bool onlyHere = f->OwnersCount() == 1 && f->HasOwner(at);
-      if (!onlyHere && !firstTime(f)) continue;
-      push(f);
+    } else {
+      return;
     }
   }
 }
@@ -421,10 +451,24 @@ TElement* TLesniMnozina::newElementOfClass() const {
 }
 
 void TLesniMnozina::nameNew(TElement& e, std::string_view key) const {
-  if (elementClass_->inheritsFrom(TObecnyLesniPrvek::staticClass())) {
+  if (elementForest_) {
     // Its SetName only keeps the name (final there).
     std::string& name = static_cast<TObecnyLesniPrvek&>(e).nameInPlace();
-    name.reserve(predpona_.size() + 1 + key.size());
+    const std::size_t n = predpona_.size();
+    const std::size_t total = n + 1 + key.size();
+    if (total <= kShortName) {
+      // Nearly every name: put together letter by letter and copied once
+      // into the string's own room.
+      char buf[kShortName];
+      for (std::size_t i = 0; i < n; ++i) buf[i] = predpona_[i];
+      buf[n] = ' ';
+      for (std::size_t i = 0; i < key.size(); ++i) buf[n + 1 + i] = key[i];
+      // A plain append skips the general replace (nothing overlaps).
+      name.clear();
+      name.append(buf, total);
+      return;
+    }
+    name.reserve(total);
     name.assign(predpona_);
     name.push_back(' ');
     name.append(key);
@@ -433,8 +477,13 @@ void TLesniMnozina::nameNew(TElement& e, std::string_view key) const {
   e.SetName(NameForKey(key));
 }
 
+std::string_view TLesniMnozina::keyOfNew(const TElement& e, std::string_view key, std::string& scratch) const {
+  // A forest element keeps the name it was given, prefix, blank and key.
+  return elementForest_ ? key : keyView(e.nameView(scratch));
+}
+
 void TLesniMnozina::nameNewAs(TElement& e, std::string&& name) const {
-  if (elementClass_->inheritsFrom(TObecnyLesniPrvek::staticClass())) {
+  if (elementForest_) {
     static_cast<TObecnyLesniPrvek&>(e).nameInPlace() = std::move(name);
     return;
   }
@@ -483,17 +532,17 @@ void TLesniMnozina::SetNovyPrvek(std::string key) {
   if (!e) return;
   nameNewAs(*e, std::move(name));
   std::string scratch;
-  addNew(e, e->nameView(scratch));
+  addNew(e, keyOfNew(*e, key, scratch));
 }
 
-void TLesniMnozina::addNew(TElement* e, std::string_view name) {
+void TLesniMnozina::addNew(TElement* e, std::string_view key) {
   // What SetNextElement does for an element it cannot yet hold, whose class
   // is the element class and whose name is already prefixed: it ends
   // current, and the remembered key is its own.
   if (jenJeden_) freeOthersOfClass(e);
   try {
-    if (auto* owned = As<TOwnerEntity>(e)) {
-      appendOwnerKeepingMadeNow(owned);
+    if (elementOwners_) {
+      appendOwnerKeepingMadeNow(static_cast<TOwnerEntity*>(e));
     } else {
       appendMadeNow(e);
     }
@@ -502,16 +551,23 @@ void TLesniMnozina::addNew(TElement* e, std::string_view name) {
     throw;
   }
   // Listed and, when owner-keeping, held plainly: it cannot die or leave
-  // without the list telling us first (beforeChildLeaves).
-  holdCurrent(e, true);
-  // The key of the name, written over the remembered one in place.
-  writeKey(jmenoStareho_, keyView(name));
+  // without the list telling us first (beforeChildLeaves). An element
+  // that keeps its owners has just been given this set as one.
+  if (elementOwners_) {
+    currentListed_ = e;
+    current_.reset();
+    currentWasChild_ = true;
+    currentStamp_ = ChangeCount();
+  } else {
+    holdCurrent(e, true);
+  }
+  writeKey(jmenoStareho_, key);
 }
 
 void TLesniMnozina::addMadeNow(TElement* e) {
   givePrefix(*e);
   std::string scratch;
-  addNew(e, e->nameView(scratch));
+  addNew(e, keyView(e->nameView(scratch)));
 }
 
 void TLesniMnozina::beforeChildLeaves() {
@@ -526,13 +582,14 @@ void TLesniMnozina::SetNovyPrvekVzdy(std::string key) {
   TElement* e = newElementOfClass();
   if (!e) return;
   // The key with the prefix, unless it has it (givePrefix in one step).
+  std::string scratch;
   if (hasPrefix(key)) {
     nameNewAs(*e, std::move(key));
+    addNew(e, keyView(e->nameView(scratch)));
   } else {
     nameNew(*e, key);
+    addNew(e, keyOfNew(*e, key, scratch));
   }
-  std::string scratch;
-  addNew(e, e->nameView(scratch));
 }
 
 namespace {
@@ -588,7 +645,7 @@ void TLesniMnozina::vyberNeboVytvor(std::string key) {
   }
   nameNew(*e, key);
   std::string scratch;
-  addNew(e, e->nameView(scratch));
+  addNew(e, keyOfNew(*e, key, scratch));
 }
 
 // ---- searches ---------------------------------------------------------------------
@@ -750,6 +807,26 @@ void TLesniMnozina::NastavPropertuVsem(std::string_view property, const std::str
   }
 }
 
+namespace {
+// ClassInfo::find remembered for the last class and name asked: a load
+// spreads one column into the sets of many elements of one class. Class
+// information lives as long as the program and never changes once built.
+const PropInfo* propertyOfClass(const ClassInfo& cls, std::string_view property) {
+  struct Asked {
+    const ClassInfo* cls = nullptr;
+    std::string property;
+    const PropInfo* prop = nullptr;
+  };
+  thread_local Asked last;
+  if (last.cls != &cls || last.property != property) {
+    last.prop = cls.find(property);
+    last.cls = &cls;
+    last.property.assign(property.data(), property.size());
+  }
+  return last.prop;
+}
+}  // namespace
+
 void TLesniMnozina::RozlozDoProperty(std::string_view property, std::string_view text, std::string_view separator) {
   const bool names = SameTextAscii(property, "NAME");
   // The property of each class looked up once: the pieces go to the
@@ -791,7 +868,7 @@ void TLesniMnozina::RozlozDoProperty(std::string_view property, std::string_view
       } else {
         if (&c->classInfo() != lastClass) {
           lastClass = &c->classInfo();
-          prop = lastClass->find(property);
+          prop = propertyOfClass(*lastClass, property);
         }
         value.assign(piece.data(), piece.size());
         WritePropFromText(c, prop, value);

@@ -29,7 +29,7 @@ class TLesniMnozina : public TObecnyLesniPrvek {
 
   // ---- the element class and the prefix (subclasses set both) ----
   const ClassInfo& ElementClass() const { return *elementClass_; }
-  void SetElementClass(const ClassInfo& cls) { elementClass_ = &cls; }
+  void SetElementClass(const ClassInfo& cls);
   const std::string& PredponaName() const { return predpona_; }
   void SetPredponaName(std::string p) { predpona_ = std::move(p); }
   // The name an element of this key gets: prefix, a blank, the key.
@@ -53,7 +53,8 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   TElement* FindElementByName(std::string_view name) const final { return TEntity::FindElementByName(name); }
 
   // ---- the current element ----
-  TElement* AktualniPrvek() const;
+  // Inline for a current child held plainly: every level of every row asks.
+  TElement* AktualniPrvek() const { return currentListed_ ? currentListed_ : aktualniSlabe(); }
   void SetAktualniPrvek(TElement* e);
   TElement* AktualniPrvekVzdy();
   TElement* AktualniPrvekVzdyN();
@@ -151,6 +152,8 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   void vyberKroky(std::string key);
 
  private:
+  // AktualniPrvek for a current element held through the weak link.
+  TElement* aktualniSlabe() const;
   TElement* childWithKey(std::string_view key) const;
   TElement* newElementOfClass() const;
   // Names an element just made through the element class NameForKey(key);
@@ -158,6 +161,9 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   void nameNew(TElement& e, std::string_view key) const;
   // The same with the whole name already made, which the element takes over.
   void nameNewAs(TElement& e, std::string&& name) const;
+  // The key of an element just named by nameNew or nameNewAs with key, as
+  // keyView reads it from its name (scratch for a name not kept as text).
+  std::string_view keyOfNew(const TElement& e, std::string_view key, std::string& scratch) const;
   // Whether the name begins with the prefix and its blank. Inline, letter
   // by letter: every selection reads the key of a name (prefixes are short).
   bool hasPrefix(std::string_view name) const {
@@ -180,9 +186,9 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   void givePrefix(TElement& e) const;
   // The one-element rule: every other element of the class is freed.
   void freeOthersOfClass(const TElement* keep);
-  // Adds a fresh element of the element class named name (already prefixed)
-  // and makes it current.
-  void addNew(TElement* e, std::string_view name);
+  // Adds a fresh element of the element class, already named with the
+  // prefix, and makes it current; key is the key of its name, remembered.
+  void addNew(TElement* e, std::string_view key);
   // What SetNextElement does with an element just made through the element
   // class: it holds nothing yet, so nothing needs checking before it is named
   // and added.
@@ -212,6 +218,10 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   std::string jmenoStareho_;
   bool jenJeden_ = false;
   const ClassInfo* elementClass_;
+  // What the element class is, asked for every element made: a forest
+  // element (its name kept in place) and an element that keeps its owners.
+  bool elementForest_ = true;
+  bool elementOwners_ = true;
   // The set class that replaces neither step, named by InitForestSet: a set
   // of exactly that class selects through vyberNeboVytvor. A class derived
   // from it is another class, so its overrides keep the steps.
@@ -226,8 +236,14 @@ class TLesniMnozina : public TObecnyLesniPrvek {
 // S, the set's own class, selects in one pass unless it replaces a step.
 template <class E, class S>
 void InitForestSet(S& set, const char* prefix) {
-  set.SetElementClass(E::staticClass());
-  set.SetPredponaName(prefix);
+  // What SetElementClass and SetPredponaName store, the kinds of E known
+  // here: every child set of a new element is made through this.
+  set.elementClass_ = &E::staticClass();
+  set.elementForest_ = std::is_base_of_v<TObecnyLesniPrvek, E>;
+  set.elementOwners_ = std::is_base_of_v<TOwnerEntity, E>;
+  // A plain append skips the general replace (nothing overlaps).
+  set.predpona_.clear();
+  set.predpona_.append(prefix, std::char_traits<char>::length(prefix));
   using Select = void (TLesniMnozina::*)(std::string);
   constexpr bool ownSteps = std::is_same_v<decltype(&S::SetNovyPrvek), Select> &&
                             std::is_same_v<decltype(&S::SetJmenoAktualnihoPrvku), Select>;

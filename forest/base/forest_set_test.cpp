@@ -295,6 +295,16 @@ TEST_F(ForestSetTest, FirstElementsBecomeCurrentInEverySetBelow) {
 }
 
 
+TEST_F(ForestSetTest, FirstElementWalkAsksAnEmptySetForItsList) {
+  // As Count does: a list asked for reads as one, so an index into it is refused.
+  set.SetNovyPrvek("A");
+  auto* empty = new TStandSetT();
+  static_cast<TEntity*>(set.GetElement(0))->SetNextElement(empty);
+  set.NastavPrvniAktualniRekurz();
+  EXPECT_THROW(empty->GetElement(0), EListError);
+  EXPECT_EQ(empty->AktualniPrvek(), nullptr);
+}
+
 TEST_F(ForestSetTest, SelectingTheFirstRemembersTheKeyCurrentBefore) {
   set.SetNovyPrvek("A");
   set.SetNovyPrvek("B");
@@ -635,6 +645,53 @@ TEST_F(ForestSetTest, SelectionKeepsTheStepsASetReplaces) {
   selecting.SetNovyNeboAktualniPrvek("A");
   EXPECT_EQ(selecting.asked, 2);
   EXPECT_EQ(selecting.Count(), 1);
+}
+
+// InitForestSet knows what its element class is when it is compiled;
+// SetElementClass asks the class. Both make, name and hold elements alike.
+TEST_F(ForestSetTest, ElementClassGivenLaterMakesElementsAlike) {
+  auto state = [](const TLesniMnozina& s) {
+    std::vector<std::string> out;
+    for (int i = 0; i < s.Count(); ++i) {
+      TElement* e = s.GetElement(i);
+      out.push_back(e->Name() + (e == s.AktualniPrvek() ? " *" : "") + " owners " +
+                    std::to_string(e->OwnersCount()));
+    }
+    out.push_back(s.JmenoAktualnihoPrvku() + " / " + s.JmenoStarehoPrvku());
+    return out;
+  };
+  auto fill = [](TLesniMnozina& s) {
+    s.SetNovyPrvekVzdy("1");
+    s.SetNovyPrvekVzdy("POR 2");
+    s.SetNovyNeboAktualniPrvek("3");
+    s.SetNovyPrvek("4");
+    s.RozlozDoJmen("5,6,7,8,9", ",");
+  };
+  TStandSetT made;
+  fill(made);
+  TLesniMnozina given;
+  given.SetElementClass(TStandT::staticClass());
+  given.SetPredponaName("POR");
+  fill(given);
+  EXPECT_EQ(state(given), state(made));
+  ASSERT_EQ(made.Count(), 5);
+
+  // Element classes that are no forest elements, keeping owners or not.
+  struct Case {
+    const ClassInfo* cls;
+    int owners;
+  };
+  for (const Case& c : {Case{&TNameEntity::staticClass(), 0}, Case{&TOwnerEntity::staticClass(), 1}}) {
+    SCOPED_TRACE(c.cls->name());
+    TLesniMnozina s;
+    s.SetElementClass(*c.cls);
+    s.SetPredponaName("POR");
+    fill(s);
+    // The pieces rename the four made by key and make the fifth.
+    const std::string owners = " owners " + std::to_string(c.owners);
+    EXPECT_EQ(state(s), (std::vector<std::string>{"POR 5" + owners, "POR 6" + owners, "POR 7" + owners,
+                                                  "POR 8" + owners, "POR 9 *" + owners, "9 / "}));
+  }
 }
 
 TEST_F(ForestSetTest, BinarySearchesOverSortedSets) {

@@ -86,7 +86,7 @@ bool advance(std::string& candidate, char last, char first) {
 template <class E, class Get>
 void resolveDuplicate(TLesniMnozina& siblings, E& self, Get letterOf, char first, char last,
                       const char* existsText, const char* renameText, const char* allTakenText,
-                      void (E::*rename)(std::string)) {
+                      void (E::*rename)(const std::string&)) {
   const std::string own = letterOf(self);
   auto countOf = [&](const std::string& letter) {
     int n = 0;

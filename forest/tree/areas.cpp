@@ -220,7 +220,21 @@ std::int32_t TPorost::PocetKatastruZeSkupin() {
 
 // ---- stand groups ---------------------------------------------------------------------------
 
-void TPorostniSkupina::SetLT(std::string v) { lt_ = UpperCaseCz(v); }
+void TPorostniSkupina::SetLT(const std::string& v) {
+  // Every row of a group writes its LT again: an ASCII value whose capitals
+  // are the stored text is not upper-cased again (UpperCaseCz changes only
+  // a..z in ASCII).
+  if (v.size() == lt_.size()) {
+    std::size_t i = 0;
+    for (; i < v.size(); ++i) {
+      const char c = v[i];
+      if (static_cast<unsigned char>(c) >= 0x80) break;
+      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != lt_[i]) break;
+    }
+    if (i == v.size()) return;
+  }
+  lt_ = UpperCaseCz(v);
+}
 
 void TPorostniSkupina::SetPSK_P(double v) {
   if (v > 0.001) SetPlocha(v);

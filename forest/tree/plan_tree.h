@@ -167,7 +167,7 @@ class TDilec : public TLesniSlozenyPrvek {
   LHP_CLASS(TDilec, TLesniSlozenyPrvek)
  public:
   const std::string& DIL() const { return dil_; }
-  void SetDIL(std::string v);
+  void SetDIL(const std::string& v);
   TPorostMN* PorostMN() const;
   TPorost* Porost() const;
   TOddeleni* OwnerOddeleni() const;
@@ -189,7 +189,7 @@ class TPorost : public TLesniSlozenyPrvek {
  public:
   const std::string& POR() const { return por_; }
   // A blank value changes nothing; else stored as given.
-  void SetPOR(std::string v);
+  void SetPOR(const std::string& v);
   TPorostniSkupinaMN* PorostniSkupinaMN() const;
   TBezlesiMN* BezlesiMN() const;
   TJinyPozemekMN* JinyPozemekMN() const;
@@ -300,9 +300,9 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   TPorostniSkupina();
   const std::string& PSK() const { return psk_; }
   // NormalizeCodePath; a sibling's PSK is refused with a message.
-  void SetPSK(std::string v);
+  void SetPSK(const std::string& v);
   std::string PSK_XML() const;
-  void SetPSK_XML(std::string v) { SetPSK(std::move(v)); }
+  void SetPSK_XML(const std::string& v) { SetPSK(v); }
   TEtazMN* EtazMN() const;
   TEtaz* Etaz() const;
   TEtaz* EtazPodlePoradi(int index) const;
@@ -319,7 +319,7 @@ class TPorostniSkupina : public TLesniPlosnyPrvek {
   // ---- areas and their rescaling (areas.cpp) ----
   const std::string& LT() const { return lt_; }
   // Stored upper-cased.
-  void SetLT(std::string v);
+  void SetLT(const std::string& v);
   double PSK_P() const { return Plocha(); }
   // Areas of 0.001 ha and less are ignored.
   void SetPSK_P(double v);
@@ -380,7 +380,7 @@ class TEtaz : public TLesniPrvek {
   TEtaz();
   const std::string& ETAZ() const { return etaz_; }
   // NormalizeNumberLetterCode, then renames.
-  void SetETAZ(std::string v);
+  void SetETAZ(const std::string& v);
   std::string ETAZ_XML() const;
   void SetETAZ_XML(std::string v);
   std::int32_t ZAKM() const { return zakm_; }
@@ -569,7 +569,7 @@ class TDrevina : public TLesniPrvek {
   // trimmed (DR_ZKRCteni).
   const std::string& DR_ZKR() const { return drZkr_; }
   // NormalizeCodeUpper, then renames.
-  void SetDR_ZKR(std::string v);
+  void SetDR_ZKR(const std::string& v);
   // As stored; the property GEN_KLAS answers the class by the age rule
   // (GenetickaKlasifikace) and saves this.
   const std::string& GEN_KLAS() const { return genKlas_; }

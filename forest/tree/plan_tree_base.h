@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "forest/base/forest_set.h"
 #include "forest/base/plan_data_sources.h"
@@ -171,7 +172,17 @@ S* ChildSetLink<S>::get() const {
 
 template <class S>
 S* TLesniPrvek::childSet(ChildSetLink<S>& field, const char* name) const {
-  if (field.listed_ && field.listed_->Count() > 0) return static_cast<S*>(field.listed_);
+  if constexpr (std::is_same_v<decltype(&S::Count), std::int32_t (TEntity::*)() const>) {
+    // A set counting its own list holds elements when that list does: read
+    // in place (every row asks). Count's mark on the list changes nothing
+    // once the list is made, and a made list stays made.
+    if (field.listed_) {
+      const auto* children = field.listed_->Children();
+      if (children && !children->empty()) return static_cast<S*>(field.listed_);
+    }
+  } else {
+    if (field.listed_ && field.listed_->Count() > 0) return static_cast<S*>(field.listed_);
+  }
   return childSetFound(field, name);
 }
 
@@ -206,7 +217,15 @@ S* TLesniPrvek::childSetFound(ChildSetLink<S>& field, const char* name) const {
     return found;
   }
   auto* s = new S();
-  s->SetName(name);
+  if constexpr (std::is_base_of_v<TObecnyLesniPrvek, S>) {
+    // Its SetName only keeps the name (final there); a plain append skips
+    // the general replace.
+    std::string& own = s->nameInPlace();
+    own.clear();
+    own.append(name, std::char_traits<char>::length(name));
+  } else {
+    s->SetName(name);
+  }
   self->appendOwnerKeepingMadeNow(s);
   holdListed(field, s);
   return s;

@@ -97,14 +97,22 @@ LHP_DEFINE_CLASS(TPorostniSkupina, [](ClassBuilder<TPorostniSkupina>& b) {
 
 TPorostniSkupina::TPorostniSkupina() { SetPlocha(1.0); }
 
-void TPorostniSkupina::SetPSK(std::string key) {
-  MakeNormalCodePath(key);
+void TPorostniSkupina::SetPSK(const std::string& v) {
+  // MakeNormalCodePath without a copy of a key already normal (the load
+  // hands over the normal form).
+  const bool normal = IsNormalCodePath(v);
+  std::string made;
+  if (!normal) {
+    made = v;
+    MakeNormalCodePath(made);
+  }
+  const std::string& key = normal ? v : made;
   TLesniMnozina* set = key != psk_ ? MojeMnozina() : nullptr;
   if (set && existujeSkupinaSPSK(*set, key)) {
     BeepAndShowMessage("Porostní skupina \"" + key + "\" už existuje. Stávající skupina nebude přejmenována.");
     return;
   }
-  psk_ = std::move(key);
+  psk_ = key;
   prejmenujNaKlic(psk_, "SKUP");
 }
 
@@ -205,9 +213,13 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
 
 TEtaz::TEtaz() { DrevinaMN(); }
 
-void TEtaz::SetETAZ(std::string v) {
-  MakeNormalNumberLetterCode(v);
-  etaz_ = std::move(v);
+void TEtaz::SetETAZ(const std::string& v) {
+  // MakeNormalNumberLetterCode without a copy of a value already normal.
+  if (IsNormalNumberLetterCode(v)) {
+    etaz_ = v;
+  } else {
+    etaz_ = NormalizeNumberLetterCode(v);
+  }
   prejmenujNaKlic(etaz_, nullptr);
 }
 
@@ -301,7 +313,7 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   b.field("JedinaProTO_P", &C::jedinaProToP_);
   b.field("JedinaProTV_P", &C::jedinaProTvP_);
   // Read trimmed (a mixture row of source kind 6 as SOJ/SOL), saved as stored.
-  b.computed<std::string>("DR_ZKR", DR_ZKRCteni, [](C& c, std::string v) { c.SetDR_ZKR(std::move(v)); })
+  b.computed<std::string>("DR_ZKR", DR_ZKRCteni, [](C& c, const std::string& v) { c.SetDR_ZKR(v); })
       .savedFrom(&C::drZkr_);
   b.prop("VYB_STRInt", &C::VYB_STRInt, &C::SetVYB_STRInt).neverStored();
   b.prop("VYB_STR_XML", &C::VYB_STRInt, &C::SetVYB_STRInt).neverStored();
@@ -328,9 +340,38 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   PublishExchangeForms(b);
 })
 
-void TDrevina::SetDR_ZKR(std::string v) {
-  MakeNormalCodeUpper(v);
-  drZkr_ = std::move(v);
+namespace {
+// NormalizeCodeUpper written over the stored code in place. A short ASCII
+// code (every species row) is put together in a buffer, as there, and
+// copied only when it differs from the stored one.
+void assignCodeUpper(std::string& stored, std::string_view text) {
+  if (text.size() <= 15) {
+    char buf[15];
+    std::size_t n = 0;
+    bool ascii = true;
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        ascii = false;
+        break;
+      }
+      if (c != ' ') buf[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (ascii) {
+      while (n < 3) buf[n++] = ' ';
+      if (std::string_view(buf, n) != stored) {
+        // A plain append skips the general replace (nothing overlaps).
+        stored.clear();
+        stored.append(buf, n);
+      }
+      return;
+    }
+  }
+  stored = NormalizeCodeUpper(text);
+}
+}  // namespace
+
+void TDrevina::SetDR_ZKR(const std::string& v) {
+  assignCodeUpper(drZkr_, v);
   prejmenujNaKlic(drZkr_, nullptr);
 }
 

@@ -777,12 +777,35 @@ TEST_F(PlanTreeTest, KeySettersStoreTheNormalFormOfAnyText) {
     group.SetLT(t);
     EXPECT_EQ(group.LT(), UpperCaseCz(t));
   }
+  // Written again over another value, as the rows of a group write theirs.
+  const std::vector<std::string> lts = {"",     "3b1", "3B1", "3B",  "3b 1", "3B1 ", "\xC3\xA1", "\xC3\x81",
+                                        "\x81", "a",   "A",   "Z", std::string("a\0b", 3), std::string("A\0B", 3)};
+  for (const std::string& before : lts) {
+    for (const std::string& t : lts) {
+      TPorostniSkupina again;
+      again.SetLT(before);
+      again.SetLT(t);
+      EXPECT_EQ(again.LT(), UpperCaseCz(t)) << "\"" << before << "\" then \"" << t << "\"";
+    }
+  }
   TPorostniSkupina group;
   const std::string withNul("a\0b", 3);
   group.SetLT(withNul);
   EXPECT_EQ(group.LT(), UpperCaseCz(withNul));
   group.SetLT("\xC5\xA1\xC3\xA1z");  // šáz
   EXPECT_EQ(group.LT(), "\xC5\xA0\xC3\x81Z");
+}
+
+TEST_F(PlanTreeTest, ChildSetAccessorAnswersItsSetFullOrEmptied) {
+  TEtaz layer;
+  TDrevinaMN* set = layer.DrevinaMN();
+  ASSERT_NE(set, nullptr);
+  set->SetNovyPrvekVzdy("SM");
+  EXPECT_EQ(layer.DrevinaMN(), set);  // holding an element: read in place
+  set->FreeElement(set->GetElement(0));
+  EXPECT_EQ(layer.DrevinaMN(), set);  // emptied: found again by the lookup
+  EXPECT_EQ(layer.Count(), 1);
+  EXPECT_THROW(set->GetElement(0), EListError);
 }
 
 TEST_F(PlanTreeTest, NumberKeysNameAsTheirDecimalText) {

@@ -318,8 +318,8 @@ LHP_DEFINE_CLASS(TDilec, [](ClassBuilder<TDilec>& b) {
   b.readOnly("PorostMN", &C::PorostMN).neverStored();
 })
 
-void TDilec::SetDIL(std::string v) {
-  dil_ = std::move(v);
+void TDilec::SetDIL(const std::string& v) {
+  dil_ = v;
   prejmenujNaKlic(dil_, "DIL");
 }
 
@@ -400,9 +400,9 @@ LHP_DEFINE_CLASS(TPorost, [](ClassBuilder<TPorost>& b) {
   PublishExchangeForms(b);
 })
 
-void TPorost::SetPOR(std::string v) {
-  if (TrimBlanks(v).empty()) return;
-  por_ = std::move(v);
+void TPorost::SetPOR(const std::string& v) {
+  if (TrimBlanksView(v).empty()) return;
+  por_ = v;
   prejmenujNaKlic(por_, "POR");
 }
 

@@ -18,6 +18,7 @@ ClassInfo::ClassInfo(std::string name, const ClassInfo* parent, std::size_t inst
       isElement_(isElement) {
   if (parent_) lineage_ = parent_->lineage_;
   lineage_.push_back(this);
+  depth_ = lineage_.size() - 1;
 }
 
 Object* ClassInfo::create() const { return factory_ ? factory_() : nullptr; }

@@ -206,8 +206,7 @@ class ClassInfo {
   bool isElementClass() const { return isElement_; }
   // Inline: As<T> runs it for every element walked.
   bool inheritsFrom(const ClassInfo& other) const {
-    const std::size_t depth = other.lineage_.size() - 1;
-    return depth < lineage_.size() && lineage_[depth] == &other;
+    return other.depth_ <= depth_ && lineage_[other.depth_] == &other;
   }
 
   // The flattened table: ancestors' properties first.
@@ -233,6 +232,8 @@ class ClassInfo {
   // The class and its ancestors, the root first: an inheritance test is one
   // look at the other class's depth, as As<T> runs for every element walked.
   std::vector<const ClassInfo*> lineage_;
+  // The class's place in its lineage (the root's is 0), kept beside it.
+  std::size_t depth_ = 0;
   std::size_t instanceSize_;
   Factory factory_;
   bool isElement_;
