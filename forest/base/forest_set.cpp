@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <typeinfo>
 #include <unordered_set>
 #include <utility>
 
@@ -332,22 +333,31 @@ void TLesniMnozina::selectFirst() {
   // The current element read once: what SetAktualniPrvek would read again.
   TElement* current = AktualniPrvek();
   std::string scratch;
-  if (first && current == first && keyView(first->nameView(scratch)) == jmenoStareho_) return;
+  if (first && current == first && keyIs(first->nameView(scratch), jmenoStareho_)) return;
   // SetAktualniPrvek(first) with that reading: the key of the current
   // element (an element held plainly is a child) is remembered.
   const std::string_view key = !current || (current != currentListed_ && IndexOf(current) < 0)
                                    ? std::string_view(kNoElement)
                                    : keyView(current->nameView(scratch));
   if (key != jmenoStareho_) writeKey(jmenoStareho_, key);
-  // The first child is listed.
+  // The first child is listed: held as holdCurrent holds it, in place.
+  if (first && first->HasOwner(this)) {
+    currentListed_ = first;
+    current_.reset();
+    currentWasChild_ = true;
+    currentStamp_ = ChangeCount();
+    return;
+  }
   holdCurrent(first, first != nullptr);
 }
 
 namespace {
 // What the first-current walk needs of a class, asked once per class in a
 // row of children (a set's elements are mostly of one class).
+// Keyed by the dynamic type, read from the object without a call (a
+// class's information is asked only when the type changes).
 struct WalkClass {
-  const ClassInfo* cls = nullptr;
+  const std::type_info* type = nullptr;
   bool forest = false;
   bool set = false;
 };
@@ -398,9 +408,10 @@ void TLesniMnozina::NastavPrvniAktualniRekurz() {
     if (const auto* children = at.e->Children()) {
       for (TElement* c : *children) {
         if (!c) continue;
-        const ClassInfo& cls = c->classInfo();
-        if (&cls != last.cls) {
-          last.cls = &cls;
+        const std::type_info& type = typeid(*c);
+        if (&type != last.type) {
+          last.type = &type;
+          const ClassInfo& cls = c->classInfo();
           last.forest = cls.inheritsFrom(forestClass);
           last.set = last.forest && cls.inheritsFrom(setClass);
         }

@@ -177,6 +177,13 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   std::string_view keyView(std::string_view name) const {
     return hasPrefix(name) ? name.substr(predpona_.size() + 1) : name;
   }
+  // Whether keyView(name) is key, without a call: the first-current walk
+  // asks it of every set it passes.
+  [[gnu::always_inline]] bool keyIs(std::string_view name, std::string_view key) const {
+    if (isNameOfKey(name, key)) return true;
+    // Without the prefix and its blank the name is its own key.
+    return name == key && !hasPrefix(name);
+  }
   // What the walk of NastavPrvniAktualniRekurz does in each set: the first
   // element becomes current, as SetAktualniPrvek makes it, unless it is
   // current and its key is the remembered one (a set of one element, as

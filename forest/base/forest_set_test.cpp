@@ -320,6 +320,38 @@ TEST_F(ForestSetTest, SelectingTheFirstRemembersTheKeyCurrentBefore) {
   EXPECT_EQ(single->JmenoStarehoPrvku(), "X");
 }
 
+TEST_F(ForestSetTest, FirstCurrentAloneEndsWithItsOwnKeyRemembered) {
+  // The first element is current already: whatever was remembered, its own
+  // key is afterwards, for names with and without the prefix.
+  struct Case {
+    const char* name;        // the element's stored name
+    const char* remembered;  // JmenoStarehoPrvku before the walk
+    const char* key;         // its key, remembered after
+  };
+  const Case cases[] = {
+      {"POR A", "A", "A"},         {"POR A", "B", "A"},       {"POR A", "POR A", "A"},
+      {"POR A", "a", "A"},         {"POR A", "", "A"},        {"PORT", "PORT", "PORT"},
+      {"PORT", "T", "PORT"},       {"POR AB", "A", "AB"},     {"POR", "POR", "POR"},
+      {"POR ", "", ""},            {"POR  X", " X", " X"},    {"XOR A", "A", "XOR A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " / " + c.remembered);
+    TStandSetT outer;
+    outer.SetNovyPrvek("A");
+    auto* single = new TStandSetT();
+    auto* e = new TStandT();
+    e->SetName(c.name);
+    single->SetNextElement(e);
+    e->SetName(c.name);  // as stored, even where the set would prefix it
+    single->SetAktualniPrvek(e);
+    single->SetJmenoStarehoPrvku(c.remembered);
+    static_cast<TEntity*>(outer.GetElement(0))->SetNextElement(single);
+    outer.NastavPrvniAktualniRekurz();
+    EXPECT_EQ(single->AktualniPrvek(), e);
+    EXPECT_EQ(single->JmenoStarehoPrvku(), c.key);
+  }
+}
+
 TEST_F(ForestSetTest, SetSharedByTwoElementsIsSelectedOnce) {
   // Selected a second time, the shared set would remember its first key as the old one.
   set.SetNovyPrvek("A");

@@ -155,7 +155,15 @@ void TLesniPrvek::vytvorVlastnostiZeSeznamu(std::initializer_list<const char*> n
 }
 
 void TLesniPrvek::prejmenujNaKlic(std::string_view key, const char* outsidePrefix) {
-  if (TLesniMnozina* set = MojeMnozina()) {
+  // MojeMnozina's usual answer, its one owner a set, taken here without the
+  // call: every keyed setter of every row passes.
+  TLesniMnozina* set = nullptr;
+  if (TEntity* o = owners_.count() == 1 ? owners_.at(0) : nullptr; o && o->InheritsFrom(TLesniMnozina::staticClass())) {
+    set = static_cast<TLesniMnozina*>(o);
+  } else {
+    set = MojeMnozina();
+  }
+  if (set) {
     // Rows of one element write its key again and again: a name that is
     // already the key's is left as it is.
     if (!IsNameStored() || !set->isNameOfKey(keptName(), key)) SetName(set->NameForKey(key));
