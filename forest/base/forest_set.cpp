@@ -126,23 +126,32 @@ void TLesniMnozina::SetElementClass(const ClassInfo& cls) {
 }
 
 std::string TLesniMnozina::NameForKey(std::string_view key) const {
+  std::string name;
+  writeNameForKey(name, key);
+  return name;
+}
+
+void TLesniMnozina::writeNameForKey(std::string& out, std::string_view key) const {
   // Written in place: every new element of a key is named by one.
   const std::size_t n = predpona_.size();
   const std::size_t total = n + 1 + key.size();
   if (total <= kShortName) {
     // Nearly every name: put together letter by letter and copied once into
-    // the string's own room, without a call per piece.
-    char buf[kShortName] = {};
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < n && at < kShortName; ++i) buf[at++] = predpona_[i];
-    buf[at++] = ' ';
-    for (std::size_t i = 0; i < key.size() && at < kShortName; ++i) buf[at++] = key[i];
-    return std::string(buf, total);
+    // the string's own room, without a call per piece; a plain append skips
+    // the general replace (nothing overlaps).
+    char buf[kShortName];
+    for (std::size_t i = 0; i < n; ++i) buf[i] = predpona_[i];
+    buf[n] = ' ';
+    for (std::size_t i = 0; i < key.size(); ++i) buf[n + 1 + i] = key[i];
+    out.clear();
+    out.append(buf, total);
+    return;
   }
-  std::string name(total, ' ');
-  if (n) std::memcpy(name.data(), predpona_.data(), n);
-  if (!key.empty()) std::memcpy(name.data() + n + 1, key.data(), key.size());
-  return name;
+  out.clear();
+  out.reserve(total);
+  out.append(predpona_);
+  out.push_back(' ');
+  out.append(key);
 }
 
 std::string TLesniMnozina::KeyOfName(std::string_view name) const { return std::string(keyView(name)); }
@@ -464,25 +473,7 @@ TElement* TLesniMnozina::newElementOfClass() const {
 void TLesniMnozina::nameNew(TElement& e, std::string_view key) const {
   if (elementForest_) {
     // Its SetName only keeps the name (final there).
-    std::string& name = static_cast<TObecnyLesniPrvek&>(e).nameInPlace();
-    const std::size_t n = predpona_.size();
-    const std::size_t total = n + 1 + key.size();
-    if (total <= kShortName) {
-      // Nearly every name: put together letter by letter and copied once
-      // into the string's own room.
-      char buf[kShortName];
-      for (std::size_t i = 0; i < n; ++i) buf[i] = predpona_[i];
-      buf[n] = ' ';
-      for (std::size_t i = 0; i < key.size(); ++i) buf[n + 1 + i] = key[i];
-      // A plain append skips the general replace (nothing overlaps).
-      name.clear();
-      name.append(buf, total);
-      return;
-    }
-    name.reserve(total);
-    name.assign(predpona_);
-    name.push_back(' ');
-    name.append(key);
+    writeNameForKey(static_cast<TObecnyLesniPrvek&>(e).nameInPlace(), key);
     return;
   }
   e.SetName(NameForKey(key));

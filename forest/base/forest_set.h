@@ -159,6 +159,8 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // Names an element just made through the element class NameForKey(key);
   // a forest element's name is written in place, without a string between.
   void nameNew(TElement& e, std::string_view key) const;
+  // NameForKey(key) written over `out` (no part of key).
+  void writeNameForKey(std::string& out, std::string_view key) const;
   // The same with the whole name already made, which the element takes over.
   void nameNewAs(TElement& e, std::string&& name) const;
   // The key of an element just named by nameNew or nameNewAs with key, as
