@@ -287,6 +287,13 @@ void zapisReal(TElement& e, const PropInfo* p, double v) {
          StejneBajty({name.data() + n + 1, key.size()}, key);
 }
 
+// Whether the key begins with the set's prefix and a blank: the set then
+// names a new element by the key alone.
+inline bool maPredponu(const TLesniMnozina& set, std::string_view key) {
+  const std::string_view prefix = set.PredponaName();
+  return key.size() > prefix.size() && key[prefix.size()] == ' ' && StejneBajty(key.substr(0, prefix.size()), prefix);
+}
+
 // Whether SetODD(v) would leave the compartment as it is: it holds the
 // number already and, in a set, a stored name of the number's key (outside
 // a set SetODD renames nothing). Every row of a compartment writes its
@@ -1133,8 +1140,21 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, std::string_view v
     } else {
       // The layer's species set, asked for once (Drevina asks it again).
       TDrevinaMN* set = l->DrevinaMN();
-      set->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
-      if (auto* d = set->Drevina()) d->SetDR_ZKR(std::string(value));
+      std::string code = NormalizeCodeUpper(value);
+      const TElement* before = set->AktualniPrvek();
+      // A code without the prefix names the new species prefix, blank, code.
+      const bool named = !maPredponu(*set, code);
+      set->SetNovyPrvekVzdy(std::move(code));
+      if (auto* d = set->Drevina()) {
+        // The species just made under the code's name: SetDR_ZKR would
+        // normalise the same code again and find nothing to rename. The
+        // code is read back from the name.
+        std::string scratch;
+        if (d != before && named)
+          d->SetDR_ZKRNormalni(d->nameView(scratch).substr(set->PredponaName().size() + 1));
+        else
+          d->SetDR_ZKR(std::string(value));
+      }
     }
   } else if (o == Obsluha::Bzl) {
     std::int32_t bzl = celeCislo(value, "BZL");
