@@ -1080,7 +1080,8 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, std::string_view v
       const std::string_view oddKey = TrimBlanksView(value);
       if (set->JmenoAktualnihoPrvku() != oddKey) set->SetNovyNeboAktualniPrvek(std::string(oddKey));
     }
-    auto* o = static_cast<TOddeleni*>(uroven(0));
+    // Level 0 alone, without the walk down (uroven).
+    auto* o = static_cast<TOddeleni*>(urovenPod(0, &h));
     if (!oddeleniDrziCislo(*o, odd)) o->SetODD(odd);
     zapamatujKrok(0);
   } else if (o >= Obsluha::Dil && o <= Obsluha::Etaz) {
