@@ -298,15 +298,14 @@ inline bool maPredponu(const TLesniMnozina& set, std::string_view key) {
 // number already and, in a set, a stored name of the number's key (outside
 // a set SetODD renames nothing). Every row of a compartment writes its
 // number again.
-bool oddeleniDrziCislo(const TOddeleni& o, std::int32_t v) {
+// The number's digits are given with it.
+bool oddeleniDrziCislo(const TOddeleni& o, std::int32_t v, std::string_view key) {
   if (o.ODD() != v) return false;
   const TLesniMnozina* set = o.MojeMnozina();
   if (!set) return true;
   if (!o.IsNameStored()) return false;
-  char key[16];
-  const auto end = std::to_chars(key, key + sizeof key, v).ptr;
   std::string scratch;
-  return jmenoKlice(*set, o.nameView(scratch), std::string_view(key, static_cast<std::size_t>(end - key)));
+  return jmenoKlice(*set, o.nameView(scratch), key);
 }
 
 // The value split at the multi-value separator, for the set writers.
@@ -1082,7 +1081,12 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, std::string_view v
     }
     // Level 0 alone, without the walk down (uroven).
     auto* o = static_cast<TOddeleni*>(urovenPod(0, &h));
-    if (!oddeleniDrziCislo(*o, odd)) o->SetODD(odd);
+    if (odd != cisloKlice_) {
+      cisloKlice_ = odd;
+      const char* end = std::to_chars(klicCisla_, klicCisla_ + sizeof klicCisla_, odd).ptr;
+      delkaKlice_ = static_cast<std::uint8_t>(end - klicCisla_);
+    }
+    if (!oddeleniDrziCislo(*o, odd, std::string_view(klicCisla_, delkaKlice_))) o->SetODD(odd);
     zapamatujKrok(0);
   } else if (o >= Obsluha::Dil && o <= Obsluha::Etaz) {
     // The level's element is selected by the key, or created; a row that
