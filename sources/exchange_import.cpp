@@ -287,19 +287,25 @@ void zapisReal(TElement& e, const PropInfo* p, double v) {
          StejneBajty({name.data() + n + 1, key.size()}, key);
 }
 
+// Whether the key begins with the set's prefix and a blank: the set then
+// names a new element by the key alone.
+inline bool maPredponu(const TLesniMnozina& set, std::string_view key) {
+  const std::string_view prefix = set.PredponaName();
+  return key.size() > prefix.size() && key[prefix.size()] == ' ' && StejneBajty(key.substr(0, prefix.size()), prefix);
+}
+
 // Whether SetODD(v) would leave the compartment as it is: it holds the
 // number already and, in a set, a stored name of the number's key (outside
 // a set SetODD renames nothing). Every row of a compartment writes its
 // number again.
-bool oddeleniDrziCislo(const TOddeleni& o, std::int32_t v) {
+// The number's digits are given with it.
+bool oddeleniDrziCislo(const TOddeleni& o, std::int32_t v, std::string_view key) {
   if (o.ODD() != v) return false;
   const TLesniMnozina* set = o.MojeMnozina();
   if (!set) return true;
   if (!o.IsNameStored()) return false;
-  char key[16];
-  const auto end = std::to_chars(key, key + sizeof key, v).ptr;
   std::string scratch;
-  return jmenoKlice(*set, o.nameView(scratch), std::string_view(key, static_cast<std::size_t>(end - key)));
+  return jmenoKlice(*set, o.nameView(scratch), key);
 }
 
 // The value split at the multi-value separator, for the set writers.
@@ -1073,8 +1079,14 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, std::string_view v
       const std::string_view oddKey = TrimBlanksView(value);
       if (set->JmenoAktualnihoPrvku() != oddKey) set->SetNovyNeboAktualniPrvek(std::string(oddKey));
     }
-    auto* o = static_cast<TOddeleni*>(uroven(0));
-    if (!oddeleniDrziCislo(*o, odd)) o->SetODD(odd);
+    // Level 0 alone, without the walk down (uroven).
+    auto* o = static_cast<TOddeleni*>(urovenPod(0, &h));
+    if (odd != cisloKlice_) {
+      cisloKlice_ = odd;
+      const char* end = std::to_chars(klicCisla_, klicCisla_ + sizeof klicCisla_, odd).ptr;
+      delkaKlice_ = static_cast<std::uint8_t>(end - klicCisla_);
+    }
+    if (!oddeleniDrziCislo(*o, odd, std::string_view(klicCisla_, delkaKlice_))) o->SetODD(odd);
     zapamatujKrok(0);
   } else if (o >= Obsluha::Dil && o <= Obsluha::Etaz) {
     // The level's element is selected by the key, or created; a row that
@@ -1133,8 +1145,21 @@ void TImportStandardPP_FST::special(const PravidloSloupce& p, std::string_view v
     } else {
       // The layer's species set, asked for once (Drevina asks it again).
       TDrevinaMN* set = l->DrevinaMN();
-      set->SetNovyPrvekVzdy(NormalizeCodeUpper(value));
-      if (auto* d = set->Drevina()) d->SetDR_ZKR(std::string(value));
+      std::string code = NormalizeCodeUpper(value);
+      const TElement* before = set->AktualniPrvek();
+      // A code without the prefix names the new species prefix, blank, code.
+      const bool named = !maPredponu(*set, code);
+      set->SetNovyPrvekVzdy(std::move(code));
+      if (auto* d = set->Drevina()) {
+        // The species just made under the code's name: SetDR_ZKR would
+        // normalise the same code again and find nothing to rename. The
+        // code is read back from the name.
+        std::string scratch;
+        if (d != before && named)
+          d->SetDR_ZKRNormalni(d->nameView(scratch).substr(set->PredponaName().size() + 1));
+        else
+          d->SetDR_ZKR(std::string(value));
+      }
     }
   } else if (o == Obsluha::Bzl) {
     std::int32_t bzl = celeCislo(value, "BZL");

@@ -253,6 +253,11 @@ class TImportStandardPP_FST : public TRecursor {
   std::string kodLhcBajty_;
   std::int32_t kodLhc_ = 0;
   bool kodLhcZnam_ = false;
+  // The compartment number's digits, the key of its name: every row of a
+  // compartment asks for the same number's.
+  std::int32_t cisloKlice_ = 0;
+  std::uint8_t delkaKlice_ = 1;
+  char klicCisla_[16] = {'0'};
   // The property of each rule of the table for the class last written.
   std::vector<std::pair<const ClassInfo*, const PropInfo*>> vlastnosti_;
 };

@@ -420,6 +420,37 @@ TEST_F(ExchangeImport, LayerKeyIsItsNormalForm) {
   }
 }
 
+// A species row stores its code and names the species as SetDR_ZKR does
+// on the species the set makes for the code, with the usual prefix and
+// with one that the code itself begins with.
+TEST_F(ExchangeImport, SpeciesCodeAndNameAsSetDR_ZKRGivesThem) {
+  struct Case {
+    std::string code;
+    std::string prefix;  // empty: the set's own
+  };
+  const std::vector<Case> cases = {{"SM", ""}, {"sm", ""},  {" b k ", ""}, {"d", ""},   {"DREV", ""},
+                                   {"č", ""},  {"ab1cdefghijklmnopq", ""},  {"s", "S"}, {"s x", "S"}, {"SM", "S"}};
+  for (const Case& c : cases) {
+    lhc_.OddeleniMN()->Clear();
+    importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR"}, {"1|a|1|1|1|BK"});
+    ASSERT_NE(etaz(), nullptr) << c.code;
+    TDrevinaMN* set = etaz()->DrevinaMN();
+    if (!c.prefix.empty()) set->SetPredponaName(c.prefix);
+    const std::string prefix = set->PredponaName();
+    importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ", "DR_ZKR"}, {"1|a|1|1|1|" + c.code});
+    const std::string bytes = Utf8ToCp852(c.code);  // what the file holds
+    TDrevinaMN expected;
+    expected.SetPredponaName(prefix);
+    expected.SetNovyPrvekVzdy(NormalizeCodeUpper(bytes));
+    expected.Drevina()->SetDR_ZKR(bytes);
+    TDrevina* d = etaz()->Drevina();
+    ASSERT_NE(d, nullptr) << c.code;
+    EXPECT_EQ(set->PocetPrvku(), 2) << c.code;
+    EXPECT_EQ(d->DR_ZKR(), expected.Drevina()->DR_ZKR()) << "\"" << c.code << "\" " << c.prefix;
+    EXPECT_EQ(d->Name(), expected.Drevina()->Name()) << "\"" << c.code << "\" " << c.prefix;
+  }
+}
+
 TEST_F(ExchangeImport, StandGroupKeyIsANormalisedCodePath) {
   importuj("PP.FST", {"ODD", "DIL", "POR", "PSK", "ETAZ"}, {"1|a|1|1a\\2|1"});
   EXPECT_EQ(lhc_.AktualniPorostniSkupinaKdyzJe()->PSK(), " 1a/ 2 ");

@@ -570,6 +570,14 @@ class TDrevina : public TLesniPrvek {
   const std::string& DR_ZKR() const { return drZkr_; }
   // NormalizeCodeUpper, then renames.
   void SetDR_ZKR(const std::string& v);
+  // SetDR_ZKR of a code in NormalizeCodeUpper's form on a species already
+  // named by it (the load makes each one under its code): nothing to
+  // normalise or rename.
+  void SetDR_ZKRNormalni(std::string_view code) {
+    // A plain append skips the general replace (nothing overlaps).
+    drZkr_.clear();
+    drZkr_.append(code);
+  }
   // As stored; the property GEN_KLAS answers the class by the age rule
   // (GenetickaKlasifikace) and saves this.
   const std::string& GEN_KLAS() const { return genKlas_; }
