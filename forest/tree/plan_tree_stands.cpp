@@ -100,13 +100,8 @@ TPorostniSkupina::TPorostniSkupina() { SetPlocha(1.0); }
 void TPorostniSkupina::SetPSK(const std::string& v) {
   // MakeNormalCodePath without a copy of a key already normal (the load
   // hands over the normal form).
-  const bool normal = IsNormalCodePath(v);
   std::string made;
-  if (!normal) {
-    made = v;
-    MakeNormalCodePath(made);
-  }
-  const std::string& key = normal ? v : made;
+  const std::string& key = IsNormalCodePath(v) ? v : (made = NormalizeCodePath(v));
   TLesniMnozina* set = key != psk_ ? MojeMnozina() : nullptr;
   if (set && existujeSkupinaSPSK(*set, key)) {
     BeepAndShowMessage("Porostní skupina \"" + key + "\" už existuje. Stávající skupina nebude přejmenována.");
@@ -340,38 +335,9 @@ LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   PublishExchangeForms(b);
 })
 
-namespace {
-// NormalizeCodeUpper written over the stored code in place. A short ASCII
-// code (every species row) is put together in a buffer, as there, and
-// copied only when it differs from the stored one.
-void assignCodeUpper(std::string& stored, std::string_view text) {
-  if (text.size() <= 15) {
-    char buf[15];
-    std::size_t n = 0;
-    bool ascii = true;
-    for (char c : text) {
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        ascii = false;
-        break;
-      }
-      if (c != ' ') buf[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    if (ascii) {
-      while (n < 3) buf[n++] = ' ';
-      if (std::string_view(buf, n) != stored) {
-        // A plain append skips the general replace (nothing overlaps).
-        stored.clear();
-        stored.append(buf, n);
-      }
-      return;
-    }
-  }
-  stored = NormalizeCodeUpper(text);
-}
-}  // namespace
-
 void TDrevina::SetDR_ZKR(const std::string& v) {
-  assignCodeUpper(drZkr_, v);
+  // Written over the stored code in place, and only when it differs.
+  AssignNormalCodeUpper(drZkr_, v);
   prejmenujNaKlic(drZkr_, nullptr);
 }
 

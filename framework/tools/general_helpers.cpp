@@ -544,24 +544,28 @@ std::string NormalizeNumberLetterCodeNoZero(std::string_view text) {
   return s.empty() ? std::string(" ") : s;
 }
 
+namespace {
+constexpr std::size_t kShortCode = 15;
+// NormalizeCodeUpper of a short code (species, the usual case) put together
+// in a buffer: blanks dropped, letters raised, padded to three; false for
+// one that is not ASCII.
+[[gnu::always_inline]] inline bool shortCodeUpper(std::string_view text, char (&buf)[kShortCode], std::size_t& n) {
+  n = 0;
+  for (char c : text) {
+    if (!isAsciiByte(c)) return false;
+    if (c != ' ') buf[n++] = upperAscii(c);
+  }
+  while (n < 3) buf[n++] = ' ';
+  return true;
+}
+}  // namespace
+
 std::string NormalizeCodeUpper(std::string_view text) {
-  // A short ASCII code (species, the usual case) is built in a buffer and
-  // made a string once.
-  if (text.size() <= 15) {
-    char buf[15];
-    std::size_t n = 0;
-    bool ascii = true;
-    for (char c : text) {
-      if (!isAsciiByte(c)) {
-        ascii = false;
-        break;
-      }
-      if (c != ' ') buf[n++] = upperAscii(c);
-    }
-    if (ascii) {
-      while (n < 3) buf[n++] = ' ';
-      return std::string(buf, n);
-    }
+  if (text.size() <= kShortCode) {
+    // Made a string once.
+    char buf[kShortCode];
+    std::size_t n;
+    if (shortCodeUpper(text, buf, n)) return std::string(buf, n);
   } else if (isAscii(text)) {
     std::string s;
     s.reserve(text.size());
@@ -575,6 +579,22 @@ std::string NormalizeCodeUpper(std::string_view text) {
   std::string s = UpperCaseCz(text);
   std::erase(s, ' ');
   return PadRight(s, 3, ' ');
+}
+
+void AssignNormalCodeUpper(std::string& stored, std::string_view text) {
+  if (text.size() <= kShortCode) {
+    char buf[kShortCode];
+    std::size_t n;
+    if (shortCodeUpper(text, buf, n)) {
+      if (std::string_view(buf, n) != stored) {
+        // A plain append skips the general replace (the buffer is no part of it).
+        stored.clear();
+        stored.append(buf, n);
+      }
+      return;
+    }
+  }
+  stored = NormalizeCodeUpper(text);
 }
 
 bool IsNormalNumberLetterCode(std::string_view text) {

@@ -184,6 +184,8 @@ std::string NormalizeCodePath(std::string_view text);
 // of them ASCII and many already normal): the text keeps its room.
 void MakeNormalNumberLetterCode(std::string& text);
 void MakeNormalCodeUpper(std::string& text);
+// stored = NormalizeCodeUpper(text), written only where it differs (text may be stored itself).
+void AssignNormalCodeUpper(std::string& stored, std::string_view text);
 void MakeNormalCodePath(std::string& text);
 // Whether NormalizeNumberLetterCode / NormalizeCodePath give the text back;
 // false for every text that is not ASCII.
