@@ -166,6 +166,9 @@ class TOddeleni : public TLesniSlozenyPrvek {
 class TDilec : public TLesniSlozenyPrvek {
   LHP_CLASS(TDilec, TLesniSlozenyPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TDilec();
   const std::string& DIL() const { return dil_; }
   void SetDIL(const std::string& v);
   TPorostMN* PorostMN() const;
@@ -187,6 +190,9 @@ class TPorost : public TLesniSlozenyPrvek {
   // The exchange forms read and write the stored fields (exchange_forms.cpp).
   friend void PublishExchangeForms(ClassBuilder<TPorost>& b);
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TPorost();
   const std::string& POR() const { return por_; }
   // A blank value changes nothing; else stored as given.
   void SetPOR(const std::string& v);
@@ -565,6 +571,9 @@ class TDrevina : public TLesniPrvek {
   // The exchange forms read and write the stored fields (exchange_forms.cpp).
   friend void PublishExchangeForms(ClassBuilder<TDrevina>& b);
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TDrevina();
   // As stored (three characters, padded); the property DR_ZKR answers it
   // trimmed (DR_ZKRCteni).
   const std::string& DR_ZKR() const { return drZkr_; }
@@ -797,6 +806,9 @@ class TPoskozeni : public TLesniPrvek {
 class TBezlesi : public TLesniPlosnyNeporostniPrvek {
   LHP_CLASS(TBezlesi, TLesniPlosnyNeporostniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TBezlesi();
   std::int32_t BZL() const { return bzl_; }
   void SetBZL(std::int32_t v);
   std::string CeleOznaceni() const;
@@ -810,6 +822,9 @@ class TBezlesi : public TLesniPlosnyNeporostniPrvek {
 class TJinyPozemek : public TLesniPlosnyNeporostniPrvek {
   LHP_CLASS(TJinyPozemek, TLesniPlosnyNeporostniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TJinyPozemek();
   std::int32_t JP() const { return jp_; }
   void SetJP(std::int32_t v);
   std::string CeleOznaceni() const;

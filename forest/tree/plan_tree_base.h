@@ -332,6 +332,9 @@ class TLesniPlosnyNeporostniPrvek : public TLesniPlosnyPrvek {
 class TKategorie1 : public TLesniPrvek {
   LHP_CLASS(TKategorie1, TLesniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TKategorie1();
   const std::string& KATEGORIE() const { return kategorie_; }
   void SetKATEGORIE(std::string v) { kategorie_ = std::move(v); }
   // The owning stand's KAT_SPEC; 0 without a stand.

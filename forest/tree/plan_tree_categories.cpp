@@ -43,6 +43,8 @@ std::vector<std::string> pieces(const std::string& text, std::string_view sep) {
 
 // ---- the elements ------------------------------------------------------------------
 
+TKategorie1::TKategorie1() = default;
+
 LHP_DEFINE_CLASS(TKategorie1, [](ClassBuilder<TKategorie1>& b) {
   b.prop("KATEGORIE", &TKategorie1::KATEGORIE, &TKategorie1::SetKATEGORIE);
   b.readOnly("KAT_SPEC", &TKategorie1::KAT_SPEC).neverStored();

@@ -284,6 +284,8 @@ void TEtaz::VytvorVlastnosti() {
 
 // ---- TDrevina --------------------------------------------------------------------------
 
+TDrevina::TDrevina() = default;
+
 LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   using C = TDrevina;
   b.field("ZAST", &C::zast_);
