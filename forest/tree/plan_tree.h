@@ -751,6 +751,9 @@ class TZalesneni : public TLesniPrvek {
   // The exchange forms read and write the stored fields (exchange_forms.cpp).
   friend void PublishExchangeForms(ClassBuilder<TZalesneni>& b);
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TZalesneni();
   // As stored; the property ZAL_DR answers it trimmed.
   const std::string& ZAL_DR() const { return zalDr_; }
   // NormalizeCodeUpper, then renames.
@@ -787,6 +790,9 @@ class TPoskozeni : public TLesniPrvek {
   // The exchange forms read and write the stored fields (exchange_forms.cpp).
   friend void PublishExchangeForms(ClassBuilder<TPoskozeni>& b);
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TPoskozeni();
   std::int32_t POSKOZ_D() const { return poskozD_; }
   void SetPOSKOZ_D(std::int32_t v);
   TDrevina* OwnerDrevina() const;
@@ -838,6 +844,9 @@ class TJinyPozemek : public TLesniPlosnyNeporostniPrvek {
 class TOstatni : public TLesniPlosnyNeporostniPrvek {
   LHP_CLASS(TOstatni, TLesniPlosnyNeporostniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TOstatni();
   std::int32_t OST() const { return ost_; }
   void SetOST(std::int32_t v);
   std::string CeleOznaceni() const;

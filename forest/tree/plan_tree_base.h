@@ -350,6 +350,9 @@ class TKategorie1 : public TLesniPrvek {
 class TZvlSt : public TLesniPrvek {
   LHP_CLASS(TZvlSt, TLesniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TZvlSt();
   const std::string& ZVL_STATUT() const { return zvlStatut_; }
   // The key: renames the element.
   void SetZVL_STATUT(std::string v);
@@ -367,6 +370,9 @@ class TZvlSt : public TLesniPrvek {
 class TOrg_Uroven : public TLesniPrvek {
   LHP_CLASS(TOrg_Uroven, TLesniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TOrg_Uroven();
   std::int32_t ORG_UROVEN() const { return orgUroven_; }
   void SetORG_UROVEN(std::int32_t v) { orgUroven_ = v; }
   std::string CeleOznaceni() const;

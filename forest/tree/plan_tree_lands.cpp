@@ -108,6 +108,8 @@ void TJinyPozemek::VytvorVlastnosti() {
 
 // ---- TOstatni --------------------------------------------------------------------------
 
+TOstatni::TOstatni() = default;
+
 LHP_DEFINE_CLASS(TOstatni, [](ClassBuilder<TOstatni>& b) {
   using C = TOstatni;
   using P = TLesniPlosnyPrvek;

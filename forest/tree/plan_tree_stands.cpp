@@ -423,6 +423,8 @@ void TDrevina::VytvorVlastnosti() {
 
 // ---- TZalesneni, TPoskozeni ------------------------------------------------------------
 
+TZalesneni::TZalesneni() = default;
+
 LHP_DEFINE_CLASS(TZalesneni, [](ClassBuilder<TZalesneni>& b) {
   using C = TZalesneni;
   b.field("ZAL_DRUH", &C::zalDruh_);
@@ -455,6 +457,8 @@ std::string TZalesneni::CeleOznaceni() const {
 }
 
 void TZalesneni::VytvorVlastnosti() { vytvorVlastnostiZeSeznamu({"ZAL_DR", "ZAL_DR_P", "ZAL_P_st"}); }
+
+TPoskozeni::TPoskozeni() = default;
 
 LHP_DEFINE_CLASS(TPoskozeni, [](ClassBuilder<TPoskozeni>& b) {
   using C = TPoskozeni;

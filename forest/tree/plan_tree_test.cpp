@@ -137,8 +137,10 @@ TEST_F(PlanTreeTest, NewElementsAreMarkedNewExceptTheCompartment) {
 // Made through its class, an element starts from its own defaults also in
 // memory that a filled element of its size has just given back.
 TEST_F(PlanTreeTest, ElementsMadeThroughTheirClassStartFromTheirDefaults) {
-  const ClassInfo* classes[] = {&TDilec::staticClass(),  &TPorost::staticClass(),      &TDrevina::staticClass(),
-                                &TBezlesi::staticClass(), &TJinyPozemek::staticClass(), &TKategorie1::staticClass()};
+  const ClassInfo* classes[] = {&TDilec::staticClass(),      &TPorost::staticClass(),     &TDrevina::staticClass(),
+                                &TZalesneni::staticClass(),  &TPoskozeni::staticClass(),  &TBezlesi::staticClass(),
+                                &TJinyPozemek::staticClass(), &TOstatni::staticClass(),   &TKategorie1::staticClass(),
+                                &TZvlSt::staticClass(),      &TOrg_Uroven::staticClass()};
   for (const ClassInfo* cls : classes) {
     SCOPED_TRACE(cls->name());
     auto* used = static_cast<TLesniPrvek*>(cls->create());
