@@ -560,7 +560,8 @@ class TEtaz : public TLesniPrvek {
   std::string chybaHSDleRsl_;
   double podilToP_ = 0;
   std::int32_t mTezProc_ = -1;
-  std::string odvozTez_, zalDruh_ = "-", toNal_, toDuvod_, toZpusob_;
+  // zalDruh_ starts as "-", written in place by the constructor.
+  std::string odvozTez_, zalDruh_, toNal_, toDuvod_, toZpusob_;
   mutable ChildSetLink<TDrevinaMN> drev_;
   mutable ChildSetLink<TZalesneniMN> zal_;
   mutable ChildSetLink<TZalesneniMN> smazZal_;

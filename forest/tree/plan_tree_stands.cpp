@@ -211,7 +211,11 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
   PublishExchangeForms(b);
 })
 
-TEtaz::TEtaz() { DrevinaMN(); }
+TEtaz::TEtaz() {
+  // In place: a default member initialiser of a text calls the library.
+  writeLiteral(zalDruh_, "-");
+  DrevinaMN();
+}
 
 void TEtaz::SetETAZ(const std::string& v) {
   // MakeNormalNumberLetterCode without a copy of a value already normal.
