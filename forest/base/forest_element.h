@@ -13,7 +13,9 @@
 //
 // Element files (load, save with numbered backups) are in element_files.h.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,20 @@ enum DataSourceKind : std::uint8_t {
   kSourceStandard2000 = 8,      // exchange standard, KATALOG.FST "2000"
   kSourceEnterpriseOracle = 9,  // enterprise Oracle database
 };
+
+// Replaces the text by a literal. One that fits the string's own room is
+// made anew in place: the library's assign and append are calls, and every
+// set and element of a load writes such texts (names, prefixes, histories).
+template <std::size_t N>
+inline void writeLiteral(std::string& s, const char (&text)[N]) {
+  if constexpr (N - 1 <= 15) {
+    // No allocation: the new string cannot throw after the old one is gone.
+    std::destroy_at(&s);
+    std::construct_at(&s, text, N - 1);
+  } else {
+    s.assign(text, N - 1);
+  }
+}
 
 // Puvodni_oznaceni of an element created in this run and not yet stored.
 inline constexpr const char* kNewlyCreatedMark = "+-=+-=";
@@ -80,6 +96,11 @@ class TObecnyLesniPrvek : public TOwnerEntity {
   // A free text; sets start it as "h", the lock error report shows it.
   const std::string& Historie() const { return history_; }
   void SetHistorie(std::string v) { history_ = std::move(v); }
+  // A literal is written in place (every set starts its history so).
+  template <std::size_t N>
+  void SetHistorie(const char (&v)[N]) {
+    writeLiteral(history_, v);
+  }
 
   bool BylNoveVytvoren() const { return puvodniOznaceni_ == kNewlyCreatedMark; }
   // BylEditovan or BylNoveVytvoren here or in any forest-element child, depth first.

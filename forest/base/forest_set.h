@@ -11,6 +11,7 @@
 // between read-only and writable under the sharing lock of that file
 // (PouzeCteni, KontrolovatSdileni; the lock itself is in element_files.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -236,23 +237,21 @@ class TLesniMnozina : public TObecnyLesniPrvek {
   // from it is another class, so its overrides keep the steps.
   const std::type_info* zakladniKroky_ = nullptr;
 
-  template <class E, class S>
-  friend void InitForestSet(S& set, const char* prefix);
+  template <class E, class S, std::size_t N>
+  friend void InitForestSet(S& set, const char (&prefix)[N]);
 };
 
 // A set class of element class E and a fixed prefix, for the one-line set
 // declarations of the model (TPorostMN, TDrevinaMN, ...).
 // S, the set's own class, selects in one pass unless it replaces a step.
-template <class E, class S>
-void InitForestSet(S& set, const char* prefix) {
+template <class E, class S, std::size_t N>
+void InitForestSet(S& set, const char (&prefix)[N]) {
   // What SetElementClass and SetPredponaName store, the kinds of E known
   // here: every child set of a new element is made through this.
   set.elementClass_ = &E::staticClass();
   set.elementForest_ = std::is_base_of_v<TObecnyLesniPrvek, E>;
   set.elementOwners_ = std::is_base_of_v<TOwnerEntity, E>;
-  // A plain append skips the general replace (nothing overlaps).
-  set.predpona_.clear();
-  set.predpona_.append(prefix, std::char_traits<char>::length(prefix));
+  writeLiteral(set.predpona_, prefix);
   using Select = void (TLesniMnozina::*)(std::string);
   constexpr bool ownSteps = std::is_same_v<decltype(&S::SetNovyPrvek), Select> &&
                             std::is_same_v<decltype(&S::SetJmenoAktualnihoPrvku), Select>;

@@ -166,6 +166,9 @@ class TOddeleni : public TLesniSlozenyPrvek {
 class TDilec : public TLesniSlozenyPrvek {
   LHP_CLASS(TDilec, TLesniSlozenyPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TDilec();
   const std::string& DIL() const { return dil_; }
   void SetDIL(const std::string& v);
   TPorostMN* PorostMN() const;
@@ -187,6 +190,9 @@ class TPorost : public TLesniSlozenyPrvek {
   // The exchange forms read and write the stored fields (exchange_forms.cpp).
   friend void PublishExchangeForms(ClassBuilder<TPorost>& b);
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TPorost();
   const std::string& POR() const { return por_; }
   // A blank value changes nothing; else stored as given.
   void SetPOR(const std::string& v);
@@ -554,7 +560,8 @@ class TEtaz : public TLesniPrvek {
   std::string chybaHSDleRsl_;
   double podilToP_ = 0;
   std::int32_t mTezProc_ = -1;
-  std::string odvozTez_, zalDruh_ = "-", toNal_, toDuvod_, toZpusob_;
+  // zalDruh_ starts as "-", written in place by the constructor.
+  std::string odvozTez_, zalDruh_, toNal_, toDuvod_, toZpusob_;
   mutable ChildSetLink<TDrevinaMN> drev_;
   mutable ChildSetLink<TZalesneniMN> zal_;
   mutable ChildSetLink<TZalesneniMN> smazZal_;
@@ -565,6 +572,9 @@ class TDrevina : public TLesniPrvek {
   // The exchange forms read and write the stored fields (exchange_forms.cpp).
   friend void PublishExchangeForms(ClassBuilder<TDrevina>& b);
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TDrevina();
   // As stored (three characters, padded); the property DR_ZKR answers it
   // trimmed (DR_ZKRCteni).
   const std::string& DR_ZKR() const { return drZkr_; }
@@ -750,6 +760,9 @@ class TZalesneni : public TLesniPrvek {
   // The exchange forms read and write the stored fields (exchange_forms.cpp).
   friend void PublishExchangeForms(ClassBuilder<TZalesneni>& b);
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TZalesneni();
   // As stored; the property ZAL_DR answers it trimmed.
   const std::string& ZAL_DR() const { return zalDr_; }
   // NormalizeCodeUpper, then renames.
@@ -786,6 +799,9 @@ class TPoskozeni : public TLesniPrvek {
   // The exchange forms read and write the stored fields (exchange_forms.cpp).
   friend void PublishExchangeForms(ClassBuilder<TPoskozeni>& b);
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TPoskozeni();
   std::int32_t POSKOZ_D() const { return poskozD_; }
   void SetPOSKOZ_D(std::int32_t v);
   TDrevina* OwnerDrevina() const;
@@ -805,6 +821,9 @@ class TPoskozeni : public TLesniPrvek {
 class TBezlesi : public TLesniPlosnyNeporostniPrvek {
   LHP_CLASS(TBezlesi, TLesniPlosnyNeporostniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TBezlesi();
   std::int32_t BZL() const { return bzl_; }
   void SetBZL(std::int32_t v);
   std::string CeleOznaceni() const;
@@ -818,6 +837,9 @@ class TBezlesi : public TLesniPlosnyNeporostniPrvek {
 class TJinyPozemek : public TLesniPlosnyNeporostniPrvek {
   LHP_CLASS(TJinyPozemek, TLesniPlosnyNeporostniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TJinyPozemek();
   std::int32_t JP() const { return jp_; }
   void SetJP(std::int32_t v);
   std::string CeleOznaceni() const;
@@ -831,6 +853,9 @@ class TJinyPozemek : public TLesniPlosnyNeporostniPrvek {
 class TOstatni : public TLesniPlosnyNeporostniPrvek {
   LHP_CLASS(TOstatni, TLesniPlosnyNeporostniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TOstatni();
   std::int32_t OST() const { return ost_; }
   void SetOST(std::int32_t v);
   std::string CeleOznaceni() const;

@@ -13,6 +13,7 @@
 // The forestry-office mode decides how LES_URAD stores a code below 200000
 // (the codes of municipalities with extended powers are kept + 200000).
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -125,12 +126,12 @@ class TLesniPrvek : public TObecnyLesniPrvek {
 
  protected:
   // A child set of class S named name, held in field.
-  template <class S>
-  S* childSet(ChildSetLink<S>& field, const char* name) const;
+  template <class S, std::size_t N>
+  S* childSet(ChildSetLink<S>& field, const char (&name)[N]) const;
   // The lookup behind childSet: the listed set of the weak link, else the
   // child of that name, else a new one.
-  template <class S>
-  S* childSetFound(ChildSetLink<S>& field, const char* name) const;
+  template <class S, std::size_t N>
+  S* childSetFound(ChildSetLink<S>& field, const char (&name)[N]) const;
   // Moves a loaded child from its set to the deleted set; frees it when this
   // element was created in this run.
   void odeber(TLesniMnozina* from, TLesniMnozina* deleted, TElement* child);
@@ -170,8 +171,8 @@ S* ChildSetLink<S>::get() const {
   return static_cast<S*>(TLesniPrvek::heldBy(*this));
 }
 
-template <class S>
-S* TLesniPrvek::childSet(ChildSetLink<S>& field, const char* name) const {
+template <class S, std::size_t N>
+S* TLesniPrvek::childSet(ChildSetLink<S>& field, const char (&name)[N]) const {
   if constexpr (std::is_same_v<decltype(&S::Count), std::int32_t (TEntity::*)() const>) {
     // A set counting its own list holds elements when that list does: read
     // in place (every row asks). Count's mark on the list changes nothing
@@ -186,8 +187,8 @@ S* TLesniPrvek::childSet(ChildSetLink<S>& field, const char* name) const {
   return childSetFound(field, name);
 }
 
-template <class S>
-S* TLesniPrvek::childSetFound(ChildSetLink<S>& field, const char* name) const {
+template <class S, std::size_t N>
+S* TLesniPrvek::childSetFound(ChildSetLink<S>& field, const char (&name)[N]) const {
   S* held = static_cast<S*>(field.listed_);
   if (!held) {
     held = field.get();
@@ -202,7 +203,7 @@ S* TLesniPrvek::childSetFound(ChildSetLink<S>& field, const char* name) const {
     std::string scratch;
     for (TElement* c : *children) {
       auto* s = As<S>(c);
-      if (!s || s == held || s->nameView(scratch) != name) continue;
+      if (!s || s == held || s->nameView(scratch) != std::string_view(name, N - 1)) continue;
       if (!found || (found->Count() == 0 && s->Count() > 0)) found = s;
     }
   }
@@ -218,11 +219,8 @@ S* TLesniPrvek::childSetFound(ChildSetLink<S>& field, const char* name) const {
   }
   auto* s = new S();
   if constexpr (std::is_base_of_v<TObecnyLesniPrvek, S>) {
-    // Its SetName only keeps the name (final there); a plain append skips
-    // the general replace.
-    std::string& own = s->nameInPlace();
-    own.clear();
-    own.append(name, std::char_traits<char>::length(name));
+    // Its SetName only keeps the name (final there): written in place.
+    writeLiteral(s->nameInPlace(), name);
   } else {
     s->SetName(name);
   }
@@ -334,6 +332,9 @@ class TLesniPlosnyNeporostniPrvek : public TLesniPlosnyPrvek {
 class TKategorie1 : public TLesniPrvek {
   LHP_CLASS(TKategorie1, TLesniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TKategorie1();
   const std::string& KATEGORIE() const { return kategorie_; }
   void SetKATEGORIE(std::string v) { kategorie_ = std::move(v); }
   // The owning stand's KAT_SPEC; 0 without a stand.
@@ -349,6 +350,9 @@ class TKategorie1 : public TLesniPrvek {
 class TZvlSt : public TLesniPrvek {
   LHP_CLASS(TZvlSt, TLesniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TZvlSt();
   const std::string& ZVL_STATUT() const { return zvlStatut_; }
   // The key: renames the element.
   void SetZVL_STATUT(std::string v);
@@ -366,6 +370,9 @@ class TZvlSt : public TLesniPrvek {
 class TOrg_Uroven : public TLesniPrvek {
   LHP_CLASS(TOrg_Uroven, TLesniPrvek)
  public:
+  // Defined apart (not defaulted here): made through its class as new T(),
+  // a defaulted constructor would have the whole object zeroed first.
+  TOrg_Uroven();
   std::int32_t ORG_UROVEN() const { return orgUroven_; }
   void SetORG_UROVEN(std::int32_t v) { orgUroven_ = v; }
   std::string CeleOznaceni() const;

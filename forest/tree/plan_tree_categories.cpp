@@ -43,6 +43,8 @@ std::vector<std::string> pieces(const std::string& text, std::string_view sep) {
 
 // ---- the elements ------------------------------------------------------------------
 
+TKategorie1::TKategorie1() = default;
+
 LHP_DEFINE_CLASS(TKategorie1, [](ClassBuilder<TKategorie1>& b) {
   b.prop("KATEGORIE", &TKategorie1::KATEGORIE, &TKategorie1::SetKATEGORIE);
   b.readOnly("KAT_SPEC", &TKategorie1::KAT_SPEC).neverStored();
@@ -56,6 +58,8 @@ std::int32_t TKategorie1::KAT_SPEC() const {
 TPorost* TKategorie1::OwnerPorost() const { return porostOf(*this); }
 std::string TKategorie1::CeleOznaceni() const { return oznaceniPodPorostem(OwnerPorost(), " Ktg: ", kategorie_); }
 void TKategorie1::VytvorVlastnosti() { vytvorVlastnostiZeSeznamu({"KATEGORIE"}); }
+
+TZvlSt::TZvlSt() = default;
 
 LHP_DEFINE_CLASS(TZvlSt, [](ClassBuilder<TZvlSt>& b) {
   b.prop("Z_Porostu", &TZvlSt::Z_Porostu, &TZvlSt::SetZ_Porostu);
@@ -72,6 +76,8 @@ TPorost* TZvlSt::OwnerPorost() const { return porostOf(*this); }
 // Its own label: a finding on a special status must not read as one on a category.
 std::string TZvlSt::CeleOznaceni() const { return oznaceniPodPorostem(OwnerPorost(), " ZvlSt: ", zvlStatut_); }
 void TZvlSt::VytvorVlastnosti() { vytvorVlastnostiZeSeznamu({"ZVL_STATUT"}); }
+
+TOrg_Uroven::TOrg_Uroven() = default;
 
 LHP_DEFINE_CLASS(TOrg_Uroven, [](ClassBuilder<TOrg_Uroven>& b) {
   b.prop("ORG_UROVEN", &TOrg_Uroven::ORG_UROVEN, &TOrg_Uroven::SetORG_UROVEN);

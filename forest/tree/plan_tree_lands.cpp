@@ -37,6 +37,8 @@ void publishOfficeColumns(ClassBuilder<C>& b, const std::string& sfx) {
 
 // ---- TBezlesi --------------------------------------------------------------------------
 
+TBezlesi::TBezlesi() = default;
+
 LHP_DEFINE_CLASS(TBezlesi, [](ClassBuilder<TBezlesi>& b) {
   using C = TBezlesi;
   using P = TLesniPlosnyPrvek;
@@ -68,6 +70,8 @@ void TBezlesi::VytvorVlastnosti() {
 }
 
 // ---- TJinyPozemek ----------------------------------------------------------------------
+
+TJinyPozemek::TJinyPozemek() = default;
 
 LHP_DEFINE_CLASS(TJinyPozemek, [](ClassBuilder<TJinyPozemek>& b) {
   using C = TJinyPozemek;
@@ -103,6 +107,8 @@ void TJinyPozemek::VytvorVlastnosti() {
 }
 
 // ---- TOstatni --------------------------------------------------------------------------
+
+TOstatni::TOstatni() = default;
 
 LHP_DEFINE_CLASS(TOstatni, [](ClassBuilder<TOstatni>& b) {
   using C = TOstatni;

@@ -206,7 +206,11 @@ LHP_DEFINE_CLASS(TEtaz, [](ClassBuilder<TEtaz>& b) {
   PublishExchangeForms(b);
 })
 
-TEtaz::TEtaz() { DrevinaMN(); }
+TEtaz::TEtaz() {
+  // In place: a default member initialiser of a text calls the library.
+  writeLiteral(zalDruh_, "-");
+  DrevinaMN();
+}
 
 void TEtaz::SetETAZ(const std::string& v) {
   // MakeNormalNumberLetterCode without a copy of a value already normal.
@@ -278,6 +282,8 @@ void TEtaz::VytvorVlastnosti() {
 }
 
 // ---- TDrevina --------------------------------------------------------------------------
+
+TDrevina::TDrevina() = default;
 
 LHP_DEFINE_CLASS(TDrevina, [](ClassBuilder<TDrevina>& b) {
   using C = TDrevina;
@@ -387,6 +393,8 @@ void TDrevina::VytvorVlastnosti() {
 
 // ---- TZalesneni, TPoskozeni ------------------------------------------------------------
 
+TZalesneni::TZalesneni() = default;
+
 LHP_DEFINE_CLASS(TZalesneni, [](ClassBuilder<TZalesneni>& b) {
   using C = TZalesneni;
   b.field("ZAL_DRUH", &C::zalDruh_);
@@ -419,6 +427,8 @@ std::string TZalesneni::CeleOznaceni() const {
 }
 
 void TZalesneni::VytvorVlastnosti() { vytvorVlastnostiZeSeznamu({"ZAL_DR", "ZAL_DR_P", "ZAL_P_st"}); }
+
+TPoskozeni::TPoskozeni() = default;
 
 LHP_DEFINE_CLASS(TPoskozeni, [](ClassBuilder<TPoskozeni>& b) {
   using C = TPoskozeni;

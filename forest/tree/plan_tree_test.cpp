@@ -134,6 +134,50 @@ TEST_F(PlanTreeTest, NewElementsAreMarkedNewExceptTheCompartment) {
   EXPECT_NE(As<TDrevinaMN>(fresh.GetElement(0)), nullptr);
 }
 
+// Made through its class, an element starts from its own defaults also in
+// memory that a filled element of its size has just given back.
+TEST_F(PlanTreeTest, ElementsMadeThroughTheirClassStartFromTheirDefaults) {
+  const ClassInfo* classes[] = {&TDilec::staticClass(),      &TPorost::staticClass(),     &TDrevina::staticClass(),
+                                &TZalesneni::staticClass(),  &TPoskozeni::staticClass(),  &TBezlesi::staticClass(),
+                                &TJinyPozemek::staticClass(), &TOstatni::staticClass(),   &TKategorie1::staticClass(),
+                                &TZvlSt::staticClass(),      &TOrg_Uroven::staticClass()};
+  for (const ClassInfo* cls : classes) {
+    SCOPED_TRACE(cls->name());
+    auto* used = static_cast<TLesniPrvek*>(cls->create());
+    used->SetKontrolaP0110(5);
+    used->SetJeNactenCely(false);
+    used->SetVazba(3);
+    used->SetBylEditovan(true);
+    used->SetZobrazeny(false);
+    if (auto* species = As<TDrevina>(used)) {
+      species->SetZAST(50);
+      species->SetPOCET_KMENU(4);
+      species->SetVYCETNI_ZAKLADNA(2.5);
+      species->SetVolny(9);
+      species->SetDR_TO(7);
+      species->SetZpZadTO("X");
+    }
+    delete used;
+    std::unique_ptr<TLesniPrvek> made(static_cast<TLesniPrvek*>(cls->create()));
+    EXPECT_EQ(made->KontrolaP0110(), 0);
+    EXPECT_TRUE(made->JeNactenCely());
+    EXPECT_EQ(made->Vazba(), 0);
+    EXPECT_EQ(made->RId(), -1);
+    EXPECT_FALSE(made->BylEditovan());
+    EXPECT_TRUE(made->Zobrazeny());
+    EXPECT_TRUE(made->BylNoveVytvoren());
+    EXPECT_EQ(made->Count(), 0);
+    if (auto* species = As<TDrevina>(made.get())) {
+      EXPECT_EQ(species->ZAST(), 0);
+      EXPECT_EQ(species->POCET_KMENU(), 0);
+      EXPECT_EQ(species->VYCETNI_ZAKLADNA(), 0.0);
+      EXPECT_EQ(species->Volny(), 0);
+      EXPECT_EQ(species->DR_TO(), 0);
+      EXPECT_EQ(species->ZpZadTO(), "");
+    }
+  }
+}
+
 TEST_F(PlanTreeTest, TheNextCompartmentFreesThePreviousWithItsSubtree) {
   Tree t;
   WeakRef<TObecnyLesniPrvek> odd(t.odd), stand(t.por), damage(t.posk), category(t.ktg);

@@ -310,6 +310,8 @@ std::int32_t TOddeleni::Id_z_Orgur() const {
 
 // ---- TDilec ----------------------------------------------------------------------------
 
+TDilec::TDilec() = default;
+
 LHP_DEFINE_CLASS(TDilec, [](ClassBuilder<TDilec>& b) {
   using C = TDilec;
   b.prop("DIL", &C::DIL, &C::SetDIL);
@@ -350,6 +352,8 @@ TPorost* TDilec::PorostPodlePoradi(int index) const { return As<TPorost>(PorostM
 void TDilec::VytvorVlastnosti() { vytvorVlastnostiZeSeznamu({"DIL"}); }
 
 // ---- TPorost ---------------------------------------------------------------------------
+
+TPorost::TPorost() = default;
 
 LHP_DEFINE_CLASS(TPorost, [](ClassBuilder<TPorost>& b) {
   using C = TPorost;
